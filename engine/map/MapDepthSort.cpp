@@ -137,6 +137,21 @@ void farDepthOrder(const std::vector<DepthKey>& inputKeys, std::vector<std::uint
     for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(scratchKeys[i]);
 }
 
+/// The filter's fields of the object at i, from its key (as DepthColumns::set from the object).
+void setColumns(DepthColumns& columns, std::size_t i, const DepthKey& key) {
+    columns.depthMin[i] = key.depthMin;
+    columns.depthMax[i] = key.depthMax;
+    columns.order[i] = static_cast<std::int32_t>(key.drawOrder ^ 0x80000000u);
+    columns.farX[i] = key.far.x;
+    columns.nearY[i] = key.near.y;
+    columns.farY[i] = key.far.y;
+    columns.farZ[i] = key.far.z;
+    columns.left[i] = key.screen.left;
+    columns.top[i] = key.screen.top;
+    columns.right[i] = key.screen.right;
+    columns.bottom[i] = key.screen.bottom;
+}
+
 /// What a repair pass took and left: per output position the 1-based number
 /// of the last stamp put on its object (0: none), and the stamps taken.
 struct DepthSortTrace {
@@ -158,7 +173,8 @@ DepthSortTrace repairOrder(std::vector<MapObjectCore*>& objects, std::vector<Dep
     columns.resize(n);
     marks.assign(n, 0);
     stamps.clear();
-    for (std::size_t i = 0; i < n; ++i) columns.set(i, *objects[i]);
+    // From the packed keys, not the objects: they are in order in memory.
+    for (std::size_t i = 0; i < n; ++i) setColumns(columns, i, keys[i]);
 
     const auto takeStamp = [&] {
         stamps.push_back(MapSearch::nextStamp());
