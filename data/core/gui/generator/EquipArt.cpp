@@ -2,7 +2,9 @@
 // squad equipment screen's background gui/back/lequip (400 x 472: wells for
 // the inventory list, the read-out panel and the armour cell), the keypad's
 // background gui/back/multi-take (310 x 245) and its round buttons
-// gui/btn/roundsm_up/_dn (digits) and gui/btn/roundlg_up/_dn (clear, all).
+// gui/btn/roundsm_up/_dn (digits) and gui/btn/roundlg_up/_dn (clear, all),
+// and the loot and steal windows' background gui/back/rloot (400 x 472: the
+// target's picture, its list and the take-all button).
 // With --check, compares the files already in the folder with what it would
 // write.
 //
@@ -47,6 +49,14 @@ Canvas equipmentBackground() {
     return c;
 }
 
+/// The loot and steal windows: the target's picture on the left, its list on the right.
+Canvas lootBackground() {
+    Canvas c = plate(400, 472);
+    well(c, 29, 33, 173, 167);
+    well(c, 208, 12, 394, 460);
+    return c;
+}
+
 /// The keypad: the title, the item, the number display.
 Canvas keypadBackground() {
     Canvas c = plate(310, 245);
@@ -68,6 +78,7 @@ std::vector<starter::Output> makeEquipArt() {
     return {
         {"gui/back/lequip.zar", zarBytes(equipmentBackground())},
         {"gui/back/multi-take.zar", zarBytes(keypadBackground())},
+        {"gui/back/rloot.zar", zarBytes(lootBackground())},
         {"gui/btn/roundsm_up.zar", zarBytes(roundKey(32, 28, false))},
         {"gui/btn/roundsm_dn.zar", zarBytes(roundKey(32, 28, true))},
         {"gui/btn/roundlg_up.zar", zarBytes(roundKey(66, 24, false))},
