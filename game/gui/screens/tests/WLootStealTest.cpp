@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "game/core/attribs/Attributes.h"
+#include "game/entity/actor/Actor.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WIIBase.h"
 #include "game/gui/screens/WInventory.h"
@@ -339,6 +341,29 @@ TEST_F(LootStealTest, aStealDragAsksOnlyOverTheEquipmentScreen) {
     answer = 0;
     steal->onVictimItemDrop(&drop);
     EXPECT_TRUE(queuedSince().empty()) << "cancelled";
+}
+
+TEST_F(LootStealTest, aCompletedStealSkillOnACharacterOpensTheWindowOnItsVictim) {
+    const auto character = [this](const Vector3& at, std::int32_t player) {
+        Actor* made = Actor::createRegistered();
+        made->setWorldPosition(at);
+        made->status.hitPoints = 10;
+        made->playerIndex = player;
+        if (player == 1) world->players[1].squad.push_back(made->getHandle());
+        return made;
+    };
+    Actor* thief = character(Vector3(14.0f, 0.0f, 10.0f), 1);
+    Actor* mark = character(Vector3(14.3f, 0.0f, 10.0f), 2);
+    select(false);
+    thief->mapFlags |= MapObject::kMarked;
+    thief->pendingPickUpTarget = mark->getHandle();
+    thief->pendingPickUpAmount = Skills::Steal;
+    EXPECT_EQ(thief->completeSkillUse().code, 0);
+    ASSERT_NE(main->steal, nullptr);
+    EXPECT_EQ(main->steal->victim, mark->getHandle());
+    EXPECT_EQ(main->stealVictim(), mark->getHandle());
+    main->steal->tick();
+    EXPECT_EQ(main->steal->victimList->entity, mark->getHandle());
 }
 
 TEST_F(LootStealTest, aRemovedVictimClosesTheStealWindowAtTheNextFrame) {
