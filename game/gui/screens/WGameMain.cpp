@@ -31,9 +31,11 @@
 #include "game/gui/screens/WEndCombat.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WLoot.h"
 #include "game/gui/screens/WMessageDisplay.h"
 #include "game/gui/screens/WNumberEntry.h"
 #include "game/gui/screens/WSquadEquip.h"
+#include "game/gui/screens/WSteal.h"
 #include "game/net/WPlayerList.h"
 #include "game/world/CampaignServices.h"
 #include "game/world/MissionFile.h"
@@ -222,8 +224,11 @@ bool WGameMain::createScreens(std::int32_t id, EntityHandle unit) {
         case kSteal: {
             squadEquip = new WSquadEquip(this, client);
             place(squadEquip, 0, 0, 0, 2);
-            WInGameStandIn* other = standIn(id == kLoot ? "WLoot" : "WSteal", kHalfColumn, {unit});
-            (id == kLoot ? loot : steal) = other;
+            WWindow* other = nullptr;
+            if (id == kLoot)
+                other = loot = new WLoot(this, client);
+            else
+                other = steal = new WSteal(this, client);
             place(other, 0, 0, 1, 2);
             break;
         }
@@ -290,8 +295,9 @@ void WGameMain::place(WWindow* window, std::int32_t dx, std::int32_t dy, std::in
 template <class Visit>
 void WGameMain::forEachScreen(Visit visit) {
     visit(squadEquip);
-    for (WInGameStandIn** standIn :
-         {&loot, &steal, &barter, &barterTable, &skillChooser, &kavdex, &speech, &pauseWindow})
+    visit(loot);
+    visit(steal);
+    for (WInGameStandIn** standIn : {&barter, &barterTable, &skillChooser, &kavdex, &speech, &pauseWindow})
         visit(*standIn);
     visit(options);
     visit(recruit);
@@ -930,8 +936,8 @@ void WGameMain::glideViewTo(Player* player, const Vector3& position) {
     if (player != nullptr && player == worldView->getPlayer()) worldView->glideTo(position);
 }
 
-EntityHandle WGameMain::lootTarget() const { return loot != nullptr ? loot->partner : EntityHandle(); }
-EntityHandle WGameMain::stealVictim() const { return steal != nullptr ? steal->partner : EntityHandle(); }
+EntityHandle WGameMain::lootTarget() const { return loot != nullptr ? loot->target : EntityHandle(); }
+EntityHandle WGameMain::stealVictim() const { return steal != nullptr ? steal->victim : EntityHandle(); }
 EntityHandle WGameMain::barterTrader() const { return barter != nullptr ? barter->partner : EntityHandle(); }
 
 void WGameMain::centreViewOn(Player* player, const Vector3& position) {
@@ -982,7 +988,7 @@ void WGameMain::openLoot(EntityHandle actor, EntityHandle target) {
     if (looter == nullptr || playerOf(looter) != worldView->getPlayer()) return;
     if (actor != worldView->firstSelectedUnit()) return;
     openWindow(kLoot);
-    if (loot != nullptr) loot->partner = target;
+    if (loot != nullptr) loot->target = target;
 }
 
 void WGameMain::requestItemQuantity(EntityHandle actor, EntityHandle item) {
@@ -1006,7 +1012,7 @@ void WGameMain::openSteal(EntityHandle thief, EntityHandle victim) {
     if (actor == nullptr || playerOf(actor) != worldView->getPlayer()) return;
     if (thief != worldView->firstSelectedUnit()) return;
     openWindow(kSteal);
-    if (steal != nullptr) steal->partner = victim;
+    if (steal != nullptr) steal->victim = victim;
 }
 
 void WGameMain::openBarter(EntityHandle character, EntityHandle trader) { openTradeScreen(kBarter, character, trader); }

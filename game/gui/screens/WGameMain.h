@@ -21,6 +21,8 @@ class WGameBar;
 class WGameWorld;
 class WMessageDisplay;
 class WInGameStandIn;
+class WLoot;
+class WSteal;
 class WSquadEquip;
 class WOptionsWindow;
 class WPlayerList;
@@ -204,8 +206,8 @@ public:
     WMessageDisplay* messageDisplay = nullptr;
     // The open screens, null while closed.
     WSquadEquip* squadEquip = nullptr;
-    WInGameStandIn* loot = nullptr;
-    WInGameStandIn* steal = nullptr;
+    WLoot* loot = nullptr;
+    WSteal* steal = nullptr;
     WInGameStandIn* barter = nullptr;
     WInGameStandIn* barterTable = nullptr;
     WWindow* recruit = nullptr;

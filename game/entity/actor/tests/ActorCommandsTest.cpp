@@ -586,6 +586,48 @@ TEST_F(ActorCommandsTest, aTakeThatCannotBeAddedGoesBackToTheSource) {
     EXPECT_FALSE(corpse->inventoryHas(ration->getHandle()));
 }
 
+/// A working vehicle of another side, ridden by whom the test names.
+class RiddenVehicle : public LimbActor {
+public:
+    bool isVehicle() override { return true; }
+    bool isOccupant(EntityHandle handle) override { return !rider.isNull() && handle == rider; }
+    EntityHandle rider;
+};
+
+TEST_F(ActorCommandsTest, theLoadOfAWorkingVehicleIsTakenOnlyByItsOwnCrew) {
+    struct Case {
+        const char* name;
+        bool rides;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the driver takes from the vehicle it rides", true, true},
+        {"a character beside it, not riding, takes nothing", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LimbActor* driver = playerActorAt(Vector3(10.0f, 0.0f, 10.0f), 1);
+        auto* vehicle = Entity::createOfClass<RiddenVehicle>(Actor::classType(), true);
+        vehicle->createChildren();
+        vehicle->status.hitPoints = 10;
+        place(vehicle, Vector3(10.3f, 0.0f, 10.0f));
+        vehicle->playerIndex = 2;
+        if (c.rides) vehicle->rider = driver->getHandle();
+        TestItem* fuel = TestItem::make();
+        TestItem* spare = TestItem::make();
+        ASSERT_EQ(vehicle->addToInventory(fuel->getHandle(), 1, 1).code, 0);
+        ASSERT_EQ(vehicle->addToInventory(spare->getHandle(), 1, 1).code, 0);
+
+        driver->executeCommand(order(NetCommand::TakeItem, vehicle->getHandle(), fuel->getHandle(), 1));
+        EXPECT_EQ(driver->inventoryHas(fuel->getHandle()), c.taken);
+        EXPECT_NE(vehicle->inventoryHas(fuel->getHandle()), c.taken) << "held by exactly one";
+        driver->nextActionTime = 0.0f;
+        driver->executeCommand(order(NetCommand::TakeAll, vehicle->getHandle()));
+        EXPECT_EQ(driver->inventoryHas(spare->getHandle()), c.taken);
+        EXPECT_NE(vehicle->inventoryHas(spare->getHandle()), c.taken);
+    }
+}
+
 TEST_F(ActorCommandsTest, theStealOrderTakesFromASquadMateAndThePlantOrderGivesBack) {
     // The own side always succeeds, so the order's outcome does not hang on the roll.
     LimbActor* actor = playerActorAt(Vector3(10.0f, 0.0f, 10.0f), 1);

@@ -221,8 +221,8 @@ TEST_F(SquadEquipTest, aRightClickHandsTheWholeStackToTheOpenPartnerWithoutAskin
         barterPlayer = ada->getHandle();
         screen->tick();
         EquipItem* rounds = item([](EquipItem& i) { i.ammo = true, i.count = 12; });
-        WInGameStandIn* partner = c.id == 4 ? main->loot : c.id == 5 ? main->steal : nullptr;
-        if (partner != nullptr) partner->partner = bo->getHandle();
+        if (main->loot != nullptr) main->loot->target = bo->getHandle();
+        if (main->steal != nullptr) main->steal->victim = bo->getHandle();
         queuedSince();
         IIMouseEvent right(cell(rounds->getHandle()), 2, false, 0);
         screen->onItemMouse(&right);
@@ -414,8 +414,8 @@ TEST_F(SquadEquipTest, dropsOnTheArmourCellAHandOrAnOpenPartnerWindowGoWhereThey
         ASSERT_NE(screen, nullptr) << c.label;
         barterPlayer = ada->getHandle();
         screen->tick();
-        if (main->loot != nullptr) main->loot->partner = bo->getHandle();
-        if (main->steal != nullptr) main->steal->partner = bo->getHandle();
+        if (main->loot != nullptr) main->loot->target = bo->getHandle();
+        if (main->steal != nullptr) main->steal->victim = bo->getHandle();
         EquipItem* thing = item([&](EquipItem& i) { i.armour = c.armour; });
         queuedSince();
         IIDragDropEvent drop(cell(thing->getHandle()), c.target(), 1, 1);
