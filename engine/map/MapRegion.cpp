@@ -712,12 +712,15 @@ CellQuery MapRegion::queryOf(const MapSearch& search) const {
 
 bool MapRegion::fewSlotsUnder(const CellRange& range) const {
     // The index walk reads every entity of the region; a small box's cells
-    // hold fewer slots than a crowded region has entities.
+    // hold fewer slots than a crowded region has entities. A crowded region
+    // answers within the first cells: the count stops at the bound.
+    const std::size_t bound = entities_.size() + kIndexWalkSlots;
     std::size_t slots = 0;
     for (std::int32_t cx = range.x0; cx < range.x1; ++cx) {
         for (std::int32_t cz = range.z0; cz < range.z1; ++cz) slots += spans_[static_cast<std::size_t>(cx * kCells + cz)].count;
+        if (slots > bound) return false;
     }
-    return slots <= entities_.size() + kIndexWalkSlots;
+    return true;
 }
 
 void MapRegion::search(MapSearch& search) {
