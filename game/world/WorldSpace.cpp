@@ -91,6 +91,7 @@ void LosEntry::compute(Entity* a, Entity* b, std::uint8_t frameRunning) {
     const Integer3& start = bStarts ? B : A;
     const Integer3& end = bStarts ? A : B;
     BlockSearch search;
+    search.countsPassed = 0;
     search.setSegment(Box3(start.x, start.y, start.z, end.x, end.y, end.z));
     search.includeEthereal = 0;
     search.includeTrellis = 0;
@@ -101,6 +102,15 @@ void LosEntry::compute(Entity* a, Entity* b, std::uint8_t frameRunning) {
 }
 
 void BlockSearch::test(MapObjectCore* object) {
+    if (countsPassed == 0) {
+        // In a crowd most objects on the line are characters: their clipping decides nothing.
+        if (object->isTileInstance()) {
+            if ((object->flags & TileFlag::kCover) != 0) return;
+        } else if (Entity* entity = entityOfMapObject(object);
+                   entity != nullptr && (entity->isActor() || entity->isVehicle())) {
+            return;
+        }
+    }
     if (!commonHit(object)) return;
     if ((object->flags & TileFlag::kCover) != 0) {
         ++passed;
