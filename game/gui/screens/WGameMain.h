@@ -96,6 +96,8 @@ public:
     void armMovieTimer() override { movieTimer.start(1, false); }
     /// Also while closing and while the world-map exit is armed.
     bool holdsTicks(bool livePlayer) const override;
+    /// The open tutor reads the debrief out from its first entry.
+    void readDebriefAloud() override;
 
     // ---- WorldHandler --------------------------------------------------------------
     /// Only in a game this machine hosts and for the viewer; a saved game

@@ -125,6 +125,10 @@ bool WGameMain::showTextPopup(const String& title, const String& text) {
     return true;
 }
 
+void WGameMain::readDebriefAloud() {
+    if (WTutor* tutor = WTutor::openTutor()) tutor->speechIndex = 0;
+}
+
 void WGameMain::playPlayerSound(Player* player, const String& name) {
     if (player == nullptr || player != worldView->getPlayer()) return;
     soundManager().play(-1, name, false, 0);
