@@ -14,8 +14,10 @@
 #include "game/gui/options/WOptionsWindow.h"
 #include "game/gui/screens/InGameStandIns.h"
 #include "game/gui/screens/KeyBindings.h"
+#include "game/gui/screens/WBarter.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WSpeech.h"
 #include "game/gui/screens/WSquadEquip.h"
 #include "game/net/Client.h"
 #include "game/world/tests/UnitFixture.h"
@@ -71,6 +73,9 @@ protected:
             if (auto* screen = dynamic_cast<WInGameStandIn*>(entry.window)) names.emplace_back(screen->name());
             if (dynamic_cast<WSquadEquip*>(entry.window) != nullptr) names.emplace_back("WSquadEquip");
             if (dynamic_cast<WOptionsWindow*>(entry.window) != nullptr) names.emplace_back("WOptionsWindow");
+            if (dynamic_cast<WBarter*>(entry.window) != nullptr) names.emplace_back("WBarter");
+            if (dynamic_cast<WBarterTable*>(entry.window) != nullptr) names.emplace_back("WBarterTable");
+            if (dynamic_cast<WSpeech*>(entry.window) != nullptr) names.emplace_back("WSpeech");
         }
         return names;
     }

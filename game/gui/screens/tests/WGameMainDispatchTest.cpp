@@ -42,7 +42,7 @@ TEST_F(GameMainTest, eachIdCreatesItsScreensInOrderAndPlacesThemOnTheColumn) {
         EXPECT_EQ(openScreens(), c.screens) << "id " << c.id;
     }
     main->openWindow(7);
-    EXPECT_EQ(main->barter->arguments().mode, 1) << "gamble";
+    EXPECT_EQ(main->barter->mode, 1) << "gamble";
     EXPECT_EQ(main->barterTable->rect().left, 190);
     EXPECT_EQ(main->barterTable->rect().top, 180);
     EXPECT_EQ(main->squadEquip->rect().left, 0);
