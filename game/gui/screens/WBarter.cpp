@@ -1,6 +1,7 @@
 // The trader panel of the barter and gamble screen.
 #include "game/gui/screens/WBarter.h"
 
+#include "engine/display/DrawContext.h"
 #include "engine/gui/WListBox.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
@@ -49,6 +50,16 @@ void WBarter::tearDown() {
     pausing_ = false;
     barterPlayer = EntityHandle();
     barterTrader = EntityHandle();
+}
+
+void WBarter::draw(DrawContext& context) {
+    if (image() != nullptr) {
+        WPicture::draw(context);
+        return;
+    }
+    const Rect all(0, 0, width(), height());
+    context.rect(all, Color(26, 30, 22, 255), 1, nullptr);
+    context.rect(all, Color(200, 230, 120, 255), 0, nullptr);
 }
 
 void WBarter::tick() {

@@ -39,6 +39,8 @@ public:
     WBarter(WWindow* parent, Client& client, WGameWorld* worldView, std::uint8_t mode);
     ~WBarter() override;
 
+    /// Without its picture a plain panel, so the covered view does not show through.
+    void draw(DrawContext& context) override;
     void tick() override;
     void onClose() override;
     void onTraderItemMouse(IIMouseEvent* event);
