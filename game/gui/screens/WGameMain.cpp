@@ -272,7 +272,8 @@ bool WGameMain::createScreens(std::int32_t id, EntityHandle unit) {
             break;
         case kSpeech:
             speech = new WSpeech(this);
-            place(speech, 0, 0, 2, 1);
+            // Wider than the column: its right edge, with the buttons, stays on an 800-pixel screen.
+            place(speech, 0, 0, 1, 1);
             break;
         case kPause:
             pauseWindow = standIn("WPauseWin", kPauseSize);

@@ -19,7 +19,7 @@ class WSpeech : public WPicture {
 public:
     static constexpr const char* kBackground = "gui/back/speech";
     /// The size without the background picture.
-    static constexpr Point kSize{880, 136};
+    static constexpr Point kSize{904, 130};
     static constexpr std::int32_t kButtonX = 779;
 
     explicit WSpeech(WWindow* parent);

@@ -1,4 +1,4 @@
-// Writes the pictures of the speech window gui/back/speech (860 x 130: the
+// Writes the pictures of the speech window gui/back/speech (904 x 130: the
 // portrait's frame, the text well and the button column), the tutor pop-up
 // gui/back/tutor (408 x 470: the text well and the done button's ledge) and
 // the barter table gui/back/barter (420 x 292, clear but for the two offer
@@ -31,10 +31,10 @@ void inset(Canvas& c, int left, int top, int right, int bottom) {
 }
 
 Canvas speechBackground() {
-    Canvas c = plate(860, 130);
+    Canvas c = plate(904, 130);
     well(c, 141, 8, 224, 116);  // the portrait
     well(c, 276, 16, 750, 122);
-    well(c, 772, 18, 852, 110);  // the buttons
+    well(c, 774, 20, 900, 108);  // the buttons
     return c;
 }
 

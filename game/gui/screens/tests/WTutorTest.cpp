@@ -8,10 +8,14 @@
 
 #include "common/Options.h"
 #include "common/TriggerActionState.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/sound/SoundCache.h"
+#include "engine/sound/SoundManager.h"
 #include "engine/style/Style.h"
 #include "game/gui/screens/WTutor.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 #include "game/world/MissionFile.h"
+#include "platform/sound/Sound.h"
 
 namespace {
 
@@ -87,6 +91,21 @@ TEST_F(TutorTest, itSitsAboveTheParentsCentreAndEveryKeyStopsThere) {
     for (std::uint8_t key : {std::uint8_t(25), std::uint8_t(65), std::uint8_t(8)})
         EXPECT_TRUE(tutor->onKeyPress(key, 0, 0)) << "swallowed: " << int(key);
     EXPECT_EQ(WTutor::openTutor(), tutor) << "no other key closes it";
+}
+
+TEST_F(TutorTest, aTutorSilencesWhatPlays) {
+    fileManager().setSearchPath(String(QEL_STARTER_DATA));
+    soundCache().clear();
+    platform::headlessSound().reset();
+    soundManager().setStartsForTests(true);
+    ASSERT_TRUE(soundManager().init());
+    soundManager().play(-1, String("sound/game/BUTN_Text.wav"), true, 0);
+    ASSERT_TRUE(soundManager().isPlaying(-1));
+    WTutor::open(main, String("Quiet."));
+    EXPECT_FALSE(soundManager().isPlaying(-1));
+    WTutor::openTutor()->close(16);
+    soundManager().uninit();
+    soundManager().resetForTests();
 }
 
 TEST_F(TutorTest, aDebriefOfThreeReadsEachLineHalfASecondAfterTheLastEnded) {
