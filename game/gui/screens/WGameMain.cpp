@@ -326,6 +326,8 @@ void WGameMain::askQuit() {
 
 void WGameMain::openSaveScreen() {
     if (theWorld == nullptr || theWorld->multiplayer != 0) return;
+    // The offer tables hold items outside every inventory: a game saved now would keep them there.
+    if (barterTable != nullptr) return;
     if (theCampaign != nullptr && theCampaign->toughGuy && theWorld->isBunker == 0) {
         qelErrorBox(this, interfaceTextOf("toughguyError"));
         return;

@@ -300,6 +300,8 @@ TEST_F(BarterTest, theGuiConditionSeesTheTradersTagAndARecordedGameKeepsNoReplay
     EXPECT_TRUE(trading.test());
     trading.otherUnit = "stranger";
     EXPECT_FALSE(trading.test());
+    main->openSaveScreen();
+    EXPECT_EQ(manager.topModal(), nullptr) << "no game is saved with items on the tables";
     EXPECT_TRUE(client.recordingStopped) << "the table changes the World outside the commands";
     EXPECT_TRUE(reported.contains("Replay ended"));
     reported.clear();
