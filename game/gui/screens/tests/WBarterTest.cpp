@@ -22,6 +22,7 @@
 #include "game/gui/screens/WIIBase.h"
 #include "game/gui/screens/WInventory.h"
 #include "game/gui/screens/WNumberEntry.h"
+#include "game/gui/screens/WSquadEquip.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 #include "script/Conditions.h"
 #include "tests/support/WarningCapture.h"
@@ -207,6 +208,53 @@ TEST_F(BarterTest, aStackAsksItsCountACancelMovesNothingAndARightClickReturnsThe
     table().onPlayerOfferMouse(&rightClick);
     EXPECT_EQ(held(player), (Stacks{{"rounds", 5}})) << "the whole stack back, no question";
     EXPECT_EQ(manager.topModal(), nullptr);
+}
+
+TEST_F(BarterTest, dragsAndRightClicksBetweenTheScreensOfferAndTakeBack) {
+    give(player, "knife", 1, 50);
+    give(player, "rounds", 5, 2);
+    give(trader, "rope", 1, 20);
+    open();
+    WSquadEquip* equip = main->squadEquip;
+    ASSERT_NE(equip, nullptr);
+    equip->tick();
+    ASSERT_EQ(equip->actor, player->getHandle()) << "the squad screen shows the trading character";
+    const auto cellOn = [](WWindow* owner, EntityHandle item) {
+        auto* made = new WIIBase(owner, Rect(0, 0, 10, 10), EventCallback(), EventCallback());
+        made->item = item;
+        return made;
+    };
+
+    // The squad screen: a right click offers the whole stack, a drop on the table asks for a stack.
+    IIMouseEvent rightClick(cellOn(equip, stackNamed(player, "knife")), 2, false, 0);
+    equip->onItemMouse(&rightClick);
+    EXPECT_EQ(offered(player), (Stacks{{"knife", 1}}));
+    IIDragDropEvent dropOnTable(cellOn(equip, stackNamed(player, "rounds")), main->barterTable, 1, 1);
+    equip->onItemDrop(&dropOnTable);
+    auto* pad = dynamic_cast<WMoveStackInput*>(manager.topModal());
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->maximum, 5);
+    pad->tryClose(WNumberPad::kCancel);
+    manager.flushDeletes();
+    EXPECT_EQ(offered(player), (Stacks{{"knife", 1}}));
+
+    // The trader's panel: a drop on the table offers, a drop elsewhere does not.
+    IIDragDropEvent dropElsewhere(cellOn(main->barter, stackNamed(trader, "rope")), main->squadEquip, 1, 1);
+    main->barter->onTraderItemDrop(&dropElsewhere);
+    EXPECT_TRUE(offered(trader).empty());
+    IIDragDropEvent traderDrop(cellOn(main->barter, stackNamed(trader, "rope")), main->barterTable, 1, 1);
+    main->barter->onTraderItemDrop(&traderDrop);
+    EXPECT_EQ(offered(trader), (Stacks{{"rope", 1}}));
+
+    // Back from the tables: each to its own side's window.
+    IIDragDropEvent knifeBack(cell(stackNamed(player, "knife", true)), main->squadEquip, 1, 1);
+    table().onPlayerOfferDrop(&knifeBack);
+    IIDragDropEvent ropeBack(cell(stackNamed(trader, "rope", true)), main->barter, 1, 1);
+    table().onTraderOfferDrop(&ropeBack);
+    EXPECT_TRUE(offered(player).empty());
+    EXPECT_TRUE(offered(trader).empty());
+    EXPECT_EQ(held(player), (Stacks{{"knife", 1}, {"rounds", 5}}));
+    EXPECT_EQ(held(trader), (Stacks{{"rope", 1}}));
 }
 
 TEST_F(BarterTest, moneyTheTraderDoesNotTakeIsRefusedWithTheGamesText) {
