@@ -51,7 +51,7 @@ Canvas barterBackground() {
     inset(c, 292, 22, 408, 228);
     well(c, 18, 28, 122, 222);
     well(c, 298, 28, 402, 222);
-    inset(c, 24, 248, 340, 286);
+    inset(c, 24, 248, 384, 286);
     return c;
 }
 
