@@ -38,6 +38,7 @@ Actor* character(World& world, std::int32_t side, const char* name, const Vector
     if (actor == nullptr) return nullptr;
     actor->displayName = name;
     actor->setTagName(String(name));
+    actor->setCustomName(String(name));
     actor->playerIndex = side;
     skirmishgen::standAt(*actor, at);
     world.players[static_cast<std::size_t>(side)].addMember(actor->getHandle());
