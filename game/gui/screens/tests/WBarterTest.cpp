@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "campaign/Campaign.h"
+#include "common/CommandLine.h"
 #include "common/Language.h"
 #include "common/WQELButton.h"
 #include "engine/filemanager/FileManager.h"
@@ -187,6 +188,25 @@ TEST_F(BarterTest, equalOffersChangeHandsAndTheOfferButtonFollowsTheTotalsEveryF
     EXPECT_TRUE(offered(player).empty());
     EXPECT_TRUE(offered(trader).empty()) << "the screen stays open with empty tables";
     EXPECT_NE(main->barterTable, nullptr);
+}
+
+TEST_F(BarterTest, theDevelopersCheatTradesWhateverTheOffersAreWorth) {
+    const bool cheats = startState().cheatsEnabled;
+    startState().cheatsEnabled = false;
+    open();
+    EXPECT_EQ(table().cheatButton, nullptr) << "only with the developer switch";
+    main->openWindow(InGameWindow::kGameView);
+    manager.flushDeletes();
+    startState().cheatsEnabled = true;
+    give(trader, "gem", 1, 300);
+    open();
+    ASSERT_NE(table().cheatButton, nullptr);
+    WBarterTable::offerItem(main, 0, tableTrader, stackNamed(trader, "gem"), -1);
+    table().onOffer(nullptr);
+    EXPECT_TRUE(held(player).empty()) << "nothing against 300";
+    table().onCheat(nullptr);
+    EXPECT_EQ(held(player), (Stacks{{"gem", 1}}));
+    startState().cheatsEnabled = cheats;
 }
 
 TEST_F(BarterTest, aStackAsksItsCountACancelMovesNothingAndARightClickReturnsTheWholeStack) {
