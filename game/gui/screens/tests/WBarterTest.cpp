@@ -209,6 +209,17 @@ TEST_F(BarterTest, theDevelopersCheatTradesWhateverTheOffersAreWorth) {
     startState().cheatsEnabled = cheats;
 }
 
+TEST_F(BarterTest, anItemDroppedOnTheTraderLandsOnThePlayersTableAtTheFirstFrame) {
+    pendingBarterItem = give(player, "knife", 1, 50);
+    open();
+    EXPECT_TRUE(offered(player).empty());
+    frame();
+    EXPECT_EQ(offered(player), (Stacks{{"knife", 1}}));
+    EXPECT_TRUE(pendingBarterItem.isNull()) << "offered once";
+    frame();
+    EXPECT_EQ(offered(player), (Stacks{{"knife", 1}}));
+}
+
 TEST_F(BarterTest, aStackAsksItsCountACancelMovesNothingAndARightClickReturnsTheWholeStack) {
     give(player, "rounds", 5, 2);
     open();
