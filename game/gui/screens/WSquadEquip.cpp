@@ -9,6 +9,7 @@
 #include "game/entity/EntityLookup.h"
 #include "game/gui/WorldHandler.h"
 #include "game/gui/screens/InGameStandIns.h"
+#include "game/gui/screens/WBarter.h"
 #include "game/gui/screens/WEntityDisplay.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
@@ -152,7 +153,8 @@ void WSquadEquip::onItemMouse(IIMouseEvent* event) {
         client.queueGiveItemTo(self, game->loot->target, item, static_cast<std::uint32_t>(count));
     if (game->steal != nullptr)
         client.queueTransferItemWith(self, game->steal->victim, item, static_cast<std::uint32_t>(count));
-    if (game->barter != nullptr && game->barterTable != nullptr) game->barterTable->offers.push_back({item, count});
+    if (game->barter != nullptr && game->barterTable != nullptr)
+        WBarterTable::offerItem(parent(), game->barter->mode, tablePlayer, item, count);
 }
 
 void WSquadEquip::giveInReach(Entity& who, EntityHandle receiver, Entity& what) {
@@ -236,7 +238,7 @@ void WSquadEquip::onItemDrop(IIDragDropEvent* event) {
             client.queueTransferItemWith(self, game->steal->victim, item, static_cast<std::uint32_t>(count));
     } else if (game->barterTable != nullptr && game->barterTable->isSelfOrDescendant(target)) {
         // The barter table asks the count itself.
-        game->barterTable->offers.push_back({item, -1});
+        WBarterTable::offerItem(parent(), game->barter->mode, tablePlayer, item, -1);
     }
 }
 

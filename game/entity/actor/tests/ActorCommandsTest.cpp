@@ -72,7 +72,10 @@ class RecordingHandler : public WorldHandler {
 public:
     void requestItemQuantity(EntityHandle actor, EntityHandle item) override { quantityAsked.push_back({actor, item}); }
     void openSteal(EntityHandle actor, EntityHandle target) override { stealOpened.push_back({actor, target}); }
+    void openBarter(EntityHandle, EntityHandle trader) override { trades.push_back({"barter", trader}); }
+    void openGamble(EntityHandle, EntityHandle trader) override { trades.push_back({"gamble", trader}); }
     std::vector<std::pair<EntityHandle, EntityHandle>> quantityAsked;
+    std::vector<std::pair<std::string, EntityHandle>> trades;
     std::vector<std::pair<EntityHandle, EntityHandle>> stealOpened;
 };
 
@@ -223,6 +226,38 @@ TEST_F(ActorCommandsTest, talkingToACharacterAtTheActorsOwnPositionDoesNotTurn) 
     other->updateMapCells();
     actor->doTalk(order(NetCommand::TalkTo, other->getHandle()));
     EXPECT_FALSE(actor->orientation == before);
+}
+
+TEST_F(ActorCommandsTest, talkingToATraderWithoutAClickSpeechOpensItsTradeDirectly) {
+    struct TalkCase {
+        const char* label;
+        bool barters;
+        bool gambles;
+        const char* clickSpeech;
+        std::vector<std::string> opened;
+    };
+    const std::vector<TalkCase> cases = {
+        {"a trader", true, false, "", {"barter"}},
+        {"a gambler", false, true, "", {"gamble"}},
+        {"both: barter first", true, true, "", {"barter"}},
+        {"a speech of \"None\" is none", true, false, "None", {"barter"}},
+        {"a click speech speaks instead", true, true, "greeting", {}},
+    };
+    for (const TalkCase& c : cases) {
+        LimbActor* actor = actorAt(Vector3(10.0f, 0.0f, 10.0f));
+        LimbActor* trader = actorAt(Vector3(11.0f, 0.0f, 10.0f), 2);
+        trader->barterRole = c.barters ? 1 : 0;
+        trader->gambleRole = c.gambles ? 1 : 0;
+        trader->clickSpeech = c.clickSpeech;
+        handler.trades.clear();
+        actor->doTalk(order(NetCommand::TalkTo, trader->getHandle()));
+        std::vector<std::string> opened;
+        for (const auto& [screen, with] : handler.trades) {
+            opened.push_back(screen);
+            EXPECT_EQ(with, trader->getHandle()) << c.label;
+        }
+        EXPECT_EQ(opened, c.opened) << c.label;
+    }
 }
 
 TEST_F(ActorCommandsTest, usingALockPickOnADoorBecomesASkillUse) {

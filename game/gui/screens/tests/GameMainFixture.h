@@ -14,9 +14,11 @@
 #include "game/gui/options/WOptionsWindow.h"
 #include "game/gui/screens/InGameStandIns.h"
 #include "game/gui/screens/KeyBindings.h"
+#include "game/gui/screens/WBarter.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WLoot.h"
+#include "game/gui/screens/WSpeech.h"
 #include "game/gui/screens/WSquadEquip.h"
 #include "game/gui/screens/WSteal.h"
 #include "game/net/Client.h"
@@ -75,6 +77,9 @@ protected:
             if (dynamic_cast<WLoot*>(entry.window) != nullptr) names.emplace_back("WLoot");
             if (dynamic_cast<WSteal*>(entry.window) != nullptr) names.emplace_back("WSteal");
             if (dynamic_cast<WOptionsWindow*>(entry.window) != nullptr) names.emplace_back("WOptionsWindow");
+            if (dynamic_cast<WBarter*>(entry.window) != nullptr) names.emplace_back("WBarter");
+            if (dynamic_cast<WBarterTable*>(entry.window) != nullptr) names.emplace_back("WBarterTable");
+            if (dynamic_cast<WSpeech*>(entry.window) != nullptr) names.emplace_back("WSpeech");
         }
         return names;
     }
