@@ -27,6 +27,7 @@
 #include "game/net/Client.h"
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
+#include "main_menu/character/CharacterIdentityPanel.h"
 #include "main_menu/character/CharacterPickLists.h"
 #include "main_menu/character/WStatusItem.h"
 
@@ -159,6 +160,8 @@ WCharacter::WCharacter(WWindow* parent, const EntityHandle& entity, CharacterWin
 
     if (WGameMain::current() != nullptr && !embedded) portraitStrip = new WPortraitWindow(this, false, false, false, 6);
 
+    identity = std::make_unique<CharacterIdentityPanel>(*this);
+    identity->build();
     buildStatsPanel();
     buildDerivedPanel();
     if (!creating) buildTabs();
@@ -232,6 +235,7 @@ void WCharacter::updateSheet() {
 }
 
 void WCharacter::refreshAll() {
+    if (identity) identity->refreshIdentity();
     refreshStats();
     refreshDerived();
     refreshTab();
