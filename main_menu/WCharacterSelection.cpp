@@ -15,6 +15,8 @@
 #include "engine/gui/WPicture.h"
 #include "engine/gui/WText.h"
 #include "engine/style/Style.h"
+#include "game/core/CharacterSheet.h"
+#include "game/core/GameData.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
@@ -219,7 +221,18 @@ std::int32_t runCreationWindow(WCharacterSelection& screen, EntityHandle charact
 void WCharacterSelection::onNewCharacter(Event*) {
     Actor* made = Actor::createRegistered();
     currentCharacter = made != nullptr ? made->getHandle() : EntityHandle();
-    if (made != nullptr) made->refreshDerivedState();
+    if (made != nullptr) {
+        // A fresh actor has no race, and a new campaign's creation cannot
+        // choose one: it starts as the first race a player may build.
+        const std::vector<String>& usable = gameData().usableRaces;
+        const String race = usable.empty() ? String("QEL") : usable.front();
+        made->itemType = race;
+        CharacterSheet fresh;
+        fresh.resetForCreation(race);
+        fresh.recalculate();
+        made->setAttributes(fresh.base);
+        made->refreshDerivedState();
+    }
     const auto run = runCharacterWindow ? runCharacterWindow : runCreationWindow;
     if (run(*this, currentCharacter) == WCharacter::kAcceptedResult) {
         startCampaign(nullptr);

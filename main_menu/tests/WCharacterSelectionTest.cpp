@@ -259,12 +259,15 @@ TEST_F(CharacterSelectionTest, aCancelledNewCharacterLeavesTheWorldAndTheShownCa
     ASSERT_NE(screen, nullptr);
     screen->onNext(nullptr);
     EntityHandle made;
+    std::string madeRace;
     screen->runCharacterWindow = [&](WCharacterSelection&, EntityHandle character) {
         made = character;
+        if (Entity* entity = liveEntity(character)) madeRace = entity->getRaceType().c_str();
         return WCharacter::kCancelledResult;
     };
     screen->onNewCharacter(nullptr);
     ASSERT_FALSE(made.isNull());
+    EXPECT_EQ(madeRace, "QEL") << "the first race a player may build";
     EXPECT_EQ(liveEntity(made), nullptr) << "the unused character is removed";
     EXPECT_EQ(screen->currentCharacter, screen->candidates[1]);
     EXPECT_EQ(textOf(screen->nameText), "Sereth");
