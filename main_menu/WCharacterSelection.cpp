@@ -227,19 +227,23 @@ void WCharacterSelection::onNewCharacter(Event*) {
         const std::vector<String>& usable = gameData().usableRaces;
         const String race = usable.empty() ? String("QEL") : usable.front();
         made->itemType = race;
-        CharacterSheet fresh;
-        fresh.resetForCreation(race);
-        fresh.recalculate();
-        made->setAttributes(fresh.base);
+        CharacterSheet sheet;
+        sheet.resetForCreation(race);
+        sheet.recalculate();
+        made->setAttributes(sheet.base);
         made->refreshDerivedState();
     }
+    const EntityHandle fresh = currentCharacter;
     const auto run = runCharacterWindow ? runCharacterWindow : runCreationWindow;
-    if (run(*this, currentCharacter) == WCharacter::kAcceptedResult) {
+    const std::int32_t result = run(*this, fresh);
+    // A quit while the window ran closed this screen too.
+    if (hasState(WWindow::kDeletePending)) return;
+    if (result == WCharacter::kAcceptedResult) {
         startCampaign(nullptr);
         return;
     }
     // Nobody will ever use it: it would only ride along in the World.
-    if (Entity* unused = liveEntity(currentCharacter)) unused->remove();
+    if (Entity* unused = liveEntity(fresh)) unused->remove();
     currentCharacter = EntityHandle();
     refresh();
 }
@@ -254,8 +258,13 @@ void WCharacterSelection::onModify(Event*) {
     character->setCustomName(Language::entityName(selectionKeys(*character)));
     const EntityHandle modified = currentCharacter;
     const auto run = runCharacterWindow ? runCharacterWindow : runCreationWindow;
+    const EventCallback coverWatch(cover, nullptr);
     const std::int32_t result = run(*this, modified);
-    cover->close(16);
+    if (auto* still = static_cast<WBackground*>(coverWatch.target());
+        still != nullptr && !still->hasState(WWindow::kDeletePending)) {
+        still->close(16);
+    }
+    if (hasState(WWindow::kDeletePending)) return;
     if (result == WCharacter::kAcceptedResult) {
         startCampaign(nullptr);
         return;
@@ -271,6 +280,8 @@ void WCharacterSelection::onBack(Event*) { new WSingleMain(guiRoot()); }
 
 void WCharacterSelection::startCampaign(Event*) {
     const EntityHandle chosen = currentCharacter;
+    // Without a character (no premade one could be made) there is no squad to play with.
+    if (liveEntity(chosen) == nullptr) return;
     giveStartingKit(chosen);
     Entity* character = liveEntity(chosen);
     if (character != nullptr) character->setSquadPosition(1);

@@ -183,6 +183,10 @@ TEST_F(CharacterSelectionTest, withoutCandidatesTheNullEntityShowsAndNextKeepsZe
     screen->onPrevious(nullptr);
     EXPECT_EQ(screen->index, -1);
     EXPECT_TRUE(screen->currentCharacter.isNull());
+    // Nobody to play with: Select starts nothing.
+    screen->startCampaign(nullptr);
+    EXPECT_EQ(atWorldMap.shown, 0);
+    EXPECT_EQ(selection(), screen);
 }
 
 TEST_F(CharacterSelectionTest, theDerivedRowsShowAtMostThreeTagsAndTwoTraits) {
