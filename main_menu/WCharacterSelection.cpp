@@ -34,6 +34,8 @@ constexpr const char* kSelectionBackground = "gui/back/sel_char";
 constexpr const char* kArrowSound = "sound/game/BUTN_Arrow.wav";
 constexpr const char* kCoverFill = "gui/back/game_bar_fill.png";
 constexpr std::int32_t kCampaignLoop = 3;
+// The traits a player chooses come first in the table; the racial and state flags after them are no choice.
+constexpr int kChoosableTraits = 27;
 
 String selectionText(const char* key) { return Language::interfaceTexts.Find(String(key)); }
 String selectionGameText(const String& key) { return Language::gameTexts.Find(key); }
@@ -189,7 +191,7 @@ void WCharacterSelection::fillDerivedRows(Entity& character) {
     }
     for (; at < kFirstTagRow + kTagRows; ++at) row(at, String(), String());
     at = kFirstTraitRow;
-    for (int trait = 0; trait < OTraits::kCount && at < kFirstTraitRow + kTraitRows; ++trait) {
+    for (int trait = 0; trait < kChoosableTraits && at < kFirstTraitRow + kTraitRows; ++trait) {
         if (attributes.optionalTraits.has(trait)) row(at++, String(OTraits::names[trait]), String());
     }
     for (; at < kFirstTraitRow + kTraitRows; ++at) row(at, String(), String());

@@ -219,9 +219,12 @@ TEST_F(CharacterSelectionTest, theDerivedRowsShowAtMostThreeTagsAndTwoTraits) {
     const std::int32_t sneakValue = shown->getAttributes().skills.values[8];
     EXPECT_EQ(textOf(screen->derivedValues[6]), std::to_string(sneakValue) + "%");
 
-    // Without tags or traits the rows are empty.
+    // Without tags or chosen traits the rows are empty: the racial and state
+    // flags at the end of the trait table are no choice.
     base.skills.tags.fill(0);
     base.optionalTraits.flags.fill(0);
+    base.optionalTraits.flags[27] = 1;
+    base.optionalTraits.flags[33] = 1;
     shown->setAttributes(base);
     screen->refresh();
     for (int row = 4; row < WCharacterSelection::kDerivedRows; ++row) EXPECT_EQ(label(row), "") << row;

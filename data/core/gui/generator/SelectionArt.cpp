@@ -109,7 +109,7 @@ ColourCanvas arrowButton(bool left, bool down) {
     const Color ink = down ? rgb(230, 220, 170) : kSelectionLight;
     for (int row = 0; row < 11; ++row) {
         const int half = row <= 5 ? row : 10 - row;
-        for (int col = 0; col <= half; ++col) c.set(left ? 9 + col : 18 - col, 8 + row, ink);
+        for (int col = 0; col <= half; ++col) c.set(left ? 18 - col : 9 + col, 8 + row, ink);
     }
     return c;
 }
