@@ -396,6 +396,8 @@ TEST_F(StarterCampaignRunTest, theOutpostIsEnteredLeftByItsExitAndRevisitedAtIts
 
 TEST_F(StarterCampaignRunTest,
        aNewCampaignFromTheSinglePlayerMenuPlaysTheOutpostWithTheChosenCharacterAndReachesTheWorldMap) {
+    // A game before this one may have left its outcome behind.
+    missionOutcome() = MissionOutcome();
     CampaignPlayer player(manager, 1, 30.0f);
     loop.eachFrame = std::ref(player);
     {

@@ -15,8 +15,10 @@
 
 #include "campaign/Campaign.h"
 #include "campaign/world_map_screen/WCampaignWindow.h"
+#include "common/CommandLine.h"
 #include "common/FrontEndState.h"
 #include "common/Language.h"
+#include "common/MissionOutcome.h"
 #include "common/WQELButton.h"
 #include "common/WQELMessageBox.h"
 #include "common/WQELText.h"
@@ -73,6 +75,9 @@ protected:
         imageFormatManager().addStandardDevices();
         registerEntityClasses();
         gameData().load();
+        // A game before this one may have left its outcome or a load behind.
+        missionOutcome() = MissionOutcome();
+        resetStartStateForTests();
         Language::resetForTests();
         Language::gameTexts.parse("name_Human = \"Human\"\nname_Sereth = \"Sereth\"\n", String("test"));
         previousCampaign_ = std::exchange(theCampaign, &campaign);
@@ -95,6 +100,8 @@ protected:
         }
         manager.flushDeletes();
         frontEndState() = FrontEndState();
+        missionOutcome() = MissionOutcome();
+        resetStartStateForTests();
         campaign.clear();
         theCampaign = previousCampaign_;
         Language::resetForTests();
