@@ -11,6 +11,7 @@
 #include "engine/gui/WButton.h"
 #include "engine/gui/WText.h"
 #include "engine/style/Style.h"
+#include "game/core/Tables.h"
 #include "game/core/colours/ColourTables.h"
 #include "game/entity/Entity.h"
 #include "game/gui/pick/WKavDesc.h"
@@ -156,6 +157,9 @@ void CharacterIdentityPanel::refreshIdentity() {
     if (sexButton != nullptr)
         sexButton->setText(identityGameText(String(base.traits[Traits::Sex] != 0 ? "trait_female" : "trait_male")));
     if (raceButton != nullptr) raceButton->setText(identityGameText(String("name_") + window_.pendingRace));
+    // Where a character is bought with points its portrait tells the price.
+    if (portrait != nullptr && (window_.pointsMode || window_.embedded))
+        portrait->setPoints(Tables::valueToPoints(window_.sheet.current.getRecruitValue()));
     updatePortrait();
 }
 

@@ -13,6 +13,7 @@
 #include "common/WPullDownColorList.h"
 #include "common/WQELControls.h"
 #include "common/WQELMessageBox.h"
+#include "game/core/Tables.h"
 #include "game/core/colours/ColourTables.h"
 #include "game/entity/EntityLookup.h"
 #include "game/gui/screens/WEntityDisplay.h"
@@ -227,6 +228,23 @@ TEST_F(CharacterIdentityTest, whichWidgetsEachModeBuilds) {
         EXPECT_EQ(panel().colourChoosers[2] != nullptr, c.colours) << flags;
         EXPECT_EQ(panel().previousPortraitButton != nullptr, c.colours) << flags;
         EXPECT_EQ(panel().toughGuyBox != nullptr, c.toughGuy) << flags;
+        window->close(16);
+        manager.flushDeletes();
+    }
+}
+
+TEST_F(CharacterIdentityTest, whereACharacterIsBoughtWithPointsItsPortraitShowsThePrice) {
+    for (const CharacterWindowFlags flags :
+         {charflags::kEmbedded, CharacterWindowFlags(charflags::kAllowLevelRaise | charflags::kPointsMode)}) {
+        Actor* actor = makeActor("QEL");
+        ASSERT_NE(actor, nullptr);
+        openCreation(actor, flags);
+        WPortrait* portrait = panel().portrait;
+        ASSERT_NE(portrait, nullptr);
+        EXPECT_TRUE(portrait->showPoints()) << int(flags);
+        const std::int32_t price = Tables::valueToPoints(window->sheet.current.getRecruitValue());
+        EXPECT_GT(price, 0);
+        EXPECT_EQ(portrait->points(), price) << int(flags);
         window->close(16);
         manager.flushDeletes();
     }
