@@ -362,10 +362,11 @@ TEST_F(CharacterSelectionTest, newCampaignFromTheSinglePlayerMenuReachesTheWorld
         return WCampaignWindow::kLeave;
     };
     auto* single = new WSingleMain(menus);
-    single->onNewCampaign(nullptr);
+    click(single->newCampaignButton());
+    eventManager()._flushEvents();
     manager.flushDeletes();
     WCharacterSelection* screen = selection();
-    ASSERT_NE(screen, nullptr) << "the standard campaign loads and the selection shows";
+    ASSERT_NE(screen, nullptr) << "the New Campaign row loads the standard campaign and the selection shows";
     EXPECT_EQ(screen->candidates.size(), 2u);
     EXPECT_FALSE(campaign.coreMissions.empty());
     // The starter campaign opens on its first story location, whose mission

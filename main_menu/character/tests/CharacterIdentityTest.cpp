@@ -233,6 +233,28 @@ TEST_F(CharacterIdentityTest, whichWidgetsEachModeBuilds) {
     }
 }
 
+TEST_F(CharacterIdentityTest, aNewRaceStartsTheRecordAgainKeepingNameAgeColoursAndPortrait) {
+    Actor* actor = makeActor("QEL");
+    ASSERT_NE(actor, nullptr);
+    openCreation(actor, charflags::kCreating | charflags::kAnyRace);
+    typeInNextBox("Vex");
+    panel().onName(nullptr);
+    typeInNextBox("40");
+    panel().onAge(nullptr);
+    panel().colourChoosers[0]->setSelected(3);
+    panel().applyColour(0);
+    then([&] { EXPECT_TRUE(choose("Sereth")); });
+    panel().onRace(nullptr);
+    EXPECT_EQ(std::string(window->pendingRace.c_str()), "Sereth");
+    EXPECT_EQ(std::string(actor->itemType.c_str()), "Sereth") << "the preview follows the race";
+    EXPECT_EQ(std::string(window->changes.raceName.c_str()), "Sereth");
+    ASSERT_FALSE(window->changes.changes.empty());
+    EXPECT_EQ(changeKind(window->changes.changes.front()), ChangeRace);
+    EXPECT_EQ(std::string(window->changes.name.c_str()), "Vex");
+    EXPECT_EQ(window->sheet.base.traits[Traits::Age], 40);
+    EXPECT_EQ(window->changes.hairColour, Tables::hairColourTable[3]);
+}
+
 TEST_F(CharacterIdentityTest, whereACharacterIsBoughtWithPointsItsPortraitShowsThePrice) {
     for (const CharacterWindowFlags flags :
          {charflags::kEmbedded, CharacterWindowFlags(charflags::kAllowLevelRaise | charflags::kPointsMode)}) {
