@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -28,6 +31,8 @@
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/MarkupLayout.h"
+#include "engine/gui/WEditBox.h"
+#include "engine/gui/WFileDialog.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/tests/DialogFixture.h"
 #include "engine/stream/BIStream.h"
@@ -81,6 +86,7 @@ protected:
         Language::resetForTests();
         Language::gameTexts.parse("name_Human = \"Human\"\nname_Sereth = \"Sereth\"\n", String("test"));
         previousCampaign_ = std::exchange(theCampaign, &campaign);
+        previousCampaignPath_ = campaignFilePath;
         savedFactories_ = clientScreenFactories();
         clientScreenFactories().campaignWindow = [this](Client&, Server*) {
             recordCampaign();
@@ -104,6 +110,7 @@ protected:
         resetStartStateForTests();
         campaign.clear();
         theCampaign = previousCampaign_;
+        campaignFilePath = previousCampaignPath_;
         Language::resetForTests();
         gameData().resetForTests();
         imageFormatManager().resetForTests();
@@ -153,6 +160,7 @@ protected:
 private:
     Dictionary::FileOpener previousOpener_;
     Campaign* previousCampaign_ = nullptr;
+    String previousCampaignPath_;
     ClientScreenFactories savedFactories_;
 };
 
@@ -399,6 +407,53 @@ TEST_F(CharacterSelectionTest, withoutTheStandardCampaignNewCampaignSaysSoAndThe
     EXPECT_EQ(menus->screen(), single);
     EXPECT_NE(message.find("campaign_nostandard"), std::string::npos) << message;
     EXPECT_TRUE(campaign.isEmpty());
+}
+
+TEST_F(CharacterSelectionTest, aCustomCampaignChosenInTheFileDialogShowsTheSelectionAndAnUnreadableOneSaysSo) {
+    const testsupport::TempDrive data;
+    data.write("campaigns/broken.cam", "not a campaign");
+    // A campaign of its own beside it: the starter campaign under another name.
+    std::ifstream starter(std::filesystem::path(QEL_STARTER_DATA) / "campaigns/qel.cam", std::ios::binary);
+    data.write("campaigns/custom.cam",
+               std::string(std::istreambuf_iterator<char>(starter), std::istreambuf_iterator<char>()));
+    fileManager().setSearchPath(String((data.path().string() + ";" + QEL_STARTER_DATA).c_str()));
+    struct Case {
+        const char* chosen;
+        bool loads;
+    };
+    for (const Case& c : {Case{"broken.cam", false}, Case{"custom.cam", true}}) {
+        SCOPED_TRACE(c.chosen);
+        auto* single = new WSingleMain(menus);
+        std::string message;
+        then([&] {
+            auto* dialog = dynamic_cast<WFileDialog*>(manager.topModal());
+            ASSERT_NE(dialog, nullptr) << "the file dialog";
+            dialog->nameBox()->setText(String(c.chosen));
+            click(dialog->enterButton());
+        });
+        if (!c.loads) {
+            then([&] {
+                auto* box = dynamic_cast<WQELMessageBox*>(manager.topModal());
+                ASSERT_NE(box, nullptr);
+                for (WWindow* child = box->firstChild(); child != nullptr; child = child->next()) {
+                    if (auto* list = dynamic_cast<WTextList*>(child))
+                        for (const MarkupLine& line : list->markup().lines()) message += line.text.c_str();
+                }
+                box->tryClose(4);
+            });
+        }
+        click(single->customCampaignButton());
+        eventManager()._flushEvents();
+        manager.flushDeletes();
+        if (c.loads) {
+            ASSERT_NE(selection(), nullptr);
+            EXPECT_EQ(std::string(campaignFilePath.c_str()), "campaigns/custom.cam");
+            EXPECT_EQ(selection()->candidates.size(), 2u);
+        } else {
+            EXPECT_EQ(menus->screen(), single);
+            EXPECT_NE(message.find("campaign_failedload"), std::string::npos) << message;
+        }
+    }
 }
 
 }  // namespace
