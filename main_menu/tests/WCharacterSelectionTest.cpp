@@ -31,6 +31,7 @@
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/MarkupLayout.h"
+#include "engine/gui/WDialog.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WFileDialog.h"
 #include "engine/gui/WText.h"
@@ -252,16 +253,25 @@ TEST_F(CharacterSelectionTest, cancellingModifyRestoresTheNamesAndDoneStartsTheC
     ASSERT_NE(shown, nullptr);
     const std::string displayName = shown->displayName.c_str();
     std::string customNameInWindow;
+    bool coveredWhileOpen = false;
     screen->runCharacterWindow = [&](WCharacterSelection&, EntityHandle character) {
         Entity* edited = liveEntity(character);
         if (edited == nullptr) return WCharacter::kCancelledResult;
         customNameInWindow = edited->customName.c_str();
+        for (WWindow* child = screen->firstChild(); child != nullptr; child = child->next()) {
+            auto* cover = dynamic_cast<WBackground*>(child);
+            if (cover != nullptr && cover->rect() == Rect(0, 472, 800, 600)) coveredWhileOpen = cover->tileFromWindow;
+        }
         edited->setCustomName(String("Vex"));
         edited->displayName = "Vex portrait";
         return WCharacter::kCancelledResult;
     };
     screen->onModify(nullptr);
     EXPECT_EQ(customNameInWindow, "Human") << "the window starts from the shown name";
+    EXPECT_TRUE(coveredWhileOpen) << "the buttons are covered while the window is open";
+    for (WWindow* child = screen->firstChild(); child != nullptr; child = child->next())
+        EXPECT_TRUE(dynamic_cast<WBackground*>(child) == nullptr || child->hasState(WWindow::kDeletePending))
+            << "and uncovered after";
     EXPECT_EQ(std::string(shown->displayName.c_str()), displayName);
     EXPECT_EQ(std::string(shown->customName.c_str()), "");
     EXPECT_EQ(atWorldMap.shown, 0);
