@@ -30,6 +30,9 @@ constexpr CharacterWindowFlags kNewCampaignCreation = charflags::kCreating | cha
 class CharacterIdentityTest : public CharacterWindowTest {
 protected:
     CharacterIdentityTest() : previousCampaign_(std::exchange(theCampaign, &campaign)) {
+        for (const char* arrow : {"arrowL_up", "arrowL_dn", "arrowR_up", "arrowR_dn"})
+            files.set(std::string("gui/btn/") + arrow + ".zar",
+                      widgettest::solidZar(Point(28, 28), Color(90, 90, 90, 255)));
         for (const char* key : {"char_name_invalid_long", "char_name_invalid_null", "char_noname", "option_toughGuy"})
             Language::interfaceTexts.insert(String(key), String("shown:") + key);
     }
@@ -253,6 +256,21 @@ TEST_F(CharacterIdentityTest, aNewRaceStartsTheRecordAgainKeepingNameAgeColoursA
     EXPECT_EQ(std::string(window->changes.name.c_str()), "Vex");
     EXPECT_EQ(window->sheet.base.traits[Traits::Age], 40);
     EXPECT_EQ(window->changes.hairColour, Tables::hairColourTable[3]);
+}
+
+TEST_F(CharacterIdentityTest, theTurnArrowsStepThePreviewFromItsThirdFacing) {
+    Actor* actor = makeActor("QEL");
+    ASSERT_NE(actor, nullptr);
+    openCreation(actor);
+    ASSERT_NE(panel().spriteView, nullptr);
+    EXPECT_EQ(panel().spriteView->frame, 3);
+    EXPECT_EQ(panel().spriteView->entity, actor->getHandle());
+    click(panel().turnLeftButton);
+    eventManager()._flushEvents();
+    EXPECT_EQ(panel().spriteView->frame, 4);
+    panel().onTurnRight(nullptr);
+    panel().onTurnRight(nullptr);
+    EXPECT_EQ(panel().spriteView->frame, 2);
 }
 
 TEST_F(CharacterIdentityTest, whereACharacterIsBoughtWithPointsItsPortraitShowsThePrice) {
