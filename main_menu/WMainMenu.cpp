@@ -140,7 +140,8 @@ void WMainMenu::layout() {
 
     if (frontEndStaysOpen(windowManager())) {
         getLogStream()->printf(
-            "Title menu: Exit or Escape quits; F1 single player, F4 sprite editor, F5 tile tool, F6 default mission, "
+            "Title menu: Exit or Escape quits; F1 single player, F2 multiplayer, F4 sprite editor, F5 tile tool, F6 "
+            "default mission, "
             "F7 quick save, "
             "F8 message log, "
             "Ctrl+G generator test\n");
