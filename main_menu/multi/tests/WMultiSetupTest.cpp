@@ -7,6 +7,7 @@
 #include "common/WQELButton.h"
 #include "common/WQELControls.h"
 #include "engine/display/DrawContext.h"
+#include "engine/gui/tests/FakeFont.h"
 #include "engine/image/Image32.h"
 #include "engine/style/Style.h"
 #include "main_menu/multi/tests/MultiSetupFixture.h"
@@ -92,6 +93,55 @@ TEST_F(MultiSetupTest, aRunningRowIsRedWithItsMarkAndALockedRowShowsTheLock) {
     // The lock at (10, 1), only where a password is asked for.
     EXPECT_NE(pixel(*locked, Point(11, 10)), pixel(*free, Point(11, 10)));
     EXPECT_EQ(pixel(*locked, Point(9, 10)), pixel(*free, Point(9, 10)));
+}
+
+TEST_F(MultiSetupTest, aRowDrawsThePeersNameAsItStandsTheTypeAndTheCount) {
+    // A peer's name that would be markup anywhere that read markup.
+    transport->offer(1, "<c:ff0000>~Evil<p->", 3, 8);
+    transport->offer(2, "busy", 2, 0, true);
+    WMultiSetup* screen = open();
+    controltest::FakeFont font;
+    style->font_normal = &font;
+    // The style releases its fonts: this one is the test's.
+    struct FontLent {
+        Style& lender;
+        ~FontLent() { lender.font_normal = nullptr; }
+    } lent{*style};
+    style->color_consoleGreen = ColorVector(0.0f, 1.0f, 0.0f);
+    style->color_consoleSelect = ColorVector(1.0f, 1.0f, 0.0f);
+    Image32 target(Point(370, WGameItem::kHeight));
+    DrawContext context(&target, Rect(0, 0, 370, WGameItem::kHeight));
+    const auto drawnRow = [&](std::int32_t index) {
+        font.drawn.clear();
+        row(screen, index)->draw(context);
+        return font.drawn;
+    };
+    struct Case {
+        std::int32_t index;
+        bool selected;
+        std::vector<std::string> texts;
+        ColorVector colour;
+    };
+    const Case cases[] = {
+        {0, false, {"<c:ff0000>~Evil<p->", "Free for all", "3/8"}, ColorVector(0.0f, 1.0f, 0.0f)},
+        {1, false, {"busy", "Free for all", "2"}, ColorVector(1.0f, 0.0f, 0.0f)},
+        {0, true, {"<c:ff0000>~Evil<p->", "Free for all", "3/8"}, ColorVector(1.0f, 1.0f, 0.0f)},
+    };
+    for (const Case& c : cases) {
+        if (c.selected) row(screen, c.index)->select();
+        const auto drawn = drawnRow(c.index);
+        ASSERT_EQ(drawn.size(), c.texts.size()) << c.index;
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            EXPECT_EQ(drawn[i].text, c.texts[i]) << c.index;
+            EXPECT_EQ(drawn[i].colour.r, c.colour.r) << c.index;
+            EXPECT_EQ(drawn[i].colour.g, c.colour.g) << c.index;
+            EXPECT_EQ(drawn[i].colour.b, c.colour.b) << c.index;
+        }
+        // The name from x 30, the type from 40, the count from 230.
+        EXPECT_EQ(drawn[0].pen.x, 30);
+        EXPECT_EQ(drawn[1].pen.x, 40);
+        EXPECT_EQ(drawn[2].pen.x, 230);
+    }
 }
 
 TEST_F(MultiSetupTest, aRunningSessionNeverEnablesJoinButAnEnabledJoinJoinsIt) {
