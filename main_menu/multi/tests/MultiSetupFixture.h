@@ -60,6 +60,7 @@ public:
         initialised_ = false;
     }
     void hostSession(const String& name, std::int32_t maxPlayers, const String& password, Handler*) override {
+        if (failHost) throw XNetwork(String("net_initConnection"));
         hostedName = name.c_str();
         hostedLimit = maxPlayers;
         hostedPassword = password.c_str();
@@ -102,6 +103,7 @@ public:
     std::vector<ListedSession> offered;
     std::vector<std::string> addresses;
     bool failJoin = false;
+    bool failHost = false;
     int joinedId = 0;
     std::string joinedPassword;
     std::string hostedName;

@@ -36,6 +36,25 @@ TEST_F(MultiSetupTest, withNoSessionTheListIsEmptyJoinStaysDisabledAndHostHostsT
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(MultiSetupTest, aFailedHostIsShownAndTheListWorksAgain) {
+    transport->offer(1, "elsewhere");
+    transport->failHost = true;
+    answer = [](WWindow* window) {
+        return dynamic_cast<WCreateServerBox*>(window) != nullptr ? WMultiSetup::kOk : WMultiSetup::kCancel;
+    };
+    WMultiSetup* screen = open();
+    screen->onHost(nullptr);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "net_initConnection");
+    EXPECT_EQ(screen->result(), 0);
+    EXPECT_EQ(client.server, nullptr);
+    ASSERT_NE(client.network(), nullptr);
+    EXPECT_EQ(transport->addresses.back(), "");
+    screen->refreshSessions();
+    EXPECT_EQ(screen->sessionList->items().size(), 1u);
+    EXPECT_EQ(errors.size(), 1u);
+}
+
 TEST_F(MultiSetupTest, aCancelledHostDialogChangesNothing) {
     WMultiSetup* screen = open();
     screen->onHost(nullptr);
