@@ -424,17 +424,52 @@ private:
     bool convert(AVPixelFormat layout, std::size_t rowBytes) {
         const auto sourceLayout = static_cast<AVPixelFormat>(current_->format);
         if (sourceLayout == AV_PIX_FMT_NONE) return false;
-        scaler_.reset(sws_getCachedContext(scaler_.release(), width_, height_, sourceLayout, width_, height_, layout,
-                                           SWS_POINT, nullptr, nullptr, nullptr));
-        if (!scaler_) return false;
         // Rows padded for the converter's wide stores.
         stride_ = (rowBytes + 63) & ~std::size_t{63};
         if (previous_.size() != converted_.size()) previous_.clear();
         std::swap(previous_, converted_);
-        converted_.assign(stride_ * static_cast<std::size_t>(height_) + 64, 0);
+        const std::size_t needed = stride_ * static_cast<std::size_t>(height_) + 64;
+        if (converted_.size() != needed) converted_.assign(needed, 0);
+        if (sourceLayout == AV_PIX_FMT_PAL8 && current_->data[1] != nullptr) {
+            convertPaletted(layout);
+            return true;
+        }
+        scaler_.reset(sws_getCachedContext(scaler_.release(), width_, height_, sourceLayout, width_, height_, layout,
+                                           SWS_POINT, nullptr, nullptr, nullptr));
+        if (!scaler_) return false;
         std::uint8_t* planes[4] = {converted_.data(), nullptr, nullptr, nullptr};
         int strides[4] = {static_cast<int>(stride_), 0, 0, 0};
         return sws_scale(scaler_.get(), current_->data, current_->linesize, 0, height_, planes, strides) > 0;
+    }
+
+    /// 8-bit frames through a table of the palette in the buffer's layout:
+    /// a lookup a pixel instead of the converter's general path.
+    void convertPaletted(AVPixelFormat layout) {
+        std::uint32_t table[256];
+        for (int i = 0; i < 256; ++i) {
+            std::uint32_t argb = 0;
+            std::memcpy(&argb, current_->data[1] + 4 * i, 4);
+            const std::uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+            if (layout == AV_PIX_FMT_BGRA)
+                table[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
+            else if (layout == AV_PIX_FMT_RGB565LE)
+                table[i] = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+            else
+                table[i] = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+        }
+        const bool wide = layout == AV_PIX_FMT_BGRA;
+        for (int y = 0; y < height_; ++y) {
+            const std::uint8_t* from = current_->data[0] + static_cast<std::ptrdiff_t>(y) * current_->linesize[0];
+            std::uint8_t* to = converted_.data() + static_cast<std::size_t>(y) * stride_;
+            if (wide) {
+                for (int x = 0; x < width_; ++x) std::memcpy(to + 4 * x, &table[from[x]], 4);
+            } else {
+                for (int x = 0; x < width_; ++x) {
+                    const auto pixel = static_cast<std::uint16_t>(table[from[x]]);
+                    std::memcpy(to + 2 * x, &pixel, 2);
+                }
+            }
+        }
     }
 
     /// Bands of rows that differ from the last converted frame (all of it
