@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/core/movie/generator/StarterClip.h"
@@ -88,23 +89,30 @@ class MovieLayoutTest : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(MovieLayoutTest, firstFrameLandsWhereAskedInTheBuffersLayout) {
     const LayoutCase layout = GetParam();
-    auto movie = openBytes(starterClipFile());
-    ASSERT_NE(movie, nullptr);
-    movie->decodeFrame();
-    EXPECT_EQ(movie->frameNumber(), 1);
-    GuardedScreen screen(800, 600, layout.bytesPerPixel);
-    ASSERT_TRUE(movie->copyToBuffer(screen.pixels(), screen.pitch, 800, 600, 240, 180, layout.surfaceType));
-    EXPECT_EQ(screen.colourAt(240, 180), layout.encode(starterclip::kTopLeft));
-    EXPECT_EQ(screen.colourAt(240 + 319, 180), layout.encode(starterclip::kTopRight));
-    EXPECT_EQ(screen.colourAt(240, 180 + 239), layout.encode(starterclip::kBottomLeft));
-    EXPECT_EQ(screen.colourAt(240 + 319, 180 + 239), layout.encode(starterclip::kBottomRight));
-    // Frame 0's square sits at the left edge across the middle.
-    EXPECT_EQ(screen.colourAt(240 + 5, 180 + 120), layout.encode(starterclip::kSquare));
-    // Around the movie nothing is written.
-    EXPECT_EQ(screen.at(239, 180), layout.bytesPerPixel == 4 ? 0xA5A5A5A5u : 0xA5A5u);
-    EXPECT_EQ(screen.at(240, 179), layout.bytesPerPixel == 4 ? 0xA5A5A5A5u : 0xA5A5u);
-    EXPECT_EQ(screen.at(560, 420), layout.bytesPerPixel == 4 ? 0xA5A5A5A5u : 0xA5A5u);
-    EXPECT_TRUE(screen.guardsUntouched());
+    // The starter clip's paletted frames, and plain 24-bit ones of the same picture.
+    const std::pair<const char*, std::string> clips[] = {
+        {"starter clip", starterClipFile()},
+        {"plain 24-bit", starterclip::clipBytes(320, 240, 2, starterclip::FrameKind::Plain24)}};
+    for (const auto& [name, bytes] : clips) {
+        SCOPED_TRACE(name);
+        auto movie = openBytes(bytes);
+        ASSERT_NE(movie, nullptr);
+        movie->decodeFrame();
+        EXPECT_EQ(movie->frameNumber(), 1);
+        GuardedScreen screen(800, 600, layout.bytesPerPixel);
+        ASSERT_TRUE(movie->copyToBuffer(screen.pixels(), screen.pitch, 800, 600, 240, 180, layout.surfaceType));
+        EXPECT_EQ(screen.colourAt(240, 180), layout.encode(starterclip::kTopLeft));
+        EXPECT_EQ(screen.colourAt(240 + 319, 180), layout.encode(starterclip::kTopRight));
+        EXPECT_EQ(screen.colourAt(240, 180 + 239), layout.encode(starterclip::kBottomLeft));
+        EXPECT_EQ(screen.colourAt(240 + 319, 180 + 239), layout.encode(starterclip::kBottomRight));
+        // Frame 0's square sits at the left edge across the middle.
+        EXPECT_EQ(screen.colourAt(240 + 5, 180 + 120), layout.encode(starterclip::kSquare));
+        // Around the movie nothing is written.
+        EXPECT_EQ(screen.at(239, 180), layout.bytesPerPixel == 4 ? 0xA5A5A5A5u : 0xA5A5u);
+        EXPECT_EQ(screen.at(240, 179), layout.bytesPerPixel == 4 ? 0xA5A5A5A5u : 0xA5A5u);
+        EXPECT_EQ(screen.at(560, 420), layout.bytesPerPixel == 4 ? 0xA5A5A5A5u : 0xA5A5u);
+        EXPECT_TRUE(screen.guardsUntouched());
+    }
 }
 
 std::uint32_t as8888(std::uint32_t rgb) { return rgb; }

@@ -88,6 +88,23 @@ std::string soundFor(int frame, int samplesPerFrame) {
     return out;
 }
 
+/// One frame of plain 24-bit pixels (blue, green, red), rows bottom up,
+/// each padded to four bytes.
+std::string plainFrame(int width, int height, int frame) {
+    const std::uint32_t colours[] = {0x000000, kTopLeft, kTopRight, kBottomLeft, kBottomRight, kSquare};
+    std::string out;
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t rgb = colours[pixelIndex(width, height, frame, x, y)];
+            out.push_back(static_cast<char>(rgb & 0xFF));
+            out.push_back(static_cast<char>((rgb >> 8) & 0xFF));
+            out.push_back(static_cast<char>((rgb >> 16) & 0xFF));
+        }
+        while (out.size() % 4 != 0) out.push_back('\0');
+    }
+    return out;
+}
+
 std::string paletteBytes() {
     const std::uint32_t colours[] = {0x000000, kTopLeft, kTopRight, kBottomLeft, kBottomRight, kSquare};
     std::string out;
@@ -105,14 +122,15 @@ std::string paletteBytes() {
 
 std::string clipBytes() { return clipBytes(kWidth, kHeight, kFrameCount); }
 
-std::string clipBytes(int width, int height, int frames) {
+std::string clipBytes(int width, int height, int frames, FrameKind kind) {
+    const bool plain = kind == FrameKind::Plain24;
     const int samplesPerFrame = kSampleRate / kFramesPerSecond;
     const std::uint32_t soundBytesPerFrame = static_cast<std::uint32_t>(samplesPerFrame) * 2;
 
     std::vector<std::string> pictures;
     std::uint32_t largest = 0;
     for (int f = 0; f < frames; ++f) {
-        pictures.push_back(encodeFrame(width, height, f));
+        pictures.push_back(plain ? plainFrame(width, height, f) : encodeFrame(width, height, f));
         if (pictures.back().size() > largest) largest = static_cast<std::uint32_t>(pictures.back().size());
     }
 
@@ -131,7 +149,10 @@ std::string clipBytes(int width, int height, int frames) {
 
     std::string videoHeader;
     putTag(videoHeader, "vids");
-    putTag(videoHeader, "mrle");
+    if (plain)
+        put32(videoHeader, 0);
+    else
+        putTag(videoHeader, "mrle");
     put32(videoHeader, 0);
     put16(videoHeader, 0);
     put16(videoHeader, 0);
@@ -153,14 +174,14 @@ std::string clipBytes(int width, int height, int frames) {
     put32(videoFormat, static_cast<std::uint32_t>(width));
     put32(videoFormat, static_cast<std::uint32_t>(height));
     put16(videoFormat, 1);
-    put16(videoFormat, 8);
-    put32(videoFormat, 1);  // 8-bit run-length
+    put16(videoFormat, plain ? 24 : 8);
+    put32(videoFormat, plain ? 0 : 1);  // plain, or 8-bit run-length
     put32(videoFormat, largest);
     put32(videoFormat, 0);
     put32(videoFormat, 0);
-    put32(videoFormat, 256);
+    put32(videoFormat, plain ? 0 : 256);
     put32(videoFormat, 0);
-    videoFormat += paletteBytes();
+    if (!plain) videoFormat += paletteBytes();
 
     std::string soundHeader;
     putTag(soundHeader, "auds");

@@ -31,7 +31,11 @@ constexpr int kSquareTop = kHeight / 2 - kSquareSide / 2;
 /// The whole clip file.
 std::string clipBytes();
 
+/// How the frames are stored: run-length 8-bit with a palette (the
+/// starter clip's), or plain 24-bit pixels.
+enum class FrameKind { RunLength8, Plain24 };
+
 /// The clip with the given size and frame count (tests and fuzz seeds want smaller ones).
-std::string clipBytes(int width, int height, int frames);
+std::string clipBytes(int width, int height, int frames, FrameKind kind = FrameKind::RunLength8);
 
 }  // namespace starterclip
