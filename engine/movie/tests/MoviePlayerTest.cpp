@@ -207,6 +207,17 @@ TEST_F(MoviePlayerTest, theScreensLayoutChoosesTheSurfaceType) {
     }
 }
 
+TEST_F(MoviePlayerTest, aDisplayWithoutAScreenImageClosesThePlayerAtTheFirstFrame) {
+    auto script = movie("movie/a.avi");
+    auto blank = makeRef<testsupport::ImageDisplay>(Ref<Image>());
+    ASSERT_TRUE(player.open(blank.get(), {String("movie/a.avi")}));
+    player.update(&window);
+    EXPECT_TRUE(warnings.contains("Movie Player could not lock display"));
+    EXPECT_TRUE(player.isFinished());
+    EXPECT_FALSE(script->open);
+    EXPECT_EQ(window.calls, 0);
+}
+
 TEST_F(MoviePlayerTest, aMovieIsCentredAndOnlyItsChangedRectanglesAreInvalidated) {
     MovieScript changing;
     changing.rects = {{}, {{10, 20, 30, 40}, {100, 0, 5, 5}}};
