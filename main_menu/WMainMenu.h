@@ -84,6 +84,12 @@ public:
     void onTileTool();
     /// The generator test window (Ctrl+G) over the whole GUI root, in the menu's place.
     void onGrapher();
+    /// The intro movies over the menu once the disc with mission "A" is in
+    /// (asking for it if need be); all sound stops first and the music goes on after.
+    void onIntroMovie();
+    /// As onIntroMovie, asking for the disc only until the intro has been
+    /// played once; then lays out the menu and notes the intro as played.
+    void playIntroAndLayout();
 
     bool laidOut() const { return laidOut_; }
     std::int32_t frames() const { return frames_; }

@@ -10,7 +10,7 @@ packages=(build-essential cmake ninja-build pkg-config lld
           zlib1g-dev libpng-dev libjpeg-dev
           libsdl2-dev libsdl2-mixer-dev
           xvfb xauth libxtst-dev
-          libavcodec-dev libavformat-dev libswresample-dev
+          libavcodec-dev libavformat-dev libswresample-dev libswscale-dev
           libenet-dev
           zip)
 

@@ -86,6 +86,7 @@ public:
     WWindow* tooltipWindow() const { return tooltipWindow_; }
 
     void showCursor(bool visible);
+    bool cursorVisible() const { return cursorVisible_; }
     /// "software", "hardware" or "threaded"; hardware modes fall back to
     /// software on a display that cannot draw the cursor.
     void setCursorMode(const String& mode);

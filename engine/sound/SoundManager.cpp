@@ -156,6 +156,7 @@ void SoundManager::uninit() {
     samples2D_.clear();
     voices_.clear();
     driver_.reset();
+    lentSample_ = -1;
 }
 
 bool SoundManager::processEvents() {
@@ -306,6 +307,24 @@ void SoundManager::stopAll() {
     for (const auto& slot : samples2D_) slot->stop();
     for (const auto& slot : samples3D_) slot->stop();
     setMusicActive(false);
+}
+
+int SoundManager::lendSample() {
+    if (!driver_ || samples2D_.empty() || lentSample_ >= 0) return -1;
+    finishVoicesOn(samples2D_.back().get());
+    samples2D_.pop_back();
+    lentSample_ = driver_->allocateSample(platform::SoundChannelKind::Plain);
+    if (lentSample_ >= 0) driver_->initSample(lentSample_);
+    return lentSample_;
+}
+
+void SoundManager::takeBackSample(int handle) {
+    if (!driver_ || handle < 0 || handle != lentSample_) return;
+    driver_->releaseSample(handle);
+    lentSample_ = -1;
+    if (std::unique_ptr<SampleSlot> slot =
+            SampleSlot::create2D(static_cast<std::int32_t>(samples2D_.size()), driver_.get()))
+        samples2D_.push_back(std::move(slot));
 }
 
 void SoundManager::setPaused(bool paused) {

@@ -70,6 +70,14 @@ public:
     /// Every voice and sample, and the music with a fade.
     void stopAll();
     void setPaused(bool paused);
+    /// Hands the driver's handle of the last 2D sample to a player outside
+    /// the voices (a movie's sound): its slot and any voice on it go. -1
+    /// when no sample is left. At most one is out at a time.
+    int lendSample();
+    /// Takes the lent sample back (released by the driver) as a slot again.
+    void takeBackSample(int handle);
+    /// The handle out on loan; -1 when none.
+    int lentSample() const { return lentSample_; }
 
     // Volumes 0..100, clamped.
     void setSfxVolume(std::int32_t volume);
@@ -211,6 +219,7 @@ private:
     std::list<Voice> voices_;
     std::vector<std::unique_ptr<SampleSlot>> samples2D_;
     std::vector<std::unique_ptr<SampleSlot>> samples3D_;
+    int lentSample_ = -1;
     bool registered_ = false;
 };
 

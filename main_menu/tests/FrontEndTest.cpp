@@ -792,6 +792,39 @@ TEST_F(FrontEndScreensTest, theDiscIsAskedForOnlyUntilTheIntroHasBeenPlayed) {
     DiscLocator::resetForTests();
 }
 
+TEST_F(FrontEndScreensTest, theIntroAsksForItsDiscOnlyUntilPlayedAndTheMenuIsLaidOutAfter) {
+    testsupport::CurrentFolderScope current(driveC.path());
+    fileManager().setSearchPath(String());
+    driveC.write("cd.cfg", "cdPath = \"/d:/\"\ninstallType = \"small\"\n");
+    driveC.write("campaigns/mission_to_cd.txt", "a = 1\n");
+    testsupport::TempDrive emptyDrive('D');
+    DiscLocator::load();
+    CancellingDiscPrompt prompt;
+    DiscLocator::setPrompt(&prompt);
+    const bool playedBefore = Options::instance().playedIntro;
+    for (const bool played : {false, true}) {
+        SCOPED_TRACE(played ? "intro played" : "intro not played");
+        Options::instance().playedIntro = played;
+        frontEndState().titleLaidOutAtOnce = false;
+        prompt.asked = 0;
+        openMenus();
+        WMainMenu* menu = titleMenu();
+        ASSERT_FALSE(menu->laidOut());
+        menu->playIntroAndLayout();
+        EXPECT_EQ(prompt.asked, played ? 0 : 1);
+        EXPECT_TRUE(menu->laidOut());
+        EXPECT_TRUE(Options::instance().playedIntro);
+        EXPECT_TRUE(frontEndState().titleLaidOutAtOnce);
+        // Asked for by itself, the intro always asks for its disc.
+        prompt.asked = 0;
+        menu->onIntroMovie();
+        EXPECT_EQ(prompt.asked, 1);
+        closeMenus();
+    }
+    Options::instance().playedIntro = playedBefore;
+    DiscLocator::resetForTests();
+}
+
 /// A transport of the lobby path: its query throws, or it says that a lobby
 /// launched the program, whose join then fails.
 class LobbyTransport : public DPNetwork {

@@ -120,7 +120,10 @@ public:
     virtual std::uint32_t startSample(int sample) = 0;
     /// Stops at once. No end notice is queued for an ending asked for here.
     virtual void endSample(int sample) = 0;
-    /// kSoundDone or kSoundPlaying; 0 for an unknown handle.
+    /// Holds a playing sample where it is, or lets a held one go on from
+    /// there; nothing for a sample that is not playing.
+    virtual void pauseSample(int sample, bool pause) = 0;
+    /// kSoundDone, kSoundPlaying or kSoundPaused; 0 for an unknown handle.
     virtual int sampleStatus(int sample) = 0;
     virtual void setSampleVolume(int sample, int volume) = 0;
     virtual void setSamplePan(int sample, int pan) = 0;

@@ -138,6 +138,13 @@ public:
         if (HeadlessSound::Sample* sample = find(handle)) sample->status = kSoundDone;
     }
 
+    void pauseSample(int handle, bool pause) override {
+        std::lock_guard lock(state().mutex);
+        HeadlessSound::Sample* sample = find(handle);
+        if (sample == nullptr || sample->status == kSoundDone) return;
+        sample->status = pause ? kSoundPaused : kSoundPlaying;
+    }
+
     int sampleStatus(int handle) override {
         std::lock_guard lock(state().mutex);
         const HeadlessSound::Sample* sample = find(handle);

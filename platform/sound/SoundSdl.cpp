@@ -306,9 +306,21 @@ public:
         if (find(sample) != nullptr) halt(sample);
     }
 
+    void pauseSample(int sample, bool pause) override {
+        if (find(sample) == nullptr || !Mix_Playing(sample)) return;
+        // The mixer marks a pause with the tick count, so a pause in SDL's
+        // first millisecond would read as none.
+        if (pause && SDL_GetTicks() == 0) SDL_Delay(1);
+        if (pause)
+            Mix_Pause(sample);
+        else
+            Mix_Resume(sample);
+    }
+
     int sampleStatus(int sample) override {
         if (find(sample) == nullptr) return 0;
-        return Mix_Playing(sample) ? kSoundPlaying : kSoundDone;
+        if (!Mix_Playing(sample)) return kSoundDone;
+        return Mix_Paused(sample) ? kSoundPaused : kSoundPlaying;
     }
 
     void setSampleVolume(int sample, int volume) override {

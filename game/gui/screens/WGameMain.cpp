@@ -16,6 +16,7 @@
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/WWindowManager.h"
+#include "engine/sound/SoundManager.h"
 #include "engine/style/Style.h"
 #include "engine/window/KeyState.h"
 #include "engine/window/Region.h"
@@ -35,6 +36,7 @@
 #include "game/gui/screens/WLoot.h"
 #include "game/gui/screens/WInventory.h"
 #include "game/gui/screens/WMessageDisplay.h"
+#include "game/gui/screens/WMovieWindow.h"
 #include "game/gui/screens/WNumberEntry.h"
 #include "game/gui/screens/WSpeech.h"
 #include "game/gui/screens/WSquadEquip.h"
@@ -932,11 +934,17 @@ void WGameMain::playQueuedMovies(Event*) {
     show();
     moviesPlayed() = true;
     movieTimer.stop();
-    // The movie window comes with the movie player; until then the queue is
-    // taken and noted, and nothing here changes the World.
-    for (const String& movie : movieQueue())
-        getLogStream()->printf("Movie %s queued for the movie window\n", movie.c_str());
+    if (movieQueue().empty()) return;
+    if (theWorld != nullptr) theWorld->setPaused(true);
+    soundManager().stopAll();
+    std::vector<String> playList = std::move(movieQueue());
     movieQueue().clear();
+    auto* window = new WMovieWindow(this, Rect(0, 0, width(), height()));
+    window->setPlaylist(std::move(playList));
+    window->execute();
+    soundManager().setMusicActive(true);
+    // No trigger pass here: the next tick runs the triggers.
+    if (theWorld != nullptr) theWorld->setPaused(false);
 }
 
 bool WGameMain::holdsTicks(bool livePlayer) const {

@@ -99,6 +99,9 @@ public:
     void armWorldMapExit() override { exitTimer.start(1, false); }
     /// Arms movieTimer: one shot, 1 ms.
     void armMovieTimer() override { movieTimer.start(1, false); }
+    /// movieTimer's callback, and the wrist computer's archives: the queued
+    /// movies play in a movie window over this one while the World waits.
+    void playQueuedMovies(Event* event);
     /// Also while closing and while the world-map exit is armed.
     bool holdsTicks(bool livePlayer) const override;
     /// The open tutor reads the debrief out from its first entry.
@@ -266,7 +269,6 @@ private:
     void closeAfterMultiplayerEnd(Event* event);
     void checkEncounterExit(Event* event);
     void onExitTimer(Event* event);
-    void playQueuedMovies(Event* event);
     /// Every living squad member of the viewer (or the vehicle it rides) stands on an exit grid.
     bool squadOnExitGrids();
     /// Leaves the mission for the world map (closes the game window until the campaign screens exist).

@@ -98,6 +98,34 @@ TEST_F(HeadlessSoundTest, dataThatCannotPlayIsRefused) {
     EXPECT_TRUE(driver->setSampleFile(sample, mp3.data(), mp3.size(), ".mp3"));
 }
 
+TEST_F(HeadlessSoundTest, aPausedSampleHoldsItsPlaceAndGoesOnFromThere) {
+    const int sample = driver->allocateSample(SoundChannelKind::Plain);
+    ASSERT_TRUE(driver->setSampleFile(sample, tone.data(), tone.size(), ".wav"));
+    driver->pauseSample(sample, true);
+    EXPECT_EQ(driver->sampleStatus(sample), platform::kSoundDone) << "nothing to hold before it plays";
+    const std::uint32_t generation = driver->startSample(sample);
+    headlessSound().advance(2205);
+    driver->pauseSample(sample, true);
+    EXPECT_EQ(driver->sampleStatus(sample), platform::kSoundPaused);
+    headlessSound().advance(44100);
+    EXPECT_EQ(driver->sampleStatus(sample), platform::kSoundPaused);
+    EXPECT_TRUE(notices().empty());
+    driver->pauseSample(sample, false);
+    EXPECT_EQ(driver->sampleStatus(sample), platform::kSoundPlaying);
+    headlessSound().advance(2204);
+    EXPECT_EQ(driver->sampleStatus(sample), platform::kSoundPlaying);
+    headlessSound().advance(1);
+    const auto ended = notices();
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].generation, generation);
+    // A held sample ended by hand stays ended.
+    driver->startSample(sample);
+    driver->pauseSample(sample, true);
+    driver->endSample(sample);
+    driver->pauseSample(sample, false);
+    EXPECT_EQ(driver->sampleStatus(sample), platform::kSoundDone);
+}
+
 TEST_F(HeadlessSoundTest, theStreamPlaysPausesAndEnds) {
     const std::string music = testsupport::pcmWav(2, 44100, 44100);  // one second
     std::vector<std::uint8_t> bytes(music.begin(), music.end());

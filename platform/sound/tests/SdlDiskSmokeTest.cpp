@@ -134,6 +134,29 @@ TEST_F(SdlDiskSmokeTest, aCentredSoundPlaysAtFullLevelAndASideOneOnlyOnItsSide) 
         << "the right-hand sound is silent on the left";
 }
 
+TEST_F(SdlDiskSmokeTest, aPausedSampleIsHeldUntilResumed) {
+    const std::string sine = testsupport::pcmWav(1, 22050, 2205, 440.0, 12000.0);
+    const int sample = driver->allocateSample(platform::SoundChannelKind::Plain);
+    ASSERT_TRUE(driver->setSampleFile(sample, sine.data(), sine.size(), ".wav"));
+    const std::uint32_t generation = driver->startSample(sample);
+    driver->pauseSample(sample, true);
+    EXPECT_EQ(driver->sampleStatus(sample), platform::kSoundPaused);
+    // Playing, the tenth of a second would have ended many times over by now.
+    std::vector<platform::SoundEndNotice> ended;
+    for (int i = 0; i < 200; ++i) {
+        platform::sleepMs(1);
+        driver->takeEndNotices(ended);
+    }
+    EXPECT_TRUE(ended.empty());
+    EXPECT_EQ(driver->sampleStatus(sample), platform::kSoundPaused);
+    driver->pauseSample(sample, false);
+    EXPECT_EQ(driver->sampleStatus(sample), platform::kSoundPlaying);
+    ended = waitForEnd();
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].generation, generation);
+    EXPECT_GT(peakOf(leftChannel()), 4000);
+}
+
 TEST_F(SdlDiskSmokeTest, aRateSetWhilePlayingChangesThePitch) {
     // Four seconds of 1 kHz (long enough that the driver, faster than real
     // time, is still playing it when the rate comes); at double rate the rest

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/TriggerActionState.h"
+#include "engine/sound/SoundManager.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 #include "game/world/CampaignServices.h"
 
@@ -71,6 +72,25 @@ TEST_F(GameMainTriggerTest, theMovieTimerShowsTheWindowSetsTheFlagAndTakesTheQue
     EXPECT_TRUE(moviesPlayed());
     EXPECT_TRUE(movieQueue().empty());
     EXPECT_FALSE(world->holdsTicks());
+}
+
+TEST_F(GameMainTriggerTest, afterTheMoviesTheMusicMayRunAgainAndTheWorldIsUnpaused) {
+    moviesPlayed() = false;
+    movieQueue() = {String("movie/none.avi")};
+    soundManager().setMusicActive(true);
+    const std::int32_t pausesBefore = world->pauseCount;
+    main->armMovieTimer();
+    runTo(2);
+    EXPECT_TRUE(movieQueue().empty());
+    EXPECT_TRUE(soundManager().musicWanted()) << "the movies stopped the music and let it go on";
+    EXPECT_EQ(world->pauseCount, pausesBefore);
+    EXPECT_EQ(world->paused, 0);
+    // An empty queue changes neither.
+    soundManager().setMusicActive(false);
+    main->armMovieTimer();
+    runTo(4);
+    EXPECT_FALSE(soundManager().musicWanted());
+    soundManager().setMusicActive(true);
 }
 
 TEST_F(GameMainTriggerTest, anOpenTextPopUpHoldsOnlyALiveSinglePlayerGame) {

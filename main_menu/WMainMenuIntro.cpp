@@ -1,0 +1,37 @@
+// The title menu's intro movies; no button or key binds them.
+#include "common/DiscLocator.h"
+#include "common/FrontEndState.h"
+#include "common/Options.h"
+#include "engine/sound/SoundManager.h"
+#include "game/gui/screens/WMovieWindow.h"
+#include "main_menu/WMainMenu.h"
+
+namespace {
+
+const char* const kIntroDiscMission = "A";
+
+void playIntroMovies(WMainMenu* menu) {
+    auto* window = new WMovieWindow(menu, Rect(0, 0, menu->width(), menu->height()));
+    window->setPlaylist({String("movie/intro.bik"), String("movie/ss00.bik")});
+    window->execute();
+    soundManager().setMusicActive(true);
+}
+
+}  // namespace
+
+void WMainMenu::onIntroMovie() {
+    soundManager().stopAll();
+    if (!DiscLocator::requireDisc(this, String(kIntroDiscMission), false)) return;
+    playIntroMovies(this);
+}
+
+void WMainMenu::playIntroAndLayout() {
+    const bool mayPrompt = !Options::instance().playedIntro;
+    if (DiscLocator::requireDisc(this, String(kIntroDiscMission), !mayPrompt)) {
+        soundManager().stopAll();
+        playIntroMovies(this);
+    }
+    layout();
+    Options::instance().playedIntro = true;
+    frontEndState().titleLaidOutAtOnce = true;
+}
