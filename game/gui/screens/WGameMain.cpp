@@ -33,6 +33,7 @@
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WMessageDisplay.h"
 #include "game/gui/screens/WNumberEntry.h"
+#include "game/gui/screens/WPauseWin.h"
 #include "game/gui/screens/WSquadEquip.h"
 #include "game/net/WPlayerList.h"
 #include "game/world/CampaignServices.h"
@@ -139,6 +140,7 @@ WGameMain::WGameMain(WWindow* parent, Client& owner)
     clockText->hide();
     if (CampaignServices::get().isEncounterMission()) encounterTimer.start(1000, true);
     gameBar->messageList()->setText(client.chatLog, WTextList::kAppendInPlace);
+    createStatusIcons();
     onParentResized(Point(w, h));
 }
 
@@ -265,7 +267,7 @@ bool WGameMain::createScreens(std::int32_t id, EntityHandle unit) {
             place(speech, 0, 0, 2, 1);
             break;
         case kPause:
-            pauseWindow = standIn("WPauseWin", kPauseSize);
+            pauseWindow = new WPauseWin(this);
             place(pauseWindow, 0, 0, 2, 2);
             if (theWorld != nullptr) theWorld->setPaused(true);
             break;
@@ -290,9 +292,9 @@ void WGameMain::place(WWindow* window, std::int32_t dx, std::int32_t dy, std::in
 template <class Visit>
 void WGameMain::forEachScreen(Visit visit) {
     visit(squadEquip);
-    for (WInGameStandIn** standIn :
-         {&loot, &steal, &barter, &barterTable, &skillChooser, &kavdex, &speech, &pauseWindow})
+    for (WInGameStandIn** standIn : {&loot, &steal, &barter, &barterTable, &skillChooser, &kavdex, &speech})
         visit(*standIn);
+    visit(pauseWindow);
     visit(options);
     visit(recruit);
     visit(character);
@@ -416,6 +418,7 @@ void WGameMain::tick() {
     // No window runs the client's tick but this one: the game advances with its frames.
     if (!beforeFrame || beforeFrame()) client.tick();
     askPendingCounts();
+    updateStatusIcons();
     // The squads spawn once the client has started: the opening view waits for them, up to the first tick run.
     if (startViewPending_)
         startViewPending_ = theWorld != nullptr && theWorld->tickCount <= 1 && !worldView->centreOnStart();
@@ -781,6 +784,7 @@ void WGameMain::layOut(const Point& size) {
     clockText->setRect(clockRect(size.x));
     gameBar->setRect(Rect(0, size.y - WGameBar::kHeight, size.x, size.y));
     messageDisplay->setRect(Rect(0, 0, size.x, kMessageDisplayHeight));
+    layoutStatusIcons();
     arrangeGameWindows();
 }
 
@@ -898,13 +902,13 @@ void WGameMain::prepareWristComputer() {
     if (!saveGameMode && theWorld != nullptr && !theWorld->dataEntryTitles.empty()) {
         kavdexState.page = WKavdex::kDialoguePage;
         kavdexState.startMissionMode = true;
-        kavdexState.state = 0;
+        kavdexState.showingList = 0;
         openWindow(kWristComputer);
         theWorld->kavdexPending = 0;
         return;
     }
     kavdexState.page = 0;
-    kavdexState.state = 1;
+    kavdexState.showingList = 1;
 }
 
 void WGameMain::playQueuedMovies(Event*) {

@@ -16,6 +16,7 @@
 #include "game/gui/screens/KeyBindings.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WPauseWin.h"
 #include "game/gui/screens/WSquadEquip.h"
 #include "game/net/Client.h"
 #include "game/world/tests/UnitFixture.h"
@@ -71,6 +72,7 @@ protected:
             if (auto* screen = dynamic_cast<WInGameStandIn*>(entry.window)) names.emplace_back(screen->name());
             if (dynamic_cast<WSquadEquip*>(entry.window) != nullptr) names.emplace_back("WSquadEquip");
             if (dynamic_cast<WOptionsWindow*>(entry.window) != nullptr) names.emplace_back("WOptionsWindow");
+            if (dynamic_cast<WPauseWin*>(entry.window) != nullptr) names.emplace_back("WPauseWin");
         }
         return names;
     }

@@ -220,7 +220,7 @@ TEST_F(GameMainEventsTest, theGeneralsRevealShowsOneBriefingOrTheListAtTheFirstO
         EXPECT_EQ(main->currentWindowId(), InGameWindow::kWristComputer);
         EXPECT_TRUE(campaign.openedMissions.empty()) << "every new mission is revealed once";
         EXPECT_EQ(WKavdex::remembered().page, 1) << "the briefings";
-        EXPECT_EQ(WKavdex::remembered().state, c.listShown);
+        EXPECT_EQ(WKavdex::remembered().showingList, c.listShown);
         EXPECT_EQ(WKavdex::remembered().selectedEntry, c.selected);
     }
     world->multiplayer = 0;
@@ -253,7 +253,7 @@ TEST_F(GameMainEventsTest, aRevealedMissionsBriefingJoinsTheJournalAndIsTheEntry
     main->openKavdexCampaign(0, 0);
     EXPECT_EQ(campaign.journalMissions, (std::vector<String>{String("done"), String("mission01")}));
     EXPECT_EQ(campaign.journalBriefings.back(), String("Go north."));
-    EXPECT_EQ(WKavdex::remembered().state, 0) << "one new mission: its entry";
+    EXPECT_EQ(WKavdex::remembered().showingList, 0) << "one new mission: its entry";
     EXPECT_EQ(WKavdex::remembered().selectedEntry, 1) << "the first open mission is the new one";
     theCampaign = previous;
     Dictionary::setFileOpener(previousOpener);
