@@ -31,6 +31,7 @@
 #include "game/gui/screens/WEndCombat.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WKavdexScreen.h"
 #include "game/gui/screens/WMessageDisplay.h"
 #include "game/gui/screens/WNumberEntry.h"
 #include "game/gui/screens/WPauseWin.h"
@@ -259,7 +260,7 @@ bool WGameMain::createScreens(std::int32_t id, EntityHandle unit) {
             place(skillChooser, 0, 0, 1, 2);
             break;
         case kWristComputer:
-            kavdex = standIn("WKavdexScreen", kHalfColumn, {{}, 0, true});
+            kavdex = new WKavdexScreen(this);
             place(kavdex, 0, 0, 2, 2);
             break;
         case kSpeech:
@@ -292,8 +293,9 @@ void WGameMain::place(WWindow* window, std::int32_t dx, std::int32_t dy, std::in
 template <class Visit>
 void WGameMain::forEachScreen(Visit visit) {
     visit(squadEquip);
-    for (WInGameStandIn** standIn : {&loot, &steal, &barter, &barterTable, &skillChooser, &kavdex, &speech})
+    for (WInGameStandIn** standIn : {&loot, &steal, &barter, &barterTable, &skillChooser, &speech})
         visit(*standIn);
+    visit(kavdex);
     visit(pauseWindow);
     visit(options);
     visit(recruit);

@@ -26,6 +26,7 @@ class WInGameStandIn;
 class WSquadEquip;
 class WOptionsWindow;
 class WPauseWin;
+class WKavdexScreen;
 class WPlayerList;
 class WText;
 
@@ -195,6 +196,9 @@ public:
     /// The quick-save file becomes the pending load and the game window closes.
     void quickLoad();
 
+    /// Plays the queued movies (the wrist computer's archives, the movie timer).
+    void playQueuedMovies(Event* event);
+
     // ---- Status icons ----------------------------------------------------------------------
     /// The twenty effect icons and two notice icons, hidden until a unit has effects.
     void createStatusIcons();
@@ -227,7 +231,7 @@ public:
     WOptionsWindow* options = nullptr;
     WInGameStandIn* skillChooser = nullptr;
     WWindow* character = nullptr;
-    WInGameStandIn* kavdex = nullptr;
+    WKavdexScreen* kavdex = nullptr;
     WInGameStandIn* speech = nullptr;
     WPauseWin* pauseWindow = nullptr;
     /// The player's key bindings: key strings to action names.
@@ -277,7 +281,6 @@ private:
     void closeAfterMultiplayerEnd(Event* event);
     void checkEncounterExit(Event* event);
     void onExitTimer(Event* event);
-    void playQueuedMovies(Event* event);
     /// Every living squad member of the viewer (or the vehicle it rides) stands on an exit grid.
     bool squadOnExitGrids();
     /// Leaves the mission for the world map (closes the game window until the campaign screens exist).

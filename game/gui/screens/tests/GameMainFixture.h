@@ -16,6 +16,7 @@
 #include "game/gui/screens/KeyBindings.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WKavdexScreen.h"
 #include "game/gui/screens/WPauseWin.h"
 #include "game/gui/screens/WSquadEquip.h"
 #include "game/net/Client.h"
@@ -73,6 +74,7 @@ protected:
             if (dynamic_cast<WSquadEquip*>(entry.window) != nullptr) names.emplace_back("WSquadEquip");
             if (dynamic_cast<WOptionsWindow*>(entry.window) != nullptr) names.emplace_back("WOptionsWindow");
             if (dynamic_cast<WPauseWin*>(entry.window) != nullptr) names.emplace_back("WPauseWin");
+            if (dynamic_cast<WKavdexScreen*>(entry.window) != nullptr) names.emplace_back("WKavdexScreen");
         }
         return names;
     }
