@@ -158,6 +158,25 @@ TEST_F(GameMainSaveTest, toughGuyModeRefusesTheQuickSaveOutsideABunkerWithItsMes
     theCampaign = previous;
 }
 
+TEST_F(GameMainSaveTest, aQuickLoadRightAfterAQuickSaveWaitsForTheCooldown) {
+    drive.write("quicksave.sav", "a saved game");
+    unit->actor = true;
+    select(true);
+    controls::stopTimer(main->quickSaveCooldown);
+    main->runKeyAction(String("quickSave"));
+    ASSERT_NE(main->quickSaveCooldown.period, 0u) << "the save ran";
+    main->runKeyAction(String("quickLoad"));
+    EXPECT_TRUE(frontEndState().pendingLoadPath.empty());
+    EXPECT_FALSE(main->hasState(WWindow::kDeletePending));
+    controls::stopTimer(main->quickSaveCooldown);
+    main->runKeyAction(String("quickLoad"));
+    EXPECT_STREQ(frontEndState().pendingLoadPath.c_str(), "/c:/quicksave.sav") << "later it loads";
+    EXPECT_EQ(main->result(), 16);
+    manager.flushDeletes();
+    main = nullptr;
+    frontEndState().pendingLoadPath = String();
+}
+
 TEST_F(GameMainSaveTest, nothingIsSavedWithoutAViewingPlayerOfTheSquad) {
     unit->actor = true;
     EXPECT_TRUE(main->canSave());
