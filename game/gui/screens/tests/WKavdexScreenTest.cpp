@@ -2,6 +2,7 @@
 // map and archives pages, the briefing speech and the pause it holds.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include "game/gui/screens/tests/GameMainFixture.h"
 #include "game/world/MissionFile.h"
 #include "platform/sound/Sound.h"
+#include "tests/support/TempDrive.h"
 
 namespace {
 
@@ -182,6 +184,26 @@ TEST_F(KavdexScreenTest, aFreshStartShowsTheBriefingWithTheStartButtonAndPlaysIt
     EXPECT_EQ(theWorld->pauseCount, 0);
     EXPECT_FALSE(WKavdex::remembered().startMissionMode);
     EXPECT_EQ(WKavdex::remembered().showingList, 1);
+    manager.flushDeletes();
+    stopSound();
+}
+
+TEST_F(KavdexScreenTest, aBriefingSpeechFromOutsideTheDataTreeIsNotPlayed) {
+    startSound();
+    // A real sound on drive C, outside the data tree.
+    const testsupport::TempDrive drive;
+    std::filesystem::copy_file(std::filesystem::path(QEL_STARTER_DATA) / "sound/game/BUTN_Text.wav",
+                               drive.path() / "outside.wav");
+    WKavdex::remembered().page = WKavdex::kDialoguePage;
+    main->openWindow(InGameWindow::kWristComputer);
+    for (const char* path : {"/c:/outside.wav", "c:outside.wav"}) {
+        SCOPED_TRACE(path);
+        briefingVoicePath = String(path);
+        drawn();
+        EXPECT_EQ(soundManager().findVoice(SoundManager::kSpeechKey), nullptr);
+        EXPECT_TRUE(briefingVoicePath.empty()) << "asked once all the same";
+    }
+    main->openWindow(InGameWindow::kGameView);
     manager.flushDeletes();
     stopSound();
 }
