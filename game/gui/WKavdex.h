@@ -1,10 +1,11 @@
 #pragma once
 // What the wrist computer shows when it next opens. Callers set it, then ask
 // the World's handler to open the screen; the screen keeps it up to date, so
-// a reopened wrist computer comes back where the player left it. The briefing
-// speech it plays at its first draw is the World's briefingVoicePath.
+// a reopened wrist computer comes back where the player left it.
 
 #include <cstdint>
+
+#include "engine/string/String.h"
 
 struct WKavdex {
     /// Pages: 0 and 1 the briefings, 2 the dialogue records, 3 the map, 4 the archives.
@@ -24,6 +25,12 @@ struct WKavdex {
         bool startMissionMode = false;
     };
     static Memory& remembered();
+    /// The briefing speech to play at the next draw, which empties it; the
+    /// World sets it (as briefingVoicePath) when it loads a mission with a briefing.
+    static String pendingSpeech;
     /// Back to a fresh screen (tests).
-    static void resetForTests() { remembered() = Memory(); }
+    static void resetForTests() {
+        remembered() = Memory();
+        pendingSpeech = String();
+    }
 };

@@ -26,8 +26,9 @@ public:
     WorldStateReadScope(const WorldStateReadScope&) = delete;
     WorldStateReadScope& operator=(const WorldStateReadScope&) = delete;
 };
-/// The voice file of the mission briefing, set by World::loadMission.
-extern String briefingVoicePath;
+/// The voice file of the mission briefing, set by World::loadMission: the
+/// wrist computer's pending speech.
+extern String& briefingVoicePath;
 /// A mission of version 65 or later supplied its light colours; the time of
 /// day set-up reads it once and clears it.
 extern bool missionHasLightColours;

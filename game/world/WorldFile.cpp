@@ -22,13 +22,14 @@
 #include "engine/stream/StreamHeader.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
+#include "game/gui/WKavdex.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
 #include "main_menu/save_header/SaveHeader.h"
 
 String currentMissionPath;
 bool saveGameMode = false;
-String briefingVoicePath;
+String& briefingVoicePath = WKavdex::pendingSpeech;
 bool missionHasLightColours = false;
 
 namespace {

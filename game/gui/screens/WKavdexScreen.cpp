@@ -24,7 +24,6 @@
 #include "engine/style/Style.h"
 #include "game/gui/WKavdex.h"
 #include "game/gui/screens/WGameMain.h"
-#include "game/world/MissionFile.h"
 #include "game/world/World.h"
 
 namespace {
@@ -383,9 +382,9 @@ bool WKavdexScreen::onMousePress(const Point& point, std::uint8_t, std::uint16_t
 }
 
 void WKavdexScreen::draw(DrawContext& context) {
-    if (!briefingVoicePath.empty()) {
-        playSpeech(briefingVoicePath);
-        briefingVoicePath = String();
+    if (!WKavdex::pendingSpeech.empty()) {
+        playSpeech(WKavdex::pendingSpeech);
+        WKavdex::pendingSpeech = String();
     }
     WPicture::draw(context);
     if (WKavdex::remembered().page != WKavdex::kMapPage) return;
