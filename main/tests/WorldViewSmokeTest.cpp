@@ -4,13 +4,14 @@
 // the enemy; a held arrow key (bound in the starter keys.cfg) moves the view until released, and the entity list's
 // go-to centres it where the user sends it; a click on a squad member draws its selection circle and a click on open
 // ground walks it there; F12 shows the help page until a key is pressed, and F6 writes the quick save; F9 shows the
-// pause picture until a key is pressed, and G the wrist computer's map with its markers. Skipped where no Xvfb is
-// installed.
+// pause picture until a key is pressed, and G the wrist computer's map with its markers; a mission with a briefing
+// opens on it in the wrist computer until Start Mission is clicked. Skipped where no Xvfb is installed.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -77,9 +78,13 @@ class WorldViewSmokeTest : public apptest::AppFixture {
 protected:
     /// Runs the generated skirmish with the frame hook while the user thread
     /// acts; Escape ends the run once the user is done.
-    void run(const HeadlessFrameHook& hook, const std::function<void()>& user) {
+    /// With extra speech texts, appended to the mission's own.
+    void run(const HeadlessFrameHook& hook, const std::function<void()>& user, const std::string& extraSpeech = {}) {
         const std::filesystem::path folder = drive.path() / "worldview";
         ASSERT_TRUE(smokemission::writeSkirmish(folder));
+        if (!extraSpeech.empty())
+            std::ofstream(folder / skirmishgen::Options().speechFile.c_str(), std::ios::binary | std::ios::app)
+                << extraSpeech;
         EnvironmentScope backend("QEL_BACKEND", "sdl");
         // Under CI the view would not stay open; this run ends by Escape.
         EnvironmentScope ci("CI", nullptr);
@@ -373,6 +378,71 @@ TEST_F(WorldViewSmokeTest, f6QuickSavesTheRunningGameToTheOneQuickSaveFile) {
 
     ASSERT_TRUE(saved) << "F6 wrote no " << quickSave;
     EXPECT_GT(std::filesystem::file_size(quickSave), 1000u) << "a whole saved game";
+}
+
+TEST_F(WorldViewSmokeTest, aMissionWithABriefingStartsOnItInTheWristComputerUntilStartMission) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    if (!display.running()) GTEST_SKIP() << display.problem();
+
+    std::mutex lock;
+    Rect startButton;
+    std::string shownText, buttonLabel;
+    std::int32_t pausesAfter = -1;
+    std::atomic<bool> briefingShown{false}, started{false};
+    screenprobe::FittedShot shot;
+    run(
+        [&](Client&) {
+            WGameMain* main = WGameMain::current();
+            if (theWorld == nullptr || main == nullptr) return;
+            const std::lock_guard<std::mutex> guard(lock);
+            if (main->kavdex != nullptr && !briefingShown) {
+                const WKavdex::Memory& state = WKavdex::remembered();
+                if (state.page == WKavdex::kDialoguePage && state.showingList == 0 && state.startMissionMode &&
+                    main->kavdex->backButton->isVisible()) {
+                    startButton = displayRectOf(*main->kavdex->backButton);
+                    shownText = main->kavdex->pageSource().c_str();
+                    buttonLabel = main->kavdex->backButton->label().c_str();
+                    briefingShown = true;
+                }
+            } else if (main->kavdex == nullptr && briefingShown && !started) {
+                pausesAfter = theWorld->pauseCount;
+                started = true;
+            }
+        },
+        [&] {
+            if (!await(briefingShown)) return;
+            platform::sleepMs(500);
+            shot.take();
+            Point centre;
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                centre = onServer(
+                    Point((startButton.left + startButton.right) / 2, (startButton.top + startButton.bottom) / 2));
+            }
+            for (int attempt = 0; attempt < 10 && !started; ++attempt) {
+                platform::xtest::movePointer(centre.x, centre.y);
+                platform::xtest::clickButton(1);
+                for (int wait = 0; wait < 20 && !started; ++wait) platform::sleepMs(100);
+            }
+        },
+        "MISSION_SKIRMISH_BRIEF = \"Hold the field until the road is clear.\"\n");
+
+    ASSERT_TRUE(briefingShown) << "the mission did not open on its briefing";
+    const std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(shownText.rfind("Hold the field", 0), 0u) << shownText;
+    EXPECT_EQ(buttonLabel, "Start Mission");
+    EXPECT_EQ(startButton.width(), 100);
+    ASSERT_FALSE(shot.pixels.empty());
+    // The framed button stands out from the dark face around it.
+    int lit = 0;
+    for (int x = startButton.left; x < startButton.right; ++x) {
+        const std::uint32_t pixel = shot.at(x, (startButton.top + startButton.bottom) / 2);
+        lit += (pixel >> 8 & 0xFF) > 100 ? 1 : 0;
+    }
+    EXPECT_GT(lit, 3) << "the start-mission button on the screen";
+    EXPECT_TRUE(started) << "Start Mission did not close the wrist computer";
+    EXPECT_EQ(pausesAfter, 0) << "the game runs again";
 }
 
 TEST_F(WorldViewSmokeTest, f9ShowsThePausePictureUntilAKeyAndGTheWristComputersMapWithItsMarkers) {
