@@ -14,6 +14,7 @@
 #include "engine/gui/WButton.h"
 #include "engine/gui/WText.h"
 #include "engine/image/Image32.h"
+#include "engine/image/ImageZAR.h"
 #include "engine/sound/SoundCache.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/sound/Voice.h"
@@ -312,6 +313,34 @@ TEST_F(KavdexScreenTest, markersAreSizedColouredAndNumberedByKind) {
     EXPECT_LT(red.g, 60);
     const Color white = picture->getPixel(Point(542, 310));
     EXPECT_GT(white.g, 200) << "the selected marker is white";
+}
+
+TEST_F(KavdexScreenTest, theMapPictureIsDrawnIntoTheMapAreaAsFarAsItGoes) {
+    struct Case {
+        const char* label;
+        Point size;
+        Point inside;
+        Point outside;
+    };
+    const Case cases[] = {{"a small picture", Point(100, 50), Point(99, 49), Point(101, 51)},
+                          {"a larger one stops at the map's edges", Point(600, 400), Point(509, 329), Point(515, 335)}};
+    WKavdex::remembered().page = WKavdex::kMapPage;
+    main->openWindow(InGameWindow::kWristComputer);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Image32 red(c.size);
+        red.rect(Rect(0, 0, c.size.x, c.size.y), Color(30, 30, 220, 255), true, nullptr);  // blue, green, red
+        world->mplayerHeader.minimapImage = makeRef<ImageZAR>();
+        ASSERT_TRUE(world->mplayerHeader.minimapImage->encode(red, false));
+        const auto picture = drawn();
+        const Color in =
+            picture->getPixel(Point(WKavdexScreen::kMapLeft + c.inside.x, WKavdexScreen::kMapTop + c.inside.y));
+        const Color out =
+            picture->getPixel(Point(WKavdexScreen::kMapLeft + c.outside.x, WKavdexScreen::kMapTop + c.outside.y));
+        EXPECT_GT(in.r, 200);
+        EXPECT_LT(out.r, 100) << "nothing of the picture beyond it or the map area";
+    }
+    world->mplayerHeader.minimapImage = Ref<ImageZAR>();
 }
 
 TEST_F(KavdexScreenTest, aTitleStaysInsideTheMap) {
