@@ -2,9 +2,14 @@
 // combat (a think every 0.5 s) with hostile characters in view, as a ratio to
 // the same tick after the brains were removed: ratio_to_std is what the
 // brains add to a tick.
+//
+// One think pass of 100 such brains: every brain thinks once, with the world
+// moved on by a think interval (0.5 s of ticks, untimed) between passes, as a
+// ratio to one bare tick of the same scene without brains (ratio_to_tick).
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 #include "bench/BenchRatio.h"
@@ -28,8 +33,11 @@ using benchratio::recordReference;
 using benchgate::OpenGate;
 
 constexpr int kBrains = 200;
+constexpr int kPassBrains = 100;
 constexpr int kHostiles = 20;
 constexpr int kWarmUpTicks = 60;
+/// A combat think interval in 70 ms ticks.
+constexpr int kTicksPerThink = 7;
 
 /// A character without a sprite has no box: it is given a body's size and
 /// entered in the map's cells, or its brain would stop short of every
@@ -41,7 +49,7 @@ void putOnMap(Actor& actor, const Vector3& at) {
 }
 
 struct Scene {
-    explicit Scene(bool withBrains) {
+    explicit Scene(bool withBrains, int brainCount = kBrains) {
         // The characters have no sprite: their sequence warnings would be most of the tick.
         ErrorReporter::warningReporter().setCallback(nullptr);
         // Without the AI table a brain has no demeanours and its think stops
@@ -82,7 +90,7 @@ struct Scene {
                 foeBrain->remove();
             }
         }
-        for (int i = 0; i < kBrains; ++i) {
+        for (int i = 0; i < brainCount; ++i) {
             Actor* actor = Actor::createRegistered();
             actor->playerIndex = 1;
             actor->status.hitPoints = 10;
@@ -131,6 +139,22 @@ struct Scene {
     std::int64_t now = 0;
 };
 
+/// Brains that took a decision step: each must be thinking in combat and
+/// have chosen a demeanour, not stopped short of the choice.
+void reportDeciding(benchmark::State& state, Scene& scene) {
+    double deciding = 0.0;
+    double seeing = 0.0;
+    for (EntityHandle handle : scene.brains) {
+        auto* brain = dynamic_cast<BaseAI*>(scene.world.lookup(handle));
+        if (brain == nullptr) continue;
+        if (brain->thinkRate == 0.5f && !brain->demeanours.empty() && !brain->currentDemeanour.empty()) deciding += 1.0;
+        if (!brain->visList.empty()) seeing += 1.0;
+    }
+    state.counters["brains_deciding"] = deciding;
+    state.counters["brains_seeing_hostiles"] = seeing;
+    if (deciding == 0.0 || seeing == 0.0) state.SkipWithError("no brain decided with a hostile in view");
+}
+
 void BM_BrainTick_Reference(benchmark::State& state) {
     Scene scene(false);
     PairTimer timer;
@@ -145,22 +169,52 @@ void BM_BrainTick(benchmark::State& state) {
     for (auto _ : state) scene.tick();
     benchratio::reportRatio(state, "brains", "ratio_to_std", timer);
     state.SetItemsProcessed(state.iterations());
-    // Brains that took a decision step: each must be thinking in combat and
-    // have chosen a demeanour, not stopped short of the choice.
-    double deciding = 0.0;
-    double seeing = 0.0;
-    for (EntityHandle handle : scene.brains) {
-        auto* brain = dynamic_cast<BaseAI*>(scene.world.lookup(handle));
-        if (brain == nullptr) continue;
-        if (brain->thinkRate == 0.5f && !brain->demeanours.empty() && !brain->currentDemeanour.empty()) deciding += 1.0;
-        if (!brain->visList.empty()) seeing += 1.0;
+    reportDeciding(state, scene);
+}
+
+void BM_ThinkPass_Reference(benchmark::State& state) {
+    Scene scene(false, kPassBrains);
+    PairTimer timer;
+    for (auto _ : state) scene.tick();
+    recordReference(state, "think pass", timer);
+}
+
+void BM_ThinkPass(benchmark::State& state) {
+    Scene scene(true, kPassBrains);
+    std::vector<Entity*> brains;
+    double passNanoseconds = 0.0;
+    for (auto _ : state) {
+        // The ticks between passes think no brain: the pass does.
+        for (int i = 0; i < kTicksPerThink; ++i) {
+            for (EntityHandle handle : scene.brains) {
+                if (auto* brain = dynamic_cast<BaseAI*>(scene.world.lookup(handle))) brain->nextEngineThink = 0.0f;
+            }
+            scene.tick();
+        }
+        brains.clear();
+        for (EntityHandle handle : scene.brains) {
+            if (auto* brain = dynamic_cast<BaseAI*>(scene.world.lookup(handle))) brains.push_back(brain);
+        }
+        // Brains think inside a frame, where the sight cache counts a pair once per tick.
+        scene.world.losCache.frameRunning = true;
+        const auto start = std::chrono::steady_clock::now();
+        for (Entity* brain : brains) brain->think();
+        const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+        scene.world.losCache.frameRunning = false;
+        benchmark::ClobberMemory();
+        passNanoseconds += took.count();
+        state.SetIterationTime(took.count() * 1e-9);
     }
-    state.counters["brains_deciding"] = deciding;
-    state.counters["brains_seeing_hostiles"] = seeing;
-    if (deciding == 0.0 || seeing == 0.0) state.SkipWithError("no brain decided with a hostile in view");
+    const double reference = benchratio::referenceNanoseconds("think pass");
+    if (reference > 0.0 && state.iterations() > 0) {
+        state.counters["ratio_to_tick"] = passNanoseconds / static_cast<double>(state.iterations()) / reference;
+    }
+    reportDeciding(state, scene);
 }
 
 BENCHMARK(BM_BrainTick_Reference)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BrainTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ThinkPass_Reference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ThinkPass)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

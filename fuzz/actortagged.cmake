@@ -1,3 +1,3 @@
 qel_fuzz(actortagged SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_actortagged.cpp
-         DEPS game_world entity entity_actor game_core stream file
+         DEPS game_world script entity entity_actor game_core stream file
          SEEDGEN ${CMAKE_CURRENT_SOURCE_DIR}/seedgen_actortagged.cpp)

@@ -15,9 +15,21 @@ std::string starterDictionaryFile(const char* name) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+/// The multiplayer item table's form with the given number of templates.
+std::string itemList(std::size_t count) {
+    std::string text = "MultiplayerItems = {\n";
+    for (std::size_t i = 0; i < count; ++i) text += "  \"entities/items/i" + std::to_string(i) + ".ent\"\n";
+    return text + "}\n";
+}
+
 bool writeAll(const std::string& folder) {
     const std::vector<seedwriter::Seed> seeds = {
         {"starter_keys", starterDictionaryFile("keys.cfg")},
+        {"starter_multiplayer_items", starterDictionaryFile("tables/multiplayer items.txt")},
+        // The item list's cap is 10,000 templates: at it and beyond it.
+        {"multiplayer_items_at_cap", itemList(10000)},
+        {"multiplayer_items_past_cap", itemList(10001)},
+        {"multiplayer_items_outside", "MultiplayerItems = { \"../x.ent\" \"/abs.ent\" \"c:x.ent\" a.ent = }"},
         {"entries", "a = 1 b=2 {c d} = {x y}\r\nkey value // note\nkey2 value2\n"},
         {"comments", "/* head */ a 1 /* two\nlines */ b 2 // tail\n c /* unclosed"},
         {"quoted", "k \"a\\\"b\" t \"tab\\there\\n\" \"spaced key\" = \"spaced value\" e \"\""},

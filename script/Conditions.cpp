@@ -250,7 +250,10 @@ bool ConditionGUIOpen::test() {
     InGameWindow* main = gameMain();
     if (main == nullptr) return false;
     const GuiWindow* window = findGuiWindow(gui);
-    if (window == nullptr || main->currentWindowId() != window->window) return false;
+    if (window == nullptr) return false;
+    // The speech window is asked for itself: it is open exactly while the player reads.
+    if (window->window == InGameWindow::kSpeech) return main->speechOpen();
+    if (main->currentWindowId() != window->window) return false;
     return window->party == nullptr || carriesTag((main->*(window->party))(), otherUnit);
 }
 

@@ -105,11 +105,18 @@ File* FileManager::open(const String& path, std::int32_t mode) {
     const String normal = normalisePath(path);
     // Reading a name too long for the host finds nothing anyway; writing one
     // would fail somewhere below after the caller was told it could.
-    if ((mode & 7) != 1 && !nameFits(normal)) return nullptr;
+    const bool writing = (mode & 7) != 1;
+    if (writing && !nameFits(normal)) return nullptr;
     std::vector<FileDevice*> list;
     listDevices(list);
     for (FileDevice* device : list) {
         if (File* file = device->open(normal, mode)) return file;
+        // A write belongs to the first folder: one it refuses (read-only, or
+        // missing) must not land in a later folder such as the starter data.
+        if (writing && dynamic_cast<Win32FileDevice*>(device) != nullptr) {
+            reportWarning(kSource, __LINE__, "Could not write %s", normal.c_str());
+            return nullptr;
+        }
     }
     return nullptr;
 }

@@ -33,6 +33,9 @@ public:
     void listDevices(std::vector<FileDevice*>& out) const;
 
     /// The first device's file (one reference, the caller releases it), or null.
+    /// A write goes to the first folder device or nowhere: when that folder
+    /// refuses it (read-only, missing), later folders are not tried and a
+    /// warning names the path.
     /// A loose file opened to write with truncation (mode 2) is written to a
     /// temporary file beside it, which takes the file's place only when the
     /// File is released with every write done: until then, flushed or not,

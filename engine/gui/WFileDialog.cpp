@@ -34,6 +34,19 @@ String withSlashes(String text) {
     return text;
 }
 
+bool namesDrive(const String& path) { return path.length() >= 2 && path[1] == ':'; }
+
+/// The path the dialog starts from: its place in the drive tree ("/c:/..."),
+/// or, for data that lies outside every drive, the data tree's own relative
+/// path, which the file manager lists across its folders.
+String startingPath(const String& path) {
+    const String full = withSlashes(fileManager().fullPath(path));
+    const String given = withSlashes(FileManager::normalisePath(path));
+    const bool relative = !given.empty() && given[0] != '/';
+    if (!namesDrive(full) && relative && given.findText("/") > 0) return given;
+    return String("/") + full;
+}
+
 }  // namespace
 
 String takeFirstPathComponent(String& path) {
@@ -72,10 +85,9 @@ WFileDialog::WFileDialog(WWindow* parent, const String& title, const String& pat
     nameBox_ = new WEditBox(this, Rect(90, h - 50, 295, h - 30), "", EventCallback(this, &WFileDialog::onNameChanged));
     new WText(this, Rect(5, h - 50, 85, h - 30), "File name:", Style::kLeft);
 
-    const String start = withSlashes(String("/") + fileManager().fullPath(path));
     String name;
-    FileManager::splitPath(start, &currentFolder_, &name, &filterExtension_);
-    if (currentFolder_.empty() || currentFolder_[0] != '/') currentFolder_ = String("/") + currentFolder_;
+    FileManager::splitPath(startingPath(path), &currentFolder_, &name, &filterExtension_);
+    if (currentFolder_.empty()) currentFolder_ = "/";
     if (!fileManager().exists(fileManager().relativePath(currentFolder_))) {
         currentFolder_ = "/";
         warn(68, "Invalid path");

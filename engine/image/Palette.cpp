@@ -1,6 +1,8 @@
 #include "engine/image/Palette.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 
 #include "engine/image/ChannelMath.h"
@@ -261,6 +263,73 @@ void Palette::selectShade(const PixelFormat& format) {
     dirty_ = false;
 }
 
+namespace {
+
+/// A shade table built lately, with the entries it was built from. A font
+/// keeps one palette per glyph, all with the same entries, and labels of many
+/// colours pass through each glyph's cache of five: each table is worked out
+/// once here and copied to the palettes that ask for it again.
+struct BuiltShade {
+    std::uint8_t format = 0;
+    std::uint32_t redMask = 0;
+    std::uint32_t greenMask = 0;
+    std::uint32_t blueMask = 0;
+    PaletteShade::Parameters parameters{};
+    std::vector<Color> entries;
+    std::vector<Color> shaded;
+    std::vector<std::uint8_t> pixelTable;
+};
+
+constexpr std::size_t kBuiltShadesKept = 32;
+
+struct BuiltShades {
+    std::array<BuiltShade, kBuiltShadesKept> slots;
+    std::size_t next = 0;
+};
+
+BuiltShades& builtShades() {
+    thread_local BuiltShades shades;
+    return shades;
+}
+
+bool sameEntries(const std::vector<Color>& a, const std::vector<Color>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Color)) == 0);
+}
+
+/// Long palettes are rare and would make the kept copies large.
+bool worthKeeping(const std::vector<Color>& entries) {
+    return !entries.empty() && entries.size() <= Palette::kLookupMaxColors;
+}
+
+const BuiltShade* findBuiltShade(const PaletteShade& wanted, const std::vector<Color>& entries) {
+    if (!worthKeeping(entries)) return nullptr;
+    for (const BuiltShade& built : builtShades().slots) {
+        if (built.format == wanted.format && built.redMask == wanted.redMask && built.greenMask == wanted.greenMask &&
+            built.blueMask == wanted.blueMask && built.parameters == wanted.parameters &&
+            sameEntries(built.entries, entries)) {
+            return &built;
+        }
+    }
+    return nullptr;
+}
+
+void keepBuiltShade(const PaletteShade& shade, const std::vector<Color>& entries, const std::vector<Color>& shaded) {
+    if (!worthKeeping(entries)) return;
+    BuiltShades& shades = builtShades();
+    BuiltShade& slot = shades.slots[shades.next];
+    shades.next = (shades.next + 1) % kBuiltShadesKept;
+    slot.format = shade.format;
+    slot.redMask = shade.redMask;
+    slot.greenMask = shade.greenMask;
+    slot.blueMask = shade.blueMask;
+    slot.parameters = shade.parameters;
+    slot.entries = entries;
+    slot.shaded = shaded;
+    slot.pixelTable = shade.pixelTable;
+}
+
+}  // namespace
+
 bool PaletteShade::builtFor(const PixelFormat& f) const {
     return format == f.bitsPerPixel && redMask == f.redMask && greenMask == f.greenMask && blueMask == f.blueMask;
 }
@@ -279,6 +348,11 @@ void PaletteShade::build(Palette& palette, const PixelFormat& f) {
 
     const std::vector<Color>& entries = palette.colors_;
     std::vector<Color>& shaded = palette.shadedColors_;
+    if (const BuiltShade* built = findBuiltShade(*this, entries)) {
+        shaded = built->shaded;
+        pixelTable = built->pixelTable;
+        return;
+    }
     shaded.resize(entries.size());
     const std::size_t wordBytes = format / 8u;
     // An empty palette keeps an empty table: there is nothing to draw with.
@@ -292,6 +366,7 @@ void PaletteShade::build(Palette& palette, const PixelFormat& f) {
         for (std::size_t k = 0; k < wordBytes; ++k)
             pixelTable[i * wordBytes + k] = static_cast<std::uint8_t>(word >> (8 * k));
     }
+    keepBuiltShade(*this, entries, shaded);
 }
 
 // --- tools -------------------------------------------------------------------

@@ -712,12 +712,15 @@ CellQuery MapRegion::queryOf(const MapSearch& search) const {
 
 bool MapRegion::fewSlotsUnder(const CellRange& range) const {
     // The index walk reads every entity of the region; a small box's cells
-    // hold fewer slots than a crowded region has entities.
+    // hold fewer slots than a crowded region has entities. A crowded region
+    // answers within the first cells: the count stops at the bound.
+    const std::size_t bound = entities_.size() + kIndexWalkSlots;
     std::size_t slots = 0;
     for (std::int32_t cx = range.x0; cx < range.x1; ++cx) {
         for (std::int32_t cz = range.z0; cz < range.z1; ++cz) slots += spans_[static_cast<std::size_t>(cx * kCells + cz)].count;
+        if (slots > bound) return false;
     }
-    return slots <= entities_.size() + kIndexWalkSlots;
+    return true;
 }
 
 void MapRegion::search(MapSearch& search) {
@@ -818,7 +821,20 @@ void MapRegion::walkLine(MapSearch& search, const CellQuery* query) {
     auto last = cellOf(major0, minor);
     // The walk ends after the cell in which the stop flag was set, the first one included.
     if (visitCell(search, last.first, last.second, query)) return;
+    const std::int64_t majorOrigin = zMajor ? originZ_ : originX_;
     for (std::int32_t major = major0 + 1; major <= major1; ++major) {
+        // Steps that keep the minor coordinate within the last step's major
+        // cell only meet the last cell again: taken together.
+        if (error < 0 && std::int64_t{major} - 1 >= majorOrigin) {
+            const std::int64_t cellEnd = majorOrigin + ((major - 1 - majorOrigin) / kCellSize + 1) * kCellSize;
+            std::int64_t same = std::min<std::int64_t>(cellEnd, std::int64_t{major1} + 1) - major;
+            if (dMinor > 0) same = std::min<std::int64_t>(same, (2 * std::int64_t{dMinor} - 1 - error) / (2 * dMinor));
+            if (same > 0) {
+                major = static_cast<std::int32_t>(major + same);
+                error = static_cast<std::int32_t>(error + 2 * std::int64_t{dMinor} * same);
+                if (major > major1) break;
+            }
+        }
         if (error >= 0) {
             minor += step;
             error += 2 * (dMinor - dMajor);

@@ -13,6 +13,13 @@ bool containsRect(const Rect& outer, const Rect& inner) {
 
 std::int64_t area(const Rect& r) { return r.width() * r.height(); }
 
+/// e is a proper rectangle with neither a point nor an edge in common with r.
+bool clearOf(const Rect& e, const Rect& r) {
+    const bool proper = (e.left < e.right) & (e.top < e.bottom);
+    const bool apart = (e.right < r.left) | (e.left > r.right) | (e.bottom < r.top) | (e.top > r.bottom);
+    return proper & apart;
+}
+
 Rect moved(const Rect& r, const Point& d) { return Rect(r.left + d.x, r.top + d.y, r.right + d.x, r.bottom + d.y); }
 
 /// Pushes the pieces of one rule so that the first comes off the stack
@@ -43,6 +50,10 @@ bool Region::addAgainstHeld(const Rect& r, std::vector<Rect>& pending) {
     if (r.isEmpty()) return true;
     std::size_t i = 0;
     while (i < rects_.size()) {
+        // A proper held rectangle that does not even touch r meets none of
+        // the rules below; a map frame holds hundreds, nearly all of them so.
+        while (i < rects_.size() && clearOf(rects_[i], r)) ++i;
+        if (i == rects_.size()) break;
         const Rect e = rects_[i];
         if (containsRect(r, e)) {
             rects_.erase(rects_.begin() + static_cast<std::ptrdiff_t>(i));

@@ -52,7 +52,8 @@ public:
     static constexpr std::uint32_t kMaxTextLength = 1024;
 
     CharacterDelta() = default;
-    /// An experience gain: a low word and a high word, each only when not 0.
+    /// An experience gain: a low word and a high word, each only when not 0;
+    /// no words for an amount below 1.
     explicit CharacterDelta(std::int32_t experience);
 
     // Recording: each applies the change to the scratch sheet and, when it
@@ -71,7 +72,8 @@ public:
     /// n >= 0 records n one-point steps; -1 takes back the last step of the skill.
     bool setSkillPoints(CharacterSheet& sheet, int skill, std::int32_t n, bool validate);
     bool takePerk(CharacterSheet& sheet, int perk, bool validate);
-    /// False only for an amount of 0.
+    /// False, with nothing recorded, for an amount below 1 (experience only
+    /// grows); else whether every word was accepted.
     bool addExperience(CharacterSheet& sheet, std::int32_t amount, bool validate);
 
     /// Applies one word to the sheet without modifiers and records it when accepted.

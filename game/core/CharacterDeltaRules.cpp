@@ -268,6 +268,7 @@ bool undoOneStep(std::uint32_t word, CharacterSheet& sheet, bool validate) {
 // ---- Recording ----------------------------------------------------------------------------
 
 CharacterDelta::CharacterDelta(std::int32_t experience) {
+    if (experience <= 0) return;
     const auto amount = static_cast<std::uint32_t>(experience);
     if ((amount & 0xFFFFu) != 0) changes.push_back(packChangeWord(ChangeExperienceLow, 0, amount & 0xFFFFu));
     if ((amount >> 16) != 0) changes.push_back(packChangeWord(ChangeExperienceHigh, 0, amount >> 16));
@@ -381,11 +382,13 @@ bool CharacterDelta::takePerk(CharacterSheet& sheet, int perk, bool validate) {
 }
 
 bool CharacterDelta::addExperience(CharacterSheet& sheet, std::int32_t amount, bool validate) {
-    if (amount == 0) return false;
+    // Experience only grows: a negative amount would travel as wrapped words worth billions.
+    if (amount <= 0) return false;
     const auto bits = static_cast<std::uint32_t>(amount);
-    if ((bits & 0xFFFFu) != 0) recordChange(sheet, ChangeExperienceLow, 0, bits & 0xFFFFu, validate);
-    if ((bits >> 16) != 0) recordChange(sheet, ChangeExperienceHigh, 0, bits >> 16, validate);
-    return true;
+    bool accepted = true;
+    if ((bits & 0xFFFFu) != 0) accepted = recordChange(sheet, ChangeExperienceLow, 0, bits & 0xFFFFu, validate);
+    if (accepted && (bits >> 16) != 0) accepted = recordChange(sheet, ChangeExperienceHigh, 0, bits >> 16, validate);
+    return accepted;
 }
 
 bool CharacterDelta::undoChange(CharacterSheet& sheet, std::uint32_t kind, std::uint32_t index, std::int32_t value,

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "common/SafeDataPath.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
@@ -460,15 +461,7 @@ const std::vector<String>& multiplayerItemPaths() {
     items.loaded = true;
     Dictionary table;
     if (!table.Load(String("tables/multiplayer items.txt"))) return items.paths;
-    String section = table.Find(String("MultiplayerItems"));
-    std::string_view text(section.c_str(), section.length());
-    if (!text.empty() && text.front() == '{') text.remove_prefix(1);
-    if (!text.empty() && text.back() == '}') text.remove_suffix(1);
-    std::vector<String> tokens;
-    Dictionary::tokenize(String(std::string(text).c_str()), tokens);
-    for (const String& token : tokens) {
-        if (!(token == "=")) items.paths.push_back(token);
-    }
+    items.paths = parseMultiplayerItemList(table.Find(String("MultiplayerItems")));
     return items.paths;
 }
 
@@ -478,6 +471,33 @@ String templatePathOf(EntityHandle handle) {
 }
 
 }  // namespace
+
+std::vector<String> parseMultiplayerItemList(const String& value) {
+    std::string_view text(value.c_str(), value.length());
+    if (!text.empty() && text.front() == '{') text.remove_prefix(1);
+    if (!text.empty() && text.back() == '}') text.remove_suffix(1);
+    std::vector<String> tokens;
+    Dictionary::tokenize(String(std::string(text).c_str()), tokens);
+    std::vector<String> paths;
+    for (const String& token : tokens) {
+        if (token == "=") continue;
+        if (paths.size() >= kMaxMultiplayerItems) {
+            reportWarning(entityfiles::kRegistrySource, __LINE__, "multiplayer items: more than %zu, the rest ignored",
+                          kMaxMultiplayerItems);
+            break;
+        }
+        // The table names templates inside the data tree; anything else is refused.
+        if (!isSafeDataPath(token)) {
+            reportWarning(entityfiles::kRegistrySource, __LINE__, "multiplayer items: %s is no data path, ignored",
+                          token.c_str());
+            continue;
+        }
+        paths.push_back(token);
+    }
+    return paths;
+}
+
+const std::vector<String>& multiplayerItemTemplates() { return multiplayerItemPaths(); }
 
 bool isMultiplayerItem(EntityHandle handle) { return isMultiplayerItemPath(templatePathOf(handle)); }
 

@@ -11,6 +11,7 @@
 // around this one (-2 the innermost), which is how a cycle of owned entities
 // (a character and its brain) is written without end.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -142,6 +143,16 @@ bool saveEntityToFile(const String& path, EntityHandle handle);
 EntityHandle readEntityReference(BIStream& in);
 bool writeEntityReference(BOStream& out, EntityHandle handle, bool unnumbered);
 
+/// The most item templates the multiplayer item table may name; the rest are ignored.
+inline constexpr std::size_t kMaxMultiplayerItems = 10000;
+/// The item templates of "MultiplayerItems" in "tables/multiplayer items.txt",
+/// in order, read once: the quartermaster's stock and what a multiplayer
+/// character file keeps.
+const std::vector<String>& multiplayerItemTemplates();
+/// The value of "MultiplayerItems" as template paths: braces stripped, split
+/// by the dictionary's token rules, paths leaving the data tree dropped, at
+/// most kMaxMultiplayerItems, each refusal warned.
+std::vector<String> parseMultiplayerItemList(const String& value);
 /// The template path is one of "tables/multiplayer items.txt" (letter case aside).
 bool isMultiplayerItem(EntityHandle handle);
 /// The path is one of "tables/multiplayer items.txt" (letter case aside).

@@ -1,5 +1,5 @@
 // The entity's schedule as the World's tick sees it: which entities may
-// sleep, and the wake-up every schedule write sends to the table.
+// sleep. The wake-up every schedule write sends belongs to the World's table.
 
 #include "game/entity/EntitySchedule.h"
 
@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "game/entity/Entity.h"
-#include "game/world/World.h"
 
 namespace {
 
@@ -29,10 +28,6 @@ const void* updateEntry(const Entity& entity) {
 }
 
 }  // namespace
-
-void wakeEntitySlot(const Entity* owner) {
-    if (theWorld != nullptr) theWorld->wakeSlot(owner->tileId, owner);
-}
 
 bool Entity::isIdleWithPlainUpdate(const Entity& plain) const {
     if (nextEngineThink != 0.0f || nextGameThink != 0 || doFadeDest) return false;

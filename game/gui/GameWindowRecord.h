@@ -79,7 +79,8 @@ public:
     EntityHandle lootTarget() const override { return lootPartner; }
     EntityHandle stealVictim() const override { return stealPartner; }
     EntityHandle barterTrader() const override { return barterPartner; }
-    bool speechOpen() const override { return speechWindowOpen; }
+    /// Set by whoever shows the speech window, or the window id recorded.
+    bool speechOpen() const override { return speechWindowOpen || windowId == kSpeech; }
     void startEncounterCheck() override;
     void jamMinimap(bool on) override { minimapJammed = on; }
     void pingMinimap(const Integer3& cell, const ColorVector& colour) override { blips.push_back({cell, colour}); }

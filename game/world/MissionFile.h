@@ -29,6 +29,10 @@ public:
 /// The voice file of the mission briefing, set by World::loadMission: the
 /// wrist computer's pending speech.
 extern String& briefingVoicePath;
+/// The briefing's voice beside the mission's speech file: its base name +
+/// "_BRIEF" (the "_BRIEFclean" file under the language filter when it
+/// exists) + ".mp3"; empty when the path would leave the data tree.
+String briefingVoiceOf(const String& speechFile);
 /// A mission of version 65 or later supplied its light colours; the time of
 /// day set-up reads it once and clears it.
 extern bool missionHasLightColours;

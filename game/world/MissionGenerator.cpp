@@ -6,6 +6,7 @@
 #include "game/entity/EntityRegistry.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
+#include "game/world/WorldEntityHooks.h"
 
 namespace missiongen {
 
@@ -73,10 +74,10 @@ bool fillWorld(World& world, const Options& options) {
     world.ambientMusic = "ambient/wind.mp3";
     world.ambientMusicTimer = 12.5f;
 
-    const std::int32_t classIndex = findEntityClassIndex(options.entityClass);
+    const std::int32_t classIndex = worldEntityHooks().findClassIndex(options.entityClass);
     bool made = classIndex >= 0;
     for (std::int32_t i = 0; made && i < options.entities; ++i) {
-        Entity* entity = entityClassAt(classIndex)->create(true);
+        Entity* entity = worldEntityHooks().createOfClass(classIndex);
         if (entity == nullptr) {
             made = false;
             break;
@@ -89,7 +90,7 @@ bool fillWorld(World& world, const Options& options) {
             world.addTagName(entity->tagName, entity->getHandle());
         }
         entity->seed = rng.next();
-        if (options.filed) entity->updateMapCells();
+        if (options.filed) worldEntityHooks().updateMapCells(*entity);
     }
     return made;
 }

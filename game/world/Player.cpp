@@ -13,6 +13,7 @@
 #include "game/world/CampaignServices.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
+#include "game/world/WorldEntityHooks.h"
 #include "game/world/WorldLog.h"
 #include "game/world/Zone.h"
 
@@ -214,7 +215,7 @@ void Player::setControlType(std::int32_t t) {
     if (t == controlType || t > 3 || t < 0) return;
     if (t == Computer) {
         if (liveHandleEntity(controller) == nullptr) {
-            Controller* created = Controller::createRegistered();
+            Entity* created = worldEntityHooks().makeController();
             controller = created != nullptr ? created->getHandle() : EntityHandle();
         }
         Entity* entity = controller.resolve();
@@ -268,7 +269,7 @@ void Player::shareExperience() {
     gained.reason = "gainExperience";
     gained.amount = pool;
     gained.location = -1;
-    gained.report(getMemberHandle(0));
+    worldEntityHooks().reportResult(gained, getMemberHandle(0));
     pendingExperience = 0.0f;
 }
 
@@ -355,7 +356,7 @@ void Player::start() {
                     brain->setAttached(EntityHandle());
                     brain->remove();
                 }
-                SentryAI* sentry = SentryAI::createRegistered();
+                Entity* sentry = worldEntityHooks().makeSentry();
                 if (sentry != nullptr) {
                     entity->setAttached(sentry->getHandle());
                     sentry->setAttached(member);

@@ -55,10 +55,14 @@ struct LosCache {
 /// objects, actors and vehicles it passes on the way (cover for a shot).
 class BlockSearch : public MapSearch {
 public:
-    BlockSearch() = default;
+    // Acts only on a common hit: the walk may skip what the cells' boxes rule out.
+    BlockSearch() { onlyHitsOverlapping = 1; }
     void test(MapObjectCore* object) override;
 
     std::int32_t passed = 0;
+    /// 0: only whether sight is blocked is asked; what would only be passed
+    /// is skipped before its geometry, and passed stays 0.
+    std::uint8_t countsPassed = 1;
 };
 
 /// Walks the whole line and counts the objects that would stop sight there
@@ -66,7 +70,7 @@ public:
 /// not counted. For the brains' choice of a way round obstacles.
 class BlockCountSearch : public MapSearch {
 public:
-    BlockCountSearch() = default;
+    BlockCountSearch() { onlyHitsOverlapping = 1; }
     void test(MapObjectCore* object) override;
 
     std::int32_t blockers = 0;

@@ -10,6 +10,7 @@
 #include "game/entity/combat/Reason.h"
 #include "game/gui/WorldHandler.h"
 #include "game/world/World.h"
+#include "game/world/WorldEntityHooks.h"
 
 namespace {
 
@@ -276,7 +277,7 @@ void TurnGroup::reportToMembers(const String& reasonKey, bool onlyHavingTurn) {
     for (EntityHandle& member : members) {
         Entity* entity = liveMember(member);
         if (entity == nullptr || (onlyHavingTurn && !entity->isHavingTurn())) continue;
-        reportReasonKey(member, reasonKey);
+        worldEntityHooks().reportReasonKey(member, reasonKey);
     }
 }
 

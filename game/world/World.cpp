@@ -9,20 +9,24 @@
 #include "engine/time/Clock.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
-#include "game/entity/EntityRegistry.h"
 #include "game/world/MissionFile.h"
 #include "game/world/ScoreTable.h"
-#include "script/TriggerProperty.h"
+#include "game/world/WorldEntityHooks.h"
 
 World* theWorld = nullptr;
 
 World::World() {
     // Whatever makes a World can create entities and trigger properties by class name.
-    registerEntityClasses();
-    registerTriggerProperties();
+    const WorldEntityHooks& entityHooks = worldEntityHooks();
+    if (entityHooks.makePlain == nullptr) {
+        reportFatal("game/world/world", __LINE__, "The World needs the entity library's hooks");
+        return;
+    }
+    entityHooks.registerClasses();
+    if (const auto registerProperties = worldTriggerHooks().registerProperties) registerProperties();
     // Any seed will do: the frame reseeds the generator before every tick.
     random.seed = static_cast<std::uint32_t>(std::time(nullptr)) * 214013u + 2531011u;
-    nullEntity = new Entity();
+    nullEntity = entityHooks.makePlain();
     inverseTurnDuration = 1.0f / turnDuration;
     recoveryFraction = inverseTurnDuration * (static_cast<float>(recoveryInterval) * tickLength);
     gameSettings.setDefaults();
@@ -64,7 +68,7 @@ void World::endMission() {
     destroyAllEntities();
     map.freeContents();
     scoreTable.reset();
-    triggers.clear();
+    worldTriggerHooks().clear(triggers);
     snapshotFile = Ref<StringFile>();
 }
 

@@ -42,6 +42,7 @@
 #include "game/world/TimerSet.h"
 #include "game/world/TurnGroup.h"
 #include "game/world/VariableSet.h"
+#include "game/world/WorldTriggerHooks.h"
 #include "game/world/Zone.h"
 #include "script/TriggerManager.h"
 
@@ -522,7 +523,9 @@ public:
     std::int64_t countdownEnd = 0;
     std::uint8_t playing = 0;
     std::uint8_t singlePlayerSetup = 0;
-    TriggerManager triggers;
+    /// Made and destroyed through the script library's hooks.
+    OwnedWorldTriggers triggerStore = makeWorldTriggers();
+    TriggerManager& triggers = *triggerStore;
     /// 0 real time; 1 and 2 turn-based.
     std::int32_t turnMode = 0;
     /// Time runs five times as fast in the current turn.

@@ -14,6 +14,7 @@
 #include "game/world/CampaignServices.h"
 #include "game/world/SpawnInternal.h"
 #include "game/world/World.h"
+#include "game/world/WorldEntityHooks.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ using spawninternal::resolvedEntity;
 
 bool isRevisitPoint(Entity* entity) {
     if (entity == nullptr || !entity->isSpawnPoint()) return false;
-    auto* point = dynamic_cast<SpawnPoint*>(entity);
+    SpawnPoint* point = worldEntityHooks().asSpawnPoint(entity);
     return point != nullptr && point->type == String("Revisit");
 }
 
@@ -115,7 +116,7 @@ void World::spawnRandomEncounter() {
 
         const Vector3 groupCentre = ring[i].resolve()->worldPosition();
         for (std::size_t m = 0; m < templates.size(); ++m) {
-            EntityHandle created = createEntityFromFile(templates[m], levels[m]);
+            EntityHandle created = worldEntityHooks().createFromFile(templates[m], levels[m]);
             Entity* entity = resolvedEntity(created);
             if (entity == nullptr) continue;
             const std::int32_t r1 = random.next();
@@ -126,10 +127,10 @@ void World::spawnRandomEncounter() {
                 entity->remove();
                 continue;
             }
-            entity->updateMapCells();
+            worldEntityHooks().updateMapCells(*entity);
             const Vector3 facing = entity->worldPosition() - groupCentre;
             if (facing.lengthSquared() > 0.0f) entity->orientation.setLookAlong(facing);
-            entity->updateDirectionFrame();
+            worldEntityHooks().updateDirectionFrame(*entity);
             campaign.varyEncounterMember(created, groupTint, [this] { return random.next(); });
             entity->playerIndex = playerIndex;
             entity->nextEngineThink = nextTickTime + static_cast<float>(random.next()) / 32768.0f;

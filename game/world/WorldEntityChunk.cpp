@@ -17,6 +17,7 @@
 #include "game/entity/HeldField.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
+#include "game/world/WorldEntityHooks.h"
 
 namespace {
 
@@ -30,9 +31,7 @@ constexpr std::size_t kFetchAhead = 8;
 /// A slot's free-list link, serial and class index.
 constexpr std::int32_t kSlotHeadBytes = 6;
 
-std::uint16_t littleEndian16(const std::uint8_t* at) {
-    return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
-}
+std::uint16_t littleEndian16(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] | (at[1] << 8)); }
 
 /// Progress through a phase from base to base + scale. The counters start at 1
 /// and a stored live count may be anything: the value never passes the
@@ -48,8 +47,8 @@ std::int32_t progressOf(std::int32_t done, std::int32_t live, std::int32_t scale
 bool World::writeEntities(BOStream& out, Status& status) {
     const CurrentWorld current(this);
     StreamHeader(String(kChunkTag), kChunkVersion).write(out);
-    buildEntityClassNameTable();
-    const std::vector<String>& names = entityClassNameTable();
+    const WorldEntityHooks& hooks = worldEntityHooks();
+    const std::vector<String>& names = hooks.classNameTable(true);
     out.writeUInt(static_cast<std::uint32_t>(names.size()));
     for (const String& name : names) out.writeString(name);
     flushDeletedEntities();
@@ -72,7 +71,7 @@ bool World::writeEntities(BOStream& out, Status& status) {
         if (slot.entity != nullEntity) ++n;
         out.writeUShort(slot.nextFree);
         out.writeUShort(slot.serial);
-        if (!writeEntityByClassIndex(out, handleOfSlot(k))) return false;
+        if (!hooks.writeByClassIndex(out, handleOfSlot(k))) return false;
     }
     return !out.failed();
 }
@@ -86,7 +85,8 @@ bool World::readEntities(BIStream& in, bool applyTemplates, Status& status) {
     std::uint32_t count = 0;
     in.readUInt(count);
     if (in.failed() || !streamlimits::countFits(in, count, kSmallestString, 0xFFFFu)) return false;
-    std::vector<String>& names = entityClassNameTable();
+    const WorldEntityHooks& hooks = worldEntityHooks();
+    std::vector<String>& names = hooks.classNameTable(false);
     names.assign(count, String());
     for (String& name : names) in.readString(name);
     if (in.failed()) return false;
@@ -140,13 +140,13 @@ bool World::readEntities(BIStream& in, bool applyTemplates, Status& status) {
             const std::uint16_t stored = littleEndian16(at + 4);
             in.skipInMemory(kSlotHeadBytes, 2);
             helditems::touch();
-            read = readEntityOfStoredClass(in, entity, stored, static_cast<std::uint16_t>(j));
+            read = hooks.readOfStoredClass(in, entity, stored, static_cast<std::uint16_t>(j));
         } else {
             in.readUShort(slot.nextFree);
             in.readUShort(slot.serial);
             helditems::touch();
             if (in.failed()) break;
-            read = readEntityByClassIndex(in, entity, static_cast<std::uint16_t>(j));
+            read = hooks.readByClassIndex(in, entity, static_cast<std::uint16_t>(j));
         }
         if (read) {
             slot.entity = entity != nullptr ? entity : nullEntity;
@@ -168,8 +168,7 @@ bool World::readEntities(BIStream& in, bool applyTemplates, Status& status) {
     if (in.failed()) return false;
 
     if (applyTemplates) {
-        const entityfiles::FlagScope override(entityfiles::templateOverride(), true);
-        const entityfiles::TemplateCacheScope cache;
+        const std::shared_ptr<void> pass = hooks.templatePass();
         std::int32_t m = 1;
         std::int32_t lastM = 1;
         for (std::size_t k = 1; k < entityTable.size(); ++k) {
@@ -181,7 +180,7 @@ bool World::readEntities(BIStream& in, bool applyTemplates, Status& status) {
             if (k + kFetchAhead < entityTable.size()) __builtin_prefetch(&entityTable[k + kFetchAhead].entity->entPath);
             Entity* entity = entityTable[k].entity;
             if (entity == nullEntity) continue;
-            entity->loadTemplate();
+            hooks.loadTemplate(*entity);
             ++m;
         }
     }
@@ -195,7 +194,7 @@ bool World::readEntityReferences(BIStream& in, Status& status) {
     if (in.failed() || !streamlimits::countFits(in, count, kSmallestReference, 0xFFFFFFFFu)) return false;
     for (std::uint32_t i = 0; i < count && !in.failed(); ++i) {
         status.setFraction(static_cast<float>(i) / static_cast<float>(count));
-        readEntityReference(in);
+        worldEntityHooks().readReference(in);
     }
     return !in.failed();
 }

@@ -9,6 +9,7 @@
 
 #include "common/Language.h"
 #include "common/Options.h"
+#include "common/SafeDataPath.h"
 #include "engine/exception/Exception.h"
 #include "engine/file/CompressFile.h"
 #include "engine/file/RamFile.h"
@@ -25,6 +26,7 @@
 #include "game/gui/WKavdex.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
+#include "game/world/WorldEntityHooks.h"
 #include "main_menu/save_header/SaveHeader.h"
 
 String currentMissionPath;
@@ -138,9 +140,6 @@ void World::loadMission(const String& path, bool full, Status* status, Client* c
 void World::lookUpBriefing() {
     const String& speechFile = mplayerHeader.speechFilePath;
     if (playing == 0 || speechFile.empty() || saveGameMode) return;
-    String folder;
-    String name;
-    FileManager::splitPath(speechFile, &folder, &name, nullptr);
     std::vector<String> keys;
     speechTexts.keys(keys);
     String briefing;
@@ -152,9 +151,18 @@ void World::lookUpBriefing() {
     }
     if (briefing.empty()) return;
     addDataEntry(Language::gameTexts.lookup(String("mission_Brief")), briefing);
+    briefingVoicePath = briefingVoiceOf(speechFile);
+}
+
+String briefingVoiceOf(const String& speechFile) {
+    String folder;
+    String name;
+    FileManager::splitPath(speechFile, &folder, &name, nullptr);
     const String voice = FileManager::makePath(folder, name + "_BRIEF", String("mp3"));
     const String clean = FileManager::makePath(folder, name + "_BRIEFclean", String("mp3"));
-    briefingVoicePath = Options::instance().languageFilter && fileManager().exists(clean) ? clean : voice;
+    // The name comes from mission data: it may not reach outside the data tree.
+    if (!isSafeDataPath(voice)) return String();
+    return Options::instance().languageFilter && fileManager().exists(clean) ? clean : voice;
 }
 
 bool World::readWorldFile(File* file, bool full, Status* status, Client* client) {
@@ -317,7 +325,7 @@ bool World::buildWorldBody(String& body, Status* status, bool savedGame, Client*
     }
     bool written = true;
     {
-        const entityfiles::FlagScope savedFields(entityfiles::savedGameStreaming(), savedGame);
+        const std::shared_ptr<void> savedFields = worldEntityHooks().savedGameFields(savedGame);
         writeCommonChunks(out, progress, written);
     }
     if (!written || out.failed()) return false;

@@ -13,6 +13,7 @@
 #include "game/entity/EntityFiles.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
+#include "game/world/WorldEntityHooks.h"
 
 namespace {
 
@@ -90,11 +91,11 @@ void World::readCommonChunks(BIStream& in, std::int32_t version, bool legacy, bo
         return legacy ? version >= old : version >= modern;
     };
     const auto readTriggers = [&] {
-        if (!triggers.read(in)) throwMissionRead("Triggers");
+        if (!worldTriggerHooks().read(triggers, in)) throwMissionRead("Triggers");
     };
 
     {
-        const entityfiles::FlagScope savedFields(entityfiles::savedGameStreaming(), savedGame);
+        const std::shared_ptr<void> savedFields = worldEntityHooks().savedGameFields(savedGame);
         if (since(1, 11) && !readEntities(in, !savedGame, status)) throwMissionRead("Entities");
     }
     if (legacy ? version >= 13 : version == 50) readTriggers();
@@ -240,7 +241,7 @@ void World::writeCommonChunks(BOStream& out, Status& status, bool& ok) {
     for (const MinimapObjective& objective : minimapObjectives) {
         if (!objective.write(out)) return;
     }
-    if (!triggers.write(out)) return;
+    if (!worldTriggerHooks().write(triggers, out)) return;
     out.writeByte(forceStartHour);
     out.writeInt(startHour);
     out.writeUInt(static_cast<std::uint32_t>(ambientEmitters.size()));

@@ -4,6 +4,7 @@
 #include "common/CommandLine.h"
 #include "game/entity/Entity.h"
 #include "game/world/World.h"
+#include "game/world/WorldEntityHooks.h"
 
 void World::collectTeamSightSources(Player* player, std::vector<Entity*>& out) {
     if (player == nullptr) return;
@@ -33,13 +34,13 @@ std::uint8_t World::isVisibleToPlayer(Player* player, const std::vector<Entity*>
     if (requireLiving && !entity->isAlive() && !entity->isVisibleToEnemies()) return 0;
     if (sources.empty()) return 0;
     if (multiplayer != 0 && gameSettings.lineOfSightType == 2) {
-        if (sources.front()->isFriendlyTo(target)) return 1;
+        if (worldEntityHooks().attitude(*sources.front(), target) > 0) return 1;
         return entity->isHidden() ? 0 : 1;
     }
     std::uint8_t result = 0;
     for (Entity* source : sources) {
         if (!source->isAlive() && !source->isVisibleToEnemies()) continue;
-        const std::int32_t seen = source->testVisibility(target, true, false);
+        const std::int32_t seen = worldEntityHooks().testVisibility(*source, target, true, false);
         if (seen == 1) return 1;
         if (seen == 2) result = 2;
     }

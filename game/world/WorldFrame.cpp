@@ -12,6 +12,7 @@
 #include "game/gui/InGameWindow.h"
 #include "game/net/Client.h"
 #include "game/world/World.h"
+#include "game/world/WorldEntityHooks.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ void World::tickStep() {
     periodicUpdate();
     tick();
     updateAmbientSounds();
-    triggers.update();
+    worldTriggerHooks().update(triggers);
     relaxRelations(1);
     updateWind();
     if (tickCount % 120 == 0) updateTimeOfDay(gameClock, map);
@@ -173,7 +174,7 @@ void World::updateAwakeEntities() {
         if (i >= entityTable.size() || entityTable[i].entity != entity) continue;
         // The plain test of a busy entity's schedule first, before the full one.
         if (entity->nextEngineThink == 0.0f && entity->nextGameThink == 0 &&
-            entity->isIdleWithPlainUpdate(*nullEntity)) {
+            worldEntityHooks().isIdleWithPlainUpdate(*entity, *nullEntity)) {
             entityTable[i].asleep = true;
         }
     }

@@ -15,6 +15,7 @@
 #include "game/world/CampaignServices.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
+#include "game/world/WorldEntityHooks.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ ColorVector scaled(const ColorVector& c, float k) { return ColorVector(c.r * k, 
 
 /// The light behind a list entry, or null when the entity is none.
 Light* asLight(Entity* entity) {
-    return entity != nullptr && !entity->deleted && entity->isLight() ? dynamic_cast<Light*>(entity) : nullptr;
+    return entity != nullptr && !entity->deleted && entity->isLight() ? worldEntityHooks().asLight(entity) : nullptr;
 }
 
 /// One step of a colour toward its target.
@@ -73,7 +74,7 @@ void World::removeLight(EntityHandle handle) {
 
 bool World::lightShines(Entity* entity) const {
     const Light* light = asLight(entity);
-    return light != nullptr && light->shinesIn(skyState);
+    return light != nullptr && worldEntityHooks().lightShinesIn(*light, skyState);
 }
 
 void World::collectLights(Render* render, std::vector<MapEntity*>& pointLights, std::vector<MapEntity*>& tintLights,
@@ -96,7 +97,7 @@ void World::collectLights(Render* render, std::vector<MapEntity*>& pointLights, 
         if (!lightShines(light)) continue;
         Vector3 lo;
         Vector3 hi;
-        light->getBounds(lo, hi);
+        worldEntityHooks().lightBounds(*light, lo, hi);
         const Point left = projection.worldToScreen(Vector3(lo.x, lo.y, hi.z));
         const Point right = projection.worldToScreen(Vector3(hi.x, lo.y, lo.z));
         const Point top = projection.worldToScreen(hi);
@@ -124,7 +125,7 @@ ColorVector World::lightAt(const Vector3& point) {
         if (!lightShines(light)) continue;
         Vector3 lo;
         Vector3 hi;
-        light->getBounds(lo, hi);
+        worldEntityHooks().lightBounds(*light, lo, hi);
         if (!(lo.x <= point.x && point.x < hi.x && lo.y <= point.y && point.y < hi.y && lo.z <= point.z &&
               point.z < hi.z)) {
             continue;

@@ -6,6 +6,7 @@
 #include "engine/map/TileFlags.h"
 #include "game/entity/Entity.h"
 #include "game/world/World.h"
+#include "game/world/WorldEntityHooks.h"
 
 namespace {
 
@@ -222,7 +223,7 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
             const std::int32_t ownerTeam = ownerValid ? world.players[static_cast<std::size_t>(owner)].info.team : 0;
             switch (mode) {
                 case 0:
-                    passes = entity->isVehicleEmpty() && selfEntity->isHostileTo(handle);
+                    passes = entity->isVehicleEmpty() && worldEntityHooks().attitude(*selfEntity, handle) < 0;
                     break;
                 case 1:
                     passes = ownerTeam == ownTeam;
@@ -231,7 +232,7 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
                     passes = ownPlayer == 0;
                     break;
                 case 3:
-                    passes = entity->isVehicleEmpty() && !selfEntity->isFriendlyTo(handle);
+                    passes = entity->isVehicleEmpty() && worldEntityHooks().attitude(*selfEntity, handle) <= 0;
                     break;
                 case 4:
                     passes = true;

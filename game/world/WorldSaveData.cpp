@@ -41,6 +41,7 @@
 #include "game/world/HandleMerge.h"
 #include "game/world/VariableSet.h"
 #include "game/world/World.h"
+#include "game/world/WorldServerHooks.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ void World::writeContinuation(BOStream& out) {
     }
     // The places in the list of the triggers forced to fire at their next check.
     std::vector<std::uint32_t> forced;
-    const std::vector<Trigger*> listed = triggers.getTriggers();
+    const std::vector<Trigger*> listed = worldTriggerHooks().listed(triggers);
     for (std::size_t i = 0; i < listed.size(); ++i)
         if (listed[i]->forceFire) forced.push_back(static_cast<std::uint32_t>(i));
     out.writeUInt(static_cast<std::uint32_t>(forced.size()));
@@ -473,7 +474,7 @@ void World::finishContinuation() {
         }
     }
     // The saved game's triggers were read after its continuation block.
-    const std::vector<Trigger*> listed = triggers.getTriggers();
+    const std::vector<Trigger*> listed = worldTriggerHooks().listed(triggers);
     for (const std::uint32_t place : savedForcedTriggers_)
         if (place < listed.size()) listed[place]->forceFire = true;
     savedForcedTriggers_.clear();
@@ -508,8 +509,9 @@ bool World::writeSaveData(BOStream& out, Client* client) {
     out.writeUInt(static_cast<std::uint32_t>(dataEntryLines.size()));
     for (const std::vector<String>& lines : dataEntryLines) writeStringList(out, lines);
     writeContinuation(out);
-    if (client == nullptr || client->server == nullptr) return false;
-    client->server->writeSaveState(out);
+    const WorldServerHooks& serverHooks = worldServerHooks();
+    if (client == nullptr || client->server == nullptr || serverHooks.writeSaveState == nullptr) return false;
+    serverHooks.writeSaveState(*client->server, out);
     return !out.failed();
 }
 
@@ -586,9 +588,10 @@ bool World::readSaveData(BIStream& in, Client* client) {
     }
     if (client == nullptr) return false;
     lastFrameTime = currentTimeMs();
-    if (client->server == nullptr) return false;
+    const WorldServerHooks& serverHooks = worldServerHooks();
+    if (client->server == nullptr || serverHooks.readSaveState == nullptr) return false;
     // A game saved without a hosted server has no timing block; the host's
     // own timing stands.
-    if (!in.failed() && peekTag(in) == "<SSG>") client->nextFrameTick = client->server->readSaveState(in);
+    if (!in.failed() && peekTag(in) == "<SSG>") client->nextFrameTick = serverHooks.readSaveState(*client->server, in);
     return !in.failed();
 }

@@ -12,6 +12,7 @@
 #include "game/entity/combat/CombatText.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
+#include "game/world/WorldEntityHooks.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ bool World::restoreSnapshot() {
     respawnRestoredPlayers();
     for (std::size_t team = 1; team < teams.size(); ++team) teams[team].resetForNewRound();
     for (Player& player : players) player.resetForNewRound();
-    triggers.resetAll();
+    worldTriggerHooks().resetAll(triggers);
     if (gameSettings.gameTimeLimit > 0.0f) {
         countdownEnd = gameClock + static_cast<std::int64_t>(gameSettings.gameTimeLimit * 1000.0f);
     }
@@ -93,7 +94,7 @@ String World::entityReportLine(std::size_t index) {
         const auto owner = static_cast<std::size_t>(entity->playerIndex);
         if (owner < players.size()) name = players[owner].name;
     } else {
-        name = entityDisplayName(entity);
+        name = worldEntityHooks().displayName(entity);
     }
     String detail;
     if (entity->getCount() > 1) detail.format("x %d ", static_cast<int>(entity->getCount()));
@@ -118,7 +119,7 @@ namespace {
 void markReachableEntities(const std::vector<EntityTableSlot>& table) {
     for (const EntityTableSlot& slot : table) slot.entity->reachable = false;
     for (const EntityTableSlot& slot : table) {
-        if (slot.entity->isOnMap()) slot.entity->markReachable();
+        if (slot.entity->isOnMap()) worldEntityHooks().markReachable(*slot.entity);
     }
 }
 
@@ -167,7 +168,7 @@ std::uint32_t World::stateChecksum() {
         out.writeUShort(slot.nextFree);
         if (slot.entity == nullEntity) continue;
         out.writeString(slot.entity->getClassType().getClassName());
-        slot.entity->writeFieldValues(out);
+        worldEntityHooks().writeFieldValues(*slot.entity, out);
     }
     for (std::int8_t value : relations) out.writeSignedByte(value);
     for (std::int8_t value : defaultRelations) out.writeSignedByte(value);

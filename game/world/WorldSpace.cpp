@@ -7,6 +7,7 @@
 #include "engine/profile/Profile.h"
 #include "game/entity/Entity.h"
 #include "game/world/World.h"
+#include "game/world/WorldEntityHooks.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ void LosEntry::compute(Entity* a, Entity* b, std::uint8_t frameRunning) {
     const Integer3& start = bStarts ? B : A;
     const Integer3& end = bStarts ? A : B;
     BlockSearch search;
+    search.countsPassed = 0;
     search.setSegment(Box3(start.x, start.y, start.z, end.x, end.y, end.z));
     search.includeEthereal = 0;
     search.includeTrellis = 0;
@@ -100,6 +102,15 @@ void LosEntry::compute(Entity* a, Entity* b, std::uint8_t frameRunning) {
 }
 
 void BlockSearch::test(MapObjectCore* object) {
+    if (countsPassed == 0) {
+        // In a crowd most objects on the line are characters: their clipping decides nothing.
+        if (object->isTileInstance()) {
+            if ((object->flags & TileFlag::kCover) != 0) return;
+        } else if (Entity* entity = entityOfMapObject(object);
+                   entity != nullptr && (entity->isActor() || entity->isVehicle())) {
+            return;
+        }
+    }
     if (!commonHit(object)) return;
     if ((object->flags & TileFlag::kCover) != 0) {
         ++passed;
@@ -191,14 +202,14 @@ bool World::placeEntityNear(EntityHandle handle, const Vector3& pos) {
     if (entity == nullptr) return false;
     Vector3 p = pos;
     if (!findFreeSpot(handle, p)) return false;
-    entity->placeAtPoint(p);
+    worldEntityHooks().placeAtPoint(*entity, p);
     return true;
 }
 
 bool World::placeEntityAt(EntityHandle handle, const Vector3& pos) {
     Entity* entity = peekLiveEntity(handle);
     if (entity == nullptr || entity->deleted || !entity->canStandAt(pos, 1)) return false;
-    entity->placeAtPoint(pos);
+    worldEntityHooks().placeAtPoint(*entity, pos);
     return true;
 }
 
@@ -229,8 +240,8 @@ EntityHandle World::dropItemAt(EntityHandle item, std::int32_t count, const Vect
         if (peekLiveEntity(split) != nullptr) result = split;
     }
     Entity* lying = result.resolve();
-    lying->placeAtPoint(pos);
-    lying->updateMapCells();
+    worldEntityHooks().placeAtPoint(*lying, pos);
+    worldEntityHooks().updateMapCells(*lying);
     return result;
 }
 

@@ -28,6 +28,7 @@
 #include "game/world/MissionFile.h"
 #include "game/world/SpawnInternal.h"
 #include "game/world/World.h"
+#include "game/world/WorldEntityHooks.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ EntityHandle readSquadMember(File& file) {
     file.seek(0);
     BIStream in(true, &file);
     in.seek(0);
-    return characterFile ? readCharacterFile(in, 0) : readEntityFromStream(in, false);
+    return worldEntityHooks().readFile(in, characterFile);
 }
 
 using spawninternal::kSpawnSource;
@@ -52,7 +53,7 @@ using spawninternal::resolvedEntity;
 
 /// The spawn-point fields of an entity; null when it is no SpawnPoint.
 SpawnPoint* asSpawnPoint(Entity* entity) {
-    return entity != nullptr && entity->isSpawnPoint() ? dynamic_cast<SpawnPoint*>(entity) : nullptr;
+    return entity != nullptr && entity->isSpawnPoint() ? worldEntityHooks().asSpawnPoint(entity) : nullptr;
 }
 
 /// Offsets on the ring of radius 1.5 around the spawn point, by squad order.
@@ -77,7 +78,7 @@ void storeWithCampaign(EntityHandle handle) {
 void putAt(Entity* entity, const Vector3& p) {
     entity->setWorldPosition(p);
     if (!entity->footprint.isZero()) {
-        entity->updateMapCells();
+        worldEntityHooks().updateMapCells(*entity);
         return;
     }
     const Vector3 corner = p + entity->drawingOffset;
@@ -318,19 +319,17 @@ void World::placeSquad(EntityHandle spawnPoint, std::int32_t player, SquadList& 
             }
         }
         if (member->isVehicle()) {
-            auto* vehicle = dynamic_cast<Vehicle*>(member);
-            if (vehicle == nullptr) {
+            EntityHandleList crew;
+            if (!worldEntityHooks().vehicleCrew(*member, allowVehicles != 0, crew)) {
                 member->remove();
                 continue;
             }
             if (allowVehicles != 0) {
                 // The crew keeps its seats and rides in; it is placed before the vehicle.
-                const EntityHandleList crew = vehicle->getOccupantHandles();
                 for (EntityHandle occupant : crew) resolvedEntity(occupant)->vehicle = handle;
                 placement.insert(placement.begin(), crew.begin(), crew.end());
                 placement.push_back(handle);
             } else {
-                const EntityHandleList crew = vehicle->releaseAll();
                 placement.insert(placement.begin(), crew.begin(), crew.end());
                 stored.push_back(handle);
             }
@@ -374,11 +373,11 @@ void World::assignToPlayer(EntityHandle handle, const Vector3& centre, std::int3
     if (!member->isVehicle() && resolvedEntity(member->vehicle) != nullptr) return;
     const Vector3 p = centre + Vector3(dx, 0.0f, dz);
     if (!placeEntityNear(handle, p)) putAt(member, p);
-    member->updateMapCells();
+    worldEntityHooks().updateMapCells(*member);
     const Vector3 facing = member->worldPosition() - centre;
     // On the centre itself there is no direction from it: keep the heading.
     if (facing.lengthSquared() > 0.0f) member->orientation.setLookAlong(facing);
-    member->updateDirectionFrame();
+    worldEntityHooks().updateDirectionFrame(*member);
 }
 
 void World::respawnRestoredPlayers() {

@@ -16,6 +16,7 @@
 #include "game/entity/combat/CombatText.h"
 #include "game/gui/WorldHandler.h"
 #include "game/world/World.h"
+#include "game/world/WorldEntityHooks.h"
 #include "game/world/WorldLog.h"
 
 namespace {
@@ -100,9 +101,9 @@ bool World::sayRandomLine(const SpeechNode& node, EntityHandle speaker) {
     const std::vector<Candidate> lines = candidateLines(node, speechTexts);
     if (lines.empty()) return false;
     const Candidate& said = lines[static_cast<std::size_t>(random.next()) % lines.size()];
-    entity->sayText(said.text, Color::white);
+    worldEntityHooks().sayText(*entity, said.text, Color::white);
     const String& event = node.lineEvents[said.slot].empty() ? node.defaultEvent : node.lineEvents[said.slot];
-    if (!event.empty()) triggers.fireSpeechEvent(event);
+    if (!event.empty()) worldTriggerHooks().fireSpeechEvent(triggers, event);
     return true;
 }
 
@@ -123,9 +124,9 @@ bool World::playSpeech(const SpeechNode& node, EntityHandle listener, EntityHand
         const bool useClean = Options::instance().languageFilter && fileManager().exists(clean);
         soundManager().play(SoundManager::kSpeechKey, useClean ? clean : voicePath(speechFile, key), false, 1);
     }
-    addDataEntry(entityDisplayName(entity), said.text);
+    addDataEntry(worldEntityHooks().displayName(entity), said.text);
     const String& event = node.lineEvents[said.slot].empty() ? node.defaultEvent : node.lineEvents[said.slot];
-    if (!event.empty()) triggers.fireSpeechEvent(event);
+    if (!event.empty()) worldTriggerHooks().fireSpeechEvent(triggers, event);
     return true;
 }
 
@@ -140,7 +141,7 @@ void World::sayClickSpeech(EntityHandle listener, EntityHandle speaker) {
         const Vector3 along = other->worldPosition() - entity->worldPosition();
         const float length = along.length();
         entity->orientation.setLookAlong(length != 0.0f ? along * (1.0f / length) : Vector3());
-        entity->updateDirectionFrame();
+        worldEntityHooks().updateDirectionFrame(*entity);
     }
     const String clickSpeech = entity->getClickSpeech();
     for (const SpeechNode& node : speechNodes) {
@@ -158,7 +159,7 @@ bool World::sayRandomSpeech(EntityHandle speaker) {
     Entity* brain = entity->attached.resolve();
     if (brain->isInCombat()) return false;
     if (brain->isSleeping()) {
-        entity->sayText(String("ZZzzz"), Color::white);
+        worldEntityHooks().sayText(*entity, String("ZZzzz"), Color::white);
         return false;
     }
     const String randomSpeech = entity->getRandomSpeech();

@@ -139,8 +139,8 @@ private:
                 // The file dialog runs its own loop; this window still ticks in it.
                 if (auto* dialog = manager != nullptr ? dynamic_cast<WFileDialog*>(manager->topModal()) : nullptr) {
                     if (since < 4) return;
-                    // The dialog browses the drives; the test put the starter campaign on drive C.
-                    dialog->nameBox()->setText(String("C:/campaigns/qel.cam"));
+                    // The dialog opens in the campaigns folder of the data, which lies outside drive C.
+                    dialog->nameBox()->setText(String("qel.cam"));
                     dialogFolder = std::string(dialog->currentFolder().c_str());
                     for (WListItem* item : dialog->listBox()->items())
                         if (auto* row = dynamic_cast<WStdItem*>(item))
@@ -225,10 +225,6 @@ TEST_F(CampaignEditorSmokeTest, theTitleButtonShowsTheEditorAndTheStarterCampaig
     EnvironmentScope audio("SDL_AUDIODRIVER", "dummy");
     platform::resetWindowBackendForTests();
     platform::xtest::movePointer(screenprobe::kWidth - 4, screenprobe::kHeight - 4);
-    {
-        std::ifstream starter(std::string(QEL_STARTER_DATA) + "/campaigns/qel.cam", std::ios::binary);
-        drive.write("campaigns/qel.cam", std::string(std::istreambuf_iterator<char>(starter), {}));
-    }
 
     CampaignEditorScreenGrab* grab = nullptr;
     bool opened = false, tookEditor = false, loaded = false, tookCampaign = false, leftToTitle = false;

@@ -3,9 +3,10 @@
 // enemy, the chance label shows beside the pointer and the info label above
 // the enemy; a held arrow key (bound in the starter keys.cfg) moves the view until released, and the entity list's
 // go-to centres it where the user sends it; a click on a squad member draws its selection circle and a click on open
-// ground walks it there; F12 shows the help page until a key is pressed, and F6 writes the quick save; F9 shows the
-// pause picture until a key is pressed, and G the wrist computer's map with its markers; a mission with a briefing
-// opens on it in the wrist computer until Start Mission is clicked. Skipped where no Xvfb is installed.
+// ground walks it there; F12 shows the help page until a key is pressed, F6 writes the quick save and F7 brings it
+// back in the game started with -mission; F9 shows the pause picture until a key is pressed, and G the wrist
+// computer's map with its markers; a mission with a briefing opens on it in the wrist computer until Start Mission is
+// clicked. Skipped where no Xvfb is installed.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -378,6 +379,59 @@ TEST_F(WorldViewSmokeTest, f6QuickSavesTheRunningGameToTheOneQuickSaveFile) {
 
     ASSERT_TRUE(saved) << "F6 wrote no " << quickSave;
     EXPECT_GT(std::filesystem::file_size(quickSave), 1000u) << "a whole saved game";
+}
+
+TEST_F(WorldViewSmokeTest, f7InAMissionGameLoadsTheQuickSaveF6Wrote) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    if (!display.running()) GTEST_SKIP() << display.problem();
+
+    const std::filesystem::path quickSave = drive.path() / "quicksave.sav";
+    // The game's tick as the frames see it: a load puts it back to the saved one.
+    std::atomic<std::int32_t> tick{-1}, highest{-1}, savedAt{-1}, loadedAt{-1};
+    std::atomic<bool> running{false}, saved{false}, loadedRuns{false};
+    run(
+        [&](Client&) {
+            if (theWorld == nullptr || WGameMain::current() == nullptr) return;
+            const std::int32_t now = theWorld->tickCount;
+            if (loadedAt < 0 && highest >= 0 && now < highest) loadedAt = now;
+            if (loadedAt >= 0 && now > loadedAt + 10) loadedRuns = true;
+            highest = std::max<std::int32_t>(highest, now);
+            tick = now;
+            if (now >= 10) running = true;
+        },
+        [&] {
+            if (!await(running)) return;
+            // "F6" and "F7" are bound to "quickSave" and "quickLoad" in the starter keys.cfg.
+            constexpr unsigned long kFunction6 = 0xFFC3, kFunction7 = 0xFFC4;
+            for (int attempt = 0; attempt < 10 && !saved; ++attempt) {
+                platform::xtest::pressKey(kFunction6);
+                for (int wait = 0; wait < 20 && !saved; ++wait) {
+                    platform::sleepMs(100);
+                    saved = std::filesystem::exists(quickSave);
+                }
+            }
+            if (!saved) return;
+            savedAt = tick.load();
+            // The game runs on past the save, then the quick save is loaded and runs on in its turn.
+            for (int wait = 0; wait < 600 && tick < savedAt + 40; ++wait) platform::sleepMs(50);
+            for (int attempt = 0; attempt < 10 && loadedAt < 0; ++attempt) {
+                platform::xtest::pressKey(kFunction7);
+                for (int wait = 0; wait < 40 && loadedAt < 0; ++wait) platform::sleepMs(100);
+            }
+            await(loadedRuns);
+        });
+
+    ASSERT_TRUE(saved) << "F6 wrote no " << quickSave;
+    ASSERT_GE(loadedAt, 0) << "F7 did not bring back the game saved at tick " << savedAt << " (last tick " << highest
+                           << ")";
+    // The quick save was written within a few ticks of savedAt.
+    EXPECT_GE(loadedAt, savedAt - 5);
+    EXPECT_LE(loadedAt, savedAt + 5);
+    EXPECT_TRUE(loadedRuns) << "the loaded game did not run on from tick " << loadedAt;
+    int missionWindows = 0;
+    for (const std::string& line : logLines()) missionWindows += line.find("Mission window: ") != std::string::npos;
+    EXPECT_EQ(missionWindows, 2) << "the mission's window, then the loaded game's";
 }
 
 TEST_F(WorldViewSmokeTest, aMissionWithABriefingStartsOnItInTheWristComputerUntilStartMission) {

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <vector>
 
 #include "platform/os/Os.h"
 #include "platform/window/SdlKeys.h"
@@ -181,6 +183,7 @@ public:
         windowsById().erase(id_);
         if (texture_ != nullptr) SDL_DestroyTexture(texture_);
         texture_ = nullptr;
+        shown_.clear();
         SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;
         SDL_DestroyWindow(window_);
@@ -287,16 +290,11 @@ public:
             textureWidth_ = width;
             textureHeight_ = height;
         }
+        // A still screen (a pause, a menu waiting for input) is handed over
+        // every frame; only a changed one is worth the upload and the swap.
+        if (!keepShown(static_cast<const std::uint8_t*>(pixels), pitch, layout, width, height)) return;
         SDL_UpdateTexture(texture_, nullptr, pixels, pitch);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        if (kind_ == WindowKind::FullScreen) {
-            const SDL_Rect fit = frameArea();
-            SDL_RenderCopy(renderer_, texture_, nullptr, &fit);
-        } else {
-            SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        }
-        SDL_RenderPresent(renderer_);
+        showTexture();
     }
 
     void clear() override {
@@ -376,10 +374,45 @@ public:
         // The texture's contents went with the device: the next paint rebuilds it.
         if (texture_ != nullptr) SDL_DestroyTexture(texture_);
         texture_ = nullptr;
+        shown_.clear();
         push(wm::kPaint, 0, 0);
     }
 
 private:
+    /// Draws the texture into the window and swaps.
+    void showTexture() {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        if (kind_ == WindowKind::FullScreen) {
+            const SDL_Rect fit = frameArea();
+            SDL_RenderCopy(renderer_, texture_, nullptr, &fit);
+        } else {
+            SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        }
+        SDL_RenderPresent(renderer_);
+    }
+
+    /// False when the pixels are those last shown, in the same layout and
+    /// size; otherwise keeps a copy of them and answers true.
+    bool keepShown(const std::uint8_t* pixels, int pitch, PixelLayout layout, int width, int height) {
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * (layout == PixelLayout::Xrgb8888 ? 4 : 2);
+        const std::size_t bytes = rowBytes * static_cast<std::size_t>(height);
+        bool same = shown_.size() == bytes && shownLayout_ == layout && shownWidth_ == width;
+        for (int y = 0; same && y < height; ++y) {
+            same = std::memcmp(shown_.data() + rowBytes * static_cast<std::size_t>(y),
+                               pixels + static_cast<std::ptrdiff_t>(pitch) * y, rowBytes) == 0;
+        }
+        if (same) return false;
+        shown_.resize(bytes);
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(shown_.data() + rowBytes * static_cast<std::size_t>(y),
+                        pixels + static_cast<std::ptrdiff_t>(pitch) * y, rowBytes);
+        }
+        shownLayout_ = layout;
+        shownWidth_ = width;
+        return true;
+    }
+
     /// The desktop's full-screen mode where a window manager grants it; on a
     /// bare X server nobody would, so the window covers the display itself.
     bool enterFullScreen() {
@@ -432,6 +465,9 @@ private:
                 push(wm::kClose, 0, 0);
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
+                // An unchanged screen is not handed over again: the uncovered
+                // window shows the texture it already has.
+                if (texture_ != nullptr) showTexture();
                 push(wm::kPaint, 0, 0);
                 break;
             case SDL_WINDOWEVENT_MOVED: {
@@ -446,6 +482,8 @@ private:
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_MAXIMIZED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
+                // The next screen is shown whole even if its bytes are the last ones.
+                shown_.clear();
                 takeSize(event.event == SDL_WINDOWEVENT_MAXIMIZED);
                 break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -529,6 +567,10 @@ private:
     std::uint32_t textureFormat_ = 0;
     int textureWidth_ = 0;
     int textureHeight_ = 0;
+    /// The pixels last put into the texture, rows packed, in its layout.
+    std::vector<std::uint8_t> shown_;
+    PixelLayout shownLayout_ = PixelLayout::Xrgb8888;
+    int shownWidth_ = 0;
     std::uint32_t id_ = 0;
     std::string title_;
     WindowKind kind_ = WindowKind::Resizable;

@@ -556,6 +556,14 @@ TEST_F(ConditionsTest, guiOpenNamesTheOpenInGameWindow) {
     ConditionGUIOpen unknown;
     unknown.gui = "Unknown";
     EXPECT_FALSE(unknown.test());
+
+    // The speech window answers for itself, whatever id the window recorded.
+    ConditionGUIOpen speech;
+    speech.gui = "Speech";
+    window.speechWindowOpen = true;
+    EXPECT_TRUE(speech.test());
+    window.speechWindowOpen = false;
+    EXPECT_FALSE(speech.test());
 }
 
 TEST_F(ConditionsTest, lootStealAndBarterAskForTheOtherPartysTag) {

@@ -2,6 +2,7 @@
 // menu's texts and the overlay it gives the world map view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -141,6 +142,26 @@ TEST_F(CampaignFrameTest, theStarterCampaignOpensCleanUnderItsName) {
     EXPECT_EQ(theCampaign->grid.size(), 12u);
     EXPECT_EQ(theCampaign->coreMissions.size(), 2u);
     EXPECT_FALSE(editor->undo.isDirty());
+}
+
+TEST_F(CampaignFrameTest, openStartsInTheCampaignsFolderOfDataOutsideDriveC) {
+    // The starter data alone, where the checkout has it: not below drive C.
+    fileManager().setSearchPath(String(QEL_STARTER_DATA));
+    std::string folder;
+    std::vector<std::string> listed;
+    then([&] {
+        auto* dialog = dynamic_cast<WFileDialog*>(manager.topModal());
+        ASSERT_NE(dialog, nullptr) << "no file dialog";
+        folder = text(dialog->folderLabel()->text());
+        for (WListItem* item : dialog->listBox()->items())
+            listed.push_back(text(static_cast<WStdItem*>(item)->itemText()));
+        chooseFile("qel.cam");
+    });
+    ASSERT_TRUE(editor->openCampaign());
+    EXPECT_EQ(folder, "campaigns");
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "qel.cam"), listed.end());
+    EXPECT_EQ(fileName(), "campaigns/qel.cam");
+    EXPECT_EQ(theCampaign->coreMissions.size(), 2u);
 }
 
 TEST_F(CampaignFrameTest, functionKeysSwitchModesWithOrWithoutModifiers) {

@@ -188,10 +188,45 @@ TEST_F(FileManagerTest, looseNamesAreFoundWithoutRegardToCase) {
     EXPECT_EQ(drive.read("core/Data/Gui/new.txt"), "n");
 }
 
-TEST_F(FileManagerTest, writesGoToTheFirstDeviceThatAcceptsThem) {
+TEST_F(FileManagerTest, aWriteTheFirstFolderRefusesFailsAndNeverLandsInALaterFolder) {
+    testsupport::TempDir outside;
+    drive.write("a/own.txt", "a");
+    drive.write("b/existing.txt", "old");
+    drive.write("b/sub/existing.txt", "old");
+    drive.write("b/away/existing.txt", "old");
+    fs::create_symlink(outside.path(), drive.path() / "a/away");
+    const struct {
+        const char* search;
+        const char* path;
+        const char* later;       // the later folder's file ...
+        const char* laterHolds;  // ... as it must stay
+    } cases[] = {
+        {"missing;b", "out.txt", "b/out.txt", "<none>"},             // the first folder is missing
+        {"missing;b", "existing.txt", "b/existing.txt", "old"},      // ... and the later one has the file
+        {"a;b", "sub/existing.txt", "b/sub/existing.txt", "old"},    // the first folder lacks the sub-folder
+        {"a;b", "away/existing.txt", "b/away/existing.txt", "old"},  // its link leads out of it
+    };
+    for (const auto& c : cases) {
+        manager.setSearchPath(String(c.search));
+        for (const std::int32_t mode : {2, 3, 4}) {
+            testsupport::WarningCapture warnings;
+            EXPECT_FALSE(manager.openRef(String(c.path), mode)) << c.search << " " << c.path << " mode " << mode;
+            EXPECT_TRUE(warnings.contains("Could not write " + std::string(c.path))) << c.path;
+        }
+        EXPECT_EQ(fs::exists(drive.path() / c.later) ? drive.read(c.later) : std::string("<none>"), c.laterHolds)
+            << c.path;
+        EXPECT_FALSE(fs::exists(outside.path() / "existing.txt"));
+    }
+    EXPECT_FALSE(fs::exists(drive.path() / "missing"));
+    // Reads still fall through to the later folder.
+    manager.setSearchPath(String("missing;b"));
+    EXPECT_EQ(contents("existing.txt"), "old");
+}
+
+TEST_F(FileManagerTest, writesGoToTheFirstFolderDevicePastArchives) {
     drive.write("b/existing.txt", "old");
     drive.write("b/data.qel", archive({{"member.txt", "packed"}}));
-    manager.setSearchPath(String("missing;b"));
+    manager.setSearchPath(String("b;missing"));
     {
         const Ref<File> file = manager.openRef(String("out.txt"), 2);
         ASSERT_TRUE(file);

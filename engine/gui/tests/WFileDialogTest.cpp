@@ -64,6 +64,12 @@ public:
         dialog()->nameBox()->setText(String(typed.c_str()));
         click(dialog()->enterButton());
     }
+    /// Double-clicks the window near its top left corner.
+    void doubleClickOn(WWindow* window) {
+        const Point origin = window->screenOrigin();
+        MouseDoubleEvent event(origin.x + 5, origin.y + 5, 1, 0, 0);
+        manager.evtMouseDouble(&event);
+    }
     /// Answers the message box on top with the key.
     void answer(std::uint8_t character) {
         auto* box = dynamic_cast<WMessageBox*>(manager.topModal());
@@ -318,6 +324,31 @@ TEST_F(FileDialogTest, aMissingStartingFolderStartsAtTheRootWithAWarning) {
     EXPECT_FALSE(openFileBox(manager.root(), path, "Open"));
     ASSERT_EQ(warnings.count(), 1u);
     EXPECT_EQ(warnings.lines()[0], "gui/wfile_dialog(68): warning: Invalid path\n");
+}
+
+TEST_F(FileDialogTest, aDataFolderOutsideEveryDriveOpensInTheFolderOfThePath) {
+    // The data lives outside drive C (and every other drive): no drive path reaches it.
+    testsupport::TempDir data;
+    data.write("campaigns/first.cam", "1");
+    data.write("campaigns/notes.txt", "2");
+    data.write("campaigns/older/second.cam", "3");
+    fileManager().setSearchPath(String(data.path().string().c_str()));
+    String path("campaigns/.cam");
+    then([&] {
+        ASSERT_NE(dialog(), nullptr);
+        EXPECT_EQ(dialogtest::text(dialog()->folderLabel()->text()), "campaigns");
+        EXPECT_EQ(items(), (std::vector<std::string>{"older", "first.cam"}));
+        ASSERT_NE(item("older"), nullptr);
+        doubleClickOn(item("older"));
+    });
+    then([&] {
+        EXPECT_EQ(dialogtest::text(dialog()->folderLabel()->text()), "older");
+        EXPECT_EQ(items(), (std::vector<std::string>{"second.cam"}));
+        doubleClickOn(item("second.cam"));
+    });
+    EXPECT_TRUE(openFileBox(manager.root(), path, "Open"));
+    EXPECT_EQ(dialogtest::text(path), "campaigns/older/second.cam");
+    EXPECT_TRUE(warnings.lines().empty());
 }
 
 }  // namespace

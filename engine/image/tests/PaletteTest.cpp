@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/file/RamFile.h"
+#include "engine/image/ChannelMath.h"
 #include "engine/image/Image32.h"
 #include "engine/image/Palette.h"
 #include "engine/image/tests/ImageGen.h"
@@ -295,6 +297,69 @@ TEST(PaletteShadeTest, cacheKeepsTheFiveMostRecentShades) {
             EXPECT_LE(palette->shadeCacheSize(), Palette::kShadeCacheLimit);
         }
         EXPECT_EQ(palette->shadeCacheSize(), 5u);
+    }
+}
+
+/// The shaded colours and pixel table of the palette's current shading for
+/// the format, worked out entry by entry.
+struct PlainShade {
+    std::vector<Color> shaded;
+    std::vector<std::uint8_t> table;
+};
+
+PlainShade plainShade(const Palette& palette, const PixelFormat& format) {
+    const std::size_t wordBytes = format.bitsPerPixel / 8u;
+    PlainShade plain;
+    std::vector<std::uint8_t>& table = plain.table;
+    table.assign(std::max<std::size_t>(palette.size(), PaletteShade::kMinEntries) * wordBytes, 0);
+    const auto toByte = [](float c) {
+        const float v = c * 255.0f;
+        if (!(v > 0.0f)) return std::uint8_t{0};
+        if (v >= 255.0f) return std::uint8_t{255};
+        return static_cast<std::uint8_t>(static_cast<int>(v));
+    };
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        const Color& e = palette.colors()[i];
+        const ColorVector c = palette.shadeColor(ColorVector(
+            e.r * channelmath::kByteToUnit, e.g * channelmath::kByteToUnit, e.b * channelmath::kByteToUnit));
+        plain.shaded.push_back(Color(toByte(c.b), toByte(c.g), toByte(c.r), 255));
+        const std::uint32_t word = format.imageWord(plain.shaded.back());
+        for (std::size_t k = 0; k < wordBytes; ++k)
+            table[i * wordBytes + k] = static_cast<std::uint8_t>(word >> (8 * k));
+    }
+    return plain;
+}
+
+TEST(PaletteShadeTest, palettesOfEqualEntriesThroughManyShadingsGetTheirOwnTables) {
+    // A font's glyphs: palettes with the same entries, each shaded in more
+    // colours than its cache keeps; one glyph's entries differ in one colour.
+    std::vector<Ref<Palette>> palettes;
+    for (int i = 0; i < 4; ++i) palettes.push_back(imagegen::randomPalette(40, 9));
+    palettes.push_back(imagegen::randomPalette(40, 9));
+    palettes.back()->colors()[17] = Color(1, 2, 3, 255);
+    palettes.push_back(imagegen::randomPalette(40, 10));
+    const PixelFormat formats[] = {PixelFormat::standard32(), PixelFormat::rgb565(), PixelFormat::rgb555()};
+    for (int round = 0; round < 3; ++round) {
+        for (int colour = 0; colour < 9; ++colour) {
+            for (std::size_t p = 0; p < palettes.size(); ++p) {
+                Palette& palette = *palettes[p];
+                const float level = 0.1f * static_cast<float>(colour + 1);
+                palette.resetShading();
+                if (colour % 3 == 2) {
+                    palette.setTint(ColorVector(level, 1, 0.5f), 0.5f, 0.25f);
+                } else {
+                    palette.setColorScale(ColorVector(level, 1.0f - level, 0.5f));
+                }
+                for (const PixelFormat& format : formats) {
+                    palette.selectShade(format);
+                    const PlainShade plain = plainShade(palette, format);
+                    ASSERT_EQ(palette.currentShade()->pixelTable, plain.table)
+                        << "palette " << p << ", colour " << colour << ", " << format.bitsPerPixel << " bits, round "
+                        << round;
+                    ASSERT_EQ(palette.shadedColors(), plain.shaded) << "palette " << p << ", colour " << colour;
+                }
+            }
+        }
     }
 }
 

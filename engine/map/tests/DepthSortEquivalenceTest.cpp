@@ -392,4 +392,99 @@ TEST(DepthSortEquivalenceTest, aCycleIsRetriedRelaxedOnceThenPassedOver) {
     MapSearch::resetStampCounter();
 }
 
+// ---- The same list again ------------------------------------------------------------
+
+/// Sorts mine (kept from call to call, as a drawing pass keeps its objects)
+/// and a copy of it by the rules, from the same stamp, and compares the order,
+/// the stamps left and the stamps taken.
+void expectSameResultInPlace(std::vector<MapObjectCore>& mine, const std::vector<std::size_t>& list,
+                             std::uint32_t stampStart, const char* what) {
+    std::vector<MapObjectCore> theirs = mine;
+    std::vector<MapObjectCore*> myList;
+    std::vector<MapObjectCore*> theirList;
+    for (std::size_t index : list) {
+        myList.push_back(&mine[index]);
+        theirList.push_back(&theirs[index]);
+    }
+    MapSearch::resetStampCounter(stampStart);
+    rules::sortByDepth(theirList);
+    const std::int32_t theirStamp = MapSearch::currentStamp();
+    MapSearch::resetStampCounter(stampStart);
+    ::sortByDepth(myList);
+    const std::int32_t myStamp = MapSearch::currentStamp();
+    for (std::size_t i = 0; i < myList.size(); ++i) {
+        ASSERT_EQ(myList[i] - mine.data(), theirList[i] - theirs.data()) << what << ": position " << i;
+    }
+    for (std::size_t i = 0; i < mine.size(); ++i) ASSERT_EQ(mine[i].searchStamp, theirs[i].searchStamp) << what;
+    EXPECT_EQ(myStamp, theirStamp) << what;
+}
+
+TEST(DepthSortEquivalenceTest, aListSortedAgainFollowsEveryChangeOfItsObjects) {
+    struct Change {
+        const char* what;
+        void (*apply)(MapObjectCore&);
+    };
+    const Change changes[] = {
+        {"nothing", [](MapObjectCore&) {}},
+        {"near depth", [](MapObjectCore& o) { o.depthMin += 3; }},
+        {"far depth", [](MapObjectCore& o) { o.depthMax -= 3; }},
+        {"screen left", [](MapObjectCore& o) { o.screenRect.left -= 5; }},
+        {"screen bottom", [](MapObjectCore& o) { o.screenRect.bottom += 5; }},
+        {"near corner", [](MapObjectCore& o) { o.position.x += 2; }},
+        {"far corner", [](MapObjectCore& o) { o.farCorner.y -= 2; }},
+        {"drawing number", [](MapObjectCore& o) { o.drawOrder = o.drawOrder == 0 ? 5 : 0; }},
+        {"tile id", [](MapObjectCore& o) { o.tileId = static_cast<std::uint16_t>(o.tileId + 1); }},
+        {"overlay", [](MapObjectCore& o) { o.state ^= MapObjectCore::kStateOverlay; }},
+        {"tile or entity", [](MapObjectCore& o) { o.state ^= MapObjectCore::kStateTile; }},
+    };
+    const SceneKind kinds[] = {
+        {"crowded small boxes", 40, 12, 60, 0, 30, false, false},
+        {"some with draw orders", 60, 20, 80, 40, 30, false, false},
+        {"projected boxes", 200, 30, 0, 0, 25, false, true},
+    };
+    Random random(4242);
+    for (const SceneKind& kind : kinds) {
+        std::vector<MapObjectCore> objects;
+        for (int i = 0; i < 300; ++i) objects.push_back(randomSceneObject(random, kind));
+        std::vector<std::size_t> list;
+        for (std::size_t i = 0; i < objects.size(); ++i) list.push_back(i);
+        std::shuffle(list.begin(), list.end(), random);
+        // A second list in between, as the other drawing pass sorts its own.
+        std::vector<MapObjectCore> others;
+        for (int i = 0; i < 50; ++i) others.push_back(randomSceneObject(random, kind));
+        std::vector<std::size_t> otherList;
+        for (std::size_t i = 0; i < others.size(); ++i) otherList.push_back(i);
+        expectSameResultInPlace(objects, list, 100, kind.what);
+        for (int round = 0; round < 120; ++round) {
+            const Change& change = changes[pick(random, 0, static_cast<std::int32_t>(std::size(changes)) - 1)];
+            SCOPED_TRACE(testing::Message() << kind.what << ", round " << round << ", " << change.what);
+            // Stable scenes repeat: most rounds change nothing, many change one object.
+            if (chance(random, 60)) {
+                change.apply(objects[list[static_cast<std::size_t>(pick(random, 0, 299))]]);
+            }
+            if (chance(random, 10)) {
+                std::swap(list[static_cast<std::size_t>(pick(random, 0, 299))],
+                          list[static_cast<std::size_t>(pick(random, 0, 299))]);
+            }
+            if (chance(random, 30)) expectSameResultInPlace(others, otherList, 100, "the other list");
+            expectSameResultInPlace(objects, list, static_cast<std::uint32_t>(pick(random, 1, 1000)), change.what);
+        }
+        // A wrapping counter on a repeat leaves the stamps of a wrapping sort.
+        expectSameResultInPlace(objects, list, 0xFFFFFFFFu - 3, "wrapping stamps");
+        expectSameResultInPlace(objects, list, 0xFFFFFFFFu - 3, "wrapping stamps again");
+    }
+    MapSearch::resetStampCounter();
+}
+
+TEST(DepthSortEquivalenceTest, aListWithAnObjectTwiceIsSortedAgainAsTheRulesSortIt) {
+    const SceneKind kind{"crowded", 30, 10, 40, 20, 40, false, false};
+    Random random(99);
+    std::vector<MapObjectCore> objects;
+    for (int i = 0; i < 40; ++i) objects.push_back(randomSceneObject(random, kind));
+    std::vector<std::size_t> list;
+    for (int i = 0; i < 80; ++i) list.push_back(static_cast<std::size_t>(pick(random, 0, 39)));
+    for (int round = 0; round < 5; ++round) expectSameResultInPlace(objects, list, 100, "repeated objects");
+    MapSearch::resetStampCounter();
+}
+
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "engine/map/MapManager.h"
@@ -325,6 +328,71 @@ TEST_F(MapSearchKindTest, aSearchThatStopsInTheFirstRegionVisitsNoOtherRegion) {
     search.stopAt = stop;
     map->runSearch(search);
     EXPECT_EQ(search.seen, std::vector<MapObjectCore*>{stop});
+}
+
+/// The cells a line visits, one step of the major axis at a time: the plain
+/// walk the line search must follow, for a line inside one region.
+std::vector<std::pair<std::int32_t, std::int32_t>> cellsStepByStep(std::int32_t x0, std::int32_t z0, std::int32_t x1,
+                                                                   std::int32_t z1) {
+    const bool zMajor = std::abs(z1 - z0) > std::abs(x1 - x0);
+    std::int32_t major0 = zMajor ? z0 : x0;
+    std::int32_t minor0 = zMajor ? x0 : z0;
+    std::int32_t major1 = zMajor ? z1 : x1;
+    std::int32_t minor1 = zMajor ? x1 : z1;
+    if (major0 > major1) {
+        std::swap(major0, major1);
+        std::swap(minor0, minor1);
+    }
+    const std::int32_t dMajor = major1 - major0;
+    const std::int32_t dMinor = std::abs(minor1 - minor0);
+    const std::int32_t step = minor1 > minor0 ? 1 : -1;
+    std::int32_t error = 2 * dMinor - dMajor;
+    std::vector<std::pair<std::int32_t, std::int32_t>> cells;
+    std::int32_t minor = minor0;
+    for (std::int32_t major = major0; major <= major1; ++major) {
+        if (major > major0) {
+            if (error >= 0) {
+                minor += step;
+                error += 2 * (dMinor - dMajor);
+            } else {
+                error += 2 * dMinor;
+            }
+        }
+        const std::pair<std::int32_t, std::int32_t> cell((zMajor ? minor : major) / 8, (zMajor ? major : minor) / 8);
+        if (cells.empty() || cells.back() != cell) cells.push_back(cell);
+    }
+    return cells;
+}
+
+// A line search hands over the objects of the cells on its line in the
+// order of a step-by-step walk, whatever stretches of it the walk takes at once.
+TEST(LineWalkTest, visitsTheCellsOfAStepByStepWalkInItsOrder) {
+    auto map = maptest::makeMap();
+    // One tile inside each cell of the first region, its id naming the cell.
+    for (std::int32_t cx = 0; cx < 32; ++cx) {
+        for (std::int32_t cz = 0; cz < 32; ++cz) {
+            placeTile(*map, static_cast<std::uint16_t>(cx * 32 + cz + 1), {cx * 8 + 2, 0, cz * 8 + 2},
+                      {cx * 8 + 6, 4, cz * 8 + 6});
+        }
+    }
+    std::mt19937 random(5);
+    const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int i = 0; i < 2000; ++i) {
+        // Lines inside the region and off its axes, short and long, steep and flat.
+        const std::int32_t x0 = pick(1, 254);
+        const std::int32_t z0 = pick(1, 254);
+        std::int32_t x1 = i % 3 == 0 ? std::clamp(x0 + pick(-12, 12), 1, 254) : pick(1, 254);
+        std::int32_t z1 = i % 4 == 0 ? std::clamp(z0 + pick(-3, 3), 1, 254) : pick(1, 254);
+        if (x1 == x0) x1 = x0 < 128 ? x0 + 1 : x0 - 1;
+        if (z1 == z0) z1 = z0 < 128 ? z0 + 1 : z0 - 1;
+        RecordingSearch search;
+        search.setSegment(Box3(x0, 1, z0, x1, 1, z1));
+        map->runSearch(search);
+        std::vector<std::pair<std::int32_t, std::int32_t>> visited;
+        for (MapObjectCore* object : search.seen)
+            visited.emplace_back((object->tileId - 1) / 32, (object->tileId - 1) % 32);
+        ASSERT_EQ(visited, cellsStepByStep(x0, z0, x1, z1)) << x0 << "," << z0 << " to " << x1 << "," << z1;
+    }
 }
 
 }  // namespace

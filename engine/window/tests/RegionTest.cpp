@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -37,37 +38,36 @@ TEST_P(RegionAddTest, keepsTheListInTheRulesOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegionAddTest,
-    testing::Values(
-        AddCase{"emptyIgnored", {Rect(0, 0, 10, 10)}, Rect(5, 5, 5, 9), {Rect(0, 0, 10, 10)}},
-        AddCase{"insideHeldIgnored", {Rect(0, 0, 10, 10)}, Rect(2, 2, 8, 8), {Rect(0, 0, 10, 10)}},
-        AddCase{"containsSeveral",
-                {Rect(0, 0, 5, 5), Rect(20, 20, 25, 25), Rect(50, 0, 60, 3)},
-                Rect(-1, -1, 30, 30),
-                {Rect(50, 0, 60, 3), Rect(-1, -1, 30, 30)}},
-        AddCase{"mergesRightNeighbour", {Rect(0, 0, 10, 10)}, Rect(10, 0, 20, 10), {Rect(0, 0, 20, 10)}},
-        AddCase{"mergesLeftNeighbour", {Rect(10, 0, 20, 10)}, Rect(0, 0, 10, 10), {Rect(0, 0, 20, 10)}},
-        AddCase{"mergesBelow", {Rect(0, 0, 10, 10)}, Rect(0, 10, 10, 20), {Rect(0, 0, 10, 20)}},
-        AddCase{"mergesAbove", {Rect(0, 10, 10, 20)}, Rect(0, 0, 10, 10), {Rect(0, 0, 10, 20)}},
-        AddCase{"bandOverTallerHeld",
-                {Rect(0, 0, 10, 15)},
-                Rect(10, 0, 30, 10),
-                {Rect(0, 10, 10, 15), Rect(0, 0, 30, 10)}},
-        AddCase{"bandOverTallerHeldSameBottom",
-                {Rect(0, 0, 10, 15)},
-                Rect(10, 5, 30, 15),
-                {Rect(0, 0, 10, 5), Rect(0, 5, 30, 15)}},
-        AddCase{"bandNotLargerStaysApart",
-                {Rect(0, 0, 10, 20)},
-                Rect(10, 0, 20, 10),
-                {Rect(0, 0, 10, 20), Rect(10, 0, 20, 10)}},
-        AddCase{"bandOverShorterHeldIsNotMade",
-                {Rect(0, 0, 10, 5)},
-                Rect(10, 0, 30, 10),
-                {Rect(0, 0, 10, 5), Rect(10, 0, 30, 10)}},
-        AddCase{"overlapCutIntoPieces",
-                {Rect(0, 0, 10, 10)},
-                Rect(5, 5, 15, 15),
-                {Rect(0, 0, 10, 10), Rect(10, 5, 15, 10), Rect(5, 10, 15, 15)}}),
+    testing::Values(AddCase{"emptyIgnored", {Rect(0, 0, 10, 10)}, Rect(5, 5, 5, 9), {Rect(0, 0, 10, 10)}},
+                    AddCase{"insideHeldIgnored", {Rect(0, 0, 10, 10)}, Rect(2, 2, 8, 8), {Rect(0, 0, 10, 10)}},
+                    AddCase{"containsSeveral",
+                            {Rect(0, 0, 5, 5), Rect(20, 20, 25, 25), Rect(50, 0, 60, 3)},
+                            Rect(-1, -1, 30, 30),
+                            {Rect(50, 0, 60, 3), Rect(-1, -1, 30, 30)}},
+                    AddCase{"mergesRightNeighbour", {Rect(0, 0, 10, 10)}, Rect(10, 0, 20, 10), {Rect(0, 0, 20, 10)}},
+                    AddCase{"mergesLeftNeighbour", {Rect(10, 0, 20, 10)}, Rect(0, 0, 10, 10), {Rect(0, 0, 20, 10)}},
+                    AddCase{"mergesBelow", {Rect(0, 0, 10, 10)}, Rect(0, 10, 10, 20), {Rect(0, 0, 10, 20)}},
+                    AddCase{"mergesAbove", {Rect(0, 10, 10, 20)}, Rect(0, 0, 10, 10), {Rect(0, 0, 10, 20)}},
+                    AddCase{"bandOverTallerHeld",
+                            {Rect(0, 0, 10, 15)},
+                            Rect(10, 0, 30, 10),
+                            {Rect(0, 10, 10, 15), Rect(0, 0, 30, 10)}},
+                    AddCase{"bandOverTallerHeldSameBottom",
+                            {Rect(0, 0, 10, 15)},
+                            Rect(10, 5, 30, 15),
+                            {Rect(0, 0, 10, 5), Rect(0, 5, 30, 15)}},
+                    AddCase{"bandNotLargerStaysApart",
+                            {Rect(0, 0, 10, 20)},
+                            Rect(10, 0, 20, 10),
+                            {Rect(0, 0, 10, 20), Rect(10, 0, 20, 10)}},
+                    AddCase{"bandOverShorterHeldIsNotMade",
+                            {Rect(0, 0, 10, 5)},
+                            Rect(10, 0, 30, 10),
+                            {Rect(0, 0, 10, 5), Rect(10, 0, 30, 10)}},
+                    AddCase{"overlapCutIntoPieces",
+                            {Rect(0, 0, 10, 10)},
+                            Rect(5, 5, 15, 15),
+                            {Rect(0, 0, 10, 10), Rect(10, 5, 15, 10), Rect(5, 10, 15, 15)}}),
     [](const testing::TestParamInfo<AddCase>& info) { return info.param.name; });
 
 struct SubtractCase {
@@ -224,7 +224,8 @@ TEST(RegionTest, intersectRegionMatchesAPixelMask) {
         for (int i = 0; i < 12; ++i) {
             const std::int32_t x = static_cast<std::int32_t>(random() % 40);
             const std::int32_t y = static_cast<std::int32_t>(random() % 40);
-            const Rect r(x, y, x + static_cast<std::int32_t>(random() % 8 + 1), y + static_cast<std::int32_t>(random() % 8 + 1));
+            const Rect r(x, y, x + static_cast<std::int32_t>(random() % 8 + 1),
+                         y + static_cast<std::int32_t>(random() % 8 + 1));
             region.addRect(r);
             mask.set(r, true);
         }
@@ -241,6 +242,120 @@ TEST(RegionTest, intersectRegionMatchesAPixelMask) {
         }
         ra.intersectRegion(rb);
         ASSERT_NO_FATAL_FAILURE(expectMatches(ra, both));
+    }
+}
+
+// ---- Adding against every held rectangle in turn ---------------------------------------
+
+namespace plainadd {
+
+bool holds(const Rect& outer, const Rect& inner) {
+    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+           inner.bottom <= outer.bottom;
+}
+
+std::int64_t areaOf(const Rect& r) { return r.width() * r.height(); }
+
+/// The side-merge rule, as Region keeps it.
+bool besideMerge(Rects& held, std::size_t index, const Rect& r, Rects& pending) {
+    const Rect e = held[index];
+    const bool eLeft = e.right == r.left;
+    const std::int32_t bandLeft = eLeft ? e.left : r.left;
+    const std::int32_t bandRight = eLeft ? r.right : e.right;
+    const bool sameTop = e.top == r.top;
+    const bool sameBottom = e.bottom == r.bottom;
+    const auto erase = [&] { held.erase(held.begin() + static_cast<std::ptrdiff_t>(index)); };
+    if (sameTop && sameBottom) {
+        erase();
+        pending.push_back(Rect(bandLeft, e.top, bandRight, e.bottom));
+        return true;
+    }
+    const Rect band(bandLeft, r.top, bandRight, r.bottom);
+    if (sameTop && e.bottom > r.bottom) {
+        if (areaOf(band) <= areaOf(e)) return false;
+        erase();
+        pending.push_back(band);
+        pending.push_back(Rect(e.left, r.bottom, e.right, e.bottom));
+        return true;
+    }
+    if (sameBottom && e.top < r.top) {
+        if (areaOf(band) <= areaOf(e)) return false;
+        erase();
+        pending.push_back(band);
+        pending.push_back(Rect(e.left, e.top, e.right, r.top));
+        return true;
+    }
+    return false;
+}
+
+/// Every held rectangle is tried against each piece, first to last.
+void addRect(Rects& held, const Rect& added) {
+    Rects pending{added};
+    while (!pending.empty()) {
+        const Rect r = pending.back();
+        pending.pop_back();
+        if (r.isEmpty()) continue;
+        bool taken = false;
+        std::size_t i = 0;
+        while (!taken && i < held.size()) {
+            const Rect e = held[i];
+            if (holds(r, e)) {
+                held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            if (Region::overlaps(r, e)) {
+                const std::int32_t bandTop = std::max(r.top, e.top);
+                const std::int32_t bandBottom = std::min(r.bottom, e.bottom);
+                Rects pieces;
+                if (r.left < e.left) pieces.emplace_back(r.left, bandTop, e.left, bandBottom);
+                if (e.right < r.right) pieces.emplace_back(e.right, bandTop, r.right, bandBottom);
+                if (r.top < e.top) pieces.emplace_back(r.left, r.top, r.right, e.top);
+                if (e.bottom < r.bottom) pieces.emplace_back(r.left, e.bottom, r.right, r.bottom);
+                pending.insert(pending.end(), pieces.rbegin(), pieces.rend());
+                taken = true;
+            } else if ((e.right == r.left || e.left == r.right) && besideMerge(held, i, r, pending)) {
+                taken = true;
+            } else if (e.left == r.left && e.right == r.right && (e.top == r.bottom || e.bottom == r.top)) {
+                held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+                pending.push_back(e.top == r.bottom ? Rect(e.left, r.top, e.right, e.bottom)
+                                                    : Rect(e.left, e.top, e.right, r.bottom));
+                taken = true;
+            } else {
+                ++i;
+            }
+        }
+        if (!taken) held.push_back(r);
+    }
+}
+
+}  // namespace plainadd
+
+TEST(RegionTest, addingKeepsTheSameListAsTryingEveryHeldRectangle) {
+    // Small grids make shared edges, equal tops and nested rectangles common;
+    // the wide one gives long lists of rectangles far apart.
+    struct Scene {
+        const char* what;
+        std::int32_t span;
+        std::int32_t maxSide;
+        int rects;
+    };
+    const Scene scenes[] = {{"tight grid", 12, 6, 60}, {"loose grid", 60, 12, 200}, {"wide", 4000, 40, 600}};
+    std::mt19937 random(8081);
+    for (const Scene& scene : scenes) {
+        for (int round = 0; round < 30; ++round) {
+            std::uniform_int_distribution<std::int32_t> place(0, scene.span);
+            std::uniform_int_distribution<std::int32_t> side(0, scene.maxSide);
+            Region region;
+            Rects plain;
+            for (int k = 0; k < scene.rects; ++k) {
+                const std::int32_t left = place(random);
+                const std::int32_t top = place(random);
+                const Rect r(left, top, left + side(random), top + side(random));
+                region.addRect(r);
+                plainadd::addRect(plain, r);
+                ASSERT_EQ(region.rects(), plain) << scene.what << ", round " << round << ", rectangle " << k;
+            }
+        }
     }
 }
 

@@ -62,16 +62,21 @@ TEST_F(CharacterDeltaRulesTest, experienceTravelsAsLowAndHighWords) {
         {65536, words({{ChangeExperienceHigh, 0, 1}})},
         {500, words({{ChangeExperienceLow, 0, 500}})},
         {0, {}},
+        // Experience never shrinks: a loss is refused, not recorded as wrapped words.
+        {-5, {}},
+        {-65536, {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CharacterDelta(c.amount).changes, c.words) << c.amount;
-        CharacterDelta recorded;
-        CharacterSheet s;
-        s.resetForCreation(String("QEL"));
-        s.recalculate();
-        EXPECT_EQ(recorded.addExperience(s, c.amount, true), c.amount != 0);
-        EXPECT_EQ(recorded.changes, c.words) << c.amount;
-        EXPECT_EQ(s.base.traits[Traits::Experience], c.amount);
+        for (const bool validate : {true, false}) {
+            CharacterDelta recorded;
+            CharacterSheet s;
+            s.resetForCreation(String("QEL"));
+            s.recalculate();
+            EXPECT_EQ(recorded.addExperience(s, c.amount, validate), c.amount > 0) << c.amount;
+            EXPECT_EQ(recorded.changes, c.words) << c.amount;
+            EXPECT_EQ(s.base.traits[Traits::Experience], std::max(c.amount, 0)) << c.amount;
+        }
     }
     // A high word's value times 65536 stays in range.
     std::uint32_t top = packChangeWord(ChangeExperienceHigh, 0, 0xFFFF);

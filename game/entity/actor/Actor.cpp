@@ -260,6 +260,8 @@ void Actor::remove() {
             ride->removeGunner();
         }
     }
+    // An offer table left open goes with its character, so nothing outlives both.
+    setBarterInventoryHandle(EntityHandle());
     Entity::remove();
 }
 

@@ -157,6 +157,11 @@ public:
     bool isRemovedOnExit() override { return removeOnExit != 0; }
     void setSquadPosition(std::int32_t position) override { squadPosition = position; }
     EntityHandle getInventoryHandle() override { return inventory; }
+    /// Swaps the inventory entity (the quartermaster's stock); the old one stays in the World.
+    void setInventoryHandle(EntityHandle handle) override { inventory = handle; }
+    EntityHandle getBarterInventoryHandle() override { return barterInventory; }
+    /// The previous barter inventory leaves the World with what it holds.
+    void setBarterInventoryHandle(EntityHandle handle) override;
     bool areScriptEventsEnabled() override { return enableScriptEvents != 0; }
     /// The brain tells the actor to hold still.
     bool isHoldingStill();
@@ -860,6 +865,8 @@ public:
     String clickSpeech;
     std::uint8_t enableScriptEvents = 0;
     HeldField<EntityHandle> inventory;
+    /// The offer table of an open barter; never stored, null while none is open.
+    EntityHandle barterInventory;
     /// A container whose items the actor takes at death.
     EntityHandle corpseItem;
     /// The last carried weight, good while the held-item count is the one it

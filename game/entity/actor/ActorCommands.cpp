@@ -331,6 +331,8 @@ bool Actor::mayLootFrom(EntityHandle source) {
     // naming a locked one, or the bare inventory entity some holder owns,
     // would take past the lock or the steal roll.
     if (entity->isContainer()) return entity->getInventoryHandle() != source && !entity->isLocked();
+    // The load of the vehicle this character rides is the crew's to take from.
+    if (entity->isVehicle() && entity->isOccupant(ownHandle)) return true;
     return entity->isActor() && entity->playerIndex == playerIndex;
 }
 

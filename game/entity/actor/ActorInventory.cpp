@@ -284,6 +284,12 @@ ActionResult Actor::dropAny(EntityHandle item, EntityHandle& dropped, std::int32
     return withCode(4);
 }
 
+void Actor::setBarterInventoryHandle(EntityHandle handle) {
+    if (Entity* previous = liveEntity(barterInventory); previous != nullptr && barterInventory != handle)
+        previous->remove();
+    barterInventory = handle;
+}
+
 ActionResult Actor::removeAny(EntityHandle item, EntityHandle& removed, std::int32_t count) {
     if (inventoryHas(item)) return removeFromInventory(item, removed, count);
     if (isEquipped(item)) return removeEquipped(item, removed);

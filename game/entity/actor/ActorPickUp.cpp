@@ -9,6 +9,7 @@
 #include "game/entity/actor/ActorNames.h"
 #include "game/gui/WorldHandler.h"
 #include "game/world/World.h"
+#include "game/world/WorldTriggerHooks.h"
 
 using namespace actornames;
 
@@ -95,7 +96,7 @@ ActionResult Actor::completeSkillUse() {
             result = actedOn.resolve()->applySkill(ownHandle, skill, tool);
             lastSkillTarget = actedOn;
             if (areScriptEventsEnabled() && theWorld != nullptr) {
-                theWorld->triggers.fireSkillUseEvent(ownHandle, actedOn, skill);
+                worldTriggerHooks().fireSkillUseEvent(theWorld->triggers, ownHandle, actedOn, skill);
             }
         }
         addActionPoints(-cost);

@@ -13,6 +13,7 @@
 #include "game/entity/actor/ActorNames.h"
 #include "game/gui/WorldHandler.h"
 #include "game/world/World.h"
+#include "game/world/WorldTriggerHooks.h"
 
 using namespace actornames;
 
@@ -282,7 +283,7 @@ ActionResult Actor::doSkill(const NetCommand& command) {
             if (result.code == 0) setSneaking(true);
         }
         if (areScriptEventsEnabled() && theWorld != nullptr) {
-            theWorld->triggers.fireSkillUseEvent(ownHandle, ownHandle, skill);
+            worldTriggerHooks().fireSkillUseEvent(theWorld->triggers, ownHandle, ownHandle, skill);
         }
         return result;
     }

@@ -187,6 +187,13 @@ void BaseAI::onGameEvent(GameEvent& event) {
         Entity* actor = liveEntity(attached);
         const bool sourceLive =
             liveEntity(event.source) != nullptr && actor != nullptr && liveEntity(controller) != nullptr;
+        // Whether the source is a visible target does not change while the
+        // demeanours react: asked at the first reacting one, kept for the rest.
+        std::int8_t seenTarget = -1;
+        const auto sourceIsSeenTarget = [&] {
+            if (seenTarget < 0) seenTarget = rateTarget(event.source) != 0.0f && actor->canSee(event.source) ? 1 : 0;
+            return seenTarget != 0;
+        };
         for (std::size_t i = 0; i < demeanours.size(); ++i) {
             const float weight = static_cast<float>(data.demeanourVersusEvent(static_cast<int>(i), event.eventIndex));
             if (!(weight > 0.0f)) continue;
@@ -195,8 +202,7 @@ void BaseAI::onGameEvent(GameEvent& event) {
             // the same; a source already listed is not listed again, or a
             // relayed sighting grows the list without bound between scans
             // (a rating of the same target again changes no choice).
-            if (sourceLive && rateTarget(event.source) != 0.0f && actor->canSee(event.source) &&
-                brainsupport::draw() < 0.8f &&
+            if (sourceLive && sourceIsSeenTarget() && brainsupport::draw() < 0.8f &&
                 std::find(visList.begin(), visList.end(), event.source) == visList.end()) {
                 visList.push_back(event.source);
             }

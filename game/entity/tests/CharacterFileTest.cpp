@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "engine/dictionary/Dictionary.h"
 #include "game/core/CharacterDelta.h"
 #include "game/entity/CharacterFiles.h"
+#include "game/entity/EntityFiles.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/tests/PersistFixture.h"
 #include "game/world/World.h"
@@ -310,6 +316,62 @@ TEST_F(CharacterFileTest, itemListsThatDoNotMatchOrAreCutRestoreNoItems) {
         EXPECT_TRUE(actor->getHandItem(0).isNull()) << c.what;
         EXPECT_EQ(liveEntities(), before + 3) << c.what << ": the actor with its brain and inventory";
         EXPECT_EQ(warnings.contains("item lists damaged"), c.warned) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MultiplayerItemListTest, keepsDataPathsInOrderUpToTheCapAndWarnsOfEachRefusal) {
+    const auto many = [](std::size_t count) {
+        std::string value = "{";
+        for (std::size_t i = 0; i < count; ++i) value += " \"items/i" + std::to_string(i) + ".ent\"";
+        return value + " }";
+    };
+    struct Case {
+        const char* label;
+        std::string value;
+        std::vector<std::string> kept;
+        std::size_t keptCount;
+        std::size_t warnings;
+    } const cases[] = {
+        {"two paths", "{ \"items/a.ent\" items/b.ent }", {"items/a.ent", "items/b.ent"}, 2, 0},
+        {"no braces", "items/a.ent", {"items/a.ent"}, 1, 0},
+        {"empty", "", {}, 0, 0},
+        {"leaving the tree", "{ \"../x.ent\" \"/etc/y.ent\" \"c:/z.ent\" \"items/a.ent\" }", {"items/a.ent"}, 1, 3},
+        {"at the cap", many(kMaxMultiplayerItems), {}, kMaxMultiplayerItems, 0},
+        {"beyond the cap", many(kMaxMultiplayerItems + 5), {}, kMaxMultiplayerItems, 1},
+    };
+    for (const Case& c : cases) {
+        testsupport::WarningCapture warnings;
+        const std::vector<String> paths = parseMultiplayerItemList(String(c.value.c_str()));
+        EXPECT_EQ(paths.size(), c.keptCount) << c.label;
+        for (std::size_t i = 0; i < c.kept.size() && i < paths.size(); ++i)
+            EXPECT_STREQ(paths[i].c_str(), c.kept[i].c_str()) << c.label;
+        if (c.keptCount == kMaxMultiplayerItems) {
+            EXPECT_STREQ(paths.back().c_str(), "items/i9999.ent") << c.label;
+        }
+        EXPECT_EQ(warnings.count(), c.warnings) << c.label;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MultiplayerItemListTest, theStarterTableNamesOnlyStarterItemTemplates) {
+    std::ifstream in(QEL_STARTER_DATA "/tables/multiplayer items.txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Dictionary table;
+    ASSERT_TRUE(table.parse(text.c_str(), String("multiplayer items.txt")));
+    testsupport::WarningCapture warnings;
+    const std::vector<String> paths = parseMultiplayerItemList(table.Find(String("MultiplayerItems")));
+    EXPECT_EQ(warnings.count(), 0u);
+    EXPECT_GE(paths.size(), 10u);
+    for (const String& path : paths) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::string(QEL_STARTER_DATA "/") + path.c_str())) << path.c_str();
+        EXPECT_TRUE(std::string(path.c_str()).rfind("entities/items/", 0) == 0) << path.c_str();
     }
 }
 

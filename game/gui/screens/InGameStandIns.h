@@ -33,8 +33,7 @@ public:
 
     const char* name() const { return name_; }
     const Arguments& arguments() const { return arguments_; }
-    /// The other party (the loot window's target, the steal window's victim,
-    /// the barter window's trader); the world-event handler sets it.
+    /// The barter window's trader; the world-event handler sets it.
     EntityHandle partner;
     /// The speech window's talker and words.
     EntityHandle talker;

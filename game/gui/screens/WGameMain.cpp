@@ -28,18 +28,24 @@
 #include "game/gui/screens/InGameStandIns.h"
 #include "game/gui/screens/KeyBindings.h"
 #include "game/gui/screens/WActorProfile.h"
+#include "game/gui/screens/WBarter.h"
 #include "game/gui/screens/WEndCombat.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WInventory.h"
 #include "game/gui/screens/WKavdexScreen.h"
+#include "game/gui/screens/WLoot.h"
 #include "game/gui/screens/WMessageDisplay.h"
 #include "game/gui/screens/WNumberEntry.h"
 #include "game/gui/screens/WPauseWin.h"
+#include "game/gui/screens/WSpeech.h"
 #include "game/gui/screens/WSquadEquip.h"
+#include "game/gui/screens/WSteal.h"
 #include "game/net/WPlayerList.h"
 #include "game/world/CampaignServices.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
+#include "game/world/WorldLog.h"
 #include "script/WLiveTriggerMenu.h"
 
 namespace {
@@ -225,19 +231,28 @@ bool WGameMain::createScreens(std::int32_t id, EntityHandle unit) {
         case kSteal: {
             squadEquip = new WSquadEquip(this, client);
             place(squadEquip, 0, 0, 0, 2);
-            WInGameStandIn* other = standIn(id == kLoot ? "WLoot" : "WSteal", kHalfColumn, {unit});
-            (id == kLoot ? loot : steal) = other;
+            WWindow* other = nullptr;
+            if (id == kLoot)
+                other = loot = new WLoot(this, client);
+            else
+                other = steal = new WSteal(this, client);
             place(other, 0, 0, 1, 2);
             break;
         }
         case kBarter:
         case kGamble: {
-            const std::int32_t mode = id == kGamble ? 1 : 0;
+            const std::uint8_t mode = id == kGamble ? 1 : 0;
+            if (tradeOpening_.pending) {
+                ::barterPlayer = tradeOpening_.character;
+                ::barterTrader = tradeOpening_.trader;
+                pendingBarterItem = tradeOpening_.item;
+                tradeOpening_ = TradeOpening();
+            }
             squadEquip = new WSquadEquip(this, client);
             place(squadEquip, 0, 0, 0, 2);
-            barter = standIn("WBarter", kHalfColumn, {unit, mode, true});
+            barter = new WBarter(this, client, worldView, mode);
             place(barter, 0, 0, 1, 2);
-            barterTable = standIn("WBarterTable", kBarterTable, {unit, mode});
+            barterTable = new WBarterTable(this, client, mode);
             place(barterTable, 190, 180, 0, kColumnAnchor);
             break;
         }
@@ -264,8 +279,9 @@ bool WGameMain::createScreens(std::int32_t id, EntityHandle unit) {
             place(kavdex, 0, 0, 2, 2);
             break;
         case kSpeech:
-            speech = standIn("WSpeech", kSpeechSize, {{}, 0, true});
-            place(speech, 0, 0, 2, 1);
+            speech = new WSpeech(this);
+            // Wider than the column: its right edge, with the buttons, stays on an 800-pixel screen.
+            place(speech, 0, 0, 1, 1);
             break;
         case kPause:
             pauseWindow = new WPauseWin(this);
@@ -293,10 +309,14 @@ void WGameMain::place(WWindow* window, std::int32_t dx, std::int32_t dy, std::in
 template <class Visit>
 void WGameMain::forEachScreen(Visit visit) {
     visit(squadEquip);
-    for (WInGameStandIn** standIn : {&loot, &steal, &barter, &barterTable, &skillChooser, &speech})
-        visit(*standIn);
+    visit(loot);
+    visit(steal);
+    visit(skillChooser);
     visit(kavdex);
     visit(pauseWindow);
+    visit(barter);
+    visit(barterTable);
+    visit(speech);
     visit(options);
     visit(recruit);
     visit(character);
@@ -318,6 +338,8 @@ void WGameMain::askQuit() {
 
 void WGameMain::openSaveScreen() {
     if (theWorld == nullptr || theWorld->multiplayer != 0) return;
+    // The offer tables hold items outside every inventory: a game saved now would keep them there.
+    if (barterTable != nullptr) return;
     if (theCampaign != nullptr && theCampaign->toughGuy && theWorld->isBunker == 0) {
         qelErrorBox(this, interfaceTextOf("toughguyError"));
         return;
@@ -936,9 +958,9 @@ void WGameMain::glideViewTo(Player* player, const Vector3& position) {
     if (player != nullptr && player == worldView->getPlayer()) worldView->glideTo(position);
 }
 
-EntityHandle WGameMain::lootTarget() const { return loot != nullptr ? loot->partner : EntityHandle(); }
-EntityHandle WGameMain::stealVictim() const { return steal != nullptr ? steal->partner : EntityHandle(); }
-EntityHandle WGameMain::barterTrader() const { return barter != nullptr ? barter->partner : EntityHandle(); }
+EntityHandle WGameMain::lootTarget() const { return loot != nullptr ? loot->target : EntityHandle(); }
+EntityHandle WGameMain::stealVictim() const { return steal != nullptr ? steal->victim : EntityHandle(); }
+EntityHandle WGameMain::barterTrader() const { return barter != nullptr ? barter->trader : EntityHandle(); }
 
 void WGameMain::centreViewOn(Player* player, const Vector3& position) {
     // A joined network game's view is the client's to place (Client::centreOnLeader).
@@ -988,7 +1010,7 @@ void WGameMain::openLoot(EntityHandle actor, EntityHandle target) {
     if (looter == nullptr || playerOf(looter) != worldView->getPlayer()) return;
     if (actor != worldView->firstSelectedUnit()) return;
     openWindow(kLoot);
-    if (loot != nullptr) loot->partner = target;
+    if (loot != nullptr) loot->target = target;
 }
 
 void WGameMain::requestItemQuantity(EntityHandle actor, EntityHandle item) {
@@ -1012,7 +1034,7 @@ void WGameMain::openSteal(EntityHandle thief, EntityHandle victim) {
     if (actor == nullptr || playerOf(actor) != worldView->getPlayer()) return;
     if (thief != worldView->firstSelectedUnit()) return;
     openWindow(kSteal);
-    if (steal != nullptr) steal->partner = victim;
+    if (steal != nullptr) steal->victim = victim;
 }
 
 void WGameMain::openBarter(EntityHandle character, EntityHandle trader) { openTradeScreen(kBarter, character, trader); }
@@ -1024,8 +1046,16 @@ void WGameMain::openTradeScreen(std::int32_t id, EntityHandle character, EntityH
     if (theWorld == nullptr || theWorld->multiplayer != 0 || client.replayMode) return;
     Entity* buyer = liveEntity(character);
     if (buyer == nullptr || playerOf(buyer) != worldView->getPlayer()) return;
+    if (!client.recordingStopped) {
+        client.recording.clear();
+        client.recordingStopped = true;
+        theWorld->recordingStopped = true;
+        worldLog("Replay ended: the barter table changes the World outside the commands");
+    }
+    tradeOpening_ = TradeOpening{character, trader, pendingBarterItem, true};
     openWindow(id);
-    if (barter != nullptr) barter->partner = trader;
+    tradeOpening_ = TradeOpening();
+    if (barter != nullptr) barter->trader = trader;
 }
 
 void WGameMain::closeGameWindows(Player* player) {

@@ -19,10 +19,15 @@
 
 class ButtonPressEvent;
 class WEffectButton;
+class WBarter;
+class WBarterTable;
 class WGameBar;
 class WGameWorld;
+class WSpeech;
 class WMessageDisplay;
 class WInGameStandIn;
+class WLoot;
+class WSteal;
 class WSquadEquip;
 class WOptionsWindow;
 class WPauseWin;
@@ -100,6 +105,8 @@ public:
     void armMovieTimer() override { movieTimer.start(1, false); }
     /// Also while closing and while the world-map exit is armed.
     bool holdsTicks(bool livePlayer) const override;
+    /// The open tutor reads the debrief out from its first entry.
+    void readDebriefAloud() override;
 
     // ---- WorldHandler --------------------------------------------------------------
     /// Only in a game this machine hosts and for the viewer; a saved game
@@ -221,10 +228,10 @@ public:
     WMessageDisplay* messageDisplay = nullptr;
     // The open screens, null while closed.
     WSquadEquip* squadEquip = nullptr;
-    WInGameStandIn* loot = nullptr;
-    WInGameStandIn* steal = nullptr;
-    WInGameStandIn* barter = nullptr;
-    WInGameStandIn* barterTable = nullptr;
+    WLoot* loot = nullptr;
+    WSteal* steal = nullptr;
+    WBarter* barter = nullptr;
+    WBarterTable* barterTable = nullptr;
     WWindow* recruit = nullptr;
     /// Whom the next recruit screen recruits for.
     EntityHandle recruiter;
@@ -232,7 +239,7 @@ public:
     WInGameStandIn* skillChooser = nullptr;
     WWindow* character = nullptr;
     WKavdexScreen* kavdex = nullptr;
-    WInGameStandIn* speech = nullptr;
+    WSpeech* speech = nullptr;
     WPauseWin* pauseWindow = nullptr;
     /// The player's key bindings: key strings to action names.
     Dictionary keyBindings;
@@ -310,6 +317,15 @@ private:
     /// Centres and remembers a player list.
     void adoptPlayerList(WPlayerList* list);
 
+    /// The parties and the dropped item of the trade screen being opened: the
+    /// screen it replaces clears the shared ones when it closes.
+    struct TradeOpening {
+        EntityHandle character;
+        EntityHandle trader;
+        EntityHandle item;
+        bool pending = false;
+    };
+    TradeOpening tradeOpening_;
     /// The item-count requests of the last tick: actor and item.
     std::vector<std::pair<EntityHandle, EntityHandle>> pendingCounts_;
     /// Set when the run has returned: the client is not touched any more.

@@ -14,6 +14,7 @@
 #include "game/gui/screens/InGameStandIns.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WSpeech.h"
 #include "game/gui/screens/WTutor.h"
 #include "game/world/Player.h"
 #include "game/world/SpatialSearch.h"
@@ -55,11 +56,7 @@ void WGameMain::openDialogue(EntityHandle talker, EntityHandle partner, const St
         // The tick reads the selection: shared as any change of it by the view.
         worldView->shareSelection();
     }
-    if (speech != nullptr) {
-        speech->talker = talker;
-        speech->partner = partner;
-        speech->text = text;
-    }
+    if (speech != nullptr) speech->setSpeech(text, talker, partner);
 }
 
 void WGameMain::releaseSpeechPartner() {
@@ -123,6 +120,10 @@ bool WGameMain::showTextPopup(const String& title, const String& text) {
     // replay and every peer, which show nothing, file it too.
     WTutor::open(this, title.empty() ? text : title + "\n\n" + text);
     return true;
+}
+
+void WGameMain::readDebriefAloud() {
+    if (WTutor* tutor = WTutor::openTutor()) tutor->speechIndex = 0;
 }
 
 void WGameMain::playPlayerSound(Player* player, const String& name) {

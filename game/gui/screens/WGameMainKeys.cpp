@@ -15,6 +15,7 @@
 #include "game/gui/screens/InGameStandIns.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WLoot.h"
 #include "game/gui/screens/WTutor.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
@@ -130,7 +131,7 @@ void WGameMain::toggleInventory(EntityHandle unit) {
             return;
         }
         openWindow(kLoot);
-        if (loot != nullptr) loot->partner = vehicle->getHandle();
+        if (loot != nullptr) loot->target = vehicle->getHandle();
         return;
     }
     toggleWindow(kSquadEquip);

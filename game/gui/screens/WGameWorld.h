@@ -13,6 +13,8 @@
 #include "game/entity/ActionResult.h"
 #include "game/gui/map/WMapWindow.h"
 
+class MapObjectCore;
+
 class Client;
 class Cursor;
 class WPopupLine;

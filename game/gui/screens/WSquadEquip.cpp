@@ -9,14 +9,17 @@
 #include "game/entity/EntityLookup.h"
 #include "game/gui/WorldHandler.h"
 #include "game/gui/screens/InGameStandIns.h"
+#include "game/gui/screens/WBarter.h"
 #include "game/gui/screens/WEntityDisplay.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WIIBase.h"
 #include "game/gui/screens/WIIHand.h"
 #include "game/gui/screens/WInventory.h"
+#include "game/gui/screens/WLoot.h"
 #include "game/gui/screens/WNumberEntry.h"
 #include "game/gui/screens/WSquadMember.h"
+#include "game/gui/screens/WSteal.h"
 #include "game/net/Client.h"
 #include "game/world/World.h"
 
@@ -147,10 +150,11 @@ void WSquadEquip::onItemMouse(IIMouseEvent* event) {
     WGameMain* game = main();
     if (game == nullptr) return;
     if (game->loot != nullptr)
-        client.queueGiveItemTo(self, game->loot->partner, item, static_cast<std::uint32_t>(count));
+        client.queueGiveItemTo(self, game->loot->target, item, static_cast<std::uint32_t>(count));
     if (game->steal != nullptr)
-        client.queueTransferItemWith(self, game->steal->partner, item, static_cast<std::uint32_t>(count));
-    if (game->barter != nullptr && game->barterTable != nullptr) game->barterTable->offers.push_back({item, count});
+        client.queueTransferItemWith(self, game->steal->victim, item, static_cast<std::uint32_t>(count));
+    if (game->barter != nullptr && game->barterTable != nullptr)
+        WBarterTable::offerItem(parent(), game->barter->mode, tablePlayer, item, count);
 }
 
 void WSquadEquip::giveInReach(Entity& who, EntityHandle receiver, Entity& what) {
@@ -227,14 +231,14 @@ void WSquadEquip::onItemDrop(IIDragDropEvent* event) {
     if (game == nullptr) return;
     if (game->loot != nullptr && game->loot->isSelfOrDescendant(target)) {
         const std::int32_t count = askCount(*what);
-        if (count != 0) client.queueGiveItemTo(self, game->loot->partner, item, static_cast<std::uint32_t>(count));
+        if (count != 0) client.queueGiveItemTo(self, game->loot->target, item, static_cast<std::uint32_t>(count));
     } else if (game->steal != nullptr && game->steal->isSelfOrDescendant(target)) {
         const std::int32_t count = askCount(*what);
         if (count != 0)
-            client.queueTransferItemWith(self, game->steal->partner, item, static_cast<std::uint32_t>(count));
+            client.queueTransferItemWith(self, game->steal->victim, item, static_cast<std::uint32_t>(count));
     } else if (game->barterTable != nullptr && game->barterTable->isSelfOrDescendant(target)) {
         // The barter table asks the count itself.
-        game->barterTable->offers.push_back({item, -1});
+        WBarterTable::offerItem(parent(), game->barter->mode, tablePlayer, item, -1);
     }
 }
 

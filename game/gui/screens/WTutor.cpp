@@ -1,10 +1,17 @@
 #include "game/gui/screens/WTutor.h"
 
+#include "common/Language.h"
+#include "common/Options.h"
+#include "common/SafeDataPath.h"
 #include "common/TriggerActionState.h"
-#include "engine/display/DrawContext.h"
+#include "common/WQELButton.h"
+#include "engine/filemanager/FileManager.h"
 #include "engine/gui/WText.h"
+#include "engine/sound/SoundManager.h"
 #include "engine/style/Style.h"
 #include "engine/window/KeyState.h"
+#include "game/world/MissionFile.h"
+#include "game/world/World.h"
 
 namespace {
 
@@ -13,10 +20,43 @@ WTutor*& theOpenTutor() {
     return tutor;
 }
 
-/// The text's margin inside the panel.
-constexpr std::int32_t kTutorMargin = 12;
+const Point kTutorDoneAt(220, 430);
+const Rect kTutorTextRect(45, 38, 363, 306);
+/// The tutor sits this much above the parent's centre.
+constexpr std::int32_t kTutorLift = 65;
+/// Debrief lines are speech.
+constexpr std::int32_t kTutorSpeechClass = 1;
+
+void playTutorLine(const String& path) {
+    const WTutor::SpeechVoice& voice = WTutor::speechVoice();
+    if (voice.play) {
+        voice.play(path);
+    } else {
+        soundManager().play(SoundManager::kSpeechKey, path, false, kTutorSpeechClass);
+    }
+}
+
+bool tutorLinePlaying() {
+    const WTutor::SpeechVoice& voice = WTutor::speechVoice();
+    return voice.playing ? voice.playing() : soundManager().isPlaying(SoundManager::kSpeechKey);
+}
+
+bool tutorLineExists(const String& path) {
+    const WTutor::SpeechVoice& voice = WTutor::speechVoice();
+    return voice.exists ? voice.exists(path) : fileManager().exists(path);
+}
+
+void stopTutorSpeech() {
+    if (tutorLinePlaying()) soundManager().stop(SoundManager::kSpeechKey);
+    soundManager().setPaused(false);
+}
 
 }  // namespace
+
+WTutor::SpeechVoice& WTutor::speechVoice() {
+    static SpeechVoice voice;
+    return voice;
+}
 
 WTutor* WTutor::open(WWindow* parent, const String& text) {
     if (WTutor* previous = theOpenTutor()) {
@@ -25,17 +65,30 @@ WTutor* WTutor::open(WWindow* parent, const String& text) {
         previous->close(16);
         textPopupClosed() = closed;
     }
-    return new WTutor(parent, text);
+    auto* tutor = new WTutor(parent, text);
+    if (parent != nullptr) tutor->centreOn(Point(parent->width(), parent->height()));
+    return tutor;
 }
 
 WTutor* WTutor::openTutor() { return theOpenTutor(); }
 
-WTutor::WTutor(WWindow* parent, const String& text) : WWindow(parent, Rect(0, 0, kSize.x, kSize.y)), text_(text) {
-    Font* font = style() != nullptr ? style()->font_console : nullptr;
-    lines_ =
-        new WTextList(this, Rect(kTutorMargin, kTutorMargin, kSize.x - kTutorMargin, kSize.y - kTutorMargin), font);
-    lines_->setText(text);
-    if (parent != nullptr) centreInParent();
+WTutor::WTutor(WWindow* parent, const String& text)
+    : WPicture(parent, Point(0, 0), String(kBackground)),
+      speechTimer(EventCallback(this, &WTutor::playNextLine)),
+      text_(text) {
+    // Without its picture the pop-up keeps its size.
+    if (width() == 0 || height() == 0) setSize(kSize);
+    setModalFlag();
+    new WQELButton(this, kTutorDoneAt, EventCallback(this, &WTutor::onDone),
+                   Language::interfaceTexts.Find(String("genericGui_done")), WQELButton::kSmall);
+    lines_ = new WTextList(this, kTutorTextRect, style() != nullptr ? style()->font_console : nullptr);
+    if (style() != nullptr) lines_->setColor(style()->color_consoleGreen);
+    lines_->setText(text, 0);
+    if (theWorld != nullptr) {
+        theWorld->setPaused(true);
+        pausing_ = true;
+    }
+    soundManager().setPaused(true);
     theOpenTutor() = this;
     focus();
 }
@@ -47,23 +100,57 @@ void WTutor::onClose() { tearDown(); }
 void WTutor::tearDown() {
     if (tornDown_) return;
     tornDown_ = true;
+    if (pausing_ && theWorld != nullptr) theWorld->setPaused(false);
+    pausing_ = false;
+    // A tutor that a newer one replaced leaves the newer one open and unread.
     if (theOpenTutor() == this) theOpenTutor() = nullptr;
     textPopupClosed() = true;
+    stopTutorSpeech();
+    speechTimer.stop();
 }
 
-void WTutor::draw(DrawContext& context) {
-    const Rect all(0, 0, width(), height());
-    context.rect(all, Color(30, 40, 30, 255), 1, nullptr);
-    context.rect(all, Color(120, 200, 120, 255), 0, nullptr);
+void WTutor::centreOn(const Point& parentSize) {
+    moveTo(Point((parentSize.x - width()) / 2, (parentSize.y - height()) / 2 - kTutorLift));
 }
 
-bool WTutor::onMouseRelease(const Point&, std::uint8_t, std::uint16_t) {
-    close(16);
-    return true;
+void WTutor::onParentResized(const Point& parentSize) { centreOn(parentSize); }
+
+void WTutor::onDone(ButtonPressEvent*) {
+    tryClose(16);
+    stopTutorSpeech();
 }
 
-bool WTutor::onKeyPress(std::uint8_t, std::uint8_t, std::uint16_t modifiers) {
+bool WTutor::onKeyPress(std::uint8_t key, std::uint8_t, std::uint16_t modifiers) {
     // A key held since before the text came is no answer to it.
-    if ((modifiers & keymod::kAutoRepeat) == 0) close(16);
+    if ((modifiers & keymod::kAutoRepeat) != 0) return true;
+    if (key == kReturnKey || key == kEscapeKey || key == kSpaceKey) tryClose(16);
     return true;
+}
+
+void WTutor::tick() {
+    WPicture::tick();
+    if (speechIndex < 0 || speechTimer.period != 0 || theWorld == nullptr) return;
+    if (speechIndex >= static_cast<std::int32_t>(theWorld->debriefList.size())) {
+        speechIndex = -1;
+        return;
+    }
+    if (currentMissionPath.empty() || tutorLinePlaying()) return;
+    speechTimer.start(kLineGapMs, false);
+}
+
+void WTutor::playNextLine(Event*) {
+    soundManager().setPaused(true);
+    if (theWorld == nullptr || speechIndex < 0 ||
+        speechIndex >= static_cast<std::int32_t>(theWorld->debriefList.size()))
+        return;
+    const String& key = theWorld->debriefList[static_cast<std::size_t>(speechIndex)].key;
+    ++speechIndex;
+    String folder;
+    FileManager::splitPath(currentMissionPath, &folder, nullptr, nullptr);
+    const String plain = FileManager::makePath(folder, key, String("mp3"));
+    const String clean = FileManager::makePath(folder, key + "clean", String("mp3"));
+    // The names come from mission data: none may reach outside the data tree.
+    if (!isSafeDataPath(plain)) return;
+    const bool useClean = Options::instance().languageFilter && isSafeDataPath(clean) && tutorLineExists(clean);
+    playTutorLine(useClean ? clean : plain);
 }

@@ -2,6 +2,8 @@
 // key and the rule that answers from between ticks are computed again inside one.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "engine/map/TileFlags.h"
 #include "engine/map/tests/MapTestScene.h"
 #include "game/world/World.h"
@@ -130,6 +132,81 @@ TEST_F(LineOfSightTest, deletedEntitiesNeitherSeeNorAreSeenAndStaleHandlesAskThe
     world->queueEntityDeletion(handle);
     EXPECT_FALSE(world->checkLOS(a->getHandle(), gone));
     EXPECT_TRUE(world->losCache.entries.empty());
+}
+
+// The sight and counting searches skip what the cells' packed boxes rule
+// out, and the sight cache's search skips what can only be passed: over
+// random scenes they must stop, pass and count exactly as the plain walk
+// that tests every object of every cell.
+TEST(SightSearchWalkTest, agreesWithThePlainWalkOverRandomScenes) {
+    const std::uint16_t flagChoices[] = {0,
+                                         TileFlag::kCover,
+                                         TileFlag::kWindow,
+                                         TileFlag::kEthereal,
+                                         TileFlag::kTrellis,
+                                         TileFlag::kWindow | TileFlag::kCover};
+    std::int32_t blocked = 0;
+    std::int32_t clear = 0;
+    std::int32_t passedSome = 0;
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        ScopedWorld world;
+        std::mt19937 random(seed);
+        const auto pick = [&random](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(random);
+        };
+        // Around a region corner, so lines and objects span regions.
+        const int base = 256 - 60;
+        for (int t = 0; t < 60; ++t) {
+            const Integer3 p(base + pick(0, 110), pick(0, 24), base + pick(0, 110));
+            const Integer3 q = p + Integer3(pick(1, 12), pick(1, 16), pick(1, 12));
+            const std::uint16_t flags = flagChoices[static_cast<std::size_t>(pick(0, 5))];
+            maptest::placeTile(world->map, static_cast<std::uint16_t>(t + 1), p, q, flags);
+        }
+        for (int u = 0; u < 40; ++u) {
+            const Vector3 at(static_cast<float>(base + pick(0, 110)) / 4.0f, static_cast<float>(pick(0, 20)) / 4.0f,
+                             static_cast<float>(base + pick(0, 110)) / 4.0f);
+            TestUnit* unit = TestUnit::create(at, Integer3(pick(1, 6), pick(4, 16), pick(1, 6)));
+            ASSERT_NE(unit, nullptr);
+            unit->actor = pick(0, 2) == 0;
+            unit->vehicleKind = !unit->actor && pick(0, 1) == 0;
+        }
+        for (int m = 0; m < 300; ++m) {
+            const Integer3 s(base + pick(-10, 120), pick(-4, 40), base + pick(-10, 120));
+            Integer3 e(base + pick(-10, 120), pick(-4, 40), base + pick(-10, 120));
+            // Lines along an axis take the walk over a box of cells.
+            if (m % 5 == 0) e.x = s.x;
+            if (m % 7 == 0) e.z = s.z;
+            const Box3 line(s.x, s.y, s.z, e.x, e.y, e.z);
+            BlockSearch plain;
+            plain.onlyHitsOverlapping = 0;
+            plain.setSegment(line);
+            world->map.runSearch(plain);
+            BlockSearch quick;
+            quick.setSegment(line);
+            world->map.runSearch(quick);
+            ASSERT_EQ(plain.done, quick.done) << "seed " << seed << " line " << m;
+            ASSERT_EQ(plain.passed, quick.passed) << "seed " << seed << " line " << m;
+            BlockSearch sightOnly;
+            sightOnly.countsPassed = 0;
+            sightOnly.setSegment(line);
+            world->map.runSearch(sightOnly);
+            ASSERT_EQ(plain.done, sightOnly.done) << "seed " << seed << " line " << m;
+            BlockCountSearch plainCount;
+            plainCount.onlyHitsOverlapping = 0;
+            plainCount.setSegment(line);
+            world->map.runSearch(plainCount);
+            BlockCountSearch quickCount;
+            quickCount.setSegment(line);
+            world->map.runSearch(quickCount);
+            ASSERT_EQ(plainCount.blockers, quickCount.blockers) << "seed " << seed << " line " << m;
+            (plain.done != 0 ? blocked : clear) += 1;
+            if (plain.passed > 0) ++passedSome;
+        }
+    }
+    // The scenes must show every outcome, or the comparison proves little.
+    EXPECT_GT(blocked, 100);
+    EXPECT_GT(clear, 100);
+    EXPECT_GT(passedSome, 100);
 }
 
 }  // namespace

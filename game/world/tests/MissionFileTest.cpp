@@ -16,9 +16,7 @@ class StartCounter : public Entity {
 public:
     class Type : public Entity::ClassType {
     public:
-        Entity* create(bool registered) override {
-            return setUpNewEntity(new StartCounter(), *this, registered);
-        }
+        Entity* create(bool registered) override { return setUpNewEntity(new StartCounter(), *this, registered); }
         String getClassName() override { return String("StartCounter"); }
         std::int32_t getClassFlags() override { return 0; }
     };
@@ -248,3 +246,20 @@ TEST_F(MissionFileTest, aSaveThatCannotOpenItsFileWarnsAndKeepsNothing) {
     EXPECT_FALSE(world->save(String("no/such/folder/m.mis"), nullptr, nullptr, nullptr));
     EXPECT_TRUE(warnings.contains("Failed to open file (no/such/folder/m.mis) for write"));
 }
+
+namespace {
+
+TEST(BriefingVoiceTest, theBriefingsVoiceLiesBesideTheSpeechFileAndNeverOutsideTheDataTree) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"missions/m1_speech.txt", "missions/m1_speech_BRIEF.mp3"},
+        {"m1.txt", "m1_BRIEF.mp3"},
+        {"../missions/m1.txt", ""},
+        {"missions/../../m1.txt", ""},
+        {"/c:/missions/m1.txt", ""},
+        {"c:/m1.txt", ""},
+    };
+    for (const auto& [speechFile, voice] : cases)
+        EXPECT_EQ(briefingVoiceOf(String(speechFile)), String(voice)) << speechFile;
+}
+
+}  // namespace

@@ -3,7 +3,9 @@
 // pixel under it. Skipped where no Xvfb is installed.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "platform/os/Os.h"
@@ -91,6 +93,53 @@ TEST(SdlFullScreenSmokeTest, aFrameFitsTheScreenWithBordersAndClicksLandOnItsPix
         ASSERT_TRUE(waitFor(*window, wm::kLeftButtonDown, press));
         EXPECT_EQ(platform::pointX(press.lParam), kWidth - 1);
         EXPECT_EQ(platform::pointY(press.lParam), 0);
+        window->destroy();
+    }
+    platform::resetWindowBackendForTests();
+}
+
+TEST(SdlFullScreenSmokeTest, eachFrameShowsWhatWasPresentedLastAlsoWhenItRepeatsAnEarlierOne) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    if (!display.running()) GTEST_SKIP() << display.problem();
+    setenv("QEL_BACKEND", "sdl", 1);
+    platform::resetWindowBackendForTests();
+    ASSERT_EQ(platform::windowBackend(), platform::WindowBackend::Sdl) << platform::windowBackendNote();
+    {
+        auto window = platform::makeNativeWindow(platform::WindowBackend::Sdl);
+        ASSERT_TRUE(window->create("repeated frames"));
+        std::vector<platform::WindowMessage> sent;
+        constexpr int kWidth = 1024, kHeight = 768;
+        ASSERT_TRUE(window->setStyle(kWidth, kHeight, platform::WindowKind::FullScreen, sent));
+        const auto frameOf = [](std::uint32_t colour) {
+            return std::vector<std::uint32_t>(static_cast<std::size_t>(kWidth) * kHeight, colour);
+        };
+        const std::vector<std::uint32_t> green = frameOf(0x00FF00);
+        std::vector<std::uint32_t> greenDotted = green;
+        greenDotted[static_cast<std::size_t>(700) * kWidth + 900] = 0xFF0000;
+        const std::vector<std::uint32_t> blue = frameOf(0x0000FF);
+        // The window shows the first frame once the server has mapped it.
+        std::uint32_t shown = 0;
+        for (int attempt = 0; attempt < 20 && shown != 0x00FF00; ++attempt) {
+            window->present(green.data(), kWidth * 4, platform::PixelLayout::Xrgb8888, kWidth, kHeight);
+            shown = pixelAt(*window, 100, 100, 0x00FF00);
+        }
+        ASSERT_EQ(shown, 0x00FF00u);
+        struct Step {
+            const std::vector<std::uint32_t>* frame;
+            int x, y;
+            std::uint32_t expected;
+        };
+        const Step steps[] = {
+            {&blue, 100, 100, 0x0000FF},        {&green, 100, 100, 0x00FF00},       {&green, 100, 100, 0x00FF00},
+            {&greenDotted, 900, 700, 0xFF0000}, {&green, 900, 700, 0x00FF00},       {&blue, 512, 384, 0x0000FF},
+            {&blue, 512, 384, 0x0000FF},        {&greenDotted, 900, 700, 0xFF0000},
+        };
+        for (std::size_t k = 0; k < std::size(steps); ++k) {
+            const Step& step = steps[k];
+            window->present(step.frame->data(), kWidth * 4, platform::PixelLayout::Xrgb8888, kWidth, kHeight);
+            EXPECT_EQ(pixelAt(*window, step.x, step.y, step.expected), step.expected) << "step " << k;
+        }
         window->destroy();
     }
     platform::resetWindowBackendForTests();

@@ -382,6 +382,9 @@ std::vector<ItemTemplate> itemTemplates() {
         {"entities/items/kits/sparePart.ent",
          [] { return item<RepairObject>("Spare Part", art::kToolKitSprite, 3.0f, 90); }},
         {"entities/items/misc/rope.ent", [] { return item<GenericItem>("Rope", art::kToolKitSprite, 2.0f, 10); }},
+        // Money is known by its name: one unit is worth one.
+        {"entities/items/money/scripQEL.ent", [] { return item<GenericItem>("scripQEL", art::kDiskSprite, 0.0f, 1); }},
+        {"entities/items/money/pullTabs.ent", [] { return item<GenericItem>("pullTabs", art::kKeySprite, 0.0f, 1); }},
         {kStoreKey, makeKey},
         {"entities/items/misc/captureFlag.ent", [] { return item<CaptureInvItem>("Flag", art::kFlagSprite, 1.0f, 0); }},
         {kPressureMine, [] { return makeTrap("Pressure Mine", "Pressure Mine", 8, 14); }},

@@ -2,7 +2,10 @@
 // squad equipment screen's background gui/back/lequip (400 x 472: wells for
 // the inventory list, the read-out panel and the armour cell), the keypad's
 // background gui/back/multi-take (310 x 245) and its round buttons
-// gui/btn/roundsm_up/_dn (digits) and gui/btn/roundlg_up/_dn (clear, all).
+// gui/btn/roundsm_up/_dn (digits) and gui/btn/roundlg_up/_dn (clear, all),
+// the loot and steal windows' background gui/back/rloot (400 x 472: the
+// target's picture, its list and the take-all button) and the quartermaster
+// screen's gui/back/equip (800 x 600: the character's half, the stock's half).
 // With --check, compares the files already in the folder with what it would
 // write.
 //
@@ -47,6 +50,28 @@ Canvas equipmentBackground() {
     return c;
 }
 
+/// The loot and steal windows: the target's picture on the left, its list on the right.
+Canvas lootBackground() {
+    Canvas c = plate(400, 472);
+    well(c, 29, 33, 173, 167);
+    well(c, 208, 12, 394, 460);
+    return c;
+}
+
+/// The quartermaster: portrait, hand and armour cells and inventory on the
+/// left; the item read-out and the stock list on the right.
+Canvas quartermasterBackground() {
+    Canvas c = plate(800, 600);
+    well(c, 60, 34, 141, 140);
+    well(c, 29, 178, 167, 239);
+    well(c, 29, 284, 167, 345);
+    well(c, 29, 382, 167, 443);
+    well(c, 213, 12, 399, 460);
+    well(c, 429, 33, 583, 273);
+    well(c, 608, 12, 794, 460);
+    return c;
+}
+
 /// The keypad: the title, the item, the number display.
 Canvas keypadBackground() {
     Canvas c = plate(310, 245);
@@ -68,6 +93,8 @@ std::vector<starter::Output> makeEquipArt() {
     return {
         {"gui/back/lequip.zar", zarBytes(equipmentBackground())},
         {"gui/back/multi-take.zar", zarBytes(keypadBackground())},
+        {"gui/back/rloot.zar", zarBytes(lootBackground())},
+        {"gui/back/equip.zar", zarBytes(quartermasterBackground())},
         {"gui/btn/roundsm_up.zar", zarBytes(roundKey(32, 28, false))},
         {"gui/btn/roundsm_dn.zar", zarBytes(roundKey(32, 28, true))},
         {"gui/btn/roundlg_up.zar", zarBytes(roundKey(66, 24, false))},

@@ -72,7 +72,10 @@ class RecordingHandler : public WorldHandler {
 public:
     void requestItemQuantity(EntityHandle actor, EntityHandle item) override { quantityAsked.push_back({actor, item}); }
     void openSteal(EntityHandle actor, EntityHandle target) override { stealOpened.push_back({actor, target}); }
+    void openBarter(EntityHandle, EntityHandle trader) override { trades.push_back({"barter", trader}); }
+    void openGamble(EntityHandle, EntityHandle trader) override { trades.push_back({"gamble", trader}); }
     std::vector<std::pair<EntityHandle, EntityHandle>> quantityAsked;
+    std::vector<std::pair<std::string, EntityHandle>> trades;
     std::vector<std::pair<EntityHandle, EntityHandle>> stealOpened;
 };
 
@@ -223,6 +226,38 @@ TEST_F(ActorCommandsTest, talkingToACharacterAtTheActorsOwnPositionDoesNotTurn) 
     other->updateMapCells();
     actor->doTalk(order(NetCommand::TalkTo, other->getHandle()));
     EXPECT_FALSE(actor->orientation == before);
+}
+
+TEST_F(ActorCommandsTest, talkingToATraderWithoutAClickSpeechOpensItsTradeDirectly) {
+    struct TalkCase {
+        const char* label;
+        bool barters;
+        bool gambles;
+        const char* clickSpeech;
+        std::vector<std::string> opened;
+    };
+    const std::vector<TalkCase> cases = {
+        {"a trader", true, false, "", {"barter"}},
+        {"a gambler", false, true, "", {"gamble"}},
+        {"both: barter first", true, true, "", {"barter"}},
+        {"a speech of \"None\" is none", true, false, "None", {"barter"}},
+        {"a click speech speaks instead", true, true, "greeting", {}},
+    };
+    for (const TalkCase& c : cases) {
+        LimbActor* actor = actorAt(Vector3(10.0f, 0.0f, 10.0f));
+        LimbActor* trader = actorAt(Vector3(11.0f, 0.0f, 10.0f), 2);
+        trader->barterRole = c.barters ? 1 : 0;
+        trader->gambleRole = c.gambles ? 1 : 0;
+        trader->clickSpeech = c.clickSpeech;
+        handler.trades.clear();
+        actor->doTalk(order(NetCommand::TalkTo, trader->getHandle()));
+        std::vector<std::string> opened;
+        for (const auto& [screen, with] : handler.trades) {
+            opened.push_back(screen);
+            EXPECT_EQ(with, trader->getHandle()) << c.label;
+        }
+        EXPECT_EQ(opened, c.opened) << c.label;
+    }
 }
 
 TEST_F(ActorCommandsTest, usingALockPickOnADoorBecomesASkillUse) {
@@ -584,6 +619,48 @@ TEST_F(ActorCommandsTest, aTakeThatCannotBeAddedGoesBackToTheSource) {
     actor->executeCommand(order(NetCommand::TakeItem, corpse->getHandle(), ration->getHandle(), 1));
     EXPECT_TRUE(actor->inventoryHas(ration->getHandle()));
     EXPECT_FALSE(corpse->inventoryHas(ration->getHandle()));
+}
+
+/// A working vehicle of another side, ridden by whom the test names.
+class RiddenVehicle : public LimbActor {
+public:
+    bool isVehicle() override { return true; }
+    bool isOccupant(EntityHandle handle) override { return !rider.isNull() && handle == rider; }
+    EntityHandle rider;
+};
+
+TEST_F(ActorCommandsTest, theLoadOfAWorkingVehicleIsTakenOnlyByItsOwnCrew) {
+    struct Case {
+        const char* name;
+        bool rides;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the driver takes from the vehicle it rides", true, true},
+        {"a character beside it, not riding, takes nothing", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LimbActor* driver = playerActorAt(Vector3(10.0f, 0.0f, 10.0f), 1);
+        auto* vehicle = Entity::createOfClass<RiddenVehicle>(Actor::classType(), true);
+        vehicle->createChildren();
+        vehicle->status.hitPoints = 10;
+        place(vehicle, Vector3(10.3f, 0.0f, 10.0f));
+        vehicle->playerIndex = 2;
+        if (c.rides) vehicle->rider = driver->getHandle();
+        TestItem* fuel = TestItem::make();
+        TestItem* spare = TestItem::make();
+        ASSERT_EQ(vehicle->addToInventory(fuel->getHandle(), 1, 1).code, 0);
+        ASSERT_EQ(vehicle->addToInventory(spare->getHandle(), 1, 1).code, 0);
+
+        driver->executeCommand(order(NetCommand::TakeItem, vehicle->getHandle(), fuel->getHandle(), 1));
+        EXPECT_EQ(driver->inventoryHas(fuel->getHandle()), c.taken);
+        EXPECT_NE(vehicle->inventoryHas(fuel->getHandle()), c.taken) << "held by exactly one";
+        driver->nextActionTime = 0.0f;
+        driver->executeCommand(order(NetCommand::TakeAll, vehicle->getHandle()));
+        EXPECT_EQ(driver->inventoryHas(spare->getHandle()), c.taken);
+        EXPECT_NE(vehicle->inventoryHas(spare->getHandle()), c.taken);
+    }
 }
 
 TEST_F(ActorCommandsTest, theStealOrderTakesFromASquadMateAndThePlantOrderGivesBack) {

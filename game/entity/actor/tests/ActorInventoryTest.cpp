@@ -509,3 +509,54 @@ TEST_F(ActorItemsTest, aRefillTheHandCannotTakeIsStowedNotLost) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ActorItemsTest, aNewBarterInventoryRemovesThePreviousOneAndTheActorsRemovalTheLast) {
+    LimbActor* actor = LimbActor::make();
+    EXPECT_TRUE(actor->getBarterInventoryHandle().isNull()) << "no table is open";
+    Inventory* first = Inventory::createRegistered();
+    Inventory* second = Inventory::createRegistered();
+    TestItem* offered = TestItem::make();
+    ASSERT_EQ(first->addToInventory(offered->getHandle(), 1, 0).code, 0);
+    const EntityHandle firstHandle = first->getHandle();
+    const EntityHandle offeredHandle = offered->getHandle();
+    const EntityHandle secondHandle = second->getHandle();
+
+    actor->setBarterInventoryHandle(firstHandle);
+    EXPECT_EQ(actor->getBarterInventoryHandle(), firstHandle);
+    actor->setBarterInventoryHandle(firstHandle);
+    EXPECT_NE(liveEntity(firstHandle), nullptr) << "handing over the same one keeps it";
+    actor->setBarterInventoryHandle(secondHandle);
+    world->flushDeletedEntities();
+    EXPECT_EQ(liveEntity(firstHandle), nullptr);
+    EXPECT_EQ(liveEntity(offeredHandle), nullptr) << "the inventory goes with what it holds";
+    EXPECT_EQ(actor->getBarterInventoryHandle(), secondHandle);
+
+    // The handle is no part of the stored character.
+    const std::string bytes = persisttest::written([&](BOStream& out) { ASSERT_TRUE(actor->writeStream(out, false)); });
+    LimbActor* back = LimbActor::make();
+    BIStream in = persisttest::over(bytes);
+    ASSERT_TRUE(back->readStream(in, false));
+    EXPECT_TRUE(back->getBarterInventoryHandle().isNull());
+
+    actor->remove();
+    world->flushDeletedEntities();
+    EXPECT_EQ(liveEntity(secondHandle), nullptr) << "an open table's inventory does not outlive its character";
+}
+
+TEST_F(ActorItemsTest, aSwappedInventoryLeavesTheOldOneInTheWorld) {
+    LimbActor* actor = LimbActor::make();
+    const EntityHandle own = actor->getInventoryHandle();
+    Inventory* stock = Inventory::createRegistered();
+    TestItem* ware = TestItem::make();
+    ASSERT_EQ(stock->addToInventory(ware->getHandle(), 1, 1).code, 0);
+    actor->setInventoryHandle(stock->getHandle());
+    world->flushDeletedEntities();
+    ASSERT_NE(liveEntity(own), nullptr);
+    EXPECT_EQ(actor->getInventory(false), EntityHandleList{ware->getHandle()});
+    actor->setInventoryHandle(own);
+    EXPECT_TRUE(actor->getInventory(false).empty());
+}
+
+}  // namespace

@@ -36,7 +36,10 @@ public:
     ~Creature() override { footprint = MapFootprint(); }
     bool isAlive() override { return alive; }
     bool isHidden() override { return hidden; }
-    bool lineOfSightTo(EntityHandle target) override { return sees && !(target == unseen); }
+    bool lineOfSightTo(EntityHandle target) override {
+        ++sightQuestions;
+        return sees && !(target == unseen);
+    }
     std::int32_t getWaypointIndex() override { return node; }
     void setWaypointIndex(std::int32_t index) override { node = index; }
     const Attributes& getAttributes() override { return sheet; }
@@ -64,6 +67,7 @@ public:
         }
     }
     std::vector<NetCommand> commands;
+    std::int32_t sightQuestions = 0;
     bool sneakWorks = true;
     bool sneaking = false;
     bool alive = true;
@@ -114,6 +118,29 @@ protected:
     Creature* actor = nullptr;
     BaseAI* brain = nullptr;
 };
+
+// Every demeanour that reacts to a sighting draws, so the random sequence
+// is kept; whether the source is a target in sight is asked once.
+TEST_F(BaseAISensingTest, aSightingDrawsForEachReactingDemeanourAndAsksForSightOnce) {
+    braintest::setStarterAiTable();
+    brain->nature = String("Aggressive");
+    ASSERT_TRUE(brain->buildDemeanourTable());
+    Creature* foe = Creature::create(2, Vector3(53, 0, 50));
+    GameEvent seen(String("seeTarget"), actor->getHandle(), foe->getHandle(), foe->worldPosition(), 1.0f);
+    ASSERT_GE(seen.eventIndex, 0);
+    int reacting = 0;
+    for (std::size_t i = 0; i < brain->demeanours.size(); ++i) {
+        if (gameData().demeanourVersusEvent(static_cast<int>(i), seen.eventIndex) > 0) ++reacting;
+    }
+    ASSERT_GT(reacting, 1) << "the case needs several reacting demeanours";
+    Random reference = world->getRandom();
+    for (int i = 0; i < reacting; ++i) reference.unit();
+    actor->sightQuestions = 0;
+    brain->onGameEvent(seen);
+    EXPECT_EQ(world->getRandom().seed, reference.seed);
+    EXPECT_EQ(actor->sightQuestions, 1);
+    EXPECT_EQ(brain->visList, EntityHandleList{foe->getHandle()});
+}
 
 TEST_F(BaseAISensingTest, aSleeperHearsOnlyThreeUnitsAroundIt) {
     Creature* near = Creature::create(2, Vector3(52.5f, 0, 50));

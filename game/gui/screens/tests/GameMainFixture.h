@@ -14,11 +14,15 @@
 #include "game/gui/options/WOptionsWindow.h"
 #include "game/gui/screens/InGameStandIns.h"
 #include "game/gui/screens/KeyBindings.h"
+#include "game/gui/screens/WBarter.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WKavdexScreen.h"
+#include "game/gui/screens/WLoot.h"
 #include "game/gui/screens/WPauseWin.h"
+#include "game/gui/screens/WSpeech.h"
 #include "game/gui/screens/WSquadEquip.h"
+#include "game/gui/screens/WSteal.h"
 #include "game/net/Client.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
@@ -66,15 +70,20 @@ protected:
         else
             unit->mapFlags &= static_cast<std::uint8_t>(~MapObject::kMarked);
     }
-    /// The open stand-ins, front to back of the placements.
+    /// The open screens, front to back of the placements.
     std::vector<std::string> openScreens() const {
         std::vector<std::string> names;
         for (const WindowPlacement& entry : main->placements) {
             if (auto* screen = dynamic_cast<WInGameStandIn*>(entry.window)) names.emplace_back(screen->name());
             if (dynamic_cast<WSquadEquip*>(entry.window) != nullptr) names.emplace_back("WSquadEquip");
+            if (dynamic_cast<WLoot*>(entry.window) != nullptr) names.emplace_back("WLoot");
+            if (dynamic_cast<WSteal*>(entry.window) != nullptr) names.emplace_back("WSteal");
             if (dynamic_cast<WOptionsWindow*>(entry.window) != nullptr) names.emplace_back("WOptionsWindow");
             if (dynamic_cast<WPauseWin*>(entry.window) != nullptr) names.emplace_back("WPauseWin");
             if (dynamic_cast<WKavdexScreen*>(entry.window) != nullptr) names.emplace_back("WKavdexScreen");
+            if (dynamic_cast<WBarter*>(entry.window) != nullptr) names.emplace_back("WBarter");
+            if (dynamic_cast<WBarterTable*>(entry.window) != nullptr) names.emplace_back("WBarterTable");
+            if (dynamic_cast<WSpeech*>(entry.window) != nullptr) names.emplace_back("WSpeech");
         }
         return names;
     }

@@ -42,7 +42,7 @@ TEST_F(GameMainTest, eachIdCreatesItsScreensInOrderAndPlacesThemOnTheColumn) {
         EXPECT_EQ(openScreens(), c.screens) << "id " << c.id;
     }
     main->openWindow(7);
-    EXPECT_EQ(main->barter->arguments().mode, 1) << "gamble";
+    EXPECT_EQ(main->barter->mode, 1) << "gamble";
     EXPECT_EQ(main->barterTable->rect().left, 190);
     EXPECT_EQ(main->barterTable->rect().top, 180);
     EXPECT_EQ(main->squadEquip->rect().left, 0);
@@ -282,7 +282,7 @@ TEST_F(GameMainTest, eachIdRecordsItsPlacementsAndSetsOnlyItsOwnFields) {
         {9, {{0, 0, 2, 100, "options"}}},
         {10, {{0, 0, 1, 2, "skillChooser"}}},
         {11, {{0, 0, 2, 2, "kavdex"}}},
-        {12, {{0, 0, 2, 1, "speech"}}},
+        {12, {{0, 0, 1, 1, "speech"}}},
         {13, {{0, 0, 2, 2, "pauseWindow"}}},
         {14, {{0, 0, 2, 2, "playerList"}}},
     };

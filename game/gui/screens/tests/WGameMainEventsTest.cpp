@@ -354,22 +354,26 @@ TEST_F(GameMainEventsTest, textPopupsShowInTheTutorUnderTheirTitleAndAreReadUnti
     EXPECT_TRUE(textPopupClosed()) << "closed: read";
     manager.flushDeletes();
 
-    // A held key's repeats do not close it; a press or a click does.
+    // A held key's repeats do not close it; Return, Escape, Space or the done button do.
     struct CloseCase {
         const char* label;
         std::function<void(WTutor&)> answer;
         bool closes;
     };
-    for (const CloseCase& c :
-         std::vector<CloseCase>{{"a repeat", [](WTutor& t) { t.onKeyPress(25, 0, keymod::kAutoRepeat); }, false},
-                                {"a key", [](WTutor& t) { t.onKeyPress(25, 0, 0); }, true},
-                                {"a click", [](WTutor& t) { t.onMouseRelease(Point(5, 5), 1, 0); }, true}}) {
+    for (const CloseCase& c : std::vector<CloseCase>{
+             {"a repeat", [](WTutor& t) { t.onKeyPress(WTutor::kReturnKey, 0, keymod::kAutoRepeat); }, false},
+             {"another key", [](WTutor& t) { t.onKeyPress(25, 0, 0); }, false},
+             {"return", [](WTutor& t) { t.onKeyPress(WTutor::kReturnKey, 0, 0); }, true},
+             {"escape", [](WTutor& t) { t.onKeyPress(WTutor::kEscapeKey, 0, 0); }, true},
+             {"space", [](WTutor& t) { t.onKeyPress(WTutor::kSpaceKey, ' ', 0); }, true},
+             {"done", [](WTutor& t) { t.onDone(nullptr); }, true}}) {
         SCOPED_TRACE(c.label);
         textPopupClosed() = false;
         main->showTextPopup(String("***"), String("Read me."));
         c.answer(*WTutor::openTutor());
         EXPECT_EQ(WTutor::openTutor() == nullptr, c.closes);
         EXPECT_EQ(textPopupClosed(), c.closes);
+        if (WTutor* left = WTutor::openTutor()) left->close(16);
         manager.flushDeletes();
     }
 }

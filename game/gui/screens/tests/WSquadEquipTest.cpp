@@ -221,8 +221,8 @@ TEST_F(SquadEquipTest, aRightClickHandsTheWholeStackToTheOpenPartnerWithoutAskin
         barterPlayer = ada->getHandle();
         screen->tick();
         EquipItem* rounds = item([](EquipItem& i) { i.ammo = true, i.count = 12; });
-        WInGameStandIn* partner = c.id == 4 ? main->loot : c.id == 5 ? main->steal : nullptr;
-        if (partner != nullptr) partner->partner = bo->getHandle();
+        if (main->loot != nullptr) main->loot->target = bo->getHandle();
+        if (main->steal != nullptr) main->steal->victim = bo->getHandle();
         queuedSince();
         IIMouseEvent right(cell(rounds->getHandle()), 2, false, 0);
         screen->onItemMouse(&right);
@@ -233,11 +233,7 @@ TEST_F(SquadEquipTest, aRightClickHandsTheWholeStackToTheOpenPartnerWithoutAskin
             EXPECT_EQ(queued[0].value(), 12u) << c.label;
             EXPECT_EQ(queued[0].target, bo->getHandle()) << c.label;
         }
-        if (c.id == 6) {
-            ASSERT_EQ(main->barterTable->offers.size(), 1u);
-            EXPECT_EQ(main->barterTable->offers[0].first, rounds->getHandle());
-            EXPECT_EQ(main->barterTable->offers[0].second, 12);
-        }
+        // What the barter table makes of the offer is the table's own test.
         main->openWindow(0);
         manager.flushDeletes();
     }
@@ -280,6 +276,8 @@ TEST_F(SquadEquipTest, dropsGiveInReachTradeWithTradersAndDropTheAskedCountOnThe
          false,
          nullptr},
     };
+    // Opening barter ends the game's recording, with a line of its own: that is the barter screen's test.
+    client.recordingStopped = true;
     for (const Case& c : cases) {
         WSquadEquip* screen = openScreen();
         ASSERT_NE(screen, nullptr) << c.label;
@@ -414,8 +412,8 @@ TEST_F(SquadEquipTest, dropsOnTheArmourCellAHandOrAnOpenPartnerWindowGoWhereThey
         ASSERT_NE(screen, nullptr) << c.label;
         barterPlayer = ada->getHandle();
         screen->tick();
-        if (main->loot != nullptr) main->loot->partner = bo->getHandle();
-        if (main->steal != nullptr) main->steal->partner = bo->getHandle();
+        if (main->loot != nullptr) main->loot->target = bo->getHandle();
+        if (main->steal != nullptr) main->steal->victim = bo->getHandle();
         EquipItem* thing = item([&](EquipItem& i) { i.armour = c.armour; });
         queuedSince();
         IIDragDropEvent drop(cell(thing->getHandle()), c.target(), 1, 1);
@@ -425,10 +423,6 @@ TEST_F(SquadEquipTest, dropsOnTheArmourCellAHandOrAnOpenPartnerWindowGoWhereThey
         if (!queued.empty()) {
             EXPECT_EQ(queued[0].secondary, thing->getHandle()) << c.label;
             EXPECT_EQ(queued[0].value(), c.value) << c.label;
-        }
-        if (c.id == 6) {
-            ASSERT_EQ(main->barterTable->offers.size(), 1u) << c.label;
-            EXPECT_EQ(main->barterTable->offers[0].second, -1) << "the table asks the count itself";
         }
         main->openWindow(0);
         manager.flushDeletes();

@@ -1,0 +1,87 @@
+// The trader panel of the barter and gamble screen.
+#include "game/gui/screens/WBarter.h"
+
+#include "engine/display/DrawContext.h"
+#include "engine/gui/WListBox.h"
+#include "game/entity/Entity.h"
+#include "game/entity/EntityLookup.h"
+#include "game/gui/screens/InGameStandIns.h"
+#include "game/gui/screens/WEntityDisplay.h"
+#include "game/gui/screens/WGameMain.h"
+#include "game/gui/screens/WIIBase.h"
+#include "game/gui/screens/WInventory.h"
+#include "game/world/World.h"
+
+namespace {
+
+const Rect kTraderListRect(211, 14, 391, 458);
+const Rect kTraderDisplayRect(32, 36, 170, 164);
+
+/// The drop landed on the main window's barter table or one of its children.
+bool droppedOnBarterTable(const IIDragDropEvent& event) {
+    WGameMain* main = WGameMain::current();
+    return main != nullptr && main->barterTable != nullptr && event.target != nullptr &&
+           main->barterTable->isSelfOrDescendant(event.target);
+}
+
+}  // namespace
+
+WBarter::WBarter(WWindow* parent, Client& client, WGameWorld* worldView, std::uint8_t mode)
+    : WPicture(parent, Point(0, 0), String(kBackground)), worldView(worldView), client(client), mode(mode) {
+    // Without its picture the panel still takes its half of the column.
+    if (width() == 0 || height() == 0) setSize(ingamesize::kHalfColumn);
+    traderList = new WInvActor(this, barterTrader, kTraderListRect, EventCallback(this, &WBarter::onTraderItemMouse),
+                               EventCallback(this, &WBarter::onTraderItemDrop), false);
+    entityDisplay = new WEntityDisplay(this, kTraderDisplayRect, true);
+    if (theWorld != nullptr) {
+        theWorld->setPaused(true);
+        pausing_ = true;
+    }
+}
+
+WBarter::~WBarter() { tearDown(); }
+
+void WBarter::onClose() { tearDown(); }
+
+void WBarter::tearDown() {
+    if (tornDown_) return;
+    tornDown_ = true;
+    if (pausing_ && theWorld != nullptr) theWorld->setPaused(false);
+    pausing_ = false;
+    barterPlayer = EntityHandle();
+    barterTrader = EntityHandle();
+}
+
+void WBarter::draw(DrawContext& context) {
+    if (image() != nullptr) {
+        WPicture::draw(context);
+        return;
+    }
+    const Rect all(0, 0, width(), height());
+    context.rect(all, Color(26, 30, 22, 255), 1, nullptr);
+    context.rect(all, Color(200, 230, 120, 255), 0, nullptr);
+}
+
+void WBarter::tick() {
+    WPicture::tick();
+    traderList->entity = trader;
+    if (trader.index == 0 || liveEntity(trader) == nullptr) {
+        // The trader has gone: the screen closes.
+        if (WGameMain* main = WGameMain::current()) main->openWindow(InGameWindow::kGameView);
+        return;
+    }
+    entityDisplay->entity = traderList->entity;
+}
+
+void WBarter::onTraderItemMouse(IIMouseEvent* event) {
+    if (event == nullptr || event->source == nullptr || event->button != 2 || event->isDouble != 0) return;
+    Entity* item = liveEntity(event->source->item);
+    if (liveEntity(traderList->entity) == nullptr || item == nullptr) return;
+    WBarterTable::offerItem(this, mode, tableTrader, item->ownHandle, item->getCount());
+}
+
+void WBarter::onTraderItemDrop(IIDragDropEvent* event) {
+    if (event == nullptr || event->source == nullptr || liveEntity(event->source->item) == nullptr) return;
+    if (!droppedOnBarterTable(*event)) return;
+    WBarterTable::offerItem(this, mode, tableTrader, event->source->item, -1);
+}

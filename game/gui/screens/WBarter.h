@@ -1,0 +1,134 @@
+#pragma once
+// The barter and gamble screen beside the squad equipment screen: the trader
+// panel (the trader and its inventory) and the table (both offer tables and
+// the buttons). Each party puts items on its own table: in barter mode the
+// offers change hands when the player's is worth at least the trader's; in
+// gamble mode the player rolls for both stakes. With the campaign's
+// quartermaster the trader's inventory is the campaign's stock while the
+// table is open, and scrip balances the two offers by itself.
+//
+// The table changes the local World directly, not through the commands, so
+// the game refuses it in multiplayer and in a replay, and ends the replay of
+// a single-player game that opens it.
+
+#include <cstdint>
+
+#include "engine/gui/WPicture.h"
+#include "game/world/EntityHandle.h"
+
+class ButtonPressEvent;
+class Client;
+class IIDragDropEvent;
+class IIMouseEvent;
+class WEntityDisplay;
+class WGameWorld;
+class WInvActor;
+class WQELButton;
+
+/// The table's copies of the two parties, null while no table is open.
+extern EntityHandle tablePlayer;
+extern EntityHandle tableTrader;
+/// Set while WBarterTable::balanceScrip runs.
+extern bool balancingScrip;
+
+/// The trader panel: the trader and its inventory, with the World paused.
+class WBarter : public WPicture {
+public:
+    static constexpr const char* kBackground = "gui/back/rloot";
+
+    WBarter(WWindow* parent, Client& client, WGameWorld* worldView, std::uint8_t mode);
+    ~WBarter() override;
+
+    /// Without its picture a plain panel, so the covered view does not show through.
+    void draw(DrawContext& context) override;
+    void tick() override;
+    void onClose() override;
+    void onTraderItemMouse(IIMouseEvent* event);
+    void onTraderItemDrop(IIDragDropEvent* event);
+
+    /// Set by the main window right after it opened the screen.
+    EntityHandle trader;
+    WInvActor* traderList = nullptr;
+    WGameWorld* worldView;
+    WEntityDisplay* entityDisplay = nullptr;
+    Client& client;
+    /// 0 barter, 1 gamble.
+    std::uint8_t mode;
+
+private:
+    /// Runs once: at the close, or at the deletion of a panel never closed.
+    void tearDown();
+
+    bool tornDown_ = false;
+    bool pausing_ = false;
+};
+
+/// The two offer tables and the buttons.
+class WBarterTable : public WPicture {
+public:
+    static constexpr const char* kBackground = "gui/back/barter";
+    static constexpr const char* kScripTemplate = "entities/items/money/scripQEL.ent";
+
+    WBarterTable(WWindow* parent, Client& client, std::uint8_t gambleMode);
+    ~WBarterTable() override;
+
+    bool isTransparent() const override { return true; }
+    void tick() override;
+    void onClose() override;
+
+    /// Moves count items of the stack from the owner onto its offer table; a
+    /// negative count asks. The window parents the prompt and message boxes.
+    static void offerItem(WWindow* window, std::uint8_t gambleMode, EntityHandle owner, EntityHandle item,
+                          std::int32_t count);
+    /// Moves count items of the stack from the owner's offer table back to it; a negative count asks.
+    static void withdrawItem(WWindow* window, std::uint8_t gambleMode, EntityHandle owner, EntityHandle item,
+                             std::int32_t count);
+    /// The two offers change hands at once.
+    static void concludeTrade();
+    /// The player rolls for both stakes.
+    void gamble();
+    /// Every offer goes back to its owner.
+    static void returnAllItems();
+    /// The quartermaster's scrip evens out the two offers.
+    static void balanceScrip(WWindow* window, EntityHandle trader, EntityHandle player);
+    /// A trader in scrip takes no pull tabs, any other no scrip.
+    static bool isTradable(EntityHandle item);
+    /// The inventory panels of both parties rebuild.
+    static void markInventoriesChanged();
+
+    void onPlayerOfferMouse(IIMouseEvent* event);
+    void onPlayerOfferDrop(IIDragDropEvent* event);
+    void onTraderOfferMouse(IIMouseEvent* event);
+    void onTraderOfferDrop(IIDragDropEvent* event);
+    void onOffer(ButtonPressEvent* event);
+    void onGamble(ButtonPressEvent* event);
+    void onDone(ButtonPressEvent* event);
+    void onCheat(ButtonPressEvent* event);
+
+    /// The quartermaster's own inventory while the stock stands in for it.
+    EntityHandle savedTraderInventory;
+    WInvActor* playerOffers = nullptr;
+    WInvActor* traderOffers = nullptr;
+    WQELButton* offerButton = nullptr;
+    WQELButton* gambleButton = nullptr;
+    WQELButton* doneButton = nullptr;
+    WQELButton* cheatButton = nullptr;
+    std::uint8_t gambleMode;
+    Client& client;
+
+private:
+    WInvActor* makeOfferList(EntityHandle party, const Rect& rect, void (WBarterTable::*onMouse)(IIMouseEvent*),
+                             void (WBarterTable::*onDrop)(IIDragDropEvent*));
+    /// The offer lists' price totals as the tables stand now.
+    void refreshTotals();
+    void fillQuarterMasterStock(Entity& trader);
+    void writeBackQuarterMasterStock();
+    /// Runs once: at the close, or at the deletion of a table never closed.
+    void tearDown();
+
+    /// The barter inventories the table made, removed at its close whoever holds them then.
+    EntityHandle playerOfferInventory_;
+    EntityHandle traderOfferInventory_;
+    EntityHandle stockInventory_;
+    bool tornDown_ = false;
+};

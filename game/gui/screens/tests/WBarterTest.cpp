@@ -1,0 +1,506 @@
+// The barter and gamble screen with real characters and items: offers and
+// withdrawals, the exchange, money the trader refuses, the gamble, the
+// quartermaster's stock and scrip, and what is left when the screen goes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "campaign/Campaign.h"
+#include "common/CommandLine.h"
+#include "common/Language.h"
+#include "common/WQELButton.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/math/Random.h"
+#include "engine/style/Style.h"
+#include "game/entity/EntityLookup.h"
+#include "game/entity/EntityRegistry.h"
+#include "game/entity/actor/Actor.h"
+#include "game/entity/collectable/GenericItem.h"
+#include "game/entity/usable/Inventory.h"
+#include "game/gui/screens/BarterOdds.h"
+#include "game/gui/screens/WBarter.h"
+#include "game/gui/screens/WIIBase.h"
+#include "game/gui/screens/WInventory.h"
+#include "game/gui/screens/WNumberEntry.h"
+#include "game/gui/screens/WSquadEquip.h"
+#include "game/gui/screens/tests/GameMainFixture.h"
+#include "script/Conditions.h"
+#include "tests/support/WarningCapture.h"
+
+namespace {
+
+/// A character for whom every stack is worth its base value times its count, whoever asks.
+class PricedCharacter : public Actor {
+public:
+    std::int32_t getBarterValue(EntityHandle, EntityHandle item) override {
+        Entity* stack = liveEntity(item);
+        return stack != nullptr ? stack->getValueBase() * stack->getCount() : 0;
+    }
+    std::int32_t getSellValue(EntityHandle other, EntityHandle item) override { return getBarterValue(other, item); }
+};
+
+/// An inventory that takes nothing.
+class RefusingStock : public Inventory {
+public:
+    ActionResult addToInventory(EntityHandle, std::int32_t, std::int32_t) override {
+        ActionResult refused;
+        refused.code = 1;
+        return refused;
+    }
+};
+
+class BarterTest : public gamemaintest::GameMainTest {
+protected:
+    BarterTest() {
+        registerEntityClasses();
+        Language::resetForTests();
+        Language::gameTexts.parse("barter_badItem = \"Not that money.\"\n", String("test"));
+        Language::interfaceTexts.parse(
+            "gamble_NPCNo0 = \"Never.\"\ngamble_NPCNo1 = \"No1\"\ngamble_NPCNo4 = \"No4\"\ngamble_NPCNo6 = \"No6\"\n",
+            String("test"));
+        fileManager().setSearchPath(String(QEL_STARTER_DATA));
+        unit->actor = false;  // the fixture's unit stays out of the way
+        player = character(1);
+        trader = character(2);
+        trader->displayName = "Trader";
+        trader->barterRole = 1;
+        trader->gambleRole = 1;
+    }
+    ~BarterTest() override {
+        main->openWindow(InGameWindow::kGameView);
+        manager.flushDeletes();
+        theCampaign = previousCampaign_;
+        barterPlayer = barterTrader = pendingBarterItem = EntityHandle();
+        Language::resetForTests();
+    }
+
+    PricedCharacter* character(std::int32_t side) {
+        auto* made = Entity::createOfClass<PricedCharacter>(Actor::classType(), true);
+        made->createChildren();
+        made->playerIndex = side;
+        made->status.hitPoints = 10;
+        made->sheet.current.derived[Derived::MaxHitPoints] = 10;
+        world->players[static_cast<std::size_t>(side)].addMember(made->getHandle());
+        return made;
+    }
+    /// A stack in the holder's inventory; its handle may change when it merges.
+    EntityHandle give(Actor* holder, const char* name, std::int32_t count, std::int32_t value) {
+        GenericItem* item = GenericItem::createRegistered();
+        item->displayName = name;
+        item->entPath = String("test/") + name + ".ent";
+        item->setCount(count);
+        item->valueBase = value;
+        EntityHandle added;
+        EXPECT_EQ(holder->addToInventory(item->getHandle(), added, count, true).code, 0);
+        return added;
+    }
+    void open(std::int32_t id = InGameWindow::kBarter) {
+        if (id == InGameWindow::kBarter) {
+            main->openBarter(player->getHandle(), trader->getHandle());
+        } else {
+            main->openGamble(player->getHandle(), trader->getHandle());
+        }
+        ASSERT_NE(main->barterTable, nullptr);
+    }
+    WBarterTable& table() { return *main->barterTable; }
+    /// Name and count of the stacks an inventory entity lists.
+    static std::vector<std::pair<std::string, std::int32_t>> stacksOf(EntityHandle inventory) {
+        std::vector<std::pair<std::string, std::int32_t>> out;
+        Entity* holder = liveEntity(inventory);
+        if (holder == nullptr) return out;
+        for (EntityHandle handle : holder->getInventory(false)) {
+            if (Entity* item = liveEntity(handle)) out.emplace_back(item->displayName.c_str(), item->getCount());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    static std::vector<std::pair<std::string, std::int32_t>> held(Actor* party) {
+        return stacksOf(party->getInventoryHandle());
+    }
+    static std::vector<std::pair<std::string, std::int32_t>> offered(Actor* party) {
+        return stacksOf(party->getBarterInventoryHandle());
+    }
+    /// The first stack of that name the party holds.
+    static EntityHandle stackNamed(Actor* party, const char* name, bool onTable = false) {
+        Entity* holder = liveEntity(onTable ? party->getBarterInventoryHandle() : party->getInventoryHandle());
+        if (holder == nullptr) return {};
+        for (EntityHandle handle : holder->getInventory(false)) {
+            if (Entity* item = liveEntity(handle); item != nullptr && item->displayName == name) return handle;
+        }
+        return {};
+    }
+    /// A cell of the table carrying the item, as the offer rows do.
+    WIIBase* cell(EntityHandle item) {
+        auto* made = new WIIBase(main->barterTable, Rect(0, 0, 10, 10), EventCallback(), EventCallback());
+        made->item = item;
+        return made;
+    }
+    /// Runs the table's frame: its lists rebuild, then the table looks at them.
+    void frame() {
+        table().playerOffers->tick();
+        table().traderOffers->tick();
+        table().tick();
+    }
+    /// A seed of the trader's generator whose next roll wins (or loses) at the chance.
+    void rigRoll(std::int32_t chance, bool win) {
+        for (std::int32_t seed = 0; seed < 10000; ++seed) {
+            Random roll(static_cast<std::uint32_t>(seed) + trader->tileId);
+            if ((roll.next() % 100 < chance) == win) {
+                trader->seed = seed;
+                return;
+            }
+        }
+        FAIL() << "no seed gives that roll";
+    }
+
+    Style style;
+    PricedCharacter* player = nullptr;
+    PricedCharacter* trader = nullptr;
+    Campaign* previousCampaign_ = theCampaign;
+};
+
+using Stacks = std::vector<std::pair<std::string, std::int32_t>>;
+
+TEST_F(BarterTest, equalOffersChangeHandsAndTheOfferButtonFollowsTheTotalsEveryFrame) {
+    give(player, "knife", 1, 50);
+    give(trader, "rope", 1, 50);
+    give(trader, "lamp", 1, 30);
+    open();
+    WBarterTable::offerItem(main, 0, tablePlayer, stackNamed(player, "knife"), -1);
+    WBarterTable::offerItem(main, 0, tableTrader, stackNamed(trader, "rope"), -1);
+    EXPECT_EQ(manager.topModal(), nullptr) << "a stack of one moves without a question";
+    frame();
+    EXPECT_TRUE(table().offerButton->isEnabled()) << "50 against 50";
+    WBarterTable::offerItem(main, 0, tableTrader, stackNamed(trader, "lamp"), -1);
+    frame();
+    EXPECT_FALSE(table().offerButton->isEnabled()) << "50 against 80";
+    table().onOffer(nullptr);
+    EXPECT_EQ(offered(player), (Stacks{{"knife", 1}})) << "refused: nothing moved";
+
+    IIMouseEvent rightClick(cell(stackNamed(trader, "lamp", true)), 2, false, 0);
+    table().onTraderOfferMouse(&rightClick);
+    frame();
+    EXPECT_TRUE(table().offerButton->isEnabled());
+    table().onOffer(nullptr);
+    EXPECT_EQ(held(player), (Stacks{{"rope", 1}}));
+    EXPECT_EQ(held(trader), (Stacks{{"knife", 1}, {"lamp", 1}}));
+    EXPECT_TRUE(offered(player).empty());
+    EXPECT_TRUE(offered(trader).empty()) << "the screen stays open with empty tables";
+    EXPECT_NE(main->barterTable, nullptr);
+}
+
+TEST_F(BarterTest, theDevelopersCheatTradesWhateverTheOffersAreWorth) {
+    const bool cheats = startState().cheatsEnabled;
+    startState().cheatsEnabled = false;
+    open();
+    EXPECT_EQ(table().cheatButton, nullptr) << "only with the developer switch";
+    main->openWindow(InGameWindow::kGameView);
+    manager.flushDeletes();
+    startState().cheatsEnabled = true;
+    give(trader, "gem", 1, 300);
+    open();
+    ASSERT_NE(table().cheatButton, nullptr);
+    WBarterTable::offerItem(main, 0, tableTrader, stackNamed(trader, "gem"), -1);
+    table().onOffer(nullptr);
+    EXPECT_TRUE(held(player).empty()) << "nothing against 300";
+    table().onCheat(nullptr);
+    EXPECT_EQ(held(player), (Stacks{{"gem", 1}}));
+    startState().cheatsEnabled = cheats;
+}
+
+TEST_F(BarterTest, anItemDroppedOnTheTraderLandsOnThePlayersTableAtTheFirstFrame) {
+    pendingBarterItem = give(player, "knife", 1, 50);
+    open();
+    EXPECT_TRUE(offered(player).empty());
+    frame();
+    EXPECT_EQ(offered(player), (Stacks{{"knife", 1}}));
+    EXPECT_TRUE(pendingBarterItem.isNull()) << "offered once";
+    frame();
+    EXPECT_EQ(offered(player), (Stacks{{"knife", 1}}));
+}
+
+TEST_F(BarterTest, aStackAsksItsCountACancelMovesNothingAndARightClickReturnsTheWholeStack) {
+    give(player, "rounds", 5, 2);
+    open();
+    WBarterTable::offerItem(main, 0, tablePlayer, stackNamed(player, "rounds"), -1);
+    auto* pad = dynamic_cast<WMoveStackInput*>(manager.topModal());
+    ASSERT_NE(pad, nullptr) << "a stack of five asks";
+    EXPECT_EQ(pad->maximum, 5);
+    pad->tryClose(WNumberPad::kCancel);
+    manager.flushDeletes();
+    EXPECT_EQ(held(player), (Stacks{{"rounds", 5}})) << "cancelled: nothing moved";
+    EXPECT_TRUE(offered(player).empty());
+
+    WBarterTable::offerItem(main, 0, tablePlayer, stackNamed(player, "rounds"), 3);
+    EXPECT_EQ(held(player), (Stacks{{"rounds", 2}}));
+    EXPECT_EQ(offered(player), (Stacks{{"rounds", 3}}));
+    IIMouseEvent rightClick(cell(stackNamed(player, "rounds", true)), 2, false, 0);
+    table().onPlayerOfferMouse(&rightClick);
+    EXPECT_EQ(held(player), (Stacks{{"rounds", 5}})) << "the whole stack back, no question";
+    EXPECT_EQ(manager.topModal(), nullptr);
+}
+
+TEST_F(BarterTest, dragsAndRightClicksBetweenTheScreensOfferAndTakeBack) {
+    give(player, "knife", 1, 50);
+    give(player, "rounds", 5, 2);
+    give(trader, "rope", 1, 20);
+    open();
+    WSquadEquip* equip = main->squadEquip;
+    ASSERT_NE(equip, nullptr);
+    equip->tick();
+    ASSERT_EQ(equip->actor, player->getHandle()) << "the squad screen shows the trading character";
+    const auto cellOn = [](WWindow* owner, EntityHandle item) {
+        auto* made = new WIIBase(owner, Rect(0, 0, 10, 10), EventCallback(), EventCallback());
+        made->item = item;
+        return made;
+    };
+
+    // The squad screen: a right click offers the whole stack, a drop on the table asks for a stack.
+    IIMouseEvent rightClick(cellOn(equip, stackNamed(player, "knife")), 2, false, 0);
+    equip->onItemMouse(&rightClick);
+    EXPECT_EQ(offered(player), (Stacks{{"knife", 1}}));
+    IIDragDropEvent dropOnTable(cellOn(equip, stackNamed(player, "rounds")), main->barterTable, 1, 1);
+    equip->onItemDrop(&dropOnTable);
+    auto* pad = dynamic_cast<WMoveStackInput*>(manager.topModal());
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->maximum, 5);
+    pad->tryClose(WNumberPad::kCancel);
+    manager.flushDeletes();
+    EXPECT_EQ(offered(player), (Stacks{{"knife", 1}}));
+
+    // The trader's panel: a drop on the table offers, a drop elsewhere does not.
+    IIDragDropEvent dropElsewhere(cellOn(main->barter, stackNamed(trader, "rope")), main->squadEquip, 1, 1);
+    main->barter->onTraderItemDrop(&dropElsewhere);
+    EXPECT_TRUE(offered(trader).empty());
+    IIDragDropEvent traderDrop(cellOn(main->barter, stackNamed(trader, "rope")), main->barterTable, 1, 1);
+    main->barter->onTraderItemDrop(&traderDrop);
+    EXPECT_EQ(offered(trader), (Stacks{{"rope", 1}}));
+
+    // Back from the tables: each to its own side's window.
+    IIDragDropEvent knifeBack(cell(stackNamed(player, "knife", true)), main->squadEquip, 1, 1);
+    table().onPlayerOfferDrop(&knifeBack);
+    IIDragDropEvent ropeBack(cell(stackNamed(trader, "rope", true)), main->barter, 1, 1);
+    table().onTraderOfferDrop(&ropeBack);
+    EXPECT_TRUE(offered(player).empty());
+    EXPECT_TRUE(offered(trader).empty());
+    EXPECT_EQ(held(player), (Stacks{{"knife", 1}, {"rounds", 5}}));
+    EXPECT_EQ(held(trader), (Stacks{{"rope", 1}}));
+}
+
+TEST_F(BarterTest, moneyTheTraderDoesNotTakeIsRefusedWithTheGamesText) {
+    struct MoneyCase {
+        const char* label;
+        bool inScrip;
+        const char* money;
+        bool refused;
+    };
+    for (const MoneyCase& c : std::vector<MoneyCase>{{"scrip to a trader in goods", false, "scripQEL", true},
+                                                     {"pull tabs to a trader in scrip", true, "pullTabs", true},
+                                                     {"pull tabs to a trader in goods", false, "pullTabs", false},
+                                                     {"scrip to a trader in scrip", true, "scripQEL", false}}) {
+        SCOPED_TRACE(c.label);
+        trader->barterInScrip = c.inScrip ? 1 : 0;
+        give(player, c.money, 1, 1);
+        open();
+        testsupport::WarningCapture reported;
+        WBarterTable::offerItem(main, 0, tablePlayer, stackNamed(player, c.money), -1);
+        EXPECT_EQ(reported.contains("Not that money."), c.refused);
+        EXPECT_EQ(offered(player).empty(), c.refused);
+        main->openWindow(InGameWindow::kGameView);
+        while (WWindow* box = manager.topModal()) box->close(16);
+        manager.flushDeletes();
+        EXPECT_EQ(held(player), (Stacks{{c.money, 1}})) << "back with its owner either way";
+        Entity* money = liveEntity(stackNamed(player, c.money));
+        ASSERT_NE(money, nullptr);
+        money->remove();
+    }
+}
+
+TEST_F(BarterTest, anItemTheReceiverRefusesGoesBackToItsGiver) {
+    give(player, "knife", 1, 50);
+    open();
+    WBarterTable::offerItem(main, 0, tablePlayer, stackNamed(player, "knife"), -1);
+    const EntityHandle own = trader->getInventoryHandle();
+    auto* refusing = Entity::createOfClass<RefusingStock>(Inventory::classType(), true);
+    trader->setInventoryHandle(refusing->getHandle());
+    table().onOffer(nullptr);
+    EXPECT_EQ(held(player), (Stacks{{"knife", 1}})) << "not lost";
+    EXPECT_TRUE(offered(player).empty());
+    trader->setInventoryHandle(own);
+    refusing->remove();
+}
+
+TEST_F(BarterTest, theTableLeavesNothingBehindAndReopeningItLosesNoItem) {
+    give(player, "knife", 1, 50);
+    give(trader, "rope", 2, 10);
+    world->flushDeletedEntities();
+    const std::int32_t before = world->countEntities();
+    open();
+    WBarterTable::offerItem(main, 0, tablePlayer, stackNamed(player, "knife"), -1);
+    WBarterTable::offerItem(main, 0, tableTrader, stackNamed(trader, "rope"), 1);
+    // The player talks to the trader again while the screen is open.
+    main->openBarter(player->getHandle(), trader->getHandle());
+    ASSERT_NE(main->barterTable, nullptr);
+    EXPECT_EQ(main->barterTrader(), trader->getHandle());
+    EXPECT_EQ(held(player), (Stacks{{"knife", 1}}));
+    EXPECT_EQ(held(trader), (Stacks{{"rope", 2}}));
+    EXPECT_TRUE(offered(player).empty()) << "a clean table";
+    EXPECT_EQ(world->pauseCount, 1);
+    main->openWindow(InGameWindow::kGameView);
+    manager.flushDeletes();
+    world->flushDeletedEntities();
+    EXPECT_EQ(world->countEntities(), before) << "no offer inventory outlives the table";
+    EXPECT_TRUE(player->getBarterInventoryHandle().isNull());
+    EXPECT_TRUE(trader->getBarterInventoryHandle().isNull());
+    EXPECT_EQ(world->pauseCount, 0);
+}
+
+TEST_F(BarterTest, aTraderWhoLeavesTheWorldClosesTheScreenAtTheNextFrame) {
+    give(player, "knife", 1, 50);
+    open();
+    WBarterTable::offerItem(main, 0, tablePlayer, stackNamed(player, "knife"), -1);
+    trader->remove();
+    main->barter->tick();
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView);
+    manager.flushDeletes();
+    EXPECT_EQ(held(player), (Stacks{{"knife", 1}}));
+    EXPECT_EQ(world->pauseCount, 0);
+}
+
+TEST_F(BarterTest, theGuiConditionSeesTheTradersTagAndARecordedGameKeepsNoReplay) {
+    trader->setTagName(String("merchant"));
+    client.recordingStopped = false;
+    testsupport::WarningCapture reported;
+    open();
+    ConditionGUIOpen trading;
+    trading.gui = "Barter";
+    trading.otherUnit = "merchant";
+    EXPECT_TRUE(trading.test());
+    trading.otherUnit = "stranger";
+    EXPECT_FALSE(trading.test());
+    main->openSaveScreen();
+    EXPECT_EQ(manager.topModal(), nullptr) << "no game is saved with items on the tables";
+    EXPECT_TRUE(client.recordingStopped) << "the table changes the World outside the commands";
+    EXPECT_TRUE(reported.contains("Replay ended"));
+    reported.clear();
+    EXPECT_TRUE(client.saveLastReplay());
+    EXPECT_TRUE(reported.contains("No replay saved")) << "saving says why";
+}
+
+TEST_F(BarterTest, theGamblesOddsFollowTheStakesSkillsLuckAndGrudge) {
+    struct OddsCase {
+        const char* label;
+        GambleParties parties;
+        std::int32_t share, chance;
+        bool refused;
+        std::int32_t number;
+    };
+    const std::vector<OddsCase> cases = {
+        {"100 against 300, all equal", {100, 300, 50, 50, 5, 5, 5, 0}, 25, 25, false, 0},
+        {"gambling 0 against 100", {100, 300, 0, 100, 5, 5, 5, 0}, 25, 12, false, 0},
+        {"luck counts", {100, 300, 50, 50, 8, 5, 5, 0}, 25, 28, false, 0},
+        {"950 against 50", {950, 50, 50, 50, 5, 5, 10, 0}, 95, 95, true, 0},
+        {"hate 35, willing -3", {100, 300, 50, 50, 5, 5, 3, 35}, 25, 25, true, 4},
+        {"hate 80, clamped to 6", {100, 300, 50, 50, 5, 5, 14, 80}, 25, 25, true, 6},
+        {"hate -15, clamped to 1", {100, 300, 50, 50, 5, 5, -10, -15}, 25, 25, true, 1},
+        {"willing below -30", {100, 300, 50, 50, 5, 5, 0, 60}, 25, 25, true, 0},
+    };
+    for (const OddsCase& c : cases) {
+        const GambleOdds odds = gambleOdds(c.parties);
+        EXPECT_EQ(odds.share, c.share) << c.label;
+        EXPECT_EQ(odds.chance, c.chance) << c.label;
+        EXPECT_EQ(odds.refused, c.refused) << c.label;
+        EXPECT_EQ(odds.refusalNumber, c.number) << c.label;
+    }
+    EXPECT_EQ(hateAfterGamble(10, 25, true, 100), 15) << "a win at 25 raises it by 5";
+    EXPECT_EQ(hateAfterGamble(10, 25, false, 100), 10) << "a loss of 100 or less leaves it";
+    EXPECT_EQ(hateAfterGamble(10, 25, false, 101), 8);
+}
+
+TEST_F(BarterTest, aGambleMovesTheLosersStakeAndARefusalMovesNothing) {
+    struct GambleCase {
+        const char* label;
+        std::int32_t playerValue, traderValue;
+        std::int32_t charisma;
+        bool win;
+        const char* refusal;
+        Stacks playerHolds, traderHolds;
+        std::int32_t hateAfter;
+    };
+    const std::vector<GambleCase> cases = {
+        {"a win at 25", 100, 300, 5, true, nullptr, {{"coin", 1}, {"gem", 1}}, {}, 15},
+        {"a loss of 100", 100, 300, 5, false, nullptr, {}, {{"coin", 1}, {"gem", 1}}, 10},
+        {"950 against 50", 950, 50, 10, true, "Trader:\nNever.", {{"coin", 1}}, {{"gem", 1}}, 10},
+        {"a grudge", 100, 300, 0, true, "Trader:\nNo4", {{"coin", 1}}, {{"gem", 1}}, 10},
+    };
+    for (const GambleCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        trader->gambleHate = 10;
+        player->sheet.current.stats[Stats::Charisma] = c.charisma;
+        if (c.refusal != nullptr && c.charisma == 0) trader->gambleHate = 30;
+        give(player, "coin", 1, c.playerValue);
+        give(trader, "gem", 1, c.traderValue);
+        open(InGameWindow::kGamble);
+        EXPECT_EQ(table().gambleButton != nullptr, true);
+        EXPECT_EQ(table().offerButton, nullptr);
+        WBarterTable::offerItem(main, 1, tablePlayer, stackNamed(player, "coin"), -1);
+        WBarterTable::offerItem(main, 1, tableTrader, stackNamed(trader, "gem"), -1);
+        rigRoll(25, c.win);
+        const std::int32_t hateBefore = trader->gambleHate;
+        testsupport::WarningCapture reported;
+        table().onGamble(nullptr);
+        if (c.refusal != nullptr) {
+            EXPECT_TRUE(reported.contains(c.refusal));
+            EXPECT_EQ(trader->gambleHate, hateBefore) << "a refusal keeps the grudge";
+        } else {
+            EXPECT_EQ(trader->gambleHate, c.hateAfter);
+        }
+        main->openWindow(InGameWindow::kGameView);
+        while (WWindow* box = manager.topModal()) box->close(16);
+        manager.flushDeletes();
+        EXPECT_EQ(held(player), c.playerHolds) << "stakes left on the tables go home";
+        EXPECT_EQ(held(trader), c.traderHolds);
+        for (Actor* party : {static_cast<Actor*>(player), static_cast<Actor*>(trader)})
+            for (EntityHandle handle : party->getInventory(false)) liveEntity(handle)->remove();
+    }
+}
+
+TEST_F(BarterTest, theQuartermastersScripBalancesTheOffersAndItsStockIsWrittenBack) {
+    Campaign campaign;
+    theCampaign = &campaign;
+    campaign.addQuarterMasterItems(String("entities/items/misc/rope.ent"), 3);
+    campaign.addQuarterMasterItems(String("entities/items/misc/geigerCounter.ent"), 0);
+    trader->quarterMasterRole = 1;
+    const EntityHandle own = trader->getInventoryHandle();
+    give(trader, "own gear", 1, 5);
+    give(player, "knife", 4, 10);
+    give(player, "scripQEL", 100, 1);
+    open();
+    ASSERT_NE(trader->getInventoryHandle(), own) << "the stock stands in";
+    EXPECT_EQ(held(trader), (Stacks{{"Rope", 3}})) << "only entries with a count";
+    const EntityHandle rope = trader->getInventory(false).front();
+    dynamic_cast<Collectable*>(liveEntity(rope))->valueBase = 100;
+
+    WBarterTable::offerItem(main, 0, tablePlayer, stackNamed(player, "knife"), 4);
+    EXPECT_EQ(offered(trader), (Stacks{{"scripQEL", 40}})) << "the quartermaster pays 40";
+    WBarterTable::offerItem(main, 0, tableTrader, rope, 1);
+    EXPECT_EQ(offered(trader), (Stacks{{"Rope", 1}})) << "its scrip goes";
+    EXPECT_EQ(offered(player), (Stacks{{"knife", 4}, {"scripQEL", 60}})) << "the player pays the rest";
+    EXPECT_EQ(held(player), (Stacks{{"scripQEL", 40}}));
+    frame();
+    EXPECT_TRUE(table().offerButton->isEnabled());
+    table().onOffer(nullptr);
+    EXPECT_EQ(held(player), (Stacks{{"Rope", 1}, {"scripQEL", 40}}));
+
+    main->openWindow(InGameWindow::kGameView);
+    manager.flushDeletes();
+    EXPECT_EQ(trader->getInventoryHandle(), own) << "the trader's own inventory is back";
+    EXPECT_EQ(held(trader), (Stacks{{"own gear", 1}}));
+    std::int32_t ropesLeft = -1;
+    for (std::size_t i = 0; i < campaign.stockTags.size(); ++i)
+        if (campaign.stockTags[i] == "entities/items/misc/rope.ent") ropesLeft = campaign.stockCounts[i];
+    EXPECT_EQ(ropesLeft, 2) << "the stock keeps the counts left";
+}
+
+}  // namespace
