@@ -1,5 +1,7 @@
-// The starter outpost's briefing: its text table names a briefing, and the
-// voice the World looks for beside that table is there and plays as silence.
+// The starter outpost's wrist computer data: its text table names a briefing,
+// the voice the World looks for beside that table is there and plays as
+// silence, and the running mission has its briefing entry, objectives, map
+// picture, markers and debriefing.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,7 +13,11 @@
 
 #include "engine/dictionary/Dictionary.h"
 #include "engine/filemanager/FileManager.h"
+#include "game/entity/EntityRegistry.h"
 #include "game/world/MissionFile.h"
+#include "game/world/World.h"
+#include "main_menu/HeadlessMission.h"
+#include "main_menu/tests/RunWorld.h"
 #include "platform/sound/Sound.h"
 
 namespace {
@@ -48,6 +54,39 @@ TEST(OutpostBriefingTest, theOutpostsBriefingVoiceLiesBesideItsTextsAndPlaysASec
         loud += sample > 8 || sample < -8 ? 1 : 0;
     }
     EXPECT_EQ(loud, 0u) << "silence";
+}
+
+TEST(OutpostBriefingTest, theRunningOutpostHasItsBriefingObjectivesMapAndDebriefing) {
+    fileManager().resetForTests();
+    fileManager().setSearchPath(String(QEL_STARTER_DATA));
+    const Dictionary::FileOpener previousOpener =
+        Dictionary::setFileOpener([](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
+    registerEntityClasses();
+    {
+        const menutest::RunWorld run;
+        const HeadlessMissionResult result = runHeadlessMission(String("missions/outpost.mis"), 5);
+        ASSERT_TRUE(result.loaded) << result.error.c_str();
+        World& world = *theWorld;
+        ASSERT_FALSE(world.dataEntryLines.empty()) << "the briefing is the first entry";
+        const std::string first = world.dataEntryLines[0][0].c_str();
+        EXPECT_EQ(first.rfind("The outpost on the old road", 0), 0u) << first;
+        EXPECT_EQ(world.objectives.size(), 3u);
+        EXPECT_EQ(world.completedObjectives, std::vector<String>{String("outpost_objective_arrive")});
+        for (const String& objective : world.objectives) EXPECT_FALSE(world.speechTexts.Find(objective).empty());
+        ASSERT_TRUE(world.mplayerHeader.minimapImage);
+        EXPECT_EQ(world.mplayerHeader.minimapImage->width(), 510);
+        std::vector<std::int32_t> kinds;
+        for (const MinimapObjective& marker : world.minimapObjectives) {
+            kinds.push_back(marker.colour);
+            EXPECT_FALSE(world.speechTexts.Find(marker.titleKey).empty()) << marker.titleKey.c_str();
+            EXPECT_FALSE(world.speechTexts.Find(String("title_") + marker.titleKey).empty());
+        }
+        EXPECT_EQ(kinds, (std::vector<std::int32_t>{1, 1, 0, 2}));
+        ASSERT_EQ(world.debriefList.size(), 2u);
+        for (const DebriefEntry& entry : world.debriefList) EXPECT_FALSE(world.speechTexts.Find(entry.key).empty());
+    }
+    Dictionary::setFileOpener(previousOpener);
+    fileManager().resetForTests();
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 #include "game/world/CurrentWorld.h"
 #include "game/world/SpeechNode.h"
 #include "game/world/World.h"
+#include "script/CampaignActions.h"
+#include "script/Conditions.h"
+#include "script/Trigger.h"
 
 namespace outpostgen {
 
@@ -71,8 +74,8 @@ MinimapObjective mapMarker(std::int32_t x, std::int32_t y, std::int32_t size, st
     return marker;
 }
 
-/// The objectives, the first already done on arrival, and the map's markers
-/// of each kind ("Info", "Objective", "Start Pos").
+/// The objectives, the first already done on arrival, the map's markers of
+/// each kind ("Info", "Objective", "Start Pos") and the debriefing.
 bool describeMission(World& world) {
     world.objectives = {String("outpost_objective_arrive"), String("outpost_objective_trade"),
                         String("outpost_objective_leave")};
@@ -81,6 +84,20 @@ bool describeMission(World& world) {
         mapMarker(340, 180, 1, 1, 1, "outpost_marker_trader"), mapMarker(255, 20, 0, 1, 2, "outpost_marker_road"),
         mapMarker(215, 245, 0, 0, 0, "outpost_marker_guard"), mapMarker(140, 290, 2, 2, 0, "outpost_marker_start")};
     world.mplayerHeader.minimapImage = mapPicture();
+    // The debriefing the mission's end shows, filed at the start.
+    auto* debriefing = new Trigger();
+    debriefing->name = "debriefing";
+    debriefing->addProperty(new ConditionAlways());
+    for (std::int32_t position : {1, 2}) {
+        auto* line = new ActionAddDebriefText();
+        line->position = position;
+        String key;
+        key.format("outpost_debrief_%d", static_cast<int>(position));
+        line->key = key;
+        debriefing->addProperty(line);
+    }
+    debriefing->computeEventMask();
+    world.triggers.add(debriefing);
     return static_cast<bool>(world.mplayerHeader.minimapImage);
 }
 
@@ -154,7 +171,12 @@ std::string speechText() {
            "outpost_marker_guard = \"A guard watches the squad from his post.\"\n"
            "title_outpost_marker_guard = \"Guard\"\n"
            "outpost_marker_start = \"The squad arrives here.\"\n"
-           "title_outpost_marker_start = \"Arrival\"\n";
+           "title_outpost_marker_start = \"Arrival\"\n"
+           "\n"
+           "// The debriefing at the mission's end.\n"
+           "title_outpost_debrief_1 = \"Debriefing\"\n"
+           "outpost_debrief_1 = \"The squad reached the outpost and traded with it.\"\n"
+           "outpost_debrief_2 = \"The road north lies open.\"\n";
 }
 
 bool fillWorld(World& world) {
