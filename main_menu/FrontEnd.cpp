@@ -24,6 +24,7 @@
 #include "main_menu/WMainMenu.h"
 #include "main_menu/WMenuManager.h"
 #include "main_menu/character/WCharacter.h"
+#include "main_menu/multi/WMultiSetup.h"
 #include "main_menu/save_header/SaveHeader.h"
 
 namespace {
@@ -102,6 +103,7 @@ void runFrontEnd(WWindowManager* windowManager) {
     const ClientScreenFactories clientScreens = clientScreenFactories();
     const InGameScreenFactories inGameScreens = inGameScreenFactories();
     leveleditor::registerLevelEditor({[] { return frontEndState().guiRoot; }, [] { openTitleMenu(); }});
+    registerMultiSetupScreen([] { return frontEndState().guiRoot; });
     registerGameWindow();
     auto* manager = new WMenuManager(windowManager);
     manager->execute();

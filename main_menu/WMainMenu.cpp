@@ -34,6 +34,7 @@
 #include "game/world/World.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/WCreditsRoller.h"
+#include "main_menu/WEndScreen.h"
 #include "main_menu/WSingleMain.h"
 #include "platform/fs/Fs.h"
 #include "sprite/WSpriteEditor.h"
@@ -139,7 +140,8 @@ void WMainMenu::layout() {
 
     if (frontEndStaysOpen(windowManager())) {
         getLogStream()->printf(
-            "Title menu: Exit or Escape quits; F1 single player, F4 sprite editor, F5 tile tool, F6 default mission, "
+            "Title menu: Exit or Escape quits; F1 single player, F2 multiplayer, F4 sprite editor, F5 tile tool, F6 "
+            "default mission, "
             "F7 quick save, "
             "F8 message log, "
             "Ctrl+G generator test\n");
@@ -221,6 +223,8 @@ bool WMainMenu::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16
         runStartChecks();
     } else if (key == kSinglePlayerKey) {
         onSinglePlayer();
+    } else if (key == kJoinGameKey) {
+        onJoinGame();
     } else if (key == kLoadGameKey) {
         onLoadGame();
     } else if (key == kLogKey) {
@@ -256,6 +260,17 @@ void WMainMenu::onCredits(Event* event) {
 void WMainMenu::onSinglePlayer() {
     WWindow* root = frontEndState().guiRoot != nullptr ? frontEndState().guiRoot : parent();
     if (root != nullptr) new WSingleMain(root);
+}
+
+void WMainMenu::onJoinGame() {
+    // The entry screen replaces this menu on the root: nothing of the menu is used after the run.
+    WWindow* root = frontEndState().guiRoot != nullptr ? frontEndState().guiRoot : parent();
+    {
+        Client client;
+        client.windowManager = windowManager();
+        client.start(Client::MultiplayerMode);
+    }
+    returnFromGame(root, String(), false, false);
 }
 
 void WMainMenu::onLoadGame() {

@@ -3,7 +3,7 @@
 // editor and end screen returns to. On its first tick it lays itself out
 // and carries out the start requests of the command line (a mission, the
 // default mission, the quick save, a saved game). Exit and Escape quit the
-// program; F1, F3, F4, F5, F6, F7, Alt+L, F8 and Ctrl+G reach the screens that have no button.
+// program; F1, F2, F3, F4, F5, F6, F7, Alt+L, F8 and Ctrl+G reach the screens that have no button.
 
 #include <cstdint>
 
@@ -26,6 +26,7 @@ public:
     static constexpr std::uint8_t kSpriteEditorKey = 132;    // F4
     static constexpr std::uint8_t kTileToolKey = 133;        // F5
     static constexpr std::uint8_t kSinglePlayerKey = 129;    // F1
+    static constexpr std::uint8_t kJoinGameKey = 130;        // F2
     static constexpr std::uint8_t kLoadGameKey = 131;        // F3
     static constexpr std::uint8_t kLetterL = 76;
     static constexpr std::uint8_t kLetterG = 71;
@@ -70,6 +71,9 @@ public:
     void onOptions(Event* event);
     /// The credits roller (Shift: the quotes; Control: the two caption texts), modally over the menu.
     void onCredits(Event* event);
+    /// The multiplayer entry in the title menu's place, through the client's
+    /// multiplayer mode; a new title menu follows whatever it ends with.
+    void onJoinGame();
     /// The single-player menu in the title menu's place.
     void onSinglePlayer();
     /// The save and load screen over the menu; a chosen save starts at once.

@@ -1,19 +1,28 @@
 #include "main_menu/WSingleMain.h"
 
+#include <memory>
+
+#include "campaign/Campaign.h"
 #include "common/DiscLocator.h"
 #include "common/FrontEndState.h"
 #include "common/Language.h"
 #include "common/WQELButton.h"
 #include "common/WQELMessageBox.h"
+#include "common/WQELStatus.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WPicture.h"
 #include "game/gui/saveload/WSaveLoad.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/HeadlessMission.h"
+#include "main_menu/WCharacterSelection.h"
 #include "main_menu/WEndScreen.h"
 #include "main_menu/WMainMenu.h"
 
 namespace {
+
+constexpr const char* kStandardCampaign = "campaigns/qel.cam";
+constexpr const char* kCustomCampaignName = "campaigns/.cam";
 
 const char* const kTutorialMissions[WTutMain::kTutorialCount] = {
     "campaigns/missions/tutorials/tut1.mis",
@@ -50,11 +59,17 @@ bool singleMenuKeyPress(WWindow* menu, std::uint8_t key, std::uint16_t modifiers
 
 WSingleMain::WSingleMain(WWindow* parent) : WWindow(parent, Rect(0, 0, WMainMenu::kWidth, WMainMenu::kHeight)) {
     new WPicture(this, Point(0, 0), String("gui/back/title_screen.jpg"));
-    // The new and loaded campaigns join these rows once their screens exist.
     std::int32_t y = WMainMenu::kFirstRowY;
     tutorials_ = addTitleMenuButton(this, y, EventCallback(this, &WSingleMain::onTutorials),
                                     singleMenuText("demoMenu_tutorials"));
     y += tutorials_->height() + WMainMenu::kRowGap;
+    newCampaign_ =
+        addTitleMenuButton(this, y, EventCallback(this, &WSingleMain::onNewCampaign), singleMenuText("mainMenu_new"));
+    y += newCampaign_->height() + WMainMenu::kRowGap;
+    // A campaign made in the campaign editor is played through this row.
+    customCampaign_ = addTitleMenuButton(this, y, EventCallback(this, &WSingleMain::onCustomCampaign),
+                                         singleMenuText("singleMenu_custom"));
+    y += customCampaign_->height() + WMainMenu::kRowGap;
     load_ = addTitleMenuButton(this, y, EventCallback(this, &WSingleMain::onLoadGame), singleMenuText("mainMenu_load"));
     y += load_->height() + WMainMenu::kRowGap;
     back_ = addTitleMenuButton(this, y, EventCallback(this, &WWindow::closeCancel), singleMenuText("singleMenu_back"));
@@ -76,6 +91,31 @@ bool WSingleMain::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint
 void WSingleMain::onTutorials(Event* event) {
     (void)event;
     new WTutMain(singleMenuRoot(this));
+}
+
+bool WSingleMain::beginCampaign(const String& path) {
+    if (theCampaign == nullptr) return false;
+    bool loaded = false;
+    {
+        const std::unique_ptr<WQELStatus> waitScreen = std::make_unique<WQELStatus>(this);
+        loaded = theCampaign->load(path, waitScreen.get(), false, false, true);
+    }
+    if (!loaded) return false;
+    theCampaign->beginNewGame();
+    new WCharacterSelection(singleMenuRoot(this));
+    return true;
+}
+
+void WSingleMain::onNewCampaign(Event* event) {
+    (void)event;
+    if (!beginCampaign(String(kStandardCampaign))) qelErrorBox(this, String("campaign_nostandard"));
+}
+
+void WSingleMain::onCustomCampaign(Event* event) {
+    (void)event;
+    String path(kCustomCampaignName);
+    if (!openFileBox(this, path, String("Select Custom Campaign"))) return;
+    if (!beginCampaign(path)) qelErrorBox(this, String("campaign_failedload"));
 }
 
 void WSingleMain::onLoadGame(Event* event) {

@@ -1,13 +1,15 @@
 #pragma once
 // The single-player menu and the tutorial menu: front-end screens on the GUI
 // root that look like the title menu. The single-player menu leads to the
-// tutorials and back to the title menu; the tutorial menu starts one of the
+// tutorials, a new standard or custom campaign, the load screen and back to
+// the title menu; the tutorial menu starts one of the
 // four tutorial missions and leads back to the single-player menu. A game
 // started from either comes back to a new one of the same kind.
 
 #include <cstdint>
 
 #include "engine/gui/WWindow.h"
+#include "engine/string/String.h"
 
 class WQELButton;
 
@@ -25,16 +27,28 @@ public:
     bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
 
     void onTutorials(Event* event);
+    /// Loads the standard campaign for a new game and shows the character
+    /// selection; a campaign that cannot be loaded leaves the menu with an error box.
+    void onNewCampaign(Event* event);
+    /// As onNewCampaign for a campaign file the player chooses.
+    void onCustomCampaign(Event* event);
+    /// Loads the campaign file behind a wait screen and, when it loads, shows
+    /// the character selection; false (the menu stays) when it does not.
+    bool beginCampaign(const String& path);
     /// The save and load screen over the menu; a chosen save starts at once
     /// and its game comes back to this menu.
     void onLoadGame(Event* event);
 
     WQELButton* tutorialsButton() const { return tutorials_; }
+    WQELButton* newCampaignButton() const { return newCampaign_; }
+    WQELButton* customCampaignButton() const { return customCampaign_; }
     WQELButton* loadButton() const { return load_; }
     WQELButton* backButton() const { return back_; }
 
 private:
     WQELButton* tutorials_ = nullptr;
+    WQELButton* newCampaign_ = nullptr;
+    WQELButton* customCampaign_ = nullptr;
     WQELButton* load_ = nullptr;
     WQELButton* back_ = nullptr;
 };

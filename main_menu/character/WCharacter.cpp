@@ -28,6 +28,7 @@
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
 #include "main_menu/character/CharacterColours.h"
+#include "main_menu/character/CharacterIdentityPanel.h"
 #include "main_menu/character/CharacterPickLists.h"
 #include "main_menu/character/WStatusItem.h"
 
@@ -156,6 +157,8 @@ WCharacter::WCharacter(WWindow* parent, const EntityHandle& entity, CharacterWin
 
     if (WGameMain::current() != nullptr && !embedded) portraitStrip = new WPortraitWindow(this, false, false, false, 6);
 
+    identity = std::make_unique<CharacterIdentityPanel>(*this);
+    identity->build();
     buildStatsPanel();
     buildSkillsPanel();
     buildDerivedPanel();
@@ -234,6 +237,7 @@ void WCharacter::updateSheet() {
 }
 
 void WCharacter::refreshAll() {
+    if (identity) identity->refreshIdentity();
     refreshStats();
     refreshSkills();
     refreshDerived();

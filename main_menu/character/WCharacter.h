@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "engine/gui/WWindow.h"
@@ -18,6 +19,7 @@
 #include "game/core/GameData.h"
 #include "game/world/EntityHandle.h"
 
+class CharacterIdentityPanel;
 class Client;
 class Entity;
 class WKavDesc;
@@ -150,6 +152,8 @@ public:
     WQELButton* perksButton = nullptr;
     WKavDesc* description = nullptr;
     WPortraitWindow* portraitStrip = nullptr;
+    /// Name, age, sex, race, portrait, sprite preview, colours and the tough-guy box.
+    std::unique_ptr<CharacterIdentityPanel> identity;
 
     static constexpr int kConditionLines = 9;
     static constexpr int kDerivedRows = 12;

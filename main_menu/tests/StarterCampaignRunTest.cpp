@@ -8,7 +8,9 @@
 // the places a click enters a landscape, and its edge leads back. Unwatched
 // (headless or under CI) the world map shows for the title menu's frames and
 // is left; a quit on it ends the campaign. A quick save made on the way
-// restarts through loadSavedGame where and when it was made.
+// restarts through loadSavedGame where and when it was made. New Campaign on
+// the single-player menu plays the outpost with the chosen premade character
+// and comes to the world map.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,7 +52,9 @@
 #include "game/net/SessionScreens.h"
 #include "game/world/World.h"
 #include "main_menu/FrontEnd.h"
+#include "main_menu/WCharacterSelection.h"
 #include "main_menu/WMenuManager.h"
+#include "main_menu/WSingleMain.h"
 #include "main_menu/save_header/SaveHeader.h"
 #include "main_menu/tests/RunWorld.h"
 #include "platform/os/Os.h"
@@ -387,6 +391,35 @@ TEST_F(StarterCampaignRunTest, theOutpostIsEnteredLeftByItsExitAndRevisitedAtIts
     EXPECT_LT(second.farthestFrom(campaignmissiongen::kRevisitX, campaignmissiongen::kRevisitZ), 5.0f)
         << "spawned at the Revisit point";
     EXPECT_TRUE(second.kitThere) << "what the squad left stays";
+    EXPECT_TRUE(campaign.isEmpty()) << "leaving the world map ends the campaign";
+}
+
+TEST_F(StarterCampaignRunTest,
+       aNewCampaignFromTheSinglePlayerMenuPlaysTheOutpostWithTheChosenCharacterAndReachesTheWorldMap) {
+    // A game before this one may have left its outcome behind.
+    missionOutcome() = MissionOutcome();
+    CampaignPlayer player(manager, 1, 30.0f);
+    loop.eachFrame = std::ref(player);
+    {
+        const menutest::RunWorld run;
+        auto* menus = new WMenuManager(&manager);
+        auto* single = new WSingleMain(menus);
+        single->onNewCampaign(nullptr);
+        manager.flushDeletes();
+        auto* selection = dynamic_cast<WCharacterSelection*>(menus->screen());
+        ASSERT_NE(selection, nullptr) << "the standard campaign loads and the selection shows";
+        // The first premade character, as Select takes it.
+        selection->startCampaign(nullptr);
+        EXPECT_NE(dynamic_cast<WSingleMain*>(menus->screen()), nullptr)
+            << "the campaign ends at the single-player menu";
+    }
+    loop.eachFrame = nullptr;
+    ASSERT_LT(loop.frames, kMostCampaignFrames) << "the run never came back to the world map";
+    ASSERT_EQ(player.visits.size(), 1u);
+    const PlaceVisit& first = player.visits[0];
+    EXPECT_EQ(first.missionFile, campaignmissiongen::missionPath(0)) << "a new game begins at the outpost";
+    EXPECT_EQ(first.names, (std::vector<std::string>{"Human"})) << "the chosen character, carried";
+    EXPECT_TRUE(first.left) << "the world map showed after the outpost";
     EXPECT_TRUE(campaign.isEmpty()) << "leaving the world map ends the campaign";
 }
 

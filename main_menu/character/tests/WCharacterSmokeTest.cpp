@@ -102,7 +102,8 @@ TEST_F(CharacterSmokeTest, reviewShowsTheReviewBackAndTheDoneAndCancelFaces) {
         << "the review back's well never showed";
     const Point screen = onScreen(450, 300);
     EXPECT_TRUE(characterScreenPixel(shot.at(screen.x, screen.y), 190, 196, 152)) << "the description screen";
-    const Point frame = onScreen(1, 1);
+    // Below the identity buttons along the top.
+    const Point frame = onScreen(1, 300);
     EXPECT_TRUE(characterScreenPixel(shot.at(frame.x, frame.y), 22, 24, 20)) << "the frame";
     for (WQELButton* button : {window->doneButton, window->cancelButton}) {
         ASSERT_NE(button, nullptr);

@@ -1,0 +1,139 @@
+// The create and edit character loops of the entry screen: the character
+// window and the quartermaster run in turn, and nothing they made in the
+// World (the scratch character, the quartermaster's stock) reaches a game.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/core/tests/RulesFixture.h"
+#include "game/entity/EntityLookup.h"
+#include "game/entity/EntityRegistry.h"
+#include "game/gui/saveload/WSaveCharScreen.h"
+#include "main_menu/character/WCharacter.h"
+#include "main_menu/multi/tests/MultiSetupFixture.h"
+
+namespace multisetuptest {
+namespace {
+
+const char* const kReadyMadeCharacter = "entities/mplayer/mp_hm04.chr";
+
+class MultiSetupCharacterTest : public MultiSetupTest {
+protected:
+    MultiSetupCharacterTest() {
+        registerEntityClasses();
+        // The screens answer in turn: the character window and the
+        // quartermaster take the next scripted result, the file list picks
+        // the ready-made character.
+        answer = [this](WWindow* window) {
+            if (auto* sheet = dynamic_cast<WCharacter*>(window)) {
+                (void)sheet;
+                return next(characterAnswers);
+            }
+            if (auto* shop = dynamic_cast<WQMScreen*>(window)) {
+                seen.push_back(shop->character);
+                return next(shopAnswers);
+            }
+            if (auto* list = dynamic_cast<WSaveCharScreen*>(window)) {
+                list->path = kReadyMadeCharacter;
+                return WMultiSetup::kOk;
+            }
+            if (dynamic_cast<WCreateServerBox*>(window) != nullptr) return WMultiSetup::kOk;
+            return WMultiSetup::kCancel;
+        };
+    }
+
+    static std::int32_t next(std::vector<std::int32_t>& answers) {
+        if (answers.empty()) return WMultiSetup::kCancel;
+        const std::int32_t result = answers.front();
+        answers.erase(answers.begin());
+        return result;
+    }
+    /// The live actors of the World.
+    static std::int32_t actors() {
+        EntityHandleList all;
+        theWorld->collectAllEntities(all);
+        std::int32_t count = 0;
+        for (EntityHandle& handle : all) {
+            Entity* entity = liveEntity(handle);
+            if (entity != nullptr && entity->isActor()) ++count;
+        }
+        return count;
+    }
+
+    rulestest::ScopedRuleTables tables;
+    std::vector<std::int32_t> characterAnswers;
+    std::vector<std::int32_t> shopAnswers;
+    std::vector<EntityHandle> seen;
+};
+
+TEST_F(MultiSetupCharacterTest, neitherACreatedNorAnEditedCharacterStaysInTheWorld) {
+    struct Case {
+        const char* name;
+        bool edit;
+        std::vector<std::int32_t> characterAnswers;
+        std::vector<std::int32_t> shopAnswers;
+        std::size_t shopVisits;
+    };
+    const Case cases[] = {
+        {"created, then shopped", false, {4, 4}, {4}, 1},
+        {"created, shop left twice", false, {4, 4, 4, 16}, {16, 16}, 2},
+        {"creation cancelled", false, {16}, {}, 0},
+        {"edited, then shopped", true, {4}, {4}, 1},
+        {"edit cancelled", true, {16}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        WMultiSetup* screen = open();
+        const std::int32_t before = actors();
+        characterAnswers = c.characterAnswers;
+        shopAnswers = c.shopAnswers;
+        seen.clear();
+        if (c.edit)
+            screen->onEditCharacter(nullptr);
+        else
+            screen->onCreateCharacter(nullptr);
+        EXPECT_EQ(seen.size(), c.shopVisits) << c.name;
+        EXPECT_TRUE(characterAnswers.empty()) << c.name;
+        theWorld->flushDeletedEntities();
+        EXPECT_EQ(actors(), before) << c.name;
+        for (EntityHandle& handle : seen) EXPECT_EQ(liveEntity(handle), nullptr) << c.name;
+        EXPECT_TRUE(errors.empty()) << c.name;
+        delete screen;
+    }
+}
+
+TEST_F(MultiSetupCharacterTest, aCharacterMadeBeforeHostingOrJoiningLeavesTheMissionsChecksumAlone) {
+    transport->offer(1, "game");
+    const auto enterAndLoad = [this](bool shopFirst, bool host) {
+        client.prepareDirectPlay();
+        WMultiSetup* screen = open();
+        if (shopFirst) {
+            characterAnswers = {4, 4};
+            shopAnswers = {4};
+            screen->onCreateCharacter(nullptr);
+            // The stock the quartermaster built is in the World meanwhile.
+            EXPECT_NE(liveEntity(WQMScreen::quartermasterStock), nullptr);
+        }
+        if (host) {
+            screen->onHost(nullptr);
+        } else {
+            row(screen, 0)->select();
+            screen->onJoin(nullptr);
+        }
+        EXPECT_EQ(screen->result(), WMultiSetup::kOk);
+        delete screen;
+        theWorld->loadMission(String("missions/demo.mis"), true, nullptr, &client);
+        const std::uint32_t checksum = theWorld->stateChecksum();
+        client.shutdownSession();
+        return checksum;
+    };
+    for (const bool host : {true, false}) {
+        const std::uint32_t plain = enterAndLoad(false, host);
+        const std::uint32_t afterShopping = enterAndLoad(true, host);
+        EXPECT_EQ(afterShopping, plain) << (host ? "hosted" : "joined");
+    }
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+}  // namespace
+}  // namespace multisetuptest
