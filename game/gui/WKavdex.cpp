@@ -4,3 +4,5 @@ WKavdex::Memory& WKavdex::remembered() {
     static Memory memory;
     return memory;
 }
+
+String WKavdex::pendingSpeech;

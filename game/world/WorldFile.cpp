@@ -23,6 +23,7 @@
 #include "engine/stream/StreamHeader.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
+#include "game/gui/WKavdex.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
 #include "game/world/WorldEntityHooks.h"
@@ -30,7 +31,7 @@
 
 String currentMissionPath;
 bool saveGameMode = false;
-String briefingVoicePath;
+String& briefingVoicePath = WKavdex::pendingSpeech;
 bool missionHasLightColours = false;
 
 namespace {

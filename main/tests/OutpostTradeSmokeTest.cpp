@@ -15,9 +15,11 @@
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/MapEntity.h"
+#include "game/gui/WKavdex.h"
 #include "game/gui/screens/WBarter.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WKavdexScreen.h"
 #include "game/gui/screens/WPortrait.h"
 #include "game/gui/screens/WSpeech.h"
 #include "game/gui/screens/WSquadEquip.h"
@@ -81,6 +83,11 @@ TEST_F(OutpostTradeSmokeTest, talkingToTheTraderShowsTheSpeechWindowAndItsBarter
     setWatchedFrameHookForTests([&](Client&) {
         WGameMain* main = WGameMain::current();
         if (theWorld == nullptr || done || main == nullptr || main->worldView == nullptr) return;
+        // The mission opens on its briefing in the wrist computer: what its Start Mission button does.
+        if (main->kavdex != nullptr && WKavdex::remembered().startMissionMode) {
+            main->kavdex->onBackPressed(nullptr);
+            return;
+        }
         Player* viewer = main->worldView->getPlayer();
         if (!talked) {
             if (theWorld->tickCount < 10 || viewer == nullptr || viewer->squad.empty()) return;
@@ -145,6 +152,66 @@ TEST_F(OutpostTradeSmokeTest, talkingToTheTraderShowsTheSpeechWindowAndItsBarter
         << "the squad equipment screen shows";
     EXPECT_GT(matchingRow(tradeShot, tableRect, tablePicture, 23, 12, 128), 20) << "the player's offer table shows";
     EXPECT_GT(matchingRow(tradeShot, tableRect, tablePicture, 23, 292, 408), 20) << "the trader's offer table shows";
+}
+
+TEST_F(OutpostTradeSmokeTest, theMissionOpensOnItsBriefingAndTheWristComputersMapShowsItsMarkers) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;
+    if (!display.running()) GTEST_SKIP() << display.problem();
+    EnvironmentScope backend("QEL_BACKEND", "sdl");
+    EnvironmentScope ci("CI", nullptr);
+    platform::resetWindowBackendForTests();
+
+    constexpr int kShotFrames = 20;
+    screenprobe::FittedShot mapShot;
+    Rect wristRect, startRect;
+    std::string briefing, startLabel;
+    std::size_t markers = 0;
+    int mapFrames = 0;
+    bool opensOnBriefing = false;
+    std::atomic<bool> done{false};
+    setWatchedFrameHookForTests([&](Client&) {
+        WGameMain* main = WGameMain::current();
+        if (theWorld == nullptr || done || main == nullptr) return;
+        if (main->kavdex == nullptr) {
+            done = true;  // it did not open at the start
+            return;
+        }
+        if (!opensOnBriefing) {
+            const WKavdex::Memory& state = WKavdex::remembered();
+            opensOnBriefing = state.page == WKavdex::kDialoguePage && state.showingList == 0 &&
+                              state.startMissionMode && main->kavdex->backButton->isVisible();
+            briefing = main->kavdex->pageSource().c_str();
+            startLabel = main->kavdex->backButton->label().c_str();
+            startRect = main->kavdex->backButton->rect();
+            // What its map button does.
+            main->kavdex->showMap(nullptr);
+            return;
+        }
+        if (++mapFrames < kShotFrames) return;
+        mapShot.take();
+        wristRect = outpostScreenRect(main->kavdex);
+        markers = theWorld->minimapObjectives.size();
+        done = true;
+    });
+    watchedrun::playMission(QEL_STARTER_DATA, "missions/outpost.mis", "20000", watchedrun::waitFor(done));
+
+    ASSERT_TRUE(opensOnBriefing) << "the outpost did not open on its briefing in the wrist computer";
+    EXPECT_EQ(briefing.rfind("The outpost on the old road", 0), 0u) << briefing;
+    EXPECT_EQ(startLabel, "Start Mission");
+    EXPECT_EQ(startRect, Rect(450, 415, 550, 435));
+    ASSERT_EQ(markers, 4u);
+    ASSERT_FALSE(mapShot.pixels.empty());
+    const int mapLeft = wristRect.left + WKavdexScreen::kMapLeft, mapTop = wristRect.top + WKavdexScreen::kMapTop;
+    // Objective 1, the trader, selected: white; objective 2, the road, red.
+    const Color trader = outpostShotColour(mapShot, mapLeft + 340, mapTop + 180);
+    EXPECT_GT(trader.g, 200) << "the selected objective marker";
+    int redPixels = 0;
+    for (int x = mapLeft + 255 - 10; x <= mapLeft + 255 + 10; ++x) {
+        const Color c = outpostShotColour(mapShot, x, mapTop + 20);
+        redPixels += c.r > 180 && c.g < 90 ? 1 : 0;
+    }
+    EXPECT_GT(redPixels, 0) << "the second objective's red ring";
 }
 
 }  // namespace

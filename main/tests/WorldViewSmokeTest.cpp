@@ -4,29 +4,37 @@
 // the enemy; a held arrow key (bound in the starter keys.cfg) moves the view until released, and the entity list's
 // go-to centres it where the user sends it; a click on a squad member draws its selection circle and a click on open
 // ground walks it there; F12 shows the help page until a key is pressed, F6 writes the quick save and F7 brings it
-// back in the game started with -mission. Skipped where no Xvfb is installed.
+// back in the game started with -mission; F9 shows the pause picture until a key is pressed, and G the wrist
+// computer's map with its markers; a mission with a briefing opens on it in the wrist computer until Start Mission is
+// clicked. Skipped where no Xvfb is installed.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/gui/WButton.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/render/Render.h"
 #include "game/entity/actor/Actor.h"
+#include "game/gui/WKavdex.h"
 #include "game/gui/map/WEntityList.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WKavdexScreen.h"
+#include "game/gui/screens/WPauseWin.h"
 #include "game/gui/screens/WPopupLine.h"
 #include "game/gui/screens/WTutor.h"
 #include "game/net/Client.h"
 #include "game/world/World.h"
 #include "main/ProgramMain.h"
 #include "main/tests/CharacterProbe.h"
+#include "main/tests/ScreenProbe.h"
 #include "main/tests/SkirmishFolder.h"
 #include "main/tests/WatchedRun.h"
 #include "main_menu/WatchedMission.h"
@@ -72,9 +80,13 @@ class WorldViewSmokeTest : public apptest::AppFixture {
 protected:
     /// Runs the generated skirmish with the frame hook while the user thread
     /// acts; Escape ends the run once the user is done.
-    void run(const HeadlessFrameHook& hook, const std::function<void()>& user) {
+    /// With extra speech texts, appended to the mission's own.
+    void run(const HeadlessFrameHook& hook, const std::function<void()>& user, const std::string& extraSpeech = {}) {
         const std::filesystem::path folder = drive.path() / "worldview";
         ASSERT_TRUE(smokemission::writeSkirmish(folder));
+        if (!extraSpeech.empty())
+            std::ofstream(folder / skirmishgen::Options().speechFile.c_str(), std::ios::binary | std::ios::app)
+                << extraSpeech;
         EnvironmentScope backend("QEL_BACKEND", "sdl");
         // Under CI the view would not stay open; this run ends by Escape.
         EnvironmentScope ci("CI", nullptr);
@@ -421,6 +433,161 @@ TEST_F(WorldViewSmokeTest, f7InAMissionGameLoadsTheQuickSaveF6Wrote) {
     int missionWindows = 0;
     for (const std::string& line : logLines()) missionWindows += line.find("Mission window: ") != std::string::npos;
     EXPECT_EQ(missionWindows, 2) << "the mission's window, then the loaded game's";
+}
+
+TEST_F(WorldViewSmokeTest, aMissionWithABriefingStartsOnItInTheWristComputerUntilStartMission) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    if (!display.running()) GTEST_SKIP() << display.problem();
+
+    std::mutex lock;
+    Rect startButton;
+    std::string shownText, buttonLabel;
+    std::int32_t pausesAfter = -1;
+    std::atomic<bool> briefingShown{false}, started{false};
+    screenprobe::FittedShot shot;
+    run(
+        [&](Client&) {
+            WGameMain* main = WGameMain::current();
+            if (theWorld == nullptr || main == nullptr) return;
+            const std::lock_guard<std::mutex> guard(lock);
+            if (main->kavdex != nullptr && !briefingShown) {
+                const WKavdex::Memory& state = WKavdex::remembered();
+                if (state.page == WKavdex::kDialoguePage && state.showingList == 0 && state.startMissionMode &&
+                    main->kavdex->backButton->isVisible()) {
+                    startButton = displayRectOf(*main->kavdex->backButton);
+                    shownText = main->kavdex->pageSource().c_str();
+                    buttonLabel = main->kavdex->backButton->label().c_str();
+                    briefingShown = true;
+                }
+            } else if (main->kavdex == nullptr && briefingShown && !started) {
+                pausesAfter = theWorld->pauseCount;
+                started = true;
+            }
+        },
+        [&] {
+            if (!await(briefingShown)) return;
+            platform::sleepMs(500);
+            shot.take();
+            Point centre;
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                centre = onServer(
+                    Point((startButton.left + startButton.right) / 2, (startButton.top + startButton.bottom) / 2));
+            }
+            for (int attempt = 0; attempt < 10 && !started; ++attempt) {
+                platform::xtest::movePointer(centre.x, centre.y);
+                platform::xtest::clickButton(1);
+                for (int wait = 0; wait < 20 && !started; ++wait) platform::sleepMs(100);
+            }
+        },
+        "MISSION_SKIRMISH_BRIEF = \"Hold the field until the road is clear.\"\n");
+
+    ASSERT_TRUE(briefingShown) << "the mission did not open on its briefing";
+    const std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(shownText.rfind("Hold the field", 0), 0u) << shownText;
+    EXPECT_EQ(buttonLabel, "Start Mission");
+    EXPECT_EQ(startButton.width(), 100);
+    ASSERT_FALSE(shot.pixels.empty());
+    // The framed button stands out from the dark face around it.
+    int lit = 0;
+    for (int x = startButton.left; x < startButton.right; ++x) {
+        const std::uint32_t pixel = shot.at(x, (startButton.top + startButton.bottom) / 2);
+        lit += (pixel >> 8 & 0xFF) > 100 ? 1 : 0;
+    }
+    EXPECT_GT(lit, 3) << "the start-mission button on the screen";
+    EXPECT_TRUE(started) << "Start Mission did not close the wrist computer";
+    EXPECT_EQ(pausesAfter, 0) << "the game runs again";
+}
+
+TEST_F(WorldViewSmokeTest, f9ShowsThePausePictureUntilAKeyAndGTheWristComputersMapWithItsMarkers) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    if (!display.running()) GTEST_SKIP() << display.problem();
+
+    std::mutex lock;
+    Rect pauseRect, wristRect;
+    std::int32_t pictureWidth = 0;
+    Color picturePlate;
+    std::atomic<bool> running{false}, paused{false}, resumed{false}, mapShown{false}, closed{false};
+    screenprobe::FittedShot pauseShot, mapShot;
+    run(
+        [&](Client&) {
+            WGameMain* main = WGameMain::current();
+            if (theWorld == nullptr || main == nullptr || theWorld->tickCount < 10) return;
+            if (theWorld->minimapObjectives.empty()) {
+                // The generated skirmish has no map markers: an objective numbered 1.
+                MinimapObjective objective;
+                objective.x = 100;
+                objective.y = 100;
+                objective.size = 1;
+                objective.colour = 1;
+                objective.number = 1;
+                theWorld->minimapObjectives.push_back(objective);
+            }
+            running = true;
+            const std::lock_guard<std::mutex> guard(lock);
+            if (main->pauseWindow != nullptr) {
+                pauseRect = displayRectOf(*main->pauseWindow);
+                if (!paused) {
+                    // The picture as the program's formats read it, while its data path is set.
+                    const screenprobe::PictureSample picture("gui/back/pause.zar");
+                    if (picture.image) {
+                        pictureWidth = picture.image->width();
+                        picturePlate = picture.at(5, 45);
+                    }
+                }
+                paused = true;
+            } else if (paused) {
+                resumed = true;
+            }
+            if (main->kavdex != nullptr && WKavdex::remembered().page == WKavdex::kMapPage) {
+                wristRect = displayRectOf(*main->kavdex);
+                mapShown = true;
+            } else if (mapShown) {
+                closed = true;
+            }
+        },
+        [&] {
+            if (!await(running)) return;
+            // "F9" is "pause", "G" "kavdexMap" in the starter keys.cfg; a press
+            // before the window has the keyboard is tried again.
+            constexpr unsigned long kFunction9 = 0xFFC6, kSpace = 0x20, kLetterG = 0x67;
+            const auto pressUntil = [](unsigned long key, const std::atomic<bool>& flag) {
+                for (int attempt = 0; attempt < 10 && !flag; ++attempt) {
+                    platform::xtest::pressKey(key);
+                    for (int wait = 0; wait < 20 && !flag; ++wait) platform::sleepMs(100);
+                }
+                return flag.load();
+            };
+            if (!pressUntil(kFunction9, paused)) return;
+            platform::sleepMs(500);
+            pauseShot.take();
+            if (!pressUntil(kSpace, resumed)) return;
+            if (!pressUntil(kLetterG, mapShown)) return;
+            platform::sleepMs(500);
+            mapShot.take();
+            pressUntil(kLetterG, closed);
+        });
+
+    ASSERT_TRUE(paused) << "F9 showed no pause picture";
+    EXPECT_TRUE(resumed) << "a key did not close the pause picture";
+    ASSERT_TRUE(mapShown) << "G did not open the wrist computer's map";
+    EXPECT_TRUE(closed) << "G again did not close the wrist computer";
+    const std::lock_guard<std::mutex> guard(lock);
+    ASSERT_FALSE(pauseShot.pixels.empty());
+    ASSERT_FALSE(mapShot.pixels.empty());
+    EXPECT_EQ(pauseRect.width(), pictureWidth);
+    EXPECT_LE(screenprobe::channelDistance(pauseShot.at(pauseRect.left + 5, pauseRect.top + 45), picturePlate),
+              screenprobe::kPictureTolerance)
+        << "the pause picture on the screen";
+    // The selected objective marker is white, on the dark map well.
+    const std::uint32_t marker =
+        mapShot.at(wristRect.left + WKavdexScreen::kMapLeft + 100, wristRect.top + WKavdexScreen::kMapTop + 100);
+    EXPECT_GT(marker >> 8 & 0xFF, 150u) << "the objective marker at the centre of its ring";
+    const std::uint32_t well =
+        mapShot.at(wristRect.left + WKavdexScreen::kMapLeft + 400, wristRect.top + WKavdexScreen::kMapTop + 250);
+    EXPECT_LT(well >> 8 & 0xFF, 80u) << "the map area away from the marker";
 }
 
 /// Pale pixels (the selection circle's) in a band around a point of the screen.

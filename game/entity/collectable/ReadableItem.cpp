@@ -180,7 +180,7 @@ ActionResult Datashard::getDefaultAction(EntityHandle userHandle, std::int32_t) 
     world.addDataEntry(title, text);
     WKavdex::Memory& screen = WKavdex::remembered();
     screen.page = kKavdexDataPage;
-    screen.state = 0;
+    screen.showingList = 0;
     screen.selectedEntry = static_cast<std::int32_t>(world.dataEntryTitles.size()) - 1;
     if (world.handler != nullptr) world.handler->openKavdex();
     result.reason = "InfoUploaded";

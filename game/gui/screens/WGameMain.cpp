@@ -33,11 +33,13 @@
 #include "game/gui/screens/WEndCombat.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameWorld.h"
-#include "game/gui/screens/WLoot.h"
 #include "game/gui/screens/WInventory.h"
+#include "game/gui/screens/WKavdexScreen.h"
+#include "game/gui/screens/WLoot.h"
 #include "game/gui/screens/WMessageDisplay.h"
 #include "game/gui/screens/WMovieWindow.h"
 #include "game/gui/screens/WNumberEntry.h"
+#include "game/gui/screens/WPauseWin.h"
 #include "game/gui/screens/WSpeech.h"
 #include "game/gui/screens/WSquadEquip.h"
 #include "game/gui/screens/WSteal.h"
@@ -147,6 +149,7 @@ WGameMain::WGameMain(WWindow* parent, Client& owner)
     clockText->hide();
     if (CampaignServices::get().isEncounterMission()) encounterTimer.start(1000, true);
     gameBar->messageList()->setText(client.chatLog, WTextList::kAppendInPlace);
+    createStatusIcons();
     onParentResized(Point(w, h));
 }
 
@@ -274,7 +277,7 @@ bool WGameMain::createScreens(std::int32_t id, EntityHandle unit) {
             place(skillChooser, 0, 0, 1, 2);
             break;
         case kWristComputer:
-            kavdex = standIn("WKavdexScreen", kHalfColumn, {{}, 0, true});
+            kavdex = new WKavdexScreen(this);
             place(kavdex, 0, 0, 2, 2);
             break;
         case kSpeech:
@@ -283,7 +286,7 @@ bool WGameMain::createScreens(std::int32_t id, EntityHandle unit) {
             place(speech, 0, 0, 1, 1);
             break;
         case kPause:
-            pauseWindow = standIn("WPauseWin", kPauseSize);
+            pauseWindow = new WPauseWin(this);
             place(pauseWindow, 0, 0, 2, 2);
             if (theWorld != nullptr) theWorld->setPaused(true);
             break;
@@ -310,7 +313,9 @@ void WGameMain::forEachScreen(Visit visit) {
     visit(squadEquip);
     visit(loot);
     visit(steal);
-    for (WInGameStandIn** standIn : {&skillChooser, &kavdex, &pauseWindow}) visit(*standIn);
+    visit(skillChooser);
+    visit(kavdex);
+    visit(pauseWindow);
     visit(barter);
     visit(barterTable);
     visit(speech);
@@ -439,6 +444,7 @@ void WGameMain::tick() {
     // No window runs the client's tick but this one: the game advances with its frames.
     if (!beforeFrame || beforeFrame()) client.tick();
     askPendingCounts();
+    updateStatusIcons();
     // The squads spawn once the client has started: the opening view waits for them, up to the first tick run.
     if (startViewPending_)
         startViewPending_ = theWorld != nullptr && theWorld->tickCount <= 1 && !worldView->centreOnStart();
@@ -804,6 +810,7 @@ void WGameMain::layOut(const Point& size) {
     clockText->setRect(clockRect(size.x));
     gameBar->setRect(Rect(0, size.y - WGameBar::kHeight, size.x, size.y));
     messageDisplay->setRect(Rect(0, 0, size.x, kMessageDisplayHeight));
+    layoutStatusIcons();
     arrangeGameWindows();
 }
 
@@ -921,13 +928,13 @@ void WGameMain::prepareWristComputer() {
     if (!saveGameMode && theWorld != nullptr && !theWorld->dataEntryTitles.empty()) {
         kavdexState.page = WKavdex::kDialoguePage;
         kavdexState.startMissionMode = true;
-        kavdexState.state = 0;
+        kavdexState.showingList = 0;
         openWindow(kWristComputer);
         theWorld->kavdexPending = 0;
         return;
     }
     kavdexState.page = 0;
-    kavdexState.state = 1;
+    kavdexState.showingList = 1;
 }
 
 void WGameMain::playQueuedMovies(Event*) {

@@ -17,6 +17,8 @@
 #include "game/gui/screens/KeyBindings.h"
 #include "game/net/Client.h"
 
+class ButtonPressEvent;
+class WEffectButton;
 class WBarter;
 class WBarterTable;
 class WGameBar;
@@ -28,6 +30,8 @@ class WLoot;
 class WSteal;
 class WSquadEquip;
 class WOptionsWindow;
+class WPauseWin;
+class WKavdexScreen;
 class WPlayerList;
 class WText;
 
@@ -202,6 +206,16 @@ public:
     /// The quick-save file becomes the pending load and the game window closes.
     void quickLoad();
 
+    // ---- Status icons ----------------------------------------------------------------------
+    /// The twenty effect icons and two notice icons, hidden until a unit has effects.
+    void createStatusIcons();
+    /// The single selected unit's effects and notices; lays out again when they change.
+    void updateStatusIcons();
+    /// Effects in rows from the top left, notices in a row just above the bar.
+    void layoutStatusIcons();
+    /// The objective notice opens the briefings, the sneak notice ends sneaking, the rest the character screen.
+    void onStatusIconClick(ButtonPressEvent* event);
+
     // ---- ClientWindow --------------------------------------------------------------------
     void onChatMessage(std::int32_t playerId, const String& body, const String& line, bool team) override;
     /// Only entities of the speaking player speak: the client sends others to onChatMessage.
@@ -224,14 +238,19 @@ public:
     WOptionsWindow* options = nullptr;
     WInGameStandIn* skillChooser = nullptr;
     WWindow* character = nullptr;
-    WInGameStandIn* kavdex = nullptr;
+    WKavdexScreen* kavdex = nullptr;
     WSpeech* speech = nullptr;
-    WInGameStandIn* pauseWindow = nullptr;
+    WPauseWin* pauseWindow = nullptr;
     /// The player's key bindings: key strings to action names.
     Dictionary keyBindings;
     /// The keys of "scrollUp", "scrollDown", "scrollLeft", "scrollRight"; 0 for none.
     ScrollKeys scrollKeys{};
     std::int32_t windowId = kGameView;
+    std::vector<WEffectButton*> effectIcons;
+    std::vector<WEffectButton*> noticeIcons;
+    /// The key words shown now, in display order.
+    std::vector<String> effectKeys;
+    std::vector<String> noticeKeys;
     /// Set while a quick save runs.
     bool inputBlocked = false;
     RepeatTimer quickSaveCooldown;

@@ -75,7 +75,7 @@ void WGameMain::openKavdexCampaign(std::int32_t, std::int32_t) {
     std::vector<String> revealed;
     if (theCampaign != nullptr) revealed.swap(theCampaign->openedMissions);
     // One new mission shows its briefing; none or several, the list.
-    memory.state = revealed.size() != 1 ? 1 : 0;
+    memory.showingList = revealed.size() != 1 ? 1 : 0;
     for (const String& key : revealed) theCampaign->collectBriefing(key);
     memory.page = kBriefingsPage;
     memory.selectedEntry = 0;

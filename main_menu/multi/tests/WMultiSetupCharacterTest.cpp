@@ -122,6 +122,9 @@ TEST_F(MultiSetupCharacterTest, aCharacterMadeBeforeHostingOrJoiningLeavesTheMis
         }
         EXPECT_EQ(screen->result(), WMultiSetup::kOk);
         delete screen;
+        // A new World seeds itself from the calendar clock: two runs a second
+        // apart would differ for that alone.
+        theWorld->random.seed = 12345u;
         theWorld->loadMission(String("missions/demo.mis"), true, nullptr, &client);
         const std::uint32_t checksum = theWorld->stateChecksum();
         client.shutdownSession();

@@ -4,6 +4,8 @@
 #include "data/core/entities/generator/StarterTemplates.h"
 #include "data/core/missions/generator/SkirmishMission.h"
 #include "engine/file/StringFile.h"
+#include "engine/image/Image32.h"
+#include "engine/image/ImageZAR.h"
 #include "engine/object/Ref.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
@@ -11,6 +13,9 @@
 #include "game/world/CurrentWorld.h"
 #include "game/world/SpeechNode.h"
 #include "game/world/World.h"
+#include "script/CampaignActions.h"
+#include "script/Conditions.h"
+#include "script/Trigger.h"
 
 namespace outpostgen {
 
@@ -43,6 +48,57 @@ Actor* character(World& world, std::int32_t side, const char* name, const Vector
     skirmishgen::standAt(*actor, at);
     world.players[static_cast<std::size_t>(side)].addMember(actor->getHandle());
     return actor;
+}
+
+/// The wrist computer's map: the ground, the road north, the trading post and the guard's post.
+Ref<ImageZAR> mapPicture() {
+    // Colours are blue, green, red.
+    Image32 picture(Point(510, 330));
+    picture.rect(Rect(0, 0, 510, 330), Color(34, 60, 52, 255), true, nullptr);
+    picture.rect(Rect(240, 0, 270, 330), Color(70, 96, 110, 255), true, nullptr);
+    picture.rect(Rect(300, 150, 380, 210), Color(90, 120, 140, 255), true, nullptr);
+    picture.rect(Rect(200, 230, 230, 260), Color(80, 100, 120, 255), true, nullptr);
+    Ref<ImageZAR> zar = makeRef<ImageZAR>();
+    return zar->encode(picture, false) ? zar : Ref<ImageZAR>();
+}
+
+MinimapObjective mapMarker(std::int32_t x, std::int32_t y, std::int32_t size, std::int32_t kind, std::int32_t number,
+                           const char* key) {
+    MinimapObjective marker;
+    marker.x = x;
+    marker.y = y;
+    marker.size = size;
+    marker.colour = kind;
+    marker.number = number;
+    marker.titleKey = key;
+    return marker;
+}
+
+/// The objectives, the first already done on arrival, the map's markers of
+/// each kind ("Info", "Objective", "Start Pos") and the debriefing.
+bool describeMission(World& world) {
+    world.objectives = {String("outpost_objective_arrive"), String("outpost_objective_trade"),
+                        String("outpost_objective_leave")};
+    world.completedObjectives = {String("outpost_objective_arrive")};
+    world.minimapObjectives = {
+        mapMarker(340, 180, 1, 1, 1, "outpost_marker_trader"), mapMarker(255, 20, 0, 1, 2, "outpost_marker_road"),
+        mapMarker(215, 245, 0, 0, 0, "outpost_marker_guard"), mapMarker(140, 290, 2, 2, 0, "outpost_marker_start")};
+    world.mplayerHeader.minimapImage = mapPicture();
+    // The debriefing the mission's end shows, filed at the start.
+    auto* debriefing = new Trigger();
+    debriefing->name = "debriefing";
+    debriefing->addProperty(new ConditionAlways());
+    for (std::int32_t position : {1, 2}) {
+        auto* line = new ActionAddDebriefText();
+        line->position = position;
+        String key;
+        key.format("outpost_debrief_%d", static_cast<int>(position));
+        line->key = key;
+        debriefing->addProperty(line);
+    }
+    debriefing->computeEventMask();
+    world.triggers.add(debriefing);
+    return static_cast<bool>(world.mplayerHeader.minimapImage);
 }
 
 SpeechNode speechNode(SpeechNode::Kind kind, const char* name, const char* line) {
@@ -96,7 +152,31 @@ bool placeSides(World& world) {
 std::string speechText() {
     return "// The outpost mission's texts, added to the generic mission texts.\n"
            "outpost_trader_hello = \"Scrip spends here, friend. Trade, or try your luck?\"\n"
-           "outpost_guard_hello = \"Keep your hands where I can see them.\"\n";
+           "outpost_guard_hello = \"Keep your hands where I can see them.\"\n"
+           "\n"
+           "// The briefing, which the wrist computer shows first.\n"
+           "MISSION_OUTPOST_BRIEF = \"The outpost on the old road still trades. Meet its trader, stock up, and "
+           "leave by the road north.\"\n"
+           "\n"
+           "// The objectives.\n"
+           "outpost_objective_arrive = \"Reach the outpost.\"\n"
+           "outpost_objective_trade = \"Trade with the outpost's trader.\"\n"
+           "outpost_objective_leave = \"Leave by the road north.\"\n"
+           "\n"
+           "// The map's markers: the text below the map and the title over the marker.\n"
+           "outpost_marker_trader = \"The trader keeps his stall in the old shed.\"\n"
+           "title_outpost_marker_trader = \"Trader\"\n"
+           "outpost_marker_road = \"The road north leaves the outpost here.\"\n"
+           "title_outpost_marker_road = \"Road north\"\n"
+           "outpost_marker_guard = \"A guard watches the squad from his post.\"\n"
+           "title_outpost_marker_guard = \"Guard\"\n"
+           "outpost_marker_start = \"The squad arrives here.\"\n"
+           "title_outpost_marker_start = \"Arrival\"\n"
+           "\n"
+           "// The debriefing at the mission's end.\n"
+           "title_outpost_debrief_1 = \"Debriefing\"\n"
+           "outpost_debrief_1 = \"The squad reached the outpost and traded with it.\"\n"
+           "outpost_debrief_2 = \"The road north lies open.\"\n";
 }
 
 bool fillWorld(World& world) {
@@ -105,7 +185,7 @@ bool fillWorld(World& world) {
     world.getRandom().seed = 1;
     world.map.createGrid(Box3(0, 0, 0, kOutpostMapSize, 256, kOutpostMapSize));
     world.map.setPlayArea(Box3(0, 0, 0, kOutpostMapSize, 256, kOutpostMapSize));
-    return skirmishgen::layGround(world, kOutpostMapSize) && placeSides(world);
+    return skirmishgen::layGround(world, kOutpostMapSize) && placeSides(world) && describeMission(world);
 }
 
 std::string missionBytes(World& world) {

@@ -3,7 +3,8 @@
 // trader of another side who barters in scrip and gambles, and greets the
 // squad in the speech window when talked to, and a guard who says a line over
 // his head. The squad carries scrip and pull tabs; the trader has goods to
-// sell. The same call always gives the same bytes.
+// sell. A briefing, objectives (the first done on arrival), a map picture and
+// its markers fill the wrist computer. The same call always gives the same bytes.
 
 #include <string>
 

@@ -225,7 +225,7 @@ TEST_F(KitTest, aDiskUploadsItsTextOnceAndOpensTheWristComputerOnIt) {
     EXPECT_EQ(world->dataEntryTitles[1], "Field notes");
     EXPECT_EQ(world->dataEntryLines[1], (std::vector<String>{String("The well is dry.")}));
     EXPECT_EQ(WKavdex::remembered().page, 2);
-    EXPECT_EQ(WKavdex::remembered().state, 0);
+    EXPECT_EQ(WKavdex::remembered().showingList, 0);
     EXPECT_EQ(WKavdex::remembered().selectedEntry, 1);
     EXPECT_EQ(screens.opened, 1);
     r = reader->useEntity(disk->getHandle(), reader->getHandle());

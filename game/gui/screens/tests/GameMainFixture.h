@@ -17,7 +17,9 @@
 #include "game/gui/screens/WBarter.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WKavdexScreen.h"
 #include "game/gui/screens/WLoot.h"
+#include "game/gui/screens/WPauseWin.h"
 #include "game/gui/screens/WSpeech.h"
 #include "game/gui/screens/WSquadEquip.h"
 #include "game/gui/screens/WSteal.h"
@@ -77,6 +79,8 @@ protected:
             if (dynamic_cast<WLoot*>(entry.window) != nullptr) names.emplace_back("WLoot");
             if (dynamic_cast<WSteal*>(entry.window) != nullptr) names.emplace_back("WSteal");
             if (dynamic_cast<WOptionsWindow*>(entry.window) != nullptr) names.emplace_back("WOptionsWindow");
+            if (dynamic_cast<WPauseWin*>(entry.window) != nullptr) names.emplace_back("WPauseWin");
+            if (dynamic_cast<WKavdexScreen*>(entry.window) != nullptr) names.emplace_back("WKavdexScreen");
             if (dynamic_cast<WBarter*>(entry.window) != nullptr) names.emplace_back("WBarter");
             if (dynamic_cast<WBarterTable*>(entry.window) != nullptr) names.emplace_back("WBarterTable");
             if (dynamic_cast<WSpeech*>(entry.window) != nullptr) names.emplace_back("WSpeech");

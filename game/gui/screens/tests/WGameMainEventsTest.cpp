@@ -187,6 +187,8 @@ TEST_F(GameMainEventsTest, theGeneralsRevealShowsOneBriefingOrTheListAtTheFirstO
     Campaign campaign;
     Campaign* previous = theCampaign;
     theCampaign = &campaign;
+    // An encounter's wrist computer lists the campaign's briefings, so the entry chosen stays its selection.
+    campaign.missionKind = MissionKindRandomEncounter;
     struct RevealCase {
         const char* label;
         bool multiplayer;
@@ -202,7 +204,7 @@ TEST_F(GameMainEventsTest, theGeneralsRevealShowsOneBriefingOrTheListAtTheFirstO
              {"two new missions: the list", false, {"depot", "mine"}, {"a", "b", "c"}, {"a", "b"}, 1, 2},
              {"none new: the list", false, {}, {"a", "b"}, {}, 1, 0},
              {"all complete: the last", false, {"depot"}, {"a", "b"}, {"a", "b"}, 0, 1},
-             {"an empty journal", false, {"depot"}, {}, {}, 0, 0}}) {
+             {"an empty journal: no row to show", false, {"depot"}, {}, {}, 0, -1}}) {
         SCOPED_TRACE(c.label);
         main->openWindow(InGameWindow::kGameView);
         WKavdex::resetForTests();
@@ -220,7 +222,7 @@ TEST_F(GameMainEventsTest, theGeneralsRevealShowsOneBriefingOrTheListAtTheFirstO
         EXPECT_EQ(main->currentWindowId(), InGameWindow::kWristComputer);
         EXPECT_TRUE(campaign.openedMissions.empty()) << "every new mission is revealed once";
         EXPECT_EQ(WKavdex::remembered().page, 1) << "the briefings";
-        EXPECT_EQ(WKavdex::remembered().state, c.listShown);
+        EXPECT_EQ(WKavdex::remembered().showingList, c.listShown);
         EXPECT_EQ(WKavdex::remembered().selectedEntry, c.selected);
     }
     world->multiplayer = 0;
@@ -250,10 +252,11 @@ TEST_F(GameMainEventsTest, aRevealedMissionsBriefingJoinsTheJournalAndIsTheEntry
     campaign.journalBriefings = {String("Old news.")};
     campaign.completedMissions = {String("done")};
     campaign.openedMissions = {String("mission01")};
+    campaign.missionKind = MissionKindRandomEncounter;
     main->openKavdexCampaign(0, 0);
     EXPECT_EQ(campaign.journalMissions, (std::vector<String>{String("done"), String("mission01")}));
     EXPECT_EQ(campaign.journalBriefings.back(), String("Go north."));
-    EXPECT_EQ(WKavdex::remembered().state, 0) << "one new mission: its entry";
+    EXPECT_EQ(WKavdex::remembered().showingList, 0) << "one new mission: its entry";
     EXPECT_EQ(WKavdex::remembered().selectedEntry, 1) << "the first open mission is the new one";
     theCampaign = previous;
     Dictionary::setFileOpener(previousOpener);

@@ -4,6 +4,7 @@
 // through one fixed file.
 #include <gtest/gtest.h>
 
+#include "campaign/Campaign.h"
 #include "common/FrontEndState.h"
 #include "common/Language.h"
 #include "engine/gui/ControlSupport.h"
@@ -12,6 +13,7 @@
 #include "game/gui/saveload/WSaveLoad.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 #include "tests/support/TempDrive.h"
+#include "tests/support/WarningCapture.h"
 
 namespace {
 
@@ -120,6 +122,67 @@ TEST_F(GameMainSaveTest, quickLoadMakesTheQuickSaveThePendingLoadAndClosesTheGam
     manager.flushDeletes();
     main = nullptr;
     frontEndState().pendingLoadPath = String();
+}
+
+TEST_F(GameMainSaveTest, aQuickLoadWithoutTheFileSaysSoAndKeepsTheGame) {
+    Language::gameTexts.insert(String("mission_noQuickSave"), String("There is no quick save"));
+    controls::stopTimer(main->quickSaveCooldown);
+    testsupport::WarningCapture warnings;
+    main->runKeyAction(String("quickLoad"));
+    EXPECT_TRUE(warnings.contains("There is no quick save"));
+    EXPECT_TRUE(frontEndState().pendingLoadPath.empty());
+    EXPECT_FALSE(main->hasState(WWindow::kDeletePending));
+    Language::gameTexts.clear();
+}
+
+TEST_F(GameMainSaveTest, toughGuyModeRefusesTheQuickSaveOutsideABunkerWithItsMessage) {
+    Language::interfaceTexts.insert(String("toughguyError"), String("Not in tough-guy mode"));
+    Campaign campaign;
+    Campaign* previous = theCampaign;
+    theCampaign = &campaign;
+    campaign.toughGuy = true;
+    unit->actor = true;
+    select(true);
+    for (const bool bunker : {false, true}) {
+        SCOPED_TRACE(bunker ? "in a bunker" : "in the field");
+        world->isBunker = bunker ? 1 : 0;
+        controls::stopTimer(main->quickSaveCooldown);
+        testsupport::WarningCapture warnings;
+        main->runKeyAction(String("quickSave"));
+        EXPECT_EQ(warnings.contains("Not in tough-guy mode"), !bunker);
+        EXPECT_EQ(main->canSave(), bunker);
+        // A run save arms the cooldown again; a refused one leaves it stopped.
+        EXPECT_EQ(main->quickSaveCooldown.period != 0, bunker);
+    }
+    world->isBunker = 0;
+    theCampaign = previous;
+}
+
+TEST_F(GameMainSaveTest, aQuickLoadRightAfterAQuickSaveWaitsForTheCooldown) {
+    drive.write("quicksave.sav", "a saved game");
+    unit->actor = true;
+    select(true);
+    controls::stopTimer(main->quickSaveCooldown);
+    main->runKeyAction(String("quickSave"));
+    ASSERT_NE(main->quickSaveCooldown.period, 0u) << "the save ran";
+    main->runKeyAction(String("quickLoad"));
+    EXPECT_TRUE(frontEndState().pendingLoadPath.empty());
+    EXPECT_FALSE(main->hasState(WWindow::kDeletePending));
+    controls::stopTimer(main->quickSaveCooldown);
+    main->runKeyAction(String("quickLoad"));
+    EXPECT_STREQ(frontEndState().pendingLoadPath.c_str(), "/c:/quicksave.sav") << "later it loads";
+    EXPECT_EQ(main->result(), 16);
+    manager.flushDeletes();
+    main = nullptr;
+    frontEndState().pendingLoadPath = String();
+}
+
+TEST_F(GameMainSaveTest, nothingIsSavedWithoutAViewingPlayerOfTheSquad) {
+    unit->actor = true;
+    EXPECT_TRUE(main->canSave());
+    client.ownPlayer.networkId = 99;
+    EXPECT_FALSE(main->canSave()) << "a viewer that is no squad's player";
+    client.ownPlayer.networkId = kOwnId;
 }
 
 }  // namespace

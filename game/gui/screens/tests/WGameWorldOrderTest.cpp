@@ -11,10 +11,12 @@
 
 #include "common/Options.h"
 #include "common/ToolBarValues.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/map/tests/MapTestScene.h"
 #include "engine/window/KeyState.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/actor/Actor.h"
+#include "game/gui/WKavdex.h"
 #include "game/gui/screens/WTarget.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 #include "game/net/GameMessages.h"
@@ -22,6 +24,7 @@
 #include "script/Conditions.h"
 #include "script/QuantityConditions.h"
 #include "script/Trigger.h"
+#include "tests/support/TempDrive.h"
 #include "tests/support/WarningCapture.h"
 
 namespace {
@@ -550,6 +553,24 @@ TEST_F(WorldOrderTest, duringAReplayTheViewsSelectionChangesNeitherTheTickNorThe
     main->runKeyAction(String("pause"));
     main->runKeyAction(String("pause"));
     view->setSpeechPartner(enemy->getHandle());
+    // Quick saves, and the wrist computer opened on each page and closed; its
+    // briefings clear the new-objective notice, which only the display reads.
+    const testsupport::TempDrive drive;
+    for (int save = 0; save < 2; ++save) {
+        controls::stopTimer(main->quickSaveCooldown);
+        main->runKeyAction(String("quickSave"));
+    }
+    world->kavdexPending = 1;
+    for (const std::int32_t page :
+         {WKavdex::kBriefingsPage, WKavdex::kDialoguePage, WKavdex::kMapPage, WKavdex::kArchivesPage}) {
+        WKavdex::remembered().page = page;
+        main->toggleWindow(InGameWindow::kWristComputer);
+        EXPECT_EQ(main->currentWindowId(), InGameWindow::kWristComputer);
+        main->toggleWindow(InGameWindow::kWristComputer);
+    }
+    WKavdex::resetForTests();
+    EXPECT_EQ(world->kavdexPending, 0);
+    EXPECT_EQ(world->pauseCount, 0);
     EXPECT_TRUE(client.pendingSelection().empty());
     EXPECT_TRUE(client.pendingSpeechPartner().empty());
     EXPECT_TRUE(world->players[1].speechPartner.isNull());
