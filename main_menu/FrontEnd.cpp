@@ -53,7 +53,7 @@ void registerGameWindow() {
     inGameScreenFactories().finishCharacter = [](WWindow*, bool) {
         if (WGameMain* main = WGameMain::current()) main->openWindow(InGameWindow::kGameView);
     };
-    inGameScreenFactories().recruit = [](WWindow* parent, WGameWorld*, EntityHandle recruiter) -> WWindow* {
+    inGameScreenFactories().recruit = [](WWindow* parent, Client&, WGameWorld*, EntityHandle recruiter) -> WWindow* {
         return new WInGameStandIn(parent, "WSingleRecruit", ingamesize::kDialog, {recruiter});
     };
 }
