@@ -153,7 +153,7 @@ std::int32_t WSingleRecruit::slotCount() {
 
 void WSingleRecruit::hire(std::int32_t slot) {
     Player* player = viewingPlayer();
-    if (player == nullptr) return;
+    if (player == nullptr || theWorld == nullptr) return;
     // Nothing selected in the list: nobody to hire.
     const EntityHandle candidate = selectedCandidate();
     Entity* hired = liveEntity(candidate);
@@ -163,10 +163,14 @@ void WSingleRecruit::hire(std::int32_t slot) {
     const EntityHandle member = memberAt(slot);
     Entity* replaced = liveEntity(member);
     if (replaced != nullptr && replaced->isAlive()) {
+        // The leader keeps his place.
+        if (slot == 0) return;
         hired->setSquadPosition(replaced->getSquadPosition());
         player->replaceMemberHandle(member, candidate);
         *found = member;
-        if (theCampaign != nullptr) theCampaign->setRecruitState(replaced->entPath, String("add"));
+        // The one replaced goes back to the pool as a dismissed member does, with all it has.
+        leavePlay(*replaced);
+        if (theCampaign != nullptr) theCampaign->storeRecruit(member, String("add"));
     } else {
         candidates.erase(found);
         // A place kept from an earlier squad could put it ahead of the leader: new members join at the end.
@@ -196,6 +200,15 @@ void WSingleRecruit::leaveVehicle(Entity& member) {
     member.vehicle = EntityHandle();
 }
 
+void WSingleRecruit::leavePlay(Entity& member) {
+    MapManager& map = theWorld->map;
+    if (!member.footprint.isZero()) {
+        if (map.getRender() != nullptr) map.invalidateObject(&member);
+        map.removeObject(&member);
+    }
+    leaveVehicle(member);
+}
+
 void WSingleRecruit::dismiss(std::int32_t slot) {
     Player* player = viewingPlayer();
     if (player == nullptr || slot < 1 || theWorld == nullptr) return;
@@ -203,12 +216,7 @@ void WSingleRecruit::dismiss(std::int32_t slot) {
     Entity* entity = liveEntity(member);
     if (entity == nullptr) return;
     player->removeMember(member);
-    MapManager& map = theWorld->map;
-    if (!entity->footprint.isZero()) {
-        if (map.getRender() != nullptr) map.invalidateObject(entity);
-        map.removeObject(entity);
-    }
-    leaveVehicle(*entity);
+    leavePlay(*entity);
     candidates.push_back(member);
     if (theCampaign != nullptr) theCampaign->storeRecruit(member, String("add"));
     sortCandidates();

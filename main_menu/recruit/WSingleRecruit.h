@@ -48,5 +48,7 @@ private:
     EntityHandle offerRecruit(File& data, EntityHandle leader, std::int32_t leaderExperience);
     /// Takes a dismissed member out of its vehicle seat.
     static void leaveVehicle(Entity& member);
+    /// A member leaving the squad leaves the map and its seat.
+    static void leavePlay(Entity& member);
     void placeNewMembers();
 };

@@ -109,8 +109,15 @@ WRecruit::WRecruit(WWindow* parent, Client& client, bool pointsMode, const Strin
                                 recruitInterfaceText("char_view"), WQELButton::kSmall);
 }
 
-WRecruit::~WRecruit() {
-    if (pausedWorld_ && theWorld != nullptr) theWorld->setPaused(false);
+WRecruit::~WRecruit() { releasePause(); }
+
+void WRecruit::onClose() { releasePause(); }
+
+void WRecruit::releasePause() {
+    if (!pausedWorld_) return;
+    pausedWorld_ = false;
+    // A game window that goes leaves a fresh World behind, which holds no pause of ours.
+    if (theWorld != nullptr && theWorld->pauseCount > 0) theWorld->setPaused(false);
 }
 
 void WRecruit::tick() {}

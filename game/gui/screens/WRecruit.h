@@ -49,6 +49,8 @@ public:
     ~WRecruit() override;
 
     void tick() override;
+    /// Gives back the World's pause as the screen closes.
+    void onClose() override;
 
     // ---- What the screens above supply --------------------------------------
     virtual void onCandidateSelected(EntityHandle candidate);
@@ -109,5 +111,7 @@ protected:
     static void markSelected(Entity& entity, bool on);
 
 private:
+    void releasePause();
+
     bool pausedWorld_ = false;
 };

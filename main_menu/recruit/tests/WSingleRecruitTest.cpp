@@ -271,4 +271,40 @@ TEST_F(SingleRecruitTest, closingPlacesNewMembersByTheRecruiterRemovesTheRestAnd
     EXPECT_EQ(world->pauseCount, 0);
 }
 
+TEST_F(SingleRecruitTest, aGameWindowGoingWithTheScreenOpenLeavesTheNextWorldUnpaused) {
+    pool("Private", 0, "entities/recruits/a.ent");
+    ASSERT_NE(open(), nullptr);
+    EXPECT_EQ(world->paused, 1);
+    delete main;
+    main = nullptr;
+    ASSERT_NE(theWorld, nullptr);
+    EXPECT_EQ(theWorld->pauseCount, 0);
+    theWorld->setPaused(true);
+    EXPECT_EQ(theWorld->paused, 1) << "a later pause still pauses";
+    theWorld->setPaused(false);
+}
+
+TEST_F(SingleRecruitTest, hiringIntoAMembersSlotSendsThatMemberBackToThePoolButNeverTheLeader) {
+    Actor* mate = makeActor("Private", 0, "entities/mate.ent");
+    mate->setWorldPosition(Vector3(12.0f, 0.0f, 10.0f));
+    mate->updateMapCells();
+    join(mate);
+    pool("Private", 0, "entities/recruits/a.ent");
+    WSingleRecruit* screen = open();
+    ASSERT_NE(screen, nullptr);
+    Entity* candidate = candidateOf(*screen, "entities/recruits/a.ent");
+    choose(*screen, candidate);
+    screen->hire(0);
+    EXPECT_EQ(world->players[1].getActorMemberHandle(0), leader->getHandle()) << "the leader stays";
+
+    choose(*screen, candidate);
+    screen->hire(1);
+    EXPECT_EQ(world->players[1].getActorMemberHandle(1), candidate->getHandle());
+    EXPECT_EQ(screen->memberCount(), 2);
+    EXPECT_NE(screen->rowOf(mate->getHandle()), -1) << "the one replaced is a candidate now";
+    EXPECT_TRUE(mate->footprint.isZero()) << "and off the map";
+    EXPECT_EQ(stateOf("entities/mate.ent"), RecruitPoolEntry::Available) << "kept in the pool with its data";
+    EXPECT_EQ(stateOf("entities/recruits/a.ent"), RecruitPoolEntry::Removed);
+}
+
 }  // namespace
