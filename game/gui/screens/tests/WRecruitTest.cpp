@@ -1,7 +1,8 @@
 // The recruit screens' frame: rows hire and dismiss on a right click, the
 // strip hires into the first free slot and dismisses on a right click, the
-// sort puts dead candidates last, the view button opens the character window
-// inside the screen, and the World is paused while the screen exists.
+// sort goes by rank (by cost in a points game) with the dead last, the view
+// button opens the character window inside the screen, and the World is
+// paused while the screen exists.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +25,10 @@ namespace {
 class RankedUnit : public worldtest::TestUnit {
 public:
     std::int32_t getRank() override { return rank; }
+    std::int32_t getValueBase() override { return value; }
+    std::int32_t getCount() override { return 1; }
     std::int32_t rank = 0;
+    std::int32_t value = 0;
 };
 
 /// A squad screen whose members stay listed, as the multiplayer one's do:
@@ -166,25 +170,42 @@ TEST_F(RecruitFrameTest, aLeftClickOnAMembersPortraitShowsItAndARightClickDismis
     EXPECT_EQ(screen->squad, std::vector<EntityHandle>{ada->getHandle()});
 }
 
-TEST_F(RecruitFrameTest, candidatesSortByRankWithTheDeadAlwaysLast) {
-    RankedUnit* deadHigh = candidate(9, false);
-    RankedUnit* low = candidate(1);
-    RankedUnit* deadLow = candidate(0, false);
-    RankedUnit* high = candidate(5);
-    RankedUnit* middle = candidate(3);
-    open(6, {deadHigh, low, deadLow, high, middle});
-    ASSERT_EQ(screen->candidates.size(), 5u);
-    EXPECT_EQ(screen->candidates[0], high->getHandle());
-    EXPECT_EQ(screen->candidates[1], middle->getHandle());
-    EXPECT_EQ(screen->candidates[2], low->getHandle());
-    for (std::size_t i = 3; i < 5; ++i) {
-        Entity* last = screen->candidates[i].resolve();
-        EXPECT_FALSE(last->isAlive()) << i;
+TEST_F(RecruitFrameTest, candidatesSortByRankOrByCostWithTheDeadAlwaysLast) {
+    struct Case {
+        bool pointsMode;
+        std::int32_t rank[5];
+        std::int32_t value[5];
+    } const cases[] = {
+        // Rank orders the candidates; their worth does not.
+        {false, {9, 1, 0, 5, 3}, {0, 900, 0, 10, 500}},
+        // Cost (value / 10 points) orders them in a points game; rank does not.
+        {true, {0, 9, 0, 5, 8}, {900, 10, 0, 500, 200}},
+    };
+    const bool alive[5] = {false, true, false, true, true};
+    for (const Case& c : cases) {
+        std::vector<RankedUnit*> offered;
+        for (int i = 0; i < 5; ++i) {
+            RankedUnit* unit = candidate(c.rank[i], alive[i]);
+            unit->value = c.value[i];
+            offered.push_back(unit);
+        }
+        delete screen;
+        screen = new SquadScreen(&manager, client, 6);
+        screen->pointsMode = c.pointsMode;
+        for (RankedUnit* unit : offered) screen->candidates.push_back(unit->getHandle());
+        screen->sortCandidates();
+        // Living 3, 4, 1 in that order either way, then the two dead in any order.
+        ASSERT_EQ(screen->candidates.size(), 5u);
+        EXPECT_EQ(screen->candidates[0], offered[3]->getHandle()) << c.pointsMode;
+        EXPECT_EQ(screen->candidates[1], offered[4]->getHandle()) << c.pointsMode;
+        EXPECT_EQ(screen->candidates[2], offered[1]->getHandle()) << c.pointsMode;
+        for (std::size_t i = 3; i < 5; ++i) EXPECT_FALSE(screen->candidates[i].resolve()->isAlive()) << i;
+        ASSERT_EQ(screen->list->items().size(), 5u);
+        auto* firstRow = dynamic_cast<WRecruitItem*>(screen->list->itemAt(0));
+        ASSERT_NE(firstRow, nullptr);
+        EXPECT_EQ(firstRow->portrait->getEntity(), offered[3]->getHandle()) << "the rows follow the order";
+        EXPECT_EQ(firstRow->portrait->showPoints(), c.pointsMode);
     }
-    ASSERT_EQ(screen->list->items().size(), 5u);
-    auto* firstRow = dynamic_cast<WRecruitItem*>(screen->list->itemAt(0));
-    ASSERT_NE(firstRow, nullptr);
-    EXPECT_EQ(firstRow->portrait->getEntity(), high->getHandle()) << "the rows follow the order";
 }
 
 TEST_F(RecruitFrameTest, theViewButtonOpensTheCharacterWindowInsideTheScreenForTheShownCandidate) {
