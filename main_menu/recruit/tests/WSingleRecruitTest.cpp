@@ -119,6 +119,25 @@ TEST_F(SingleRecruitTest, aRecruitOutrankingTheLeaderIsNotOfferedAndLeavesNoEnti
     EXPECT_EQ(stateOf("entities/recruits/corporal.ent"), RecruitPoolEntry::Available);
 }
 
+TEST_F(SingleRecruitTest, anOfferedRecruitStandsForThePlayerWithASentryBrainAndOffTheMap) {
+    Actor* lying = makeActor("Private", 0, "entities/recruits/lying.ent");
+    lying->startPosture = String("Prone");
+    campaign.addRecruit(lying->getHandle(), String("add"));
+    lying->remove();
+    world->flushDeletedEntities();
+    WSingleRecruit* screen = open();
+    ASSERT_NE(screen, nullptr);
+    auto* candidate = dynamic_cast<Actor*>(candidateOf(*screen, "entities/recruits/lying.ent"));
+    ASSERT_NE(candidate, nullptr);
+    EXPECT_EQ(candidate->playerIndex, 1);
+    EXPECT_EQ(candidate->getPosture(), String("Stand"));
+    EXPECT_TRUE(candidate->footprint.isZero());
+    Entity* brain = liveEntity(candidate->attached);
+    ASSERT_NE(brain, nullptr);
+    EXPECT_TRUE(brain->isSentryAI());
+    EXPECT_EQ(brain->attached, candidate->getHandle()) << "brain and candidate name each other";
+}
+
 TEST_F(SingleRecruitTest, aRecruitCatchesUpWithTheLeadersExperienceOnlyWhenBelowIt) {
     struct Case {
         const char* what;
