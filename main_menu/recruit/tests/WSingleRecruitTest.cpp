@@ -119,9 +119,10 @@ TEST_F(SingleRecruitTest, aRecruitOutrankingTheLeaderIsNotOfferedAndLeavesNoEnti
     EXPECT_EQ(stateOf("entities/recruits/corporal.ent"), RecruitPoolEntry::Available);
 }
 
-TEST_F(SingleRecruitTest, anOfferedRecruitStandsForThePlayerWithASentryBrainAndOffTheMap) {
+TEST_F(SingleRecruitTest, anOfferedRecruitWakesAndStandsForThePlayerWithASentryBrainAndOffTheMap) {
     Actor* lying = makeActor("Private", 0, "entities/recruits/lying.ent");
     lying->startPosture = String("Prone");
+    lying->unconscious = 1;
     campaign.addRecruit(lying->getHandle(), String("add"));
     lying->remove();
     world->flushDeletedEntities();
@@ -131,6 +132,7 @@ TEST_F(SingleRecruitTest, anOfferedRecruitStandsForThePlayerWithASentryBrainAndO
     ASSERT_NE(candidate, nullptr);
     EXPECT_EQ(candidate->playerIndex, 1);
     EXPECT_EQ(candidate->getPosture(), String("Stand"));
+    EXPECT_FALSE(candidate->isUnconscious());
     EXPECT_TRUE(candidate->footprint.isZero());
     Entity* brain = liveEntity(candidate->attached);
     ASSERT_NE(brain, nullptr);
