@@ -14,7 +14,6 @@
 #include "engine/gui/ApplicationLoop.h"
 #include "engine/gui/WWindow.h"
 #include "engine/gui/WWindowManager.h"
-#include "game/gui/screens/InGameStandIns.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
@@ -25,6 +24,7 @@
 #include "main_menu/WMenuManager.h"
 #include "main_menu/character/WCharacter.h"
 #include "main_menu/multi/WMultiSetup.h"
+#include "main_menu/recruit/WSingleRecruit.h"
 #include "main_menu/save_header/SaveHeader.h"
 
 namespace {
@@ -34,8 +34,7 @@ std::function<void(WWindowManager*)>& testRunner() {
     return runner;
 }
 
-/// The in-game main window on the GUI root, and the front-end screens it
-/// opens (a stand-in until the recruit screen exists).
+/// The in-game main window on the GUI root, and the front-end screens it opens.
 void registerGameWindow() {
     clientScreenFactories().gameWindow = [](Client& client) -> InGameWindow* {
         WWindow* root = frontEndState().guiRoot;
@@ -54,8 +53,9 @@ void registerGameWindow() {
     inGameScreenFactories().finishCharacter = [](WWindow*, bool) {
         if (WGameMain* main = WGameMain::current()) main->openWindow(InGameWindow::kGameView);
     };
-    inGameScreenFactories().recruit = [](WWindow* parent, WGameWorld*, EntityHandle recruiter) -> WWindow* {
-        return new WInGameStandIn(parent, "WSingleRecruit", ingamesize::kDialog, {recruiter});
+    inGameScreenFactories().recruit = [](WWindow* parent, Client& client, WGameWorld*,
+                                         EntityHandle recruiter) -> WWindow* {
+        return new WSingleRecruit(parent, client, recruiter);
     };
 }
 

@@ -184,6 +184,9 @@ public:
     std::int32_t countEntities() const;
     void collectAllEntities(EntityHandleList& out) const;
     EntityHandle findEntityById(std::int32_t id) const;
+    /// The main character: player 1's first living actor member when the game
+    /// is single player and that player is human; else the null handle.
+    EntityHandle singlePlayerLeader() const;
     EntityHandle findNextEntityWithSameName(EntityHandle handle) const;
     /// True when something with collision bit 0 and object flag 0x100 shares
     /// the entity's cells (down to 3 cells below).

@@ -206,6 +206,18 @@ EntityHandle World::findEntityById(std::int32_t id) const {
     return EntityHandle();
 }
 
+EntityHandle World::singlePlayerLeader() const {
+    if (multiplayer != 0 || players.size() < 2 || !players[1].isHuman()) return EntityHandle();
+    const Player& player = players[1];
+    for (std::int32_t i = 0;; ++i) {
+        const EntityHandle member = player.getMemberHandle(i);
+        if (member.isNull()) return EntityHandle();
+        Entity* entity = member.index == 0 ? nullptr : lookup(member);
+        if (entity == nullptr || entity == nullEntity || entity->deleted) continue;
+        if (entity->isActor() && entity->isAlive()) return member;
+    }
+}
+
 EntityHandle World::findNextEntityWithSameName(EntityHandle handle) const {
     const Entity* entity = lookup(handle);
     const std::size_t size = entityTable.size();

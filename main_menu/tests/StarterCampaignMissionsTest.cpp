@@ -3,7 +3,8 @@
 // for later ones, an exit grid along its north edge and no squad of its own;
 // each encounter landscape has its meeting point, points for the groups in
 // the encounter ring and exits on every edge, and both forces meet the squad
-// there; the campaign's locations and landscapes name them.
+// there; the campaign's locations and landscapes name them; the outpost's
+// recruit master offers recruits the starter data holds, portraits and all.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,12 +21,16 @@
 #include "engine/format/ImageFormatManager.h"
 #include "engine/map/MapRegion.h"
 #include "engine/map/TileFlags.h"
+#include "engine/stream/BIStream.h"
 #include "game/core/GameData.h"
+#include "game/entity/EntityFiles.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/SpawnPoint.h"
 #include "game/net/Client.h"
 #include "game/world/World.h"
 #include "main_menu/tests/RunWorld.h"
+#include "script/TaggedEntities.h"
 #include "tests/support/WarningCapture.h"
 
 namespace {
@@ -110,6 +115,39 @@ TEST_F(StarterCampaignMissionsTest, eachPlaceHasAFirstVisitPointARevisitPointAnd
         }
         EXPECT_EQ(exitTiles, campaignmissiongen::kMapSize / 16);
         EXPECT_EQ(exitTilesSouth, 0);
+    }
+}
+
+TEST_F(StarterCampaignMissionsTest, theOutpostsRecruitMasterOffersRecruitsWhoseTemplatesAndPortraitsAreStarterData) {
+    const menutest::RunWorld run;
+    Client client;
+    theWorld->loadMission(String(campaignmissiongen::missionPath(0)), true, nullptr, &client);
+    const EntityHandleList recruiters = taggedEntities(String(campaignmissiongen::kOutpostRecruiterTag));
+    ASSERT_EQ(recruiters.size(), 1u);
+    Entity* recruiter = liveEntity(recruiters[0]);
+    ASSERT_NE(recruiter, nullptr);
+    EXPECT_TRUE(recruiter->isRecruitMaster()) << "talking to him opens the recruit screen";
+    EXPECT_EQ(recruiter->playerIndex, 0) << "not one of the squad";
+
+    Campaign campaign;
+    ASSERT_TRUE(campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false));
+    for (const RecruitRow& row : campaign.recruitRows) {
+        if (row.tag == String(campaignmissiongen::kOutpostRecruitTag))
+            campaign.setRecruitState(row.templatePath, row.stateWord);
+    }
+    ASSERT_GE(campaign.recruitPool.size(), 2u);
+    for (RecruitPoolEntry& entry : campaign.recruitPool) {
+        SCOPED_TRACE(entry.name.c_str());
+        EXPECT_EQ(entry.state, RecruitPoolEntry::Available);
+        ASSERT_TRUE(entry.entityData);
+        entry.entityData->seek(0);
+        BIStream in(true, entry.entityData.get());
+        Entity* read = liveEntity(readEntityFromStream(in, false));
+        ASSERT_NE(read, nullptr);
+        EXPECT_TRUE(read->isActor());
+        EXPECT_TRUE(fileManager().exists(String("gui/char/") + read->getDisplayName() + ".zar"))
+            << "the recruit screen shows its portrait";
+        read->remove();
     }
 }
 

@@ -263,11 +263,7 @@ void Actor::clearTurnArmourBonus() {
     sheet.recalculateCurrent();
 }
 
-bool Actor::isMainCharacter() {
-    if (theWorld == nullptr || theWorld->multiplayer != 0 || theWorld->players.size() < 2) return false;
-    const Player& player = theWorld->players[1];
-    return player.isHuman() && firstLivingMember(player) == ownHandle;
-}
+bool Actor::isMainCharacter() { return theWorld != nullptr && theWorld->singlePlayerLeader() == ownHandle; }
 
 String Actor::getRankName() {
     std::int64_t title = 0;

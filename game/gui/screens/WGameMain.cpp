@@ -260,7 +260,7 @@ bool WGameMain::createScreens(std::int32_t id, EntityHandle unit) {
         }
         case kRecruit:
             if (const auto& factory = inGameScreenFactories().recruit) {
-                recruit = factory(this, worldView, recruiter);
+                recruit = factory(this, client, worldView, recruiter);
                 place(recruit, 0, 0, 2, 100);
             }
             break;

@@ -50,7 +50,7 @@ struct WindowPlacement {
 /// screens of the front end), registered by the front end.
 struct InGameScreenFactories {
     std::function<WWindow*(WWindow* parent, EntityHandle unit, std::int32_t mode)> character;
-    std::function<WWindow*(WWindow* parent, WGameWorld* worldView, EntityHandle recruiter)> recruit;
+    std::function<WWindow*(WWindow* parent, Client& client, WGameWorld* worldView, EntityHandle recruiter)> recruit;
     /// The character screen's done (true) or cancel (false); empty, the screen just closes.
     std::function<void(WWindow* screen, bool done)> finishCharacter;
 };

@@ -10,6 +10,7 @@
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WPortrait.h"
+#include "game/gui/screens/WRecruit.h"
 #include "game/net/Client.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
@@ -52,9 +53,9 @@ WPortraitWindow::WPortraitWindow(WWindow* parent, bool forRecruitScreen, bool sh
 
 WPortraitWindow::~WPortraitWindow() = default;
 
-RecruitRoster* WPortraitWindow::roster() const {
-    if (WGameMain* main = WGameMain::current()) return dynamic_cast<RecruitRoster*>(main->recruit);
-    return forRecruitScreen ? dynamic_cast<RecruitRoster*>(parent()) : nullptr;
+WRecruit* WPortraitWindow::roster() const {
+    if (WGameMain* main = WGameMain::current()) return dynamic_cast<WRecruit*>(main->recruit);
+    return forRecruitScreen ? dynamic_cast<WRecruit*>(parent()) : nullptr;
 }
 
 void WPortraitWindow::tick() {
@@ -63,7 +64,7 @@ void WPortraitWindow::tick() {
         if (portrait->tag < 0) continue;
         EntityHandle handle;
         if (main == nullptr) {
-            if (RecruitRoster* screen = roster()) handle = screen->memberAt(portrait->tag);
+            if (WRecruit* screen = roster()) handle = screen->memberAt(portrait->tag);
         } else if (Player* player = main->worldView->getPlayer()) {
             handle = player->getActorMemberHandle(portrait->tag);
         }
@@ -81,7 +82,7 @@ std::int32_t WPortraitWindow::slotOf(WindowEvent* event) {
 void WPortraitWindow::onSlotLeftPress(WindowEvent* event) {
     const std::int32_t slot = slotOf(event);
     if (slot < 0) return;
-    if (RecruitRoster* screen = roster()) {
+    if (WRecruit* screen = roster()) {
         screen->selectCandidate(slot);
         return;
     }
@@ -94,7 +95,7 @@ void WPortraitWindow::onSlotLeftPress(WindowEvent* event) {
 void WPortraitWindow::onSlotRightPress(WindowEvent* event) {
     const std::int32_t slot = slotOf(event);
     if (slot < 0) return;
-    if (RecruitRoster* screen = roster()) {
+    if (WRecruit* screen = roster()) {
         screen->dismiss(slot);
         return;
     }

@@ -11,17 +11,7 @@
 #include "game/world/EntityHandle.h"
 
 class WPortrait;
-
-/// What the strip asks of a recruit screen: the front end's parent of the
-/// strip, or the recruit window open in a mission.
-class RecruitRoster {
-public:
-    virtual ~RecruitRoster() = default;
-    /// The member shown in the slot; 0:0 for none.
-    virtual EntityHandle memberAt(std::int32_t slot) = 0;
-    virtual void selectCandidate(std::int32_t slot) = 0;
-    virtual void dismiss(std::int32_t slot) = 0;
-};
+class WRecruit;
 
 class WPortraitWindow : public WWindow {
 public:
@@ -43,6 +33,6 @@ public:
 
 private:
     /// The recruit screen in charge: the parent in the front end, the open recruit window in a mission.
-    RecruitRoster* roster() const;
+    WRecruit* roster() const;
     static std::int32_t slotOf(WindowEvent* event);
 };

@@ -11,6 +11,7 @@
 #include "game/world/Player.h"
 #include "game/world/World.h"
 #include "game/world/tests/RecordBytes.h"
+#include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
 #include "tests/support/ByteBuilder.h"
 #include "tests/support/WarningCapture.h"
@@ -476,6 +477,38 @@ TEST_F(PlayerTest, characterRecordsNumberTheLeadingActorsAndReplayOnlyInMultipla
     EXPECT_TRUE(human().characterData[1].changes.empty());
     human().buildCharacterData();
     EXPECT_EQ(human().characterData.size(), 4u) << "the list is not emptied first";
+}
+
+TEST_F(PlayerTest, theSinglePlayerLeaderIsTheHumanFirstPlayersFirstLivingActor) {
+    struct Case {
+        const char* what;
+        bool multiplayer;
+        bool human;
+        bool firstAlive;
+        bool firstActor;
+        std::int32_t leader;
+    } const cases[] = {
+        {"the first member", false, true, true, true, 0},
+        {"past a dead first", false, true, false, true, 1},
+        {"past a non-actor first", false, true, true, false, 1},
+        {"none in multiplayer", true, true, true, true, -1},
+        {"none for a computer player", false, false, true, true, -1},
+    };
+    for (const Case& c : cases) {
+        worldtest::ScopedWorld fresh;
+        worldtest::makePlayers(*fresh, 2, c.human ? std::vector<int>{1} : std::vector<int>{});
+        fresh->multiplayer = c.multiplayer ? 1 : 0;
+        auto* first = worldtest::TestUnit::create(Vector3(), Integer3(1, 4, 1), false);
+        auto* second = worldtest::TestUnit::create(Vector3(), Integer3(1, 4, 1), false);
+        first->alive = c.firstAlive;
+        first->actor = c.firstActor;
+        worldtest::give(*fresh, first, 1);
+        worldtest::give(*fresh, second, 1);
+        const EntityHandle expected = c.leader == 0   ? first->getHandle()
+                                      : c.leader == 1 ? second->getHandle()
+                                                      : EntityHandle();
+        EXPECT_EQ(fresh->singlePlayerLeader(), expected) << c.what;
+    }
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 #include "engine/map/TileFlags.h"
 #include "engine/object/Ref.h"
 #include "game/entity/SpawnPoint.h"
+#include "game/entity/actor/Actor.h"
 #include "game/entity/collectable/Consumable.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
+#include "script/CampaignActions.h"
 #include "script/Conditions.h"
 #include "script/MissionFlowActions.h"
 #include "script/Trigger.h"
@@ -96,8 +98,35 @@ void addPlaceObjective(World& world, std::int32_t index) {
     world.triggers.add(trigger);
 }
 
-/// The outpost: a shed in the east with a medical kit left behind it.
+/// At the first check the campaign's pool takes the outpost's recruits.
+void addOutpostRecruits(World& world) {
+    auto* trigger = new Trigger();
+    trigger->name = "recruits";
+    trigger->addProperty(new ConditionAlways());
+    auto* recruits = new ActionRecruitPool();
+    recruits->tag = kOutpostRecruitTag;
+    trigger->addProperty(recruits);
+    trigger->computeEventMask();
+    world.triggers.add(trigger);
+}
+
+/// The recruit master: talking to him opens the recruit screen.
+bool placeRecruiter() {
+    auto* recruiter = skirmishgen::fromTemplate<Actor>("entities/characters/Human.ent");
+    if (recruiter == nullptr) return false;
+    recruiter->displayName = "Recruiter";
+    recruiter->recruitMasterRole = 1;
+    recruiter->playerIndex = 0;
+    recruiter->setTagName(String(kOutpostRecruiterTag));
+    skirmishgen::standAt(*recruiter, Vector3(kOutpostRecruiterX, kPlaceGround, kOutpostRecruiterZ));
+    return true;
+}
+
+/// The outpost: a shed in the east with a medical kit left behind it, and
+/// the recruit master near the squad's entry.
 bool fillOutpost(World& world) {
+    addOutpostRecruits(world);
+    if (!placeRecruiter()) return false;
     if (!skirmishgen::placeTile(world, skirmishart::kWallXTile, 64, 48) ||
         !skirmishgen::placeTile(world, skirmishart::kDoorTile, 80, 48) ||
         !skirmishgen::placeTile(world, skirmishart::kWallXTile, 88, 48) ||

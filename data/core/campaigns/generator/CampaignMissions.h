@@ -40,6 +40,12 @@ inline constexpr float kRevisitX = 24.0f;
 inline constexpr float kRevisitZ = 23.0f;
 /// The outpost's medical kit, left in its shed for the squad to find.
 inline constexpr const char* kOutpostKitTag = "outpost kit";
+/// The outpost's recruit master, beside the squad's first entry.
+inline constexpr const char* kOutpostRecruiterTag = "outpost recruiter";
+inline constexpr float kOutpostRecruiterX = 3.0f;
+inline constexpr float kOutpostRecruiterZ = 10.0f;
+/// The recruit rows the outpost's start applies.
+inline constexpr const char* kOutpostRecruitTag = "qel_start";
 
 /// The encounter landscapes (0 fields, 1 riverbank).
 inline constexpr std::int32_t kLandscapeCount = 2;

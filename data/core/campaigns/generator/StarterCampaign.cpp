@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "campaign/Campaign.h"
+#include "data/core/entities/generator/StarterRecruits.h"
 #include "data/core/gui/generator/GeneratorOutputs.h"
 #include "engine/file/StringFile.h"
 #include "engine/image/Image8.h"
@@ -150,6 +151,9 @@ void fillStarterCampaign(Campaign& campaign) {
     campaign.quarterMasterRows.push_back({"qel_ferry", "entities/items/food/fruitFood.ent", 6});
     campaign.recruitRows.push_back({"qel_start", "entities/characters/Human.ent", "add"});
     campaign.recruitRows.push_back({"qel_ferry", "entities/characters/Sereth.ent", "disabled"});
+    // The outpost's recruit master offers these from the start.
+    for (const starterrecruits::Recruit& recruit : starterrecruits::kRecruits)
+        campaign.recruitRows.push_back({"qel_start", String(starterrecruits::templatePath(recruit).c_str()), "add"});
 
     campaign.resizeGrid();
     for (int column = 0; column < kColumns; ++column) {

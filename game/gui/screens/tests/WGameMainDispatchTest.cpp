@@ -263,7 +263,7 @@ TEST_F(GameMainTest, eachIdRecordsItsPlacementsAndSetsOnlyItsOwnFields) {
     inGameScreenFactories().character = [&](WWindow* parent, EntityHandle, std::int32_t) {
         return frontEndScreen(parent);
     };
-    inGameScreenFactories().recruit = [&](WWindow* parent, WGameWorld*, EntityHandle) {
+    inGameScreenFactories().recruit = [&](WWindow* parent, Client&, WGameWorld*, EntityHandle) {
         return frontEndScreen(parent);
     };
     struct Case {

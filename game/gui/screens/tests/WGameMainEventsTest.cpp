@@ -294,7 +294,7 @@ TEST_F(GameMainEventsTest, theEndPictureFollowsTheSexOfTheViewersFirstLivingMemb
 
 TEST_F(GameMainEventsTest, theRecruitScreenOpensForItsRecruiterOutsideMultiplayer) {
     EntityHandle shownFor;
-    inGameScreenFactories().recruit = [&](WWindow* parent, WGameWorld*, EntityHandle recruiter) {
+    inGameScreenFactories().recruit = [&](WWindow* parent, Client&, WGameWorld*, EntityHandle recruiter) {
         shownFor = recruiter;
         return new WWindow(parent, Rect(0, 0, 100, 100));
     };

@@ -6,16 +6,18 @@
 #include "game/entity/MapEntity.h"
 #include "game/gui/screens/WPortrait.h"
 #include "game/gui/screens/WPortraitWindow.h"
+#include "game/gui/screens/WRecruit.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
+#include "game/net/Client.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
 
 namespace {
 
 /// A front-end recruit screen: its candidates and what the strip asked of it.
-class StripRecruitScreen : public WWindow, public RecruitRoster {
+class StripRecruitScreen : public WRecruit {
 public:
-    using WWindow::WWindow;
+    StripRecruitScreen(WWindow* parent, Client& client) : WRecruit(parent, client, false, String(), 6) {}
     EntityHandle memberAt(std::int32_t slot) override {
         return slot >= 0 && static_cast<std::size_t>(slot) < shown.size() ? shown[static_cast<std::size_t>(slot)]
                                                                           : EntityHandle();
@@ -33,7 +35,7 @@ protected:
     FrontEndStripTest() {
         manager.setSize(Point(800, 600));
         worldtest::makePlayers(*world, 2);
-        screen = new StripRecruitScreen(&manager, Rect(0, 0, 800, 600));
+        screen = new StripRecruitScreen(&manager, client);
         for (int i = 0; i < 4; ++i) {
             auto* candidate = worldtest::TestUnit::create(Vector3(10.0f + i, 0.0f, 10.0f));
             candidate->displayName = i == 0 ? "Ada" : "Bo";
@@ -50,6 +52,7 @@ protected:
     }
 
     worldtest::ScopedWorld world;
+    Client client;
     StripRecruitScreen* screen = nullptr;
     WPortraitWindow* strip = nullptr;
     std::vector<worldtest::TestUnit*> candidates;
@@ -123,8 +126,8 @@ TEST_F(MissionStripTest, theStripShowsTheSquadAndSelectsByItsSlots) {
 
 TEST_F(MissionStripTest, anOpenRecruitWindowTakesTheStripsClicks) {
     StripRecruitScreen* opened = nullptr;
-    inGameScreenFactories().recruit = [&opened](WWindow* parent, WGameWorld*, EntityHandle) {
-        opened = new StripRecruitScreen(parent, Rect(0, 0, 600, 472));
+    inGameScreenFactories().recruit = [&opened](WWindow* parent, Client& owner, WGameWorld*, EntityHandle) {
+        opened = new StripRecruitScreen(parent, owner);
         return opened;
     };
     main->openWindow(InGameWindow::kRecruit);
