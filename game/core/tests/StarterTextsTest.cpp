@@ -123,6 +123,7 @@ TEST(StarterTextsTest, everyFixedKeyTheGameLooksUpHasAText) {
           "gameMenu_options",
           "gameMenu_exit",
           "gameMenu_done",
+          "talvorn",
           "menu_load",
           "toughguyError",
           "log_printScreen",
@@ -290,6 +291,9 @@ TEST(StarterTextsTest, everyFixedKeyTheGameLooksUpHasAText) {
           "gainExperience",
           "goodFruit",
           "badFruit"}},
+        // The skill chooser's buttons and their tool tips.
+        {"game/skill.txt", "name_", {"sneak", "lockpick", "steal", "traps", "firstAid", "doctor", "science", "repair"}},
+        {"gui/help_text.txt", "", {"useskill"}},
     };
     for (const LookedUpTexts& c : cases) {
         SCOPED_TRACE(c.table);

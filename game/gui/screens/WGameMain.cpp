@@ -39,6 +39,7 @@
 #include "game/gui/screens/WSpeech.h"
 #include "game/gui/screens/WSquadEquip.h"
 #include "game/gui/screens/WSteal.h"
+#include "game/gui/screens/WTalVorn.h"
 #include "game/net/WPlayerList.h"
 #include "game/world/CampaignServices.h"
 #include "game/world/MissionFile.h"
@@ -268,7 +269,7 @@ bool WGameMain::createScreens(std::int32_t id, EntityHandle unit) {
             place(options, 0, 0, 2, 100);
             break;
         case kSkillChooser:
-            skillChooser = standIn("WTalVorn", kDialog);
+            skillChooser = new WTalVorn(this, *worldView);
             place(skillChooser, 0, 0, 1, 2);
             break;
         case kWristComputer:
@@ -308,7 +309,8 @@ void WGameMain::forEachScreen(Visit visit) {
     visit(squadEquip);
     visit(loot);
     visit(steal);
-    for (WInGameStandIn** standIn : {&skillChooser, &kavdex, &pauseWindow}) visit(*standIn);
+    visit(skillChooser);
+    for (WInGameStandIn** standIn : {&kavdex, &pauseWindow}) visit(*standIn);
     visit(barter);
     visit(barterTable);
     visit(speech);

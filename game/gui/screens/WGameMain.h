@@ -26,6 +26,7 @@ class WMessageDisplay;
 class WInGameStandIn;
 class WLoot;
 class WSteal;
+class WTalVorn;
 class WSquadEquip;
 class WOptionsWindow;
 class WPlayerList;
@@ -219,7 +220,7 @@ public:
     /// Whom the next recruit screen recruits for.
     EntityHandle recruiter;
     WOptionsWindow* options = nullptr;
-    WInGameStandIn* skillChooser = nullptr;
+    WTalVorn* skillChooser = nullptr;
     WWindow* character = nullptr;
     WInGameStandIn* kavdex = nullptr;
     WSpeech* speech = nullptr;

@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
         {"BUTN_TextLog.wav", 820, 620, 60, 0.30},
         {"BUTN_Character.wav", 480, 560, 50, 0.30},
         {"BUTN_ItemSwitch.wav", 540, 440, 60, 0.30},
+        // The skill chooser's skills.
+        {"BUTN_Skill.wav", 760, 960, 55, 0.30},
     };
     return soundshapes::generateSounds(argc, argv, "make_starter_sounds", tones);
 }

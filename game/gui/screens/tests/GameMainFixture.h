@@ -21,6 +21,7 @@
 #include "game/gui/screens/WSpeech.h"
 #include "game/gui/screens/WSquadEquip.h"
 #include "game/gui/screens/WSteal.h"
+#include "game/gui/screens/WTalVorn.h"
 #include "game/net/Client.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
@@ -80,6 +81,7 @@ protected:
             if (dynamic_cast<WBarter*>(entry.window) != nullptr) names.emplace_back("WBarter");
             if (dynamic_cast<WBarterTable*>(entry.window) != nullptr) names.emplace_back("WBarterTable");
             if (dynamic_cast<WSpeech*>(entry.window) != nullptr) names.emplace_back("WSpeech");
+            if (dynamic_cast<WTalVorn*>(entry.window) != nullptr) names.emplace_back("WTalVorn");
         }
         return names;
     }
