@@ -123,6 +123,7 @@ TEST(StarterTextsTest, everyFixedKeyTheGameLooksUpHasAText) {
           "gameMenu_options",
           "gameMenu_exit",
           "gameMenu_done",
+          "gameMenu_keysHelp",
           "talvorn",
           "menu_load",
           "toughguyError",

@@ -31,6 +31,7 @@
 #include "game/gui/screens/WBarter.h"
 #include "game/gui/screens/WEndCombat.h"
 #include "game/gui/screens/WGameBar.h"
+#include "game/gui/screens/WGameMenu.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WLoot.h"
 #include "game/gui/screens/WInventory.h"
@@ -103,6 +104,17 @@ InGameScreenFactories& inGameScreenFactories() {
 }
 
 WGameMain* WGameMain::current() { return currentGameMain(); }
+
+std::function<std::int32_t(WSaveLoad& screen)>& WGameMain::saveLoadRun() {
+    // Empty: the screen's own modal loop.
+    static std::function<std::int32_t(WSaveLoad&)> run;
+    return run;
+}
+
+std::int32_t WGameMain::runSaveLoadScreen(WSaveLoad& screen) {
+    const auto& run = saveLoadRun();
+    return run ? run(screen) : screen.execute();
+}
 
 std::function<std::int32_t(WWindow* parent)>& WGameMain::quitQuestion() {
     // Empty: the game's message box asks.
@@ -217,7 +229,7 @@ bool WGameMain::createScreens(std::int32_t id, EntityHandle unit) {
             place(squadEquip, 0, 0, 0, 2);
             break;
         case kGameMenu:
-            place(standIn("WGameMenu", kDialog, {{}, 0, true}), 0, 0, 2, 2);
+            place(new WGameMenu(*this), 0, 0, 2, 2);
             break;
         case kCharacter:
             if (const auto& factory = inGameScreenFactories().character) {
@@ -341,13 +353,13 @@ void WGameMain::openSaveScreen() {
         qelErrorBox(this, interfaceTextOf("toughguyError"));
         return;
     }
-    (new WSaveLoad(parent(), true, worldView, nullptr, &client))->execute();
+    runSaveLoadScreen(*new WSaveLoad(parent(), true, worldView, nullptr, &client));
 }
 
 void WGameMain::openLoadScreen() {
     if (theWorld == nullptr || theWorld->multiplayer != 0) return;
     auto* screen = new WSaveLoad(parent(), false, nullptr, nullptr, &client);
-    if (screen->execute() != WSaveLoad::kResultOk) return;
+    if (runSaveLoadScreen(*screen) != WSaveLoad::kResultOk) return;
     frontEndState().pendingLoadPath = screen->path;
     tryClose(16);
 }

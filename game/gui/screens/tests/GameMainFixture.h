@@ -16,6 +16,7 @@
 #include "game/gui/screens/KeyBindings.h"
 #include "game/gui/screens/WBarter.h"
 #include "game/gui/screens/WGameMain.h"
+#include "game/gui/screens/WGameMenu.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WLoot.h"
 #include "game/gui/screens/WSpeech.h"
@@ -82,6 +83,7 @@ protected:
             if (dynamic_cast<WBarterTable*>(entry.window) != nullptr) names.emplace_back("WBarterTable");
             if (dynamic_cast<WSpeech*>(entry.window) != nullptr) names.emplace_back("WSpeech");
             if (dynamic_cast<WTalVorn*>(entry.window) != nullptr) names.emplace_back("WTalVorn");
+            if (dynamic_cast<WGameMenu*>(entry.window) != nullptr) names.emplace_back("WGameMenu");
         }
         return names;
     }
