@@ -125,6 +125,8 @@ TEST(StarterTextsTest, everyFixedKeyTheGameLooksUpHasAText) {
           "gameMenu_done",
           "gameMenu_keysHelp",
           "talvorn",
+          "chatWindow_chat",
+          "chatWindow_whisper",
           "menu_load",
           "toughguyError",
           "log_printScreen",

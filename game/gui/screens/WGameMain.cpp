@@ -29,6 +29,7 @@
 #include "game/gui/screens/KeyBindings.h"
 #include "game/gui/screens/WActorProfile.h"
 #include "game/gui/screens/WBarter.h"
+#include "game/gui/screens/WChat.h"
 #include "game/gui/screens/WEndCombat.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameMenu.h"
@@ -82,8 +83,6 @@ constexpr std::uint8_t kLiveVariablesKey = 131;
 constexpr std::uint8_t kEntityListKey = 132;
 /// Alt+F10: the replay files are written now.
 constexpr std::uint8_t kReplayKey = 138;
-/// The chat bar stand-in, just over the game bar.
-constexpr Point kChatBarSize{400, 24};
 /// The wrist computer's map page.
 constexpr std::int32_t kWristMapPage = 3;
 /// The message display's strip at the top of the world view.
@@ -631,8 +630,7 @@ void WGameMain::toggleFramesBox() {
 
 void WGameMain::openChatBar(bool team, bool whisper) {
     // The window id stays: the game goes on under the bar.
-    const WInGameStandIn::Arguments arguments{{}, team ? 1 : (whisper ? 2 : 0), false};
-    place(new WInGameStandIn(this, "WChat", kChatBarSize, arguments), 0, -128, 2, 1);
+    place(new WChat(this, team, whisper, client, *worldView), 0, -128, 2, 1);
     arrangeGameWindows();
 }
 

@@ -3,8 +3,9 @@
 // gui/back/tutor (408 x 470: the text well and the done button's ledge) and
 // the barter table gui/back/barter (420 x 292, clear but for the two offer
 // wells and the button ledge, as it lies over both halves of the screen),
-// and the skill chooser gui/back/talvorn (180 x 440) with its skill buttons
-// gui/btn/skill_up/_dn (90 x 30).
+// the skill chooser gui/back/talvorn (180 x 440) with its skill buttons
+// gui/btn/skill_up/_dn (90 x 30), and the chat bar gui/back/chat_bar
+// (800 x 40: the label's plate and the line's well).
 // With --check, compares the files already in the folder with what it would
 // write.
 //
@@ -71,6 +72,13 @@ Canvas skillButton(bool down) {
     return c;
 }
 
+Canvas chatBarBackground() {
+    Canvas c = plate(800, 40);
+    inset(c, 8, 6, 132, 36);
+    well(c, 240, 9, 790, 29);
+    return c;
+}
+
 std::vector<starter::Output> makeTradeArt() {
     return {
         {"gui/back/speech.zar", zarBytes(speechBackground())},
@@ -79,6 +87,7 @@ std::vector<starter::Output> makeTradeArt() {
         {"gui/back/talvorn.zar", zarBytes(skillChooserBackground())},
         {"gui/btn/skill_up.zar", zarBytes(skillButton(false))},
         {"gui/btn/skill_dn.zar", zarBytes(skillButton(true))},
+        {"gui/back/chat_bar.zar", zarBytes(chatBarBackground())},
     };
 }
 

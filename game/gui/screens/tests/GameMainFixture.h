@@ -15,6 +15,7 @@
 #include "game/gui/screens/InGameStandIns.h"
 #include "game/gui/screens/KeyBindings.h"
 #include "game/gui/screens/WBarter.h"
+#include "game/gui/screens/WChat.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameMenu.h"
 #include "game/gui/screens/WGameWorld.h"
