@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr std::uint8_t kReturnKey = 10;
-constexpr std::uint8_t kEscapeKey = 11;
-constexpr std::uint8_t kTabKey = 9;
+constexpr std::uint8_t kChatReturnKey = 10;
+constexpr std::uint8_t kChatEscapeKey = 11;
+constexpr std::uint8_t kChatTabKey = 9;
 
 class ChatBarTest : public gamemaintest::GameMainTest {
 protected:
@@ -105,7 +105,7 @@ TEST_F(ChatBarTest, eachKindOfLineSendsItsTypeRecipientHandleAndTextAsBytes) {
         ASSERT_NE(bar, nullptr);
         EXPECT_STREQ(bar->kindLabel->text().c_str(), c.label);
         EXPECT_TRUE(bar->editBox->isEditing()) << "the keyboard goes to the line at once";
-        typeLine("hi", kReturnKey);
+        typeLine("hi", kChatReturnKey);
         server.poll();
         ASSERT_EQ(server.messages.size(), 1u);
         EXPECT_EQ(server.messages[0], c.bytes);
@@ -118,7 +118,7 @@ TEST_F(ChatBarTest, eachKindOfLineSendsItsTypeRecipientHandleAndTextAsBytes) {
 
 TEST_F(ChatBarTest, whisperWithNobodySelectedSendsAnOrdinaryLine) {
     ASSERT_NE(openBar("whisper"), nullptr);
-    typeLine("psst", kReturnKey);
+    typeLine("psst", kChatReturnKey);
     const auto lines = sent();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].type, gamemessages::ChatAll);
@@ -134,7 +134,7 @@ TEST_F(ChatBarTest, teamChatWithoutAViewingPlayerSendsNothingButStillClosesOnRet
     std::vector<Player> players;
     players.swap(world->players);
     ASSERT_EQ(main->worldView->getPlayer(), nullptr);
-    typeLine("anyone?", kReturnKey);
+    typeLine("anyone?", kChatReturnKey);
     players.swap(world->players);
     EXPECT_TRUE(sent().empty());
     EXPECT_FALSE(barOpen(bar));
@@ -143,11 +143,11 @@ TEST_F(ChatBarTest, teamChatWithoutAViewingPlayerSendsNothingButStillClosesOnRet
 TEST_F(ChatBarTest, tabSendsEachLineAndKeepsTheBarOpenWithAnEmptyBox) {
     WChat* bar = openBar("shout/toggleTurnBased");
     ASSERT_NE(bar, nullptr);
-    typeLine("one", kTabKey);
+    typeLine("one", kChatTabKey);
     EXPECT_TRUE(barOpen(bar));
     EXPECT_TRUE(bar->editBox->getText().empty());
     EXPECT_TRUE(bar->editBox->isEditing());
-    typeLine("two", kTabKey);
+    typeLine("two", kChatTabKey);
     EXPECT_TRUE(barOpen(bar));
     EXPECT_TRUE(bar->editBox->getText().empty());
     const auto lines = sent();
@@ -159,9 +159,9 @@ TEST_F(ChatBarTest, tabSendsEachLineAndKeepsTheBarOpenWithAnEmptyBox) {
 TEST_F(ChatBarTest, anEmptyLineNeverSendsWhetherTabKeepsOrReturnCloses) {
     WChat* bar = openBar("shout/toggleTurnBased");
     ASSERT_NE(bar, nullptr);
-    typeLine("", kTabKey);
+    typeLine("", kChatTabKey);
     EXPECT_TRUE(barOpen(bar));
-    typeLine("", kReturnKey);
+    typeLine("", kChatReturnKey);
     EXPECT_FALSE(barOpen(bar));
     EXPECT_TRUE(sent().empty());
 }
@@ -169,7 +169,7 @@ TEST_F(ChatBarTest, anEmptyLineNeverSendsWhetherTabKeepsOrReturnCloses) {
 TEST_F(ChatBarTest, escapeRestoresTheTextAndEndsEditingThenAPressOutsideClosesTheBar) {
     WChat* bar = openBar("shout/toggleTurnBased");
     ASSERT_NE(bar, nullptr);
-    typeLine("never mind", kEscapeKey);
+    typeLine("never mind", kChatEscapeKey);
     EXPECT_TRUE(bar->editBox->getText().empty()) << "the text editing began with";
     EXPECT_FALSE(bar->editBox->isEditing());
     EXPECT_TRUE(barOpen(bar));

@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr std::int32_t kOkFlag = 4;
-constexpr std::int32_t kCancelFlag = 16;
+constexpr std::int32_t kMenuOkFlag = 4;
+constexpr std::int32_t kMenuCancelFlag = 16;
 
 class GameMenuTest : public gamemaintest::GameMainTest {
 protected:
@@ -69,7 +69,7 @@ protected:
     testsupport::TempDrive drive;
     Campaign campaign;
     Campaign* previousCampaign = theCampaign;
-    std::int32_t loadAnswer = kCancelFlag;
+    std::int32_t loadAnswer = kMenuCancelFlag;
     std::int32_t screenResult = 0;
     std::vector<std::string> screens;
 };
@@ -136,10 +136,10 @@ TEST_F(GameMenuTest, loadAsksFirstAndOnlyAnAcceptedLoadScreenLeavesTheMission) {
         bool leaves;
     };
     for (const LoadCase& c : std::vector<LoadCase>{
-             {"the question cancelled", kCancelFlag, 0, {}, false},
+             {"the question cancelled", kMenuCancelFlag, 0, {}, false},
              {"the question closed otherwise", 0, 0, {}, false},
-             {"the load screen cancelled", kOkFlag, WSaveLoad::kResultCancel, {"load"}, false},
-             {"a save chosen", kOkFlag, WSaveLoad::kResultOk, {"load"}, true},
+             {"the load screen cancelled", kMenuOkFlag, WSaveLoad::kResultCancel, {"load"}, false},
+             {"a save chosen", kMenuOkFlag, WSaveLoad::kResultOk, {"load"}, true},
          }) {
         SCOPED_TRACE(c.label);
         screens.clear();
