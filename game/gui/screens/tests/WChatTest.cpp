@@ -205,4 +205,16 @@ TEST_F(ChatBarTest, aLineLongerThanAMessageCarriesArrivesCutAndOneThatFitsArrive
     }
 }
 
+TEST_F(ChatBarTest, theGameKeysStillWorkWhileTheBarWaitsForItsClosingPress) {
+    WChat* bar = openBar("shout/toggleTurnBased");
+    ASSERT_NE(bar, nullptr);
+    typeLine("", kChatEscapeKey);
+    ASSERT_FALSE(bar->editBox->isEditing());
+    // "K", the starter binding of the skill chooser, reaches the game window.
+    KeyPressEvent key(0, 'k', 75, 0);
+    manager.evtKeyPress(&key);
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kSkillChooser);
+    EXPECT_FALSE(barOpen(bar)) << "another window closes the bar";
+}
+
 }  // namespace
