@@ -629,7 +629,10 @@ void WGameMain::toggleFramesBox() {
 }
 
 void WGameMain::openChatBar(bool team, bool whisper) {
-    // The window id stays: the game goes on under the bar.
+    // The window id stays: the game goes on under the bar. One bar at a time:
+    // a chat key reaches the game only once an open bar has stopped editing.
+    for (const WindowPlacement& entry : placements)
+        if (auto* open = dynamic_cast<WChat*>(entry.window)) open->close(16);
     place(new WChat(this, team, whisper, client, *worldView), 0, -128, 2, 1);
     arrangeGameWindows();
 }

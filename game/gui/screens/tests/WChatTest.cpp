@@ -217,4 +217,19 @@ TEST_F(ChatBarTest, theGameKeysStillWorkWhileTheBarWaitsForItsClosingPress) {
     EXPECT_FALSE(barOpen(bar)) << "another window closes the bar";
 }
 
+TEST_F(ChatBarTest, aChatKeyOverAWaitingBarReplacesItWithANewOne) {
+    WChat* first = openBar("shout/toggleTurnBased");
+    ASSERT_NE(first, nullptr);
+    typeLine("", kChatEscapeKey);
+    // "Y", the starter binding of team chat.
+    KeyPressEvent key(0, 'y', 89, 0);
+    manager.evtKeyPress(&key);
+    EXPECT_FALSE(barOpen(first)) << "one bar at a time";
+    ASSERT_FALSE(main->placements.empty());
+    auto* second = dynamic_cast<WChat*>(main->placements.back().window);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->team);
+    EXPECT_TRUE(second->editBox->isEditing());
+}
+
 }  // namespace
