@@ -123,6 +123,10 @@ TEST(StarterTextsTest, everyFixedKeyTheGameLooksUpHasAText) {
           "gameMenu_options",
           "gameMenu_exit",
           "gameMenu_done",
+          "gameMenu_keysHelp",
+          "talvorn",
+          "chatWindow_chat",
+          "chatWindow_whisper",
           "menu_load",
           "toughguyError",
           "log_printScreen",
@@ -306,6 +310,9 @@ TEST(StarterTextsTest, everyFixedKeyTheGameLooksUpHasAText) {
           "gainExperience",
           "goodFruit",
           "badFruit"}},
+        // The skill chooser's buttons and their tool tips.
+        {"game/skill.txt", "name_", {"sneak", "lockpick", "steal", "traps", "firstAid", "doctor", "science", "repair"}},
+        {"gui/help_text.txt", "", {"useskill"}},
     };
     for (const LookedUpTexts& c : cases) {
         SCOPED_TRACE(c.table);

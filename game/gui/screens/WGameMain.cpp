@@ -30,8 +30,10 @@
 #include "game/gui/screens/KeyBindings.h"
 #include "game/gui/screens/WActorProfile.h"
 #include "game/gui/screens/WBarter.h"
+#include "game/gui/screens/WChat.h"
 #include "game/gui/screens/WEndCombat.h"
 #include "game/gui/screens/WGameBar.h"
+#include "game/gui/screens/WGameMenu.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WInventory.h"
 #include "game/gui/screens/WKavdexScreen.h"
@@ -43,6 +45,7 @@
 #include "game/gui/screens/WSpeech.h"
 #include "game/gui/screens/WSquadEquip.h"
 #include "game/gui/screens/WSteal.h"
+#include "game/gui/screens/WTalVorn.h"
 #include "game/net/WPlayerList.h"
 #include "game/world/CampaignServices.h"
 #include "game/world/MissionFile.h"
@@ -84,8 +87,6 @@ constexpr std::uint8_t kLiveVariablesKey = 131;
 constexpr std::uint8_t kEntityListKey = 132;
 /// Alt+F10: the replay files are written now.
 constexpr std::uint8_t kReplayKey = 138;
-/// The chat bar stand-in, just over the game bar.
-constexpr Point kChatBarSize{400, 24};
 /// The wrist computer's map page.
 constexpr std::int32_t kWristMapPage = 3;
 /// The message display's strip at the top of the world view.
@@ -106,6 +107,17 @@ InGameScreenFactories& inGameScreenFactories() {
 }
 
 WGameMain* WGameMain::current() { return currentGameMain(); }
+
+std::function<std::int32_t(WSaveLoad& screen)>& WGameMain::saveLoadRun() {
+    // Empty: the screen's own modal loop.
+    static std::function<std::int32_t(WSaveLoad&)> run;
+    return run;
+}
+
+std::int32_t WGameMain::runSaveLoadScreen(WSaveLoad& screen) {
+    const auto& run = saveLoadRun();
+    return run ? run(screen) : screen.execute();
+}
 
 std::function<std::int32_t(WWindow* parent)>& WGameMain::quitQuestion() {
     // Empty: the game's message box asks.
@@ -212,16 +224,13 @@ void WGameMain::toggleWindow(std::int32_t id) { openWindow(id == windowId ? kGam
 bool WGameMain::createScreens(std::int32_t id, EntityHandle unit) {
     using namespace ingamesize;
     if (needsUnit(id) && liveEntity(unit) == nullptr) return false;
-    const auto standIn = [this](const char* name, const Point& size, WInGameStandIn::Arguments arguments = {}) {
-        return new WInGameStandIn(this, name, size, arguments);
-    };
     switch (id) {
         case kSquadEquip:
             squadEquip = new WSquadEquip(this, client);
             place(squadEquip, 0, 0, 0, 2);
             break;
         case kGameMenu:
-            place(standIn("WGameMenu", kDialog, {{}, 0, true}), 0, 0, 2, 2);
+            place(new WGameMenu(*this), 0, 0, 2, 2);
             break;
         case kCharacter:
             if (const auto& factory = inGameScreenFactories().character) {
@@ -273,7 +282,7 @@ bool WGameMain::createScreens(std::int32_t id, EntityHandle unit) {
             place(options, 0, 0, 2, 100);
             break;
         case kSkillChooser:
-            skillChooser = standIn("WTalVorn", kDialog);
+            skillChooser = new WTalVorn(this, *worldView);
             place(skillChooser, 0, 0, 1, 2);
             break;
         case kWristComputer:
@@ -346,13 +355,13 @@ void WGameMain::openSaveScreen() {
         qelErrorBox(this, interfaceTextOf("toughguyError"));
         return;
     }
-    (new WSaveLoad(parent(), true, worldView, nullptr, &client))->execute();
+    runSaveLoadScreen(*new WSaveLoad(parent(), true, worldView, nullptr, &client));
 }
 
 void WGameMain::openLoadScreen() {
     if (theWorld == nullptr || theWorld->multiplayer != 0) return;
     auto* screen = new WSaveLoad(parent(), false, nullptr, nullptr, &client);
-    if (screen->execute() != WSaveLoad::kResultOk) return;
+    if (runSaveLoadScreen(*screen) != WSaveLoad::kResultOk) return;
     frontEndState().pendingLoadPath = screen->path;
     tryClose(16);
 }
@@ -624,9 +633,11 @@ void WGameMain::toggleFramesBox() {
 }
 
 void WGameMain::openChatBar(bool team, bool whisper) {
-    // The window id stays: the game goes on under the bar.
-    const WInGameStandIn::Arguments arguments{{}, team ? 1 : (whisper ? 2 : 0), false};
-    place(new WInGameStandIn(this, "WChat", kChatBarSize, arguments), 0, -128, 2, 1);
+    // The window id stays: the game goes on under the bar. One bar at a time:
+    // a chat key reaches the game only once an open bar has stopped editing.
+    for (const WindowPlacement& entry : placements)
+        if (auto* open = dynamic_cast<WChat*>(entry.window)) open->close(16);
+    place(new WChat(this, team, whisper, client, *worldView), 0, -128, 2, 1);
     arrangeGameWindows();
 }
 

@@ -28,6 +28,8 @@ class WMessageDisplay;
 class WInGameStandIn;
 class WLoot;
 class WSteal;
+class WTalVorn;
+class WSaveLoad;
 class WSquadEquip;
 class WOptionsWindow;
 class WPauseWin;
@@ -68,6 +70,8 @@ public:
     static WGameMain* current();
     /// The quit question; answers 1 for yes. Tests set it; empty, the game's message box asks.
     static std::function<std::int32_t(WWindow* parent)>& quitQuestion();
+    /// Runs a save or load screen modally and answers its result. Tests set it; empty, the screen's loop.
+    static std::function<std::int32_t(WSaveLoad& screen)>& saveLoadRun();
 
     // ---- The dispatcher --------------------------------------------------------
     std::int32_t currentWindowId() const override { return windowId; }
@@ -236,7 +240,7 @@ public:
     /// Whom the next recruit screen recruits for.
     EntityHandle recruiter;
     WOptionsWindow* options = nullptr;
-    WInGameStandIn* skillChooser = nullptr;
+    WTalVorn* skillChooser = nullptr;
     WWindow* character = nullptr;
     WKavdexScreen* kavdex = nullptr;
     WSpeech* speech = nullptr;
@@ -280,6 +284,7 @@ private:
     /// Calls the visitor with a reference to each open-screen pointer.
     template <class Visit>
     void forEachScreen(Visit visit);
+    std::int32_t runSaveLoadScreen(WSaveLoad& screen);
     /// The quit confirmation: yes opens the title menu.
     void askQuit();
     void layOut(const Point& size);

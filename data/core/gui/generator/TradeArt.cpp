@@ -2,7 +2,10 @@
 // portrait's frame, the text well and the button column), the tutor pop-up
 // gui/back/tutor (408 x 470: the text well and the done button's ledge) and
 // the barter table gui/back/barter (420 x 292, clear but for the two offer
-// wells and the button ledge, as it lies over both halves of the screen).
+// wells and the button ledge, as it lies over both halves of the screen),
+// the skill chooser gui/back/talvorn (180 x 440) with its skill buttons
+// gui/btn/skill_up/_dn (90 x 30), and the chat bar gui/back/chat_bar
+// (800 x 40: the label's plate and the line's well).
 // With --check, compares the files already in the folder with what it would
 // write.
 //
@@ -55,11 +58,36 @@ Canvas barterBackground() {
     return c;
 }
 
+Canvas skillChooserBackground() {
+    Canvas c = plate(180, 440);
+    well(c, 40, 30, 160, 62);  // the title
+    for (int row = 0; row < 8; ++row) well(c, 108, 88 + 38 * row, 164, 116 + 38 * row);
+    return c;
+}
+
+Canvas skillButton(bool down) {
+    Canvas c(90, 30, kEdge);
+    c.fill(2, 2, 88, 28, down ? rgb(60, 70, 40) : kPlate);
+    if (!down) c.fill(2, 26, 88, 28, rgb(110, 130, 70));
+    return c;
+}
+
+Canvas chatBarBackground() {
+    Canvas c = plate(800, 40);
+    inset(c, 8, 6, 132, 36);
+    well(c, 240, 9, 790, 29);
+    return c;
+}
+
 std::vector<starter::Output> makeTradeArt() {
     return {
         {"gui/back/speech.zar", zarBytes(speechBackground())},
         {"gui/back/tutor.zar", zarBytes(tutorBackground())},
         {"gui/back/barter.zar", zarBytes(barterBackground())},
+        {"gui/back/talvorn.zar", zarBytes(skillChooserBackground())},
+        {"gui/btn/skill_up.zar", zarBytes(skillButton(false))},
+        {"gui/btn/skill_dn.zar", zarBytes(skillButton(true))},
+        {"gui/back/chat_bar.zar", zarBytes(chatBarBackground())},
     };
 }
 

@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
         {"BUTN_ItemSwitch.wav", 540, 440, 60, 0.30},
         // The recruit screens' hire and dismiss arrows.
         {"BUTN_Arrow.wav", 900, 1100, 40, 0.30},
+        // The skill chooser's skills.
+        {"BUTN_Skill.wav", 760, 960, 55, 0.30},
     };
     return soundshapes::generateSounds(argc, argv, "make_starter_sounds", tones);
 }

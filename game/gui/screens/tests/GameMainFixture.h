@@ -15,7 +15,9 @@
 #include "game/gui/screens/InGameStandIns.h"
 #include "game/gui/screens/KeyBindings.h"
 #include "game/gui/screens/WBarter.h"
+#include "game/gui/screens/WChat.h"
 #include "game/gui/screens/WGameMain.h"
+#include "game/gui/screens/WGameMenu.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WKavdexScreen.h"
 #include "game/gui/screens/WLoot.h"
@@ -23,6 +25,7 @@
 #include "game/gui/screens/WSpeech.h"
 #include "game/gui/screens/WSquadEquip.h"
 #include "game/gui/screens/WSteal.h"
+#include "game/gui/screens/WTalVorn.h"
 #include "game/net/Client.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
@@ -84,6 +87,8 @@ protected:
             if (dynamic_cast<WBarter*>(entry.window) != nullptr) names.emplace_back("WBarter");
             if (dynamic_cast<WBarterTable*>(entry.window) != nullptr) names.emplace_back("WBarterTable");
             if (dynamic_cast<WSpeech*>(entry.window) != nullptr) names.emplace_back("WSpeech");
+            if (dynamic_cast<WTalVorn*>(entry.window) != nullptr) names.emplace_back("WTalVorn");
+            if (dynamic_cast<WGameMenu*>(entry.window) != nullptr) names.emplace_back("WGameMenu");
         }
         return names;
     }

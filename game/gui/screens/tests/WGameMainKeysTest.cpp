@@ -482,19 +482,22 @@ TEST_F(GameMainKeysTest, theChatKeysPlaceABarOverTheGameBarOnlyInMultiplayer) {
     main->runKeyAction(String("teamChat"));
     EXPECT_TRUE(main->placements.empty()) << "no chat in single player";
     world->multiplayer = 1;
+    client.ownPlayer.team = 1;
     struct ChatCase {
         const char* action;
-        std::int32_t mode;
+        bool team;
+        bool whisper;
     };
-    for (const ChatCase& c : std::vector<ChatCase>{{"teamChat", 1}, {"whisper", 2}, {"shout/toggleTurnBased", 0}}) {
+    for (const ChatCase& c : std::vector<ChatCase>{
+             {"teamChat", true, false}, {"whisper", false, true}, {"shout/toggleTurnBased", false, false}}) {
         SCOPED_TRACE(c.action);
         main->runKeyAction(String(c.action));
         ASSERT_FALSE(main->placements.empty());
         const WindowPlacement& bar = main->placements.back();
-        auto* chat = dynamic_cast<WInGameStandIn*>(bar.window);
+        auto* chat = dynamic_cast<WChat*>(bar.window);
         ASSERT_NE(chat, nullptr);
-        EXPECT_STREQ(chat->name(), "WChat");
-        EXPECT_EQ(chat->arguments().mode, c.mode);
+        EXPECT_EQ(chat->team, c.team);
+        EXPECT_EQ(chat->whisper, c.whisper);
         EXPECT_EQ(bar.dx, 0);
         EXPECT_EQ(bar.dy, -128);
         EXPECT_EQ(bar.hAnchor, 2);
