@@ -401,7 +401,7 @@ enum class Neighbour { None, Transparent, Translucent, Shadow, Opaque };
 /// alone, after one neighbour pixel and before two, twice with three
 /// neighbour pixels between, and at the row's end. Indices of 8 and above
 /// are bright colours of every index bit; 0 to 7 are the shadows' colours.
-Ref<ImageZAR> stretchPicture32(std::int32_t length, Neighbour lead, Neighbour trail, Lcg& random) {
+Ref<ImageZAR> stretchPicture(std::int32_t length, Neighbour lead, Neighbour trail, Lcg& random) {
     const auto pixelOf = [&](Neighbour kind, std::uint8_t& index, std::uint8_t& alpha) {
         index = static_cast<std::uint8_t>(8 + random.next() % 248);
         switch (kind) {
@@ -468,7 +468,7 @@ TEST_F(ZarCopy32Test, opaqueStretchesOfEveryLengthMatchTheScalarCopy) {
     for (std::int32_t length = 0; length <= 70; ++length) {
         for (int lead = 0; lead < 5; ++lead) {
             const int trail = (lead + length) % 5;
-            Ref<ImageZAR> zar = stretchPicture32(length, neighbours[lead], neighbours[trail], random);
+            Ref<ImageZAR> zar = stretchPicture(length, neighbours[lead], neighbours[trail], random);
             const std::int32_t width = zar->width();
             const struct {
                 Point at;
@@ -520,6 +520,59 @@ TEST_F(ZarCopy32Test, randomDrawsMatchTheScalarCopy) {
         zar->copyTo(*vector, at, clipped ? &source : nullptr, nullptr);
         ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*scalar))
             << "round " << round << " width " << zar->width() << " at " << at.x;
+    }
+}
+
+TEST_F(ZarVectorBlendTest, opaqueStretchesOfEveryLengthMatchTheScalarLoopsAtEveryOpacity) {
+    // The blended and shaded opaque rows over the same stretches as the
+    // copy: lengths 0 to 70 between neighbours of every kind, cut by either
+    // edge or started inside, into every format, at the opacities that
+    // weigh differently (none, the least, half either side, nearly all, all
+    // but dimmed rows, shaded at full and at part opacity).
+    const struct {
+        std::uint8_t opacity;
+        bool scanlines;
+        bool shaded;
+    } ways[] = {{0, false, false},  {1, false, false},  {127, false, false}, {128, false, false}, {254, false, false},
+                {255, true, false}, {200, true, false}, {255, false, true},  {160, false, true},  {90, true, true}};
+    const Neighbour neighbours[] = {Neighbour::None, Neighbour::Transparent, Neighbour::Translucent, Neighbour::Shadow,
+                                    Neighbour::Opaque};
+    const char* formatNames[] = {"32-bit", "32-bit red low", "565", "555"};
+    Lcg random(9191);
+    int draw = 0;
+    for (std::int32_t length = 0; length <= 70; ++length) {
+        for (int lead = 0; lead < 5; ++lead) {
+            Ref<ImageZAR> zar = stretchPicture(length, neighbours[lead], neighbours[(lead + length) % 5], random);
+            const std::int32_t width = zar->width();
+            const struct {
+                Point at;
+                std::int32_t sourceLeft;
+            } placements[] = {{{4, 0}, 0},         {{-3, 1}, 0},        {{-(width / 2), 0}, 0},
+                              {{width / 2, 1}, 0}, {{width - 5, 0}, 0}, {{2, 0}, std::min(width - 1, 5)}};
+            for (const auto& placement : placements) {
+                for (int format = 0; format < 4; ++format, ++draw) {
+                    const auto& way = ways[static_cast<std::size_t>(draw) % std::size(ways)];
+                    const auto [scalar, vector] = twinTargets(format, Point(width + 8, zar->height() + 1), random);
+                    resetZarDrawState();
+                    ZarDrawState::opacity = way.opacity;
+                    ZarDrawState::scanlines = way.scanlines;
+                    if (way.shaded) {
+                        Color corners[4];
+                        for (Color& c : corners) c = Color(random.byte(), random.byte(), random.byte(), random.byte());
+                        setZarShade(corners);
+                    }
+                    const Rect source(placement.sourceLeft, 0, width, zar->height());
+                    setZarVectorBlend(false);
+                    zar->copyTo(*scalar, placement.at, &source, nullptr);
+                    setZarVectorBlend(true);
+                    zar->copyTo(*vector, placement.at, &source, nullptr);
+                    ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*scalar))
+                        << "length " << length << " at " << placement.at.x << " from column " << placement.sourceLeft
+                        << " into " << formatNames[format] << " opacity " << int{way.opacity}
+                        << (way.scanlines ? " scanlines" : "") << (way.shaded ? " shaded" : "");
+                }
+            }
+        }
     }
 }
 
