@@ -24,8 +24,9 @@ enum class Mode { Plain, AlphaTest, Blend };
 
 /// Shorter runs cost less in the scalar loop than the vector run's set-up.
 constexpr std::int32_t kShortestVectorRun = 8;
-/// The same for the 32-bit copy, whose set-up loads the four byte planes.
-constexpr std::int32_t kShortestCopyRun32 = 16;
+/// The same for the 32-bit copy, whose set-up loads the four byte planes:
+/// sprites whose rows hold one opaque run of 16 to 40 pixels drew no faster.
+constexpr std::int32_t kShortestCopyRun32 = 40;
 
 template <typename W, std::uint32_t RedMask, std::uint32_t GreenMask, std::uint32_t BlueMask>
 struct Format {
