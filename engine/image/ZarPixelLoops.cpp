@@ -24,6 +24,9 @@ enum class Mode { Plain, AlphaTest, Blend };
 
 /// Shorter runs cost less in the scalar loop than the vector run's set-up.
 constexpr std::int32_t kShortestVectorRun = 8;
+/// The same for the 32-bit copy, whose set-up loads the four byte planes:
+/// sprites whose rows hold one opaque run of 16 to 40 pixels drew no faster.
+constexpr std::int32_t kShortestCopyRun32 = 40;
 
 template <typename W, std::uint32_t RedMask, std::uint32_t GreenMask, std::uint32_t BlueMask>
 struct Format {
@@ -133,7 +136,7 @@ struct Setup {
     std::uint32_t opacity = 255;
     std::uint32_t threshold = 0;
     bool scanlines = false;
-    /// Opaque 16-bit runs take the byte-permute copy (see ZarVectorCopy.h).
+    /// Plain opaque runs take the byte-permute copy (see ZarVectorCopy.h).
     bool byteShuffle = false;
     /// The vector runs of this draw (see ZarVectorBlend.h); null where the scalar loop draws.
     ZarVectorRunFunction vectorOpaque = nullptr;
@@ -275,8 +278,8 @@ template <class F, bool Shaded, Mode M, bool Checker>
 struct Runs {
     static constexpr std::int32_t kStride = Checker ? 2 : 1;
     static constexpr std::size_t kBytes = F::kBytes;
-    /// Opaque runs are plain table copies that the byte-permute path may take.
-    static constexpr bool kPlainOpaque16 = F::kBytes == 2 && !Shaded && !Checker && M != Mode::Blend;
+    /// Opaque runs are plain table copies that the byte-permute paths may take.
+    static constexpr bool kPlainOpaque = !Shaded && !Checker && M != Mode::Blend;
     /// Blended or shaded opaque runs the vector row function may take.
     static constexpr bool kOpaqueRows = !Checker && (Shaded || M == Mode::Blend);
 
@@ -398,6 +401,11 @@ struct Runs {
     }
 
     static void draw(const Setup& s) {
+        // The byte planes of a 32-bit table for the plain copy (see ZarVectorCopy.h).
+        alignas(64) std::uint8_t planes[kPlainOpaque && kBytes == 4 ? kZarCopyPlaneBytes : 1];
+        bool planesReady = false;
+        (void)planes;
+        (void)planesReady;
         const std::int32_t width = s.source.right - s.source.left;
         const std::int32_t height = s.source.bottom - s.source.top;
         for (std::int32_t row = 0; row < height; ++row) {
@@ -432,10 +440,17 @@ struct Runs {
                 return true;
             };
             for (;;) {
-                if constexpr (kPlainOpaque16) {
-                    if (kind == ZarRunKind::Opaque && s.byteShuffle) {
+                if constexpr (kPlainOpaque) {
+                    if (kind == ZarRunKind::Opaque && s.byteShuffle && (kBytes == 2 || n >= kShortestCopyRun32)) {
                         ZarRowCursor cursor{p, dst, n, left, static_cast<std::uint8_t>(kind)};
-                        copyOpaqueRuns16Vbmi(s.table, cursor);
+                        if constexpr (F::kBytes == 2) {
+                            copyOpaqueRuns16Vbmi(s.table, cursor);
+                        } else {
+                            // Split once per draw, and only for a draw that has opaque runs.
+                            if (!planesReady) zarCopyPlanes32(s.table, planes);
+                            planesReady = true;
+                            copyOpaqueRuns32Vbmi(planes, cursor);
+                        }
                         if (!resumeAt(cursor)) break;
                     }
                 }
@@ -535,7 +550,7 @@ void runLoop(Profile& section, const ImageZAR& image, const Rect& source, const 
     s.opacity = ZarDrawState::opacity;
     s.threshold = ZarDrawState::alphaThreshold;
     s.scanlines = ZarDrawState::scanlines;
-    s.byteShuffle = F::kBytes == 2 && zarByteShuffleEnabled();
+    s.byteShuffle = zarByteShuffleEnabled();
     s.phase = ZarDrawState::checkerPhase ? 1 : 0;
     for (int corner = 0; corner < 4; ++corner) {
         const Color& c = ZarDrawState::shadeCorners[corner];

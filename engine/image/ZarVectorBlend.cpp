@@ -390,8 +390,8 @@ QEL_AVX512 void fieldTables16(const std::uint8_t* table, std::uint8_t* out) {
     }
 }
 
-/// One 256-byte table in four registers, looked up by the index in each
-/// word (16-bit field tables) or in each byte (32-bit colour planes).
+/// One 256-byte table in four registers (16-bit field tables or 32-bit
+/// colour planes).
 struct ByteTable {
     __m512i t0, t1, t2, t3;
 
@@ -400,15 +400,6 @@ struct ByteTable {
           t1(_mm512_loadu_si512(bytes + 64)),
           t2(_mm512_loadu_si512(bytes + 128)),
           t3(_mm512_loadu_si512(bytes + 192)) {}
-
-    /// The entry in each low byte and 0 in each high byte; high: the lanes
-    /// whose index has bit 7 set.
-    QEL_VBMI __m512i lookupWords(__m512i indices, __mmask32 high) const {
-        const __mmask64 lowBytes = static_cast<__mmask64>(0x5555555555555555ull);
-        const __m512i first = _mm512_maskz_permutex2var_epi8(lowBytes, t0, indices, t1);
-        const __m512i second = _mm512_maskz_permutex2var_epi8(lowBytes, t2, indices, t3);
-        return _mm512_mask_blend_epi16(high, first, second);
-    }
 
     /// high: the bytes whose index has bit 7 set.
     QEL_VBMI __m512i lookupBytes(__m512i indices, __mmask64 high) const {
@@ -426,23 +417,31 @@ struct FieldBlend16 {
     QEL_VBMI explicit FieldBlend16(const std::uint8_t* fields) : red(fields), green(fields + 256), blue(fields + 512) {}
 
     template <std::uint32_t M>
-    QEL_VBMI static __m512i field(const ByteTable& table, __m512i indices, __mmask32 high, __m512i d, __m512i weights) {
+    QEL_VBMI static __m512i field(const ByteTable& table, __m512i indices, __mmask64 lowHalf, __mmask64 highHalf,
+                                  __m512i d, __m512i weights) {
         constexpr int kShift = std::countr_zero(M);
         constexpr std::uint32_t kField = M >> kShift;
         __m512i dHigh = d;
         if constexpr (kShift < 8) dHigh = _mm512_slli_epi16(d, 8 - kShift);
         if constexpr (kShift > 8) dHigh = _mm512_srli_epi16(d, kShift - 8);
-        // The colour's field in the low byte, the destination's in the high one.
-        const __m512i pair = _mm512_ternarylogic_epi32(table.lookupWords(indices, high), dHigh,
-                                                       _mm512_set1_epi16(static_cast<short>(kField << 8)), 0xF8);
+        // The index in the low byte, the destination's field in the high
+        // one. Each permute puts the colour's field in place of the indices
+        // of its half of the table and leaves every other byte as it is, so
+        // the second reads the indices the first left: no blend of the halves.
+        const __m512i indexPair =
+            _mm512_ternarylogic_epi32(indices, dHigh, _mm512_set1_epi16(static_cast<short>(kField << 8)), 0xF8);
+        const __m512i lowDone = _mm512_mask2_permutex2var_epi8(table.t0, indexPair, lowHalf, table.t1);
+        const __m512i pair = _mm512_mask2_permutex2var_epi8(table.t2, lowDone, highHalf, table.t3);
         return fieldOfSum16<M>(_mm512_maddubs_epi16(weights, pair));
     }
 
     QEL_VBMI __m512i blend(__m512i indices, __m512i d, __m512i weights) const {
-        const __mmask32 high = _mm512_test_epi16_mask(indices, _mm512_set1_epi16(0x80));
-        return _mm512_or_si512(
-            _mm512_or_si512(field<R>(red, indices, high, d, weights), field<G>(green, indices, high, d, weights)),
-            field<B>(blue, indices, high, d, weights));
+        // Indices are zero-extended words: only their low bytes can have bit 7.
+        const __mmask64 highHalf = _mm512_movepi8_mask(indices);
+        const __mmask64 lowHalf = static_cast<__mmask64>(0x5555555555555555ull) & ~highHalf;
+        return _mm512_or_si512(_mm512_or_si512(field<R>(red, indices, lowHalf, highHalf, d, weights),
+                                               field<G>(green, indices, lowHalf, highHalf, d, weights)),
+                               field<B>(blue, indices, lowHalf, highHalf, d, weights));
     }
 };
 
@@ -578,10 +577,33 @@ QEL_VBMI void opaqueRow32(const ZarVectorRun& run, ZarRowCursor& cursor) {
         const __mmask64 high = _mm512_movepi8_mask(e);
         return Planes64{plane0.lookupBytes(e, high), plane1.lookupBytes(e, high), plane2.lookupBytes(e, high)};
     };
+    // Unshaded blends take bytes 0 and 2 straight into the low bytes of the
+    // words (byte 2 from the second plane of the pair, at 64 + 16k + i) and
+    // byte 1 into the low byte of the low word, the 16-bit lanes the blend
+    // multiplies: no masking or shifting of the colour per pixel.
+    const __m512i evenSpread0 =
+        _mm512_add_epi32(_mm512_mullo_epi32(lanes, _mm512_set1_epi32(0x010001)), _mm512_set1_epi32(0x400000));
+    const __m512i evenSpread[4] = {evenSpread0, _mm512_add_epi32(evenSpread0, _mm512_set1_epi32(0x100010)),
+                                   _mm512_add_epi32(evenSpread0, _mm512_set1_epi32(0x200020)),
+                                   _mm512_add_epi32(evenSpread0, _mm512_set1_epi32(0x300030))};
+    // Shaded: the colour of sixteen pixels in a, its fourth byte 0. Unshaded:
+    // bytes 0 and 2 in a, byte 1 in b, as above.
+    struct Quarter {
+        __m512i a, b;
+    };
     const auto quarter = [&](const Planes64& planes, int k) QEL_VBMI {
-        const __m512i pair = _mm512_maskz_permutex2var_epi8(static_cast<__mmask64>(0x3333333333333333ull), planes.b0,
-                                                            spread[k], planes.b1);
-        return _mm512_mask_permutexvar_epi8(pair, static_cast<__mmask64>(0x4444444444444444ull), spread[k], planes.b2);
+        if constexpr (Shaded) {
+            const __m512i pair = _mm512_maskz_permutex2var_epi8(static_cast<__mmask64>(0x3333333333333333ull),
+                                                                planes.b0, spread[k], planes.b1);
+            return Quarter{
+                _mm512_mask_permutexvar_epi8(pair, static_cast<__mmask64>(0x4444444444444444ull), spread[k], planes.b2),
+                _mm512_setzero_si512()};
+        } else {
+            return Quarter{
+                _mm512_maskz_permutex2var_epi8(static_cast<__mmask64>(0x5555555555555555ull), planes.b0, evenSpread[k],
+                                               planes.b2),
+                _mm512_maskz_permutexvar_epi8(static_cast<__mmask64>(0x1111111111111111ull), spread[k], planes.b1)};
+        }
     };
 
     const __m512i w = _mm512_set1_epi16(static_cast<short>(run.opacity));
@@ -616,19 +638,19 @@ QEL_VBMI void opaqueRow32(const ZarVectorRun& run, ZarRowCursor& cursor) {
     const auto sixteenOn = [&](const Factors& f) QEL_VBMI {
         return Factors{_mm512_add_epi16(f.outer, outerSixteen), _mm512_add_epi16(f.middle, middleSixteen)};
     };
-    const auto pixels = [&](__m512i c, __m512i d, const Factors& f) QEL_VBMI {
+    const auto pixels = [&](const Quarter& c, __m512i d, const Factors& f) QEL_VBMI {
         if constexpr (Shaded) {
             (void)d;
-            return shadeBytes32(c, f.outer, f.middle);
+            return shadeBytes32(c.a, f.outer, f.middle);
         } else {
             (void)f;
             // Bytes 0 and 2 blend in the low bytes of the words, 1 and 3 in
             // the high ones, as blendBytes32; byte 3 becomes 0.
             const __m512i low = _mm512_set1_epi16(0xFF);
-            const __m512i even = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(d, low), inverse),
-                                                  _mm512_mullo_epi16(_mm512_and_si512(c, low), w));
-            const __m512i odd = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_srli_epi16(d, 8), inverse),
-                                                 _mm512_mullo_epi16(_mm512_srli_epi16(c, 8), w));
+            const __m512i even =
+                _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(d, low), inverse), _mm512_mullo_epi16(c.a, w));
+            const __m512i odd =
+                _mm512_add_epi16(_mm512_mullo_epi16(_mm512_srli_epi16(d, 8), inverse), _mm512_mullo_epi16(c.b, w));
             // even >> 8 | (odd & 0x0000FF00)
             return _mm512_ternarylogic_epi32(_mm512_srli_epi16(even, 8), odd, _mm512_set1_epi32(0x0000FF00), 0xF8);
         }

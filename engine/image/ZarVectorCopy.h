@@ -1,15 +1,17 @@
 #pragma once
-// The opaque runs of the 16-bit ImageZAR loops copied with byte permutes
-// (AVX-512 VBMI), chosen at run time on machines that have them. The scalar
-// copy in ZarPixelLoops.cpp is the reference: both write the same bytes.
+// The opaque runs of the 16-bit and 32-bit ImageZAR loops copied with byte
+// permutes (AVX-512 VBMI), chosen at run time on machines that have them.
+// The scalar copies in ZarPixelLoops.cpp are the reference: both write the
+// same bytes.
 
+#include <cstddef>
 #include <cstdint>
 
-/// True when this machine can run copyEntries16Vbmi.
+/// True when this machine can run the byte-permute copies.
 bool zarByteShuffleSupported();
 
-/// True while the 16-bit loops take the byte-permute copy: by default when
-/// the machine has it. Tests switch it off to compare with the scalar copy.
+/// True while the 16-bit and 32-bit loops take the byte-permute copies: by
+/// default when the machine has them. Tests switch it off to compare with the scalar copy.
 bool zarByteShuffleEnabled();
 /// Turning it on has no effect on a machine without the instructions.
 void setZarByteShuffle(bool on);
@@ -28,3 +30,15 @@ struct ZarRowCursor {
 /// kind, which becomes the current run. Only call it when
 /// zarByteShuffleSupported().
 void copyOpaqueRuns16Vbmi(const std::uint8_t* table, ZarRowCursor& cursor);
+
+/// The table bytes copyOpaqueRuns32Vbmi looks up.
+constexpr std::size_t kZarCopyPlaneBytes = 1024;
+
+/// Splits a 32-bit table of 256 entries into four byte planes: byte k of
+/// entry i at 256 * k + i (planes holds kZarCopyPlaneBytes). Only call it
+/// when zarByteShuffleSupported().
+void zarCopyPlanes32(const std::uint8_t* table, std::uint8_t* planes);
+
+/// As copyOpaqueRuns16Vbmi for a 32-bit table given as its byte planes
+/// (see zarCopyPlanes32). Only call it when zarByteShuffleSupported().
+void copyOpaqueRuns32Vbmi(const std::uint8_t* planes, ZarRowCursor& cursor);

@@ -1,5 +1,6 @@
-// The byte-permute copy of opaque 16-bit runs against the scalar copy: the
-// same random draws with the vector path on and off must write the same bytes.
+// The byte-permute copies of opaque 16-bit and 32-bit runs and the vector
+// blends against the scalar loops: the same draws with the vector paths on
+// and off must write the same bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -374,6 +375,204 @@ TEST_F(ZarVectorBlendTest, wholeOpaqueRowsMatchTheScalarLoopsAcrossTheirWholeWid
         ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*scalar))
             << "round " << round << " " << formatNames[format] << " width " << width << " opacity "
             << int{ZarDrawState::opacity} << (way == 2 ? " shaded" : "") << (way == 1 ? " scanlines" : "");
+    }
+}
+
+// The byte-permute copy of plain opaque 32-bit runs against the scalar copy.
+
+class ZarCopy32Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!zarByteShuffleSupported()) GTEST_SKIP() << "this machine has no AVX-512 VBMI";
+        resetZarDrawStateForTests();
+    }
+    void TearDown() override {
+        setZarByteShuffle(true);
+        resetZarDrawStateForTests();
+    }
+};
+
+/// The pixels around an opaque stretch: none, transparent, translucent,
+/// shadow (translucent near-black) or a single opaque pixel of its own run
+/// once the stretch passes the longest stored run.
+enum class Neighbour { None, Transparent, Translucent, Shadow, Opaque };
+
+/// Rows of one opaque stretch of the given length between neighbours:
+/// alone, after one neighbour pixel and before two, twice with three
+/// neighbour pixels between, and at the row's end. Indices of 8 and above
+/// are bright colours of every index bit; 0 to 7 are the shadows' colours.
+Ref<ImageZAR> stretchPicture(std::int32_t length, Neighbour lead, Neighbour trail, Lcg& random) {
+    const auto pixelOf = [&](Neighbour kind, std::uint8_t& index, std::uint8_t& alpha) {
+        index = static_cast<std::uint8_t>(8 + random.next() % 248);
+        switch (kind) {
+            case Neighbour::None:
+            case Neighbour::Transparent:
+                alpha = 0;
+                break;
+            case Neighbour::Translucent:
+                alpha = static_cast<std::uint8_t>(1 + random.next() % 254);
+                break;
+            case Neighbour::Shadow:
+                index = static_cast<std::uint8_t>(random.next() % 8);
+                alpha = static_cast<std::uint8_t>(1 + random.next() % 254);
+                break;
+            case Neighbour::Opaque:
+                alpha = 255;
+                break;
+        }
+    };
+    std::vector<std::vector<std::pair<Neighbour, std::int32_t>>> rows = {
+        {{Neighbour::Opaque, length}},
+        {{lead, 1}, {Neighbour::Opaque, length}, {trail, 2}},
+        {{lead, 2}, {Neighbour::Opaque, length}, {trail, 3}, {Neighbour::Opaque, length}, {trail, 1}},
+        {{trail, 3}, {Neighbour::Opaque, length}},
+    };
+    std::int32_t width = 1;
+    for (const auto& row : rows) {
+        std::int32_t w = 0;
+        for (const auto& [kind, count] : row) w += kind == Neighbour::None ? 0 : count;
+        width = std::max(width, w);
+    }
+    const Point size(width, static_cast<std::int32_t>(rows.size()));
+    Ref<Image8Pal> colour = makeRef<Image8Pal>(size);
+    Ref<Palette> palette = makeRef<Palette>();
+    for (int i = 0; i < 256; ++i) {
+        palette->colors().push_back(i < 8 ? Color(random.byte() % 10, random.byte() % 10, random.byte() % 10, 255)
+                                          : Color(random.byte(), random.byte(), random.byte(), 255));
+    }
+    colour->setPalette(palette);
+    Ref<Image8Gray> alpha = makeRef<Image8Gray>(size);
+    ImageLock colourLock(*colour);
+    ImageLock alphaLock(*alpha);
+    for (std::int32_t y = 0; y < size.y; ++y) {
+        std::int32_t x = 0;
+        for (const auto& [kind, count] : rows[static_cast<std::size_t>(y)]) {
+            for (std::int32_t i = 0; kind != Neighbour::None && i < count; ++i, ++x)
+                pixelOf(kind, colour->row(y)[x], alpha->row(y)[x]);
+        }
+        // The rest of a short row stays clear.
+        for (; x < width; ++x) alpha->row(y)[x] = 0;
+    }
+    return makeRef<ImageZAR>(*colour, *alpha, false);
+}
+
+TEST_F(ZarCopy32Test, opaqueStretchesOfEveryLengthMatchTheScalarCopy) {
+    // Lengths 0 to 70 cross the 16-pixel stores, the 64-pixel lookups and
+    // the longest stored run (63); each is drawn whole, cut by the left and
+    // the right edge of the destination, and from a source column inside it.
+    const Neighbour neighbours[] = {Neighbour::None, Neighbour::Transparent, Neighbour::Translucent, Neighbour::Shadow,
+                                    Neighbour::Opaque};
+    const char* neighbourNames[] = {"none", "transparent", "translucent", "shadow", "opaque"};
+    const char* formatNames[] = {"32-bit", "32-bit red low"};
+    Lcg random(8484);
+    for (std::int32_t length = 0; length <= 70; ++length) {
+        for (int lead = 0; lead < 5; ++lead) {
+            const int trail = (lead + length) % 5;
+            Ref<ImageZAR> zar = stretchPicture(length, neighbours[lead], neighbours[trail], random);
+            const std::int32_t width = zar->width();
+            const struct {
+                Point at;
+                std::int32_t sourceLeft;
+            } placements[] = {{{4, 0}, 0},         {{-3, 1}, 0},        {{-(width / 2), 0}, 0},
+                              {{width / 2, 1}, 0}, {{width - 5, 0}, 0}, {{2, 0}, std::min(width - 1, 5)}};
+            for (const auto& placement : placements) {
+                const int format = static_cast<int>(random.next() % 2);
+                const Point size(width + 8, zar->height() + 1);
+                const auto [scalar, vector] = twinTargets(format, size, random);
+                resetZarDrawState();
+                if (random.next() % 3 == 0) {
+                    // The alpha test draws opaque runs with the same copy.
+                    ZarDrawState::alphaTest = true;
+                    ZarDrawState::alphaThreshold = random.byte();
+                }
+                const Rect source(placement.sourceLeft, 0, width, zar->height());
+                setZarByteShuffle(false);
+                zar->copyTo(*scalar, placement.at, &source, nullptr);
+                setZarByteShuffle(true);
+                zar->copyTo(*vector, placement.at, &source, nullptr);
+                ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*scalar))
+                    << "length " << length << " between " << neighbourNames[lead] << " and " << neighbourNames[trail]
+                    << " at " << placement.at.x << " from column " << placement.sourceLeft << " into "
+                    << formatNames[format] << (ZarDrawState::alphaTest ? " with the alpha test" : "");
+            }
+        }
+    }
+}
+
+TEST_F(ZarCopy32Test, randomDrawsMatchTheScalarCopy) {
+    Lcg random(9595);
+    for (int round = 0; round < 600; ++round) {
+        Ref<ImageZAR> zar = randomPicture(random);
+        const int format = static_cast<int>(random.next() % 2);
+        const Point size(1 + static_cast<std::int32_t>(random.next() % 320),
+                         1 + static_cast<std::int32_t>(random.next() % 8));
+        const auto [scalar, vector] = twinTargets(format, size, random);
+        randomCopyState(random);
+        const Point at(static_cast<std::int32_t>(random.next() % (size.x + 40)) - 20,
+                       static_cast<std::int32_t>(random.next() % (size.y + 4)) - 2);
+        const std::int32_t left = static_cast<std::int32_t>(random.next() % static_cast<std::uint32_t>(zar->width()));
+        const Rect source(left, 0, zar->width(), zar->height());
+        const bool clipped = random.next() % 2 == 0;
+
+        setZarByteShuffle(false);
+        zar->copyTo(*scalar, at, clipped ? &source : nullptr, nullptr);
+        setZarByteShuffle(true);
+        zar->copyTo(*vector, at, clipped ? &source : nullptr, nullptr);
+        ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*scalar))
+            << "round " << round << " width " << zar->width() << " at " << at.x;
+    }
+}
+
+TEST_F(ZarVectorBlendTest, opaqueStretchesOfEveryLengthMatchTheScalarLoopsAtEveryOpacity) {
+    // The blended and shaded opaque rows over the same stretches as the
+    // copy: lengths 0 to 70 between neighbours of every kind, cut by either
+    // edge or started inside, into every format, at the opacities that
+    // weigh differently (none, the least, half either side, nearly all, all
+    // but dimmed rows, shaded at full and at part opacity).
+    const struct {
+        std::uint8_t opacity;
+        bool scanlines;
+        bool shaded;
+    } ways[] = {{0, false, false},  {1, false, false},  {127, false, false}, {128, false, false}, {254, false, false},
+                {255, true, false}, {200, true, false}, {255, false, true},  {160, false, true},  {90, true, true}};
+    const Neighbour neighbours[] = {Neighbour::None, Neighbour::Transparent, Neighbour::Translucent, Neighbour::Shadow,
+                                    Neighbour::Opaque};
+    const char* formatNames[] = {"32-bit", "32-bit red low", "565", "555"};
+    Lcg random(9191);
+    int draw = 0;
+    for (std::int32_t length = 0; length <= 70; ++length) {
+        for (int lead = 0; lead < 5; ++lead) {
+            Ref<ImageZAR> zar = stretchPicture(length, neighbours[lead], neighbours[(lead + length) % 5], random);
+            const std::int32_t width = zar->width();
+            const struct {
+                Point at;
+                std::int32_t sourceLeft;
+            } placements[] = {{{4, 0}, 0},         {{-3, 1}, 0},        {{-(width / 2), 0}, 0},
+                              {{width / 2, 1}, 0}, {{width - 5, 0}, 0}, {{2, 0}, std::min(width - 1, 5)}};
+            for (const auto& placement : placements) {
+                for (int format = 0; format < 4; ++format, ++draw) {
+                    const auto& way = ways[static_cast<std::size_t>(draw) % std::size(ways)];
+                    const auto [scalar, vector] = twinTargets(format, Point(width + 8, zar->height() + 1), random);
+                    resetZarDrawState();
+                    ZarDrawState::opacity = way.opacity;
+                    ZarDrawState::scanlines = way.scanlines;
+                    if (way.shaded) {
+                        Color corners[4];
+                        for (Color& c : corners) c = Color(random.byte(), random.byte(), random.byte(), random.byte());
+                        setZarShade(corners);
+                    }
+                    const Rect source(placement.sourceLeft, 0, width, zar->height());
+                    setZarVectorBlend(false);
+                    zar->copyTo(*scalar, placement.at, &source, nullptr);
+                    setZarVectorBlend(true);
+                    zar->copyTo(*vector, placement.at, &source, nullptr);
+                    ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*scalar))
+                        << "length " << length << " at " << placement.at.x << " from column " << placement.sourceLeft
+                        << " into " << formatNames[format] << " opacity " << int{way.opacity}
+                        << (way.scanlines ? " scanlines" : "") << (way.shaded ? " shaded" : "");
+                }
+            }
+        }
     }
 }
 
