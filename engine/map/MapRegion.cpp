@@ -308,7 +308,7 @@ void MapRegion::packLink(std::size_t cellIndex, MapObjectCore* object, const Cel
     packedObjects_[slot] = object;
     packedLinks_[slot] = link;
     ++span.count;
-    ++cellSlots_[cellIndex];
+    countRowSlots(cellIndex, 1);
     ++packedLive_;
     if (packedBoxes_.size() > 4 * packedLive_ + 4096) repack();
 }
@@ -321,8 +321,13 @@ void MapRegion::packUnlink(std::size_t cellIndex, std::size_t position) {
     std::copy(packedObjects_.begin() + first + 1, packedObjects_.begin() + last, packedObjects_.begin() + first);
     std::copy(packedLinks_.begin() + first + 1, packedLinks_.begin() + last, packedLinks_.begin() + first);
     --span.count;
-    --cellSlots_[cellIndex];
+    countRowSlots(cellIndex, ~std::uint32_t{0});
     --packedLive_;
+}
+
+void MapRegion::countRowSlots(std::size_t cellIndex, std::uint32_t change) {
+    std::uint32_t* sums = rowSlots_.data() + cellIndex / kCells * (kCells + 1);
+    for (std::size_t k = cellIndex % kCells + 1; k <= kCells; ++k) sums[k] += change;
 }
 
 void MapRegion::packRelink(std::size_t cellIndex, std::size_t position, MapObjectCore* object, const CellRange& linked,
@@ -424,7 +429,9 @@ bool MapRegion::packedSlotsAreSound() const {
             if (!std::equal(std::begin(box.lane), std::end(box.lane), std::begin(want.lane))) return false;
         }
         live += span.count;
-        if (cellSlots_[index] != span.count) return false;
+        // The row sums agree with the cells' own counts.
+        const std::uint32_t* sums = rowSlots_.data() + static_cast<std::size_t>(cx) * (kCells + 1);
+        if (sums[cz] + span.count != sums[cz + 1] || (cz == 0 && sums[0] != 0)) return false;
     }
     std::sort(made.begin(), made.end(), [](const Made& a, const Made& b) { return a.link < b.link; });
     for (std::size_t i = 1; i < made.size(); ++i) {
@@ -719,12 +726,11 @@ bool MapRegion::fewSlotsUnder(const CellRange& range) const {
     // hold fewer slots than a crowded region has entities. A crowded region
     // answers within the first cells: the count stops at the bound.
     const std::size_t bound = entities_.size() + kIndexWalkSlots;
+    if (range.z1 <= range.z0) return true;
     std::size_t slots = 0;
     for (std::int32_t cx = range.x0; cx < range.x1; ++cx) {
-        const std::uint32_t* counts = cellSlots_.data() + static_cast<std::size_t>(cx) * kCells;
-        std::uint32_t row = 0;
-        for (std::int32_t cz = range.z0; cz < range.z1; ++cz) row += counts[cz];
-        slots += row;
+        const std::uint32_t* sums = rowSlots_.data() + static_cast<std::size_t>(cx) * (kCells + 1);
+        slots += sums[range.z1] - sums[range.z0];
         if (slots > bound) return false;
     }
     return true;
