@@ -142,8 +142,7 @@ void MapRegion::linkCells(MapObjectCore* object, std::int32_t x0, std::int32_t z
     const CellRange r = cellRange(x0, z0, x1, z1);
     const std::uint64_t link = linkorder::make(++linkOrders, r.x1, r.z1);
     for (std::int32_t cx = r.x0; cx < r.x1; ++cx) {
-        for (std::int32_t cz = r.z0; cz < r.z1; ++cz)
-            packLink(static_cast<std::size_t>(cx * kCells + cz), object, r, link);
+        for (std::int32_t cz = r.z0; cz < r.z1; ++cz) packLink(static_cast<std::size_t>(cx * kCells + cz), object, r, link);
     }
 }
 
@@ -308,7 +307,6 @@ void MapRegion::packLink(std::size_t cellIndex, MapObjectCore* object, const Cel
     packedObjects_[slot] = object;
     packedLinks_[slot] = link;
     ++span.count;
-    countRowSlots(cellIndex, 1);
     ++packedLive_;
     if (packedBoxes_.size() > 4 * packedLive_ + 4096) repack();
 }
@@ -321,17 +319,11 @@ void MapRegion::packUnlink(std::size_t cellIndex, std::size_t position) {
     std::copy(packedObjects_.begin() + first + 1, packedObjects_.begin() + last, packedObjects_.begin() + first);
     std::copy(packedLinks_.begin() + first + 1, packedLinks_.begin() + last, packedLinks_.begin() + first);
     --span.count;
-    countRowSlots(cellIndex, ~std::uint32_t{0});
     --packedLive_;
 }
 
-void MapRegion::countRowSlots(std::size_t cellIndex, std::uint32_t change) {
-    std::uint32_t* sums = rowSlots_.data() + cellIndex / kCells * (kCells + 1);
-    for (std::size_t k = cellIndex % kCells + 1; k <= kCells; ++k) sums[k] += change;
-}
-
-void MapRegion::packRelink(std::size_t cellIndex, std::size_t position, MapObjectCore* object, const CellRange& linked,
-                           std::uint64_t link) {
+void MapRegion::packRelink(std::size_t cellIndex, std::size_t position, MapObjectCore* object,
+                           const CellRange& linked, std::uint64_t link) {
     const CellSpan& span = spans_[cellIndex];
     const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(std::size_t{span.start} + position);
     const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(std::size_t{span.start} + span.count);
@@ -429,9 +421,6 @@ bool MapRegion::packedSlotsAreSound() const {
             if (!std::equal(std::begin(box.lane), std::end(box.lane), std::begin(want.lane))) return false;
         }
         live += span.count;
-        // The row sums agree with the cells' own counts.
-        const std::uint32_t* sums = rowSlots_.data() + static_cast<std::size_t>(cx) * (kCells + 1);
-        if (sums[cz] + span.count != sums[cz + 1] || (cz == 0 && sums[0] != 0)) return false;
     }
     std::sort(made.begin(), made.end(), [](const Made& a, const Made& b) { return a.link < b.link; });
     for (std::size_t i = 1; i < made.size(); ++i) {
@@ -726,11 +715,9 @@ bool MapRegion::fewSlotsUnder(const CellRange& range) const {
     // hold fewer slots than a crowded region has entities. A crowded region
     // answers within the first cells: the count stops at the bound.
     const std::size_t bound = entities_.size() + kIndexWalkSlots;
-    if (range.z1 <= range.z0) return true;
     std::size_t slots = 0;
     for (std::int32_t cx = range.x0; cx < range.x1; ++cx) {
-        const std::uint32_t* sums = rowSlots_.data() + static_cast<std::size_t>(cx) * (kCells + 1);
-        slots += sums[range.z1] - sums[range.z0];
+        for (std::int32_t cz = range.z0; cz < range.z1; ++cz) slots += spans_[static_cast<std::size_t>(cx * kCells + cz)].count;
         if (slots > bound) return false;
     }
     return true;

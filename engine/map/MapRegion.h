@@ -241,8 +241,6 @@ private:
     std::size_t slotOf(std::size_t cellIndex, const MapObjectCore* object) const;
     void packLink(std::size_t cellIndex, MapObjectCore* object, const CellRange& linked, std::uint64_t link);
     void packUnlink(std::size_t cellIndex, std::size_t position);
-    /// Adds change to the row sums past the cell, after its slot count changed.
-    void countRowSlots(std::size_t cellIndex, std::uint32_t change);
     /// packUnlink then packLink in one cell whose slot count stays.
     void packRelink(std::size_t cellIndex, std::size_t position, MapObjectCore* object, const CellRange& linked,
                     std::uint64_t link);
@@ -303,9 +301,6 @@ private:
     mutable bool rectsPacked_ = false;
     std::array<CellSpan, kCells * kCells> spans_{};
     std::array<std::uint32_t, kCells * kCells> capacities_{};
-    /// Per row of cells, the slots of its first k cells at [row * (kCells + 1) + k]:
-    /// a search weighs a range's slots in one step per row.
-    std::array<std::uint32_t, kCells*(kCells + 1)> rowSlots_{};
 };
 
 /// A count that changes whenever a tile instance is linked into or out of any
