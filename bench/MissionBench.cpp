@@ -11,10 +11,13 @@
 // map; a real mission's are, and clearing it removes them without a leak
 // report. Each load therefore clears the previous mission's entities as a
 // real clear does (removal and flush, timed with the load) instead of
-// reporting ten thousand leaks.
+// reporting ten thousand leaks. The game clears a mission when it ends, not
+// when the next one is read: BM_MissionLoadAlone times the read alone and
+// BM_MissionClear the clear alone, each over the same reference.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,6 +127,54 @@ void BM_MissionLoad(benchmark::State& state) {
     setCounters(state, f);
 }
 
+/// Runs the loop with only what timed() does counted; answers nanoseconds per iteration.
+template <typename Untimed, typename Timed>
+double timeOnly(benchmark::State& state, Untimed untimed, Timed timed) {
+    double total = 0.0;
+    for (auto _ : state) {
+        untimed();
+        const auto start = std::chrono::steady_clock::now();
+        timed();
+        total += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    }
+    return state.iterations() > 0 ? total / static_cast<double>(state.iterations()) : 0.0;
+}
+
+void reportOwnRatio(benchmark::State& state, const std::string& work, double nanoseconds) {
+    const double reference = benchratio::referenceNanoseconds(work);
+    if (reference > 0.0) state.counters["ratio_to_inflate"] = nanoseconds / reference;
+    state.counters["ms_timed"] = nanoseconds / 1e6;
+}
+
+void BM_MissionLoadAlone(benchmark::State& state) {
+    const auto entities = static_cast<std::int32_t>(state.range(0));
+    Fixture& f = fixtureFor(entities);
+    const double nanoseconds = timeOnly(
+        state, [&f] { missiongen::removeAllEntities(f.world); },
+        [&f] {
+            Ref<RamFile> file = makeRef<RamFile>();
+            file->openReadOnly(f.bytes.data(), static_cast<std::int32_t>(f.bytes.size()));
+            f.world.readWorldFile(file.get(), true, nullptr, nullptr);
+        });
+    reportOwnRatio(state, workName(entities), nanoseconds);
+    setCounters(state, f);
+}
+
+void BM_MissionClear(benchmark::State& state) {
+    const auto entities = static_cast<std::int32_t>(state.range(0));
+    Fixture& f = fixtureFor(entities);
+    const double nanoseconds = timeOnly(
+        state,
+        [&f] {
+            Ref<RamFile> file = makeRef<RamFile>();
+            file->openReadOnly(f.bytes.data(), static_cast<std::int32_t>(f.bytes.size()));
+            f.world.readWorldFile(file.get(), true, nullptr, nullptr);
+        },
+        [&f] { missiongen::removeAllEntities(f.world); });
+    reportOwnRatio(state, workName(entities), nanoseconds);
+    setCounters(state, f);
+}
+
 void BM_MissionSave(benchmark::State& state) {
     const auto entities = static_cast<std::int32_t>(state.range(0));
     Fixture& f = fixtureFor(entities);
@@ -143,4 +194,6 @@ void BM_MissionSave(benchmark::State& state) {
 BENCHMARK(BM_InflateReference)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeflateReference)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MissionLoad)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MissionLoadAlone)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MissionClear)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MissionSave)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

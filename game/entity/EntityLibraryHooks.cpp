@@ -1,7 +1,6 @@
 #include "game/entity/EntityLibraryHooks.h"
 
-#include <memory>
-#include <vector>
+#include <deque>
 
 #include "game/core/RuleHooks.h"
 #include "game/entity/BaseEntity.h"
@@ -13,9 +12,10 @@
 
 namespace {
 
-/// The reader levels the stream opened, innermost last.
-std::vector<std::unique_ptr<entityfiles::ReadLevel>>& openStreamLevels() {
-    static std::vector<std::unique_ptr<entityfiles::ReadLevel>> levels;
+/// The reader levels the stream opened, innermost last. A deque keeps them
+/// in place without an allocation for each block read.
+std::deque<entityfiles::ReadLevel>& openStreamLevels() {
+    static std::deque<entityfiles::ReadLevel> levels;
     return levels;
 }
 
@@ -29,8 +29,7 @@ EntityStreamHooks entityLibraryStreamHooks() {
     h.readRefused = [] { return entityfiles::readRefused(); };
     h.beginReadLevel = [] {
         auto& levels = openStreamLevels();
-        levels.push_back(std::make_unique<entityfiles::ReadLevel>());
-        return levels.back()->allowed();
+        return levels.emplace_back().allowed();
     };
     h.endReadLevel = [] {
         auto& levels = openStreamLevels();

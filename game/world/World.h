@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "common/Options.h"
@@ -117,9 +118,16 @@ public:
 
 private:
     Entries entries_;
+    using Position = std::pair<String, std::uint32_t>;
+    struct PositionHash {
+        std::size_t operator()(const Position& p) const noexcept {
+            return std::hash<String>()(p.first) ^ (std::size_t{p.second} * 0x9E3779B97F4A7C15ull);
+        }
+    };
     // Where each (tag, raw handle) pair sits in entries_, so that removing an
-    // entity's tag does not walk every other entity of the tag.
-    std::map<std::pair<String, std::uint32_t>, std::vector<Entries::iterator>> positions_;
+    // entity's tag does not walk every other entity of the tag. Only looked
+    // up, never walked: hashed, as a clear removes every entity's pair.
+    std::unordered_map<Position, std::vector<Entries::iterator>, PositionHash> positions_;
 };
 
 class World : public MapLightManager {
