@@ -146,6 +146,15 @@ void Campaign::beginNewGame() {
     for (const CoreMission& mission : coreMissions) {
         if (mission.state == CoreMission::Visited) visitedMissions.push_back(mission.name);
     }
+    // The game begins inside its current mission, skipping the world map: a
+    // story location entered so is visited, as one the party walks into.
+    if (currentMissionFile.empty()) return;
+    for (CoreMission& mission : coreMissions) {
+        if (mission.specialMission || !sameNoCase(mission.missionFile, currentMissionFile)) continue;
+        mission.state = CoreMission::Visited;
+        addVisitedMission(mission.name);
+        return;
+    }
 }
 
 // ---- Queries -----------------------------------------------------------------------

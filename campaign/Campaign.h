@@ -155,7 +155,8 @@ public:
     /// portraits stay.
     void clear();
     /// After a campaign file was loaded for a new game: the optional town is
-    /// out, and every visited story location starts in the visited list.
+    /// out, every visited story location starts in the visited list, and so
+    /// does the story location the game begins in.
     void beginNewGame();
 
     // ---- Queries ------------------------------------------------------------------

@@ -132,7 +132,16 @@ void WCharacterSelection::draw(DrawContext& context) {
 }
 
 void WCharacterSelection::tryClose(std::int32_t) {
-    if (canClose()) new WMainMenu(guiRoot());
+    if (!canClose()) return;
+    removeCandidates();
+    new WMainMenu(guiRoot());
+}
+
+void WCharacterSelection::removeCandidates() {
+    for (EntityHandle candidate : candidates) {
+        if (Entity* unused = liveEntity(candidate)) unused->remove();
+    }
+    candidates.clear();
 }
 
 void WCharacterSelection::refresh() {
@@ -278,7 +287,10 @@ void WCharacterSelection::onModify(Event*) {
     refresh();
 }
 
-void WCharacterSelection::onBack(Event*) { new WSingleMain(guiRoot()); }
+void WCharacterSelection::onBack(Event*) {
+    removeCandidates();
+    new WSingleMain(guiRoot());
+}
 
 void WCharacterSelection::startCampaign(Event*) {
     const EntityHandle chosen = currentCharacter;
@@ -288,10 +300,7 @@ void WCharacterSelection::startCampaign(Event*) {
     Entity* character = liveEntity(chosen);
     if (character != nullptr) character->setSquadPosition(1);
     if (theCampaign != nullptr && character != nullptr) theCampaign->storeCarriedEntity(chosen);
-    for (EntityHandle candidate : candidates) {
-        if (Entity* unused = liveEntity(candidate)) unused->remove();
-    }
-    candidates.clear();
+    removeCandidates();
     // The client's screen replaces this one: nothing of it may be used after the game.
     WWindow* root = guiRoot();
     String message;

@@ -84,5 +84,7 @@ public:
 private:
     void buildWidgets();
     void fillDerivedRows(Entity& character);
+    /// Takes the candidates out of the World: whichever way the screen is left, none is used again.
+    void removeCandidates();
     WWindow* guiRoot();
 };

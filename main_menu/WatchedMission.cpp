@@ -10,6 +10,7 @@
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
 #include "game/world/World.h"
+#include "game/world/WorldRecreateHook.h"
 #include "main_menu/HeadlessFrames.h"
 #include "platform/os/Os.h"
 
@@ -73,6 +74,23 @@ HeadlessMissionResult runWatchedMission(const String& path, std::int32_t ticks, 
         }
         if (onEnd) onEnd(result);
     };
+    // A quit opens the title menu, which makes the World again while the game
+    // window still runs: the line is taken from the game played before it goes.
+    EventCallback builtWindow;
+    std::function<void()>& replacing = beforeWorldRecreate();
+    struct ReplacingRestore {
+        std::function<void()>& hook;
+        std::function<void()> previous;
+        ~ReplacingRestore() { hook = std::move(previous); }
+    } replacingRestore{replacing, replacing};
+    replacing = [&] {
+        if (result.loaded && !ended) {
+            const EventHandler* main = builtWindow.target();
+            windowClosed = main != nullptr && static_cast<const WWindow*>(main)->hasState(WWindow::kDeletePending);
+            end();
+        }
+        if (replacingRestore.previous) replacingRestore.previous();
+    };
     std::int32_t last = 0;
     std::uint32_t due = 0;
     std::int32_t idle = 0;
@@ -104,8 +122,7 @@ HeadlessMissionResult runWatchedMission(const String& path, std::int32_t ticks, 
         return true;
     };
     // The front end's game window, or one on the screen when none is registered.
-    // Watches the built window: it must go while the client it refers to lives.
-    EventCallback builtWindow;
+    // builtWindow watches the built window: it must go while the client it refers to lives.
     std::function<InGameWindow*(Client&)>& entry = clientScreenFactories().gameWindow;
     const std::function<InGameWindow*(Client&)> registered = entry;
     // The run's entry refers to this frame: it goes however the run ends.

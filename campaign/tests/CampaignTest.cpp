@@ -86,6 +86,41 @@ TEST(CampaignTest, beginNewGameLeavesTheOptionalTownOutAndListsVisitedLocations)
     EXPECT_EQ(campaign.visitedMissions, (std::vector<String>{"a", "c"}));
 }
 
+// A new game begins inside the story location its current mission file names:
+// that location is entered, so it is visited as if the party had walked in.
+TEST(CampaignTest, beginNewGameVisitsTheStoryLocationTheGameBeginsIn) {
+    struct Case {
+        const char* name;
+        const char* currentMissionFile;
+        bool bSpecial;
+        std::vector<String> visited;
+        std::int32_t bState;
+    };
+    const Case cases[] = {
+        {"story location", "missions/b.mis", false, {"a", "b"}, CoreMission::Visited},
+        {"letter case of the path", "MISSIONS/B.MIS", false, {"a", "b"}, CoreMission::Visited},
+        {"already visited", "missions/a.mis", false, {"a"}, CoreMission::UnCovered},
+        {"special location", "missions/b.mis", true, {"a"}, CoreMission::UnCovered},
+        {"no story location", "missions/fields.mis", false, {"a"}, CoreMission::UnCovered},
+        {"no mission", "", false, {"a"}, CoreMission::UnCovered},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Campaign campaign;
+        campaign.coreMissions = {core("a"), core("b"), core("c")};
+        campaign.coreMissions[0].missionFile = "missions/a.mis";
+        campaign.coreMissions[0].state = CoreMission::Visited;
+        campaign.coreMissions[1].missionFile = "missions/b.mis";
+        campaign.coreMissions[1].state = CoreMission::UnCovered;
+        campaign.coreMissions[1].specialMission = c.bSpecial;
+        campaign.currentMissionFile = c.currentMissionFile;
+        campaign.beginNewGame();
+        EXPECT_EQ(campaign.visitedMissions, c.visited);
+        EXPECT_EQ(campaign.coreMissions[1].state, c.bState);
+        EXPECT_EQ(campaign.coreMissions[2].state, CoreMission::Covered);
+    }
+}
+
 TEST(CampaignTest, lookupsCompareAsTheirCallersExpect) {
     Campaign campaign;
     campaign.coreMissions = {core("other"), core("abc")};

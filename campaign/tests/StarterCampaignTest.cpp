@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "campaign/Campaign.h"
 #include "engine/dictionary/Dictionary.h"
@@ -65,6 +66,17 @@ TEST_F(StarterCampaignTest, loadsAsATwelveByEightGridWithItsLocationsForcesAndTa
     EXPECT_EQ(campaign.prefabs.size(), 2u);
     EXPECT_FALSE(campaign.quarterMasterRows.empty());
     EXPECT_FALSE(campaign.recruitRows.empty());
+}
+
+TEST_F(StarterCampaignTest, aNewGameBeginsAtTheOutpostAndTheOutpostIsVisited) {
+    Campaign campaign;
+    ASSERT_TRUE(campaign.load("campaigns/qel.cam", nullptr, false, false, false));
+    campaign.beginNewGame();
+    ASSERT_FALSE(campaign.coreMissions.empty());
+    const CoreMission& first = campaign.coreMissions.front();
+    EXPECT_STREQ(campaign.currentMissionFile.c_str(), first.missionFile.c_str());
+    EXPECT_EQ(first.state, CoreMission::Visited);
+    EXPECT_EQ(campaign.visitedMissions, std::vector<String>{first.name});
 }
 
 TEST_F(StarterCampaignTest, everyMissionTemplateAndItemItNamesIsInTheStarterData) {

@@ -25,6 +25,23 @@ struct TemplatePassScope {
     entityfiles::TemplateCacheScope cache;
 };
 
+/// The display name of an entity that was never given one.
+constexpr const char* kUnnamedDisplayName = "Object";
+
+/// A mission's template pass: a character keeps the names it was placed with
+/// (a level editor's or a generator's), which its template cannot know.
+void applyMissionTemplate(Entity& entity) {
+    if (!entity.isActor()) {
+        entity.loadTemplate();
+        return;
+    }
+    const String placedName = entity.displayName;
+    const String placedCustomName = entity.customName;
+    entity.loadTemplate();
+    if (placedName != kUnnamedDisplayName) entity.displayName = placedName;
+    if (!placedCustomName.empty()) entity.customName = placedCustomName;
+}
+
 WorldEntityHooks entityLibraryWorldHooks() {
     WorldEntityHooks h;
     h.registerClasses = registerEntityClasses;
@@ -54,7 +71,7 @@ WorldEntityHooks entityLibraryWorldHooks() {
         return std::shared_ptr<void>(
             std::make_shared<entityfiles::FlagScope>(entityfiles::savedGameStreaming(), savedGame));
     };
-    h.loadTemplate = [](Entity& entity) { entity.loadTemplate(); };
+    h.loadTemplate = applyMissionTemplate;
     h.markReachable = [](Entity& entity) { entity.markReachable(); };
     h.writeFieldValues = [](Entity& entity, BOStream& out) { return entity.writeFieldValues(out); };
 

@@ -12,6 +12,7 @@
 #include "game/world/MissionFile.h"
 #include "game/world/ScoreTable.h"
 #include "game/world/WorldEntityHooks.h"
+#include "game/world/WorldRecreateHook.h"
 
 World* theWorld = nullptr;
 
@@ -41,8 +42,14 @@ World::~World() {
     if (Language::missionTexts() == &speechTexts) Language::setMissionTexts(nullptr);
 }
 
+std::function<void()>& beforeWorldRecreate() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 void World::recreate() {
     if (theWorld == nullptr) return;
+    if (const std::function<void()>& hook = beforeWorldRecreate()) hook();
     const std::uint8_t keptPlaying = theWorld->playing;
     const std::uint8_t keptSinglePlayerSetup = theWorld->singlePlayerSetup;
     const std::uint8_t keptStartMode = theWorld->startMode;

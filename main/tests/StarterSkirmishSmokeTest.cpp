@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -102,12 +103,20 @@ TEST_F(StarterSkirmishSmokeTest, theStarterSkirmishShowsItsCharactersWhereTheySt
     EXPECT_GE(changedWhereTheyStand, 1);
 
     bool inWindow = false, resultLine = false;
+    long long tick = -1, gameClock = -1;
     for (const std::string& line : logLines()) {
         if (line.find("Mission window: ") != std::string::npos) inWindow = true;
-        if (line.rfind("Mission missions/skirmish.mis: tick ", 0) == 0) resultLine = true;
+        if (line.rfind("Mission missions/skirmish.mis: tick ", 0) == 0) {
+            resultLine = true;
+            std::sscanf(line.c_str(), "Mission missions/skirmish.mis: tick %lld, game clock %lld ms", &tick,
+                        &gameClock);
+        }
     }
     EXPECT_TRUE(inWindow);
-    EXPECT_TRUE(resultLine);
+    ASSERT_TRUE(resultLine);
+    // The quit leaves the game for the title menu: the line tells the game that was played.
+    EXPECT_GE(tick, kSecondTick);
+    EXPECT_GT(gameClock, 1000);
 }
 
 // Over the running skirmish the user presses Ctrl+F2, then Ctrl+F3: the live

@@ -164,9 +164,9 @@ private:
     std::int64_t now_ = 0;
 };
 
-// The values pin a crowded fight of template-made fighters (the faster walks
-// over squads and lists matched the plain ones tick for tick): a change of
-// walk must leave every tick unchanged.
+// The values pin a crowded fight of template-made fighters, each keeping the
+// name it was placed with (the faster walks over squads and lists matched the
+// plain ones tick for tick): a change of walk must leave every tick unchanged.
 TEST_F(SkirmishCopiesTest, aCrowdedWorldTicksToTheSameStateEveryTick) {
     CrowdedWorld crowded(1);
     World* world = crowded.world;
@@ -187,7 +187,7 @@ TEST_F(SkirmishCopiesTest, aCrowdedWorldTicksToTheSameStateEveryTick) {
     }
     EXPECT_EQ(world->tickCount, kTicks);
     EXPECT_EQ(heard, 2611) << "the sides met and their controllers relayed what they saw and heard";
-    EXPECT_EQ(folded, 2317982328u);
+    EXPECT_EQ(folded, 431693258u);
 }
 
 // Fighters walk their patrols and paths, fight, die and open doors; after

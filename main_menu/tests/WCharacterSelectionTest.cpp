@@ -52,6 +52,7 @@
 #include "main_menu/WSingleMain.h"
 #include "main_menu/character/WCharacter.h"
 #include "tests/support/TempDrive.h"
+#include "tests/support/WarningCapture.h"
 
 namespace {
 
@@ -345,6 +346,8 @@ TEST_F(CharacterSelectionTest, selectCarriesTheCharacterWithItsKitAndLeavesNoCan
     EXPECT_TRUE(shows<WSingleMain>());
 }
 
+// Either way out takes the candidates with it: none is left in the World to
+// be reported as a leak when the World is made again.
 TEST_F(CharacterSelectionTest, backLeadsToTheSinglePlayerMenuAndACloseRequestToTheTitleMenu) {
     struct Case {
         const char* name;
@@ -354,6 +357,8 @@ TEST_F(CharacterSelectionTest, backLeadsToTheSinglePlayerMenuAndACloseRequestToT
         SCOPED_TRACE(c.name);
         WCharacterSelection* screen = openSelection();
         ASSERT_NE(screen, nullptr);
+        ASSERT_FALSE(screen->candidates.empty());
+        testsupport::WarningCapture warnings;
         if (c.back) {
             click(screen->backButton);
             eventManager()._flushEvents();
@@ -366,6 +371,8 @@ TEST_F(CharacterSelectionTest, backLeadsToTheSinglePlayerMenuAndACloseRequestToT
         } else {
             EXPECT_TRUE(shows<WMainMenu>());
         }
+        World::recreate();
+        EXPECT_FALSE(warnings.contains("Leak:"));
     }
 }
 

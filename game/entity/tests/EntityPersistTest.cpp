@@ -300,6 +300,57 @@ TEST_F(EntityPersistTest, templatesKeepInstanceFieldsResetOmittedOnesAndRefuseAn
               std::string::npos);
 }
 
+// A character named where it was placed keeps that name when its mission is
+// read back, while one never named takes its template's.
+TEST_F(EntityPersistTest, aMissionsCharactersKeepTheNamesTheyWerePlacedWithThroughTheTemplatePass) {
+    Actor* source = Actor::createRegistered();
+    source->displayName = "Human";
+    writeTemplate("entities/characters/human.ent", *source);
+    source->remove();
+    struct Case {
+        const char* displayName;
+        const char* customName;
+        const char* shownName;
+        const char* shownCustomName;
+    };
+    const Case cases[] = {
+        {"squad leader", "", "squad leader", ""},
+        {"Human", "Kell", "Human", "Kell"},
+        {"Object", "", "Human", ""},
+    };
+    std::vector<EntityHandle> placed;
+    for (const Case& c : cases) {
+        Actor* actor = Actor::createRegistered();
+        actor->entPath = "entities/characters/human.ent";
+        actor->displayName = c.displayName;
+        actor->customName = c.customName;
+        placed.push_back(actor->getHandle());
+    }
+    Recorder* typeSource = Recorder::make();
+    typeSource->displayName = "Templ";
+    writeTemplate("entities/t.ent", *typeSource);
+    typeSource->remove();
+    Recorder* thing = Recorder::make();
+    thing->entPath = "entities/t.ent";
+    thing->displayName = "Old";
+    const EntityHandle thingHandle = thing->getHandle();
+    world->flushDeletedEntities();
+    Status status;
+    const std::string mission = written([&](BOStream& out) { ASSERT_TRUE(world->writeEntities(out, status)); });
+
+    BIStream in = over(mission);
+    ASSERT_TRUE(world->readEntities(in, true, status));
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        SCOPED_TRACE(cases[i].displayName);
+        Entity* back = world->lookup(placed[i]);
+        ASSERT_TRUE(back->isActor());
+        EXPECT_EQ(std::string(back->displayName.c_str()), cases[i].shownName);
+        EXPECT_EQ(std::string(back->customName.c_str()), cases[i].shownCustomName);
+    }
+    // Anything else names its kind by its display name: the template's holds.
+    EXPECT_EQ(std::string(world->lookup(thingHandle)->displayName.c_str()), "Templ");
+}
+
 TEST_F(EntityPersistTest, entityFilesStripTheCorePathPrefixAndRefuseOtherFormats) {
     Recorder* source = Recorder::make();
     source->entPath = "/c:/qel/core/entities/t.ent";

@@ -5,11 +5,8 @@
 // to their close (or their deletion when never closed).
 
 #include <cstdint>
-#include <utility>
-#include <vector>
 
 #include "engine/gui/WWindow.h"
-#include "engine/string/String.h"
 #include "game/world/EntityHandle.h"
 
 class Client;
@@ -33,13 +30,6 @@ public:
 
     const char* name() const { return name_; }
     const Arguments& arguments() const { return arguments_; }
-    /// The barter window's trader; the world-event handler sets it.
-    EntityHandle partner;
-    /// The speech window's talker and words.
-    EntityHandle talker;
-    String text;
-    /// The barter table's offers of the player's items (count -1: asked by the table).
-    std::vector<std::pair<EntityHandle, std::int32_t>> offers;
 
 private:
     /// Runs once: at the close, or at the deletion of a window never closed.
@@ -54,8 +44,6 @@ private:
 /// windows share the 800 x 472 column above the bar, half each.
 namespace ingamesize {
 inline constexpr Point kHalfColumn{400, 472};
-inline constexpr Point kBarterTable{420, 292};
 inline constexpr Point kDialog{320, 240};
-inline constexpr Point kSpeechSize{640, 200};
 inline constexpr Point kPauseSize{200, 60};
 }  // namespace ingamesize

@@ -7,6 +7,7 @@
 #include "game/entity/Entity.h"
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
+#include "game/world/WorldRecreateHook.h"
 #include "game/world/tests/WorldFixture.h"
 
 namespace {
@@ -99,7 +100,12 @@ TEST(WorldTest, recreateKeepsThePlayingFlagsTheEditorFlagAndTheRender) {
     Ref<Render> render = makeRef<IdleRender>();
     theWorld->map.setRender(render.get());
     World* old = theWorld;
+    // Whoever reports on the game played reads it before it goes.
+    std::int32_t tickSeen = -1;
+    beforeWorldRecreate() = [&tickSeen] { tickSeen = theWorld->tickCount; };
     World::recreate();
+    beforeWorldRecreate() = nullptr;
+    EXPECT_EQ(tickSeen, 33);
     EXPECT_NE(theWorld, nullptr);
     EXPECT_EQ(theWorld->playing, 1);
     EXPECT_EQ(theWorld->singlePlayerSetup, 1);
