@@ -14,19 +14,27 @@
 #include "common/WQELButton.h"
 #include "common/WQELControls.h"
 #include "common/WQELText.h"
+#include "data/core/gui/generator/ColourCanvas.h"
 #include "engine/dictionary/Dictionary.h"
+#include "engine/display/DrawContext.h"
 #include "engine/event/EventManager.h"
 #include "engine/exception/Exception.h"
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/WCheckBox.h"
+#include "engine/gui/WColorPicker.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/tests/DialogFixture.h"
+#include "engine/image/Image32.h"
 #include "engine/stream/BOStream.h"
+#include "engine/style/Style.h"
+#include "game/core/colours/PlayerColours.h"
 #include "game/gui/saveload/WLoadMissionScreen.h"
 #include "game/gui/setup/WGameSetup.h"
+#include "game/net/SafeMissionPath.h"
 #include "game/net/Server.h"
+#include "game/world/World.h"
 #include "game/world/tests/MissionFixture.h"
 #include "game/world/tests/WorldFixture.h"
 #include "main_menu/multi/WHostBoxes.h"
@@ -355,6 +363,54 @@ TEST_F(GameSetupTest, aLimitLoweredToTheCurrentCountRefusesTheNextJoin) {
     }
     EXPECT_EQ(hostClient.server->players.size(), 2u);
     third.shutdownSession();
+}
+
+TEST_F(GameSetupTest, theStarterMultiplayerMissionOffersFourSlotsOnTwoTeamsWithItsTexts) {
+    fileManager().setSearchPath(String(QEL_STARTER_DATA));
+    ASSERT_TRUE(isSafeMissionPath(String(WGameSetup::kDefaultMission)));
+    MPlayerHeader header;
+    ASSERT_TRUE(World::readMissionInfo(String(WGameSetup::kDefaultMission), header));
+    EXPECT_EQ(header.gameType, MPlayerHeader::Skirmish);
+    EXPECT_EQ(header.maxPlayers, 4);
+    EXPECT_EQ(header.playerIndices, (std::vector<std::int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(header.playerTeams, (std::vector<std::int32_t>{1, 2, 1, 2}));
+    EXPECT_EQ(header.teamNumbers, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_NE(header.minimapImage, nullptr);
+    const Dictionary::FileOpener previous =
+        Dictionary::setFileOpener([](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
+    Dictionary speech;
+    EXPECT_TRUE(speech.Load(header.speechFilePath));
+    Dictionary::setFileOpener(previous);
+    for (const String& key : {header.mapNameKey, header.mapAuthorKey, header.mapDescriptionKey, header.teamNames[0]})
+        EXPECT_FALSE(speech.Find(key).empty()) << key.c_str();
+}
+
+TEST_F(GameSetupTest, aRowDrawsTheColourOfTheLowFourBitsAndTheTickOnlyWhenReadyBrightened) {
+    data.write("gui/misc/check.zar", starter::zarBytes(starter::ColourCanvas(10, 18, starter::rgb(200, 200, 200))));
+    PlayerInfo entry;
+    entry.colourIndex = 17;
+    const auto drawn = [&](const PlayerInfo& shown) {
+        auto* list = new WListBox(&manager, Rect(0, 0, 300, 22));
+        auto* item = new WSetupItem(shown, String(), String(), EventCallback());
+        list->setItems({item});
+        auto target = std::make_unique<Image32>(Point(300, 22));
+        DrawContext context(target.get(), Rect(0, 0, 300, 22));
+        item->draw(context);
+        delete list;
+        return target;
+    };
+    const auto plain = drawn(entry);
+    const Color one = colorToBytes(playerColours(1).color, 255);
+    EXPECT_EQ(plain->getPixel(Point(230, 15)), one) << "17 draws colour 1";
+    EXPECT_EQ(plain->getPixel(Point(3, 8)).a, 0) << "not ready: no tick";
+
+    playerinfo::lobbyReady(entry) = 1;
+    entry.colourIndex = 10;  // grey 90: 90 x 1.4 x 200 / 255
+    const auto ready = drawn(entry);
+    const Color tick = ready->getPixel(Point(3, 8));
+    EXPECT_NEAR(tick.r, 99, 2);
+    EXPECT_NEAR(tick.g, 99, 2);
+    EXPECT_NEAR(tick.b, 99, 2);
 }
 
 }  // namespace
