@@ -32,6 +32,8 @@
 #include "game/core/colours/PlayerColours.h"
 #include "game/gui/saveload/WLoadMissionScreen.h"
 #include "game/gui/setup/WGameSetup.h"
+#include "game/net/GameMessages.h"
+#include "game/net/Recording.h"
 #include "game/net/SafeMissionPath.h"
 #include "game/net/Server.h"
 #include "game/world/World.h"
@@ -411,6 +413,36 @@ TEST_F(GameSetupTest, aRowDrawsTheColourOfTheLowFourBitsAndTheTickOnlyWhenReadyB
     EXPECT_NEAR(tick.r, 99, 2);
     EXPECT_NEAR(tick.g, 99, 2);
     EXPECT_NEAR(tick.b, 99, 2);
+}
+
+TEST_F(GameSetupTest, ctrlOInTheHostsLobbyAdoptsTheReplaysMissionUnlessItsPathLeavesTheData) {
+    const auto saveReplay = [this](const char* mission) {
+        gamemessages::GameInfoMessage info;
+        info.missionPath = String(mission);
+        const gamemessages::Bytes bytes = gamemessages::gameInfo(info);
+        Recording recording;
+        recording.recordGameInfo(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        const Ref<StringFile> file = makeRef<StringFile>();
+        {
+            BOStream out(true, file.get());
+            recording.write(out);
+        }
+        data.write("replays/last.rep", std::string(file->text().c_str(), file->text().length()));
+    };
+    hostAndJoin();
+    saveReplay("../outside.mis");
+    guestLobby->onKeyPress(WGameSetup::kLetterO, 0, WGameSetup::kControlHeld);
+    hostLobby->onKeyPress(WGameSetup::kLetterO, 0, WGameSetup::kControlHeld);
+    EXPECT_EQ(errors, std::vector<std::string>{"mission_connect"});
+    EXPECT_FALSE(hostLobby->holdsReplay());
+    EXPECT_STREQ(hostLobby->missionPath().c_str(), "missions/normal.mis");
+
+    saveReplay("missions/skirmish4.mis");
+    hostLobby->onKeyPress(WGameSetup::kLetterO, 0, WGameSetup::kControlHeld);
+    EXPECT_TRUE(hostLobby->holdsReplay());
+    EXPECT_STREQ(hostLobby->missionPath().c_str(), "missions/skirmish4.mis");
+    EXPECT_EQ(hostLobby->missionHeader().gameType, 1);
+    EXPECT_EQ(errors.size(), 1u);
 }
 
 }  // namespace
