@@ -55,6 +55,8 @@ public:
             green = Style::toColor(lobby->style()->color_consoleGreen);
             description = lobby->descriptionList->rect();
             local = lobby->isLocalGame();
+            startsOnStarterMission =
+                lobby->missionPath() == WGameSetup::kDefaultMission && lobby->missionHeader().maxPlayers == 4;
             lobby->onLeaveGame(nullptr);
             left = true;
         }
@@ -69,7 +71,7 @@ public:
     Point lobbyOrigin;
     Rect description;
     Color green;
-    bool tookLobby = false, left = false, titleAgain = false, local = false;
+    bool tookLobby = false, left = false, titleAgain = false, local = false, startsOnStarterMission = false;
 
 private:
     int frames_ = 0;
@@ -89,7 +91,7 @@ TEST_F(LobbySmokeTest, f10ShowsTheLocalLobbyWithTheMissionsDescriptionAndLeaveRe
     platform::xtest::movePointer(screenprobe::kWidth - 4, screenprobe::kHeight - 4);
 
     LobbyScreenGrab* grab = nullptr;
-    bool tookLobby = false, titleAgain = false, local = false;
+    bool tookLobby = false, titleAgain = false, local = false, starterMission = false;
     int places = 0, matches = 0, descriptionGreen = 0;
     setFrontEndForTests([&](WWindowManager* windows) {
         setFrontEndForTests(nullptr);
@@ -98,6 +100,7 @@ TEST_F(LobbySmokeTest, f10ShowsTheLocalLobbyWithTheMissionsDescriptionAndLeaveRe
         tookLobby = grab->tookLobby;
         titleAgain = grab->titleAgain;
         local = grab->local;
+        starterMission = grab->startsOnStarterMission;
         const FittedShot shot = grab->lobbyShot;
         const Point at = grab->lobbyOrigin;
         const Rect text = grab->description;
@@ -127,6 +130,7 @@ TEST_F(LobbySmokeTest, f10ShowsTheLocalLobbyWithTheMissionsDescriptionAndLeaveRe
     ASSERT_NE(grab, nullptr);
     ASSERT_TRUE(tookLobby) << "F10 opens the lobby";
     EXPECT_TRUE(local) << "a local game";
+    EXPECT_TRUE(starterMission) << "the lobby polls the session and reads the starter mission's header";
     EXPECT_TRUE(titleAgain) << "Leave brings the title menu";
     ASSERT_GT(places, 0) << "the lobby's picture could not be read";
     EXPECT_GT(matches, places * 9 / 10) << "the lobby's background";

@@ -155,6 +155,13 @@ WGameSetup::WGameSetup(WWindow* parent, Client& client, Server* server, bool loc
     auto* line = new WBackground(this, Rect(33, 182, 405, 183));
     line->setColor(green);
     onGameInfo(false);
+    // The players learn the host's mission from the next settings; the host too.
+    if (server_ != nullptr && client_.missionPath != server_->missionPath) server_->sendGameSettings(false, 0);
+}
+
+void WGameSetup::tick() {
+    if (server_ != nullptr) server_->poll();
+    client_.poll();
 }
 
 WGameSetup::~WGameSetup() = default;

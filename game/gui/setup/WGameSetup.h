@@ -73,6 +73,8 @@ public:
     ~WGameSetup() override;
 
     void onParentResized(const Point& parentSize) override;
+    /// Polls the session: before the game nothing else takes its messages.
+    void tick() override;
     bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
 
     // The client's calls.
