@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/CommandLine.h"
 #include "common/Language.h"
 #include "common/Options.h"
 #include "common/WImagePullDown.h"
@@ -15,9 +16,11 @@
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/ControlSupport.h"
+#include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WDialog.h"
 #include "engine/gui/WEditBox.h"
+#include "engine/gui/WFileDialog.h"
 #include "engine/gui/WPicture.h"
 #include "engine/gui/WText.h"
 #include "engine/image/Image.h"
@@ -354,9 +357,17 @@ void WGameSetup::onStartGame(Event*) {
 void WGameSetup::onChooseMission(Event*) {
     if (server_ == nullptr) return;
     const String start = server_->missionPath.empty() ? String("missions/") : server_->missionPath;
-    auto* browser = new WLoadMissionScreen(this, start);
-    if (runModal(browser) != kStart) return;
-    const String chosen = browser->path;
+    String chosen;
+    if (startState().unrestrictedMissionPaths) {
+        // The developer's switch: any file, through the file dialog.
+        auto* dialog = new WFileDialog(this, String("Choose mission"), start, false);
+        if (runModal(dialog) != DialogResult::kOpen) return;
+        chosen = dialog->resultPath();
+    } else {
+        auto* browser = new WLoadMissionScreen(this, start);
+        if (runModal(browser) != kStart) return;
+        chosen = browser->path;
+    }
     replay_.reset();
     server_->missionPath = chosen;
     server_->sendGameSettings(true, 0);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CommandLine.h"
 #include "common/Language.h"
 #include "common/Options.h"
 #include "common/WImagePullDown.h"
@@ -22,9 +23,11 @@
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
+#include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WColorPicker.h"
 #include "engine/gui/WEditBox.h"
+#include "engine/gui/WFileDialog.h"
 #include "engine/gui/tests/DialogFixture.h"
 #include "engine/image/Image32.h"
 #include "engine/stream/BOStream.h"
@@ -443,6 +446,25 @@ TEST_F(GameSetupTest, ctrlOInTheHostsLobbyAdoptsTheReplaysMissionUnlessItsPathLe
     EXPECT_STREQ(hostLobby->missionPath().c_str(), "missions/skirmish4.mis");
     EXPECT_EQ(hostLobby->missionHeader().gameType, 1);
     EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(GameSetupTest, withUnrestrictedPathsTheMissionComesFromTheFileDialog) {
+    hostAndJoin();
+    const bool saved = startState().unrestrictedMissionPaths;
+    startState().unrestrictedMissionPaths = true;
+    bool browsed = false;
+    answer = [&browsed](WWindow* window) {
+        browsed = browsed || dynamic_cast<WLoadMissionScreen*>(window) != nullptr;
+        auto* dialog = dynamic_cast<WFileDialog*>(window);
+        if (dialog == nullptr) return WGameSetup::kLeave;
+        dialog->openFolder(String("missions"));
+        dialog->acceptFile(String("skirmish4.mis"));
+        return DialogResult::kOpen;
+    };
+    hostLobby->onChooseMission(nullptr);
+    startState().unrestrictedMissionPaths = saved;
+    EXPECT_FALSE(browsed);
+    EXPECT_NE(std::string(hostClient.server->missionPath.c_str()).find("skirmish4.mis"), std::string::npos);
 }
 
 }  // namespace
