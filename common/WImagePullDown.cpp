@@ -3,6 +3,7 @@
 #include "engine/display/DrawContext.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/ControlSupport.h"
+#include "engine/gui/WText.h"
 #include "engine/image/Image.h"
 #include "engine/style/Style.h"
 
@@ -42,10 +43,17 @@ void WQELPullDownItem::draw(DrawContext& context) {
 
 // ---- WQELPullDownList ------------------------------------------------------------
 
-WQELPullDownList::WQELPullDownList(WWindow* parent, const Rect& rect, const EventCallback& onChange)
-    : WPullDownList(parent, rect, onChange) {}
+WQELPullDownList::WQELPullDownList(WWindow* parent, const Rect& rect, const EventCallback& onChange, bool background)
+    : WPullDownList(parent, rect, onChange), background_(background) {
+    removeButton();
+    label()->setColor(controls::styleOf(*this).color_consoleGreen);
+}
 
 WQELPullDownList::~WQELPullDownList() = default;
+
+void WQELPullDownList::draw(DrawContext& context) {
+    if (background_) context.rect(Rect(0, 0, width(), height()), Color(0, 0, 0, 128), 1, nullptr);
+}
 
 void WQELPullDownList::open() {
     if (dropWindow() != nullptr) return;

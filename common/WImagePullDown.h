@@ -50,9 +50,19 @@ public:
 
 class WQELPullDownList : public WPullDownList {
 public:
-    WQELPullDownList(WWindow* parent, const Rect& rect, const EventCallback& onChange);
+    /// No arrow: a press anywhere opens it. The text is in the console green;
+    /// with a background, a half-transparent black box lies under it.
+    WQELPullDownList(WWindow* parent, const Rect& rect, const EventCallback& onChange, bool background = true);
     ~WQELPullDownList() override;
+
+    void draw(DrawContext& context) override;
+    /// The parent's picture shows around and through the box.
+    bool isTransparent() const override { return true; }
+    bool hasBackground() const { return background_; }
 
     /// The picture panel with one text row per entry; nothing while one is open.
     void open() override;
+
+private:
+    bool background_;
 };

@@ -15,6 +15,7 @@
 #include "engine/gui/WWindow.h"
 #include "engine/gui/WWindowManager.h"
 #include "game/gui/screens/WGameMain.h"
+#include "game/gui/setup/WGameSetup.h"
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
 #include "main_menu/HeadlessMission.h"
@@ -104,6 +105,7 @@ void runFrontEnd(WWindowManager* windowManager) {
     const InGameScreenFactories inGameScreens = inGameScreenFactories();
     leveleditor::registerLevelEditor({[] { return frontEndState().guiRoot; }, [] { openTitleMenu(); }});
     registerMultiSetupScreen([] { return frontEndState().guiRoot; });
+    registerGameSetupScreen([] { return frontEndState().guiRoot; });
     registerGameWindow();
     auto* manager = new WMenuManager(windowManager);
     manager->execute();

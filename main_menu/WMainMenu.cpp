@@ -143,7 +143,7 @@ void WMainMenu::layout() {
             "Title menu: Exit or Escape quits; F1 single player, F2 multiplayer, F4 sprite editor, F5 tile tool, F6 "
             "default mission, "
             "F7 quick save, "
-            "F8 message log, "
+            "F8 message log, F10 local game, "
             "Ctrl+G generator test\n");
     } else if (!startsSomethingElse()) {
         announceFrames();
@@ -225,6 +225,8 @@ bool WMainMenu::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16
         onSinglePlayer();
     } else if (key == kJoinGameKey) {
         onJoinGame();
+    } else if (key == kLocalGameKey) {
+        onSinglePlayerSetup();
     } else if (key == kLoadGameKey) {
         onLoadGame();
     } else if (key == kLogKey) {
@@ -269,6 +271,16 @@ void WMainMenu::onJoinGame() {
         Client client;
         client.windowManager = windowManager();
         client.start(Client::MultiplayerMode);
+    }
+    returnFromGame(root, String(), false, false);
+}
+
+void WMainMenu::onSinglePlayerSetup() {
+    WWindow* root = frontEndState().guiRoot != nullptr ? frontEndState().guiRoot : parent();
+    {
+        Client client;
+        client.windowManager = windowManager();
+        client.start(Client::SinglePlayerMode);
     }
     returnFromGame(root, String(), false, false);
 }

@@ -3,7 +3,7 @@
 // editor and end screen returns to. On its first tick it lays itself out
 // and carries out the start requests of the command line (a mission, the
 // default mission, the quick save, a saved game). Exit and Escape quit the
-// program; F1, F2, F3, F4, F5, F6, F7, Alt+L, F8 and Ctrl+G reach the screens that have no button.
+// program; F1, F2, F3, F4, F5, F6, F7, Alt+L, F8, F10 and Ctrl+G reach the screens that have no button.
 
 #include <cstdint>
 
@@ -28,6 +28,7 @@ public:
     static constexpr std::uint8_t kSinglePlayerKey = 129;    // F1
     static constexpr std::uint8_t kJoinGameKey = 130;        // F2
     static constexpr std::uint8_t kLoadGameKey = 131;        // F3
+    static constexpr std::uint8_t kLocalGameKey = 138;       // F10
     static constexpr std::uint8_t kLetterL = 76;
     static constexpr std::uint8_t kLetterG = 71;
     static constexpr std::uint16_t kAltHeld = 0x40;
@@ -74,6 +75,8 @@ public:
     /// The multiplayer entry in the title menu's place, through the client's
     /// multiplayer mode; a new title menu follows whatever it ends with.
     void onJoinGame();
+    /// F10: the lobby of a game on this machine alone, where a mission is picked and played.
+    void onSinglePlayerSetup();
     /// The single-player menu in the title menu's place.
     void onSinglePlayer();
     /// The save and load screen over the menu; a chosen save starts at once.

@@ -12,6 +12,7 @@
 #include "common/tests/WidgetFixture.h"
 #include "engine/display/DrawContext.h"
 #include "engine/gui/ControlSupport.h"
+#include "engine/gui/WText.h"
 #include "engine/gui/WColorButtons.h"
 #include "engine/gui/WColorPicker.h"
 #include "engine/gui/WindowEvent.h"
@@ -308,6 +309,37 @@ TEST_F(GameTextListTest, theTextListOpensSixteenPixelRowsInConsoleColoursAndPost
     WPullDown* again = list->dropWindow();
     list->open();
     EXPECT_EQ(list->dropWindow(), again) << "nothing while the panel is open";
+}
+
+TEST_F(GameTextListTest, theTextListHasNoArrowOpensOnAPressAnywhereAndShowsTheParentThroughItsBox) {
+    auto* list = new WQELPullDownList(&manager, Rect(20, 20, 140, 40), receiver.callback());
+    list->setEntries({String("low"), String("high")});
+    EXPECT_EQ(list->button(), nullptr);
+    for (WWindow* child = list->firstChild(); child != nullptr; child = child->next())
+        EXPECT_EQ(child, list->label()) << "the shown text is the only child";
+    EXPECT_EQ(list->label()->color(), style->color_consoleGreen);
+    EXPECT_TRUE(list->isTransparent());
+
+    // The press lands where the toolkit's arrow would be.
+    click(Point(130, 30));
+    EXPECT_EQ(sounds, std::vector<std::string>{kPullDownClick});
+    EXPECT_NE(dynamic_cast<WImagePullDown*>(list->dropWindow()), nullptr);
+
+    Image32 target(Point(120, 20));
+    target.rect(Rect(0, 0, 120, 20), Color(200, 100, 50, 255), true, nullptr);
+    DrawContext context(&target, Rect(0, 0, 120, 20));
+    list->draw(context);
+    const Color seen = target.getPixel(Point(110, 10));
+    EXPECT_NEAR(seen.b, 100, 1) << "half of the parent's picture";
+    EXPECT_NEAR(seen.g, 50, 1);
+    EXPECT_NEAR(seen.r, 25, 1);
+
+    auto* bare = new WQELPullDownList(&manager, Rect(20, 60, 140, 80), receiver.callback(), false);
+    Image32 plain(Point(120, 20));
+    plain.rect(Rect(0, 0, 120, 20), Color(200, 100, 50, 255), true, nullptr);
+    DrawContext plainContext(&plain, Rect(0, 0, 120, 20));
+    bare->draw(plainContext);
+    EXPECT_EQ(plain.getPixel(Point(110, 10)), Color(200, 100, 50, 255)) << "no background, no box";
 }
 
 }  // namespace

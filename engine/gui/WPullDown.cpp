@@ -218,6 +218,13 @@ bool WPullDownList::onMousePress(const Point&, std::uint8_t, std::uint16_t) {
 
 void WPullDownList::onButton(ButtonPressEvent*) { open(); }
 
+void WPullDownList::removeButton() {
+    if (button_ == nullptr) return;
+    removeChild(button_);
+    delete button_;
+    button_ = nullptr;
+}
+
 void WPullDownList::setEntries(const std::vector<String>& entries) {
     entries_ = entries;
     label_->setText(entries_.empty() ? String() : entries_.front());

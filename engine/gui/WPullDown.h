@@ -155,6 +155,8 @@ protected:
     /// A subclass that opens a panel of its own keeps it here, so the
     /// handlers above forget it when it closes.
     void setDropWindow(WPullDown* panel) { dropWindow_ = panel; }
+    /// For a list that opens on a press anywhere and shows no arrow.
+    void removeButton();
 
 private:
     std::vector<String> entries_;

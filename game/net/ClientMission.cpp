@@ -20,6 +20,7 @@
 #include "game/net/Client.h"
 #include "game/net/GameMessages.h"
 #include "game/net/NetInternal.h"
+#include "game/net/SafeMissionPath.h"
 #include "game/net/SessionScreens.h"
 #include "game/net/WPlayerList.h"
 #include "game/net/WireBytes.h"
@@ -52,15 +53,6 @@ private:
 };
 
 using netinternal::FlagScope;
-
-/// A path from another machine: relative, inside the data tree, and a
-/// mission or a saved game.
-bool isSafeMissionPath(const String& path) {
-    if (!isSafeDataPath(path) || path.length() < 4) return false;
-    const std::string text(path.c_str(), path.length());
-    const String extension(text.substr(text.size() - 4).c_str());
-    return extension.compareNoCase(String(".mis")) == 0 || extension.compareNoCase(String(".sav")) == 0;
-}
 
 bool hasExtensionNoCase(const String& name, const char* extension) {
     String folder;
@@ -430,4 +422,11 @@ PlayerInfo* Client::findPlayerById(std::int32_t playerId) {
     for (PlayerInfo& entry : players)
         if (playerinfo::playerId(entry) == playerId) return &entry;
     return nullptr;
+}
+
+bool isSafeMissionPath(const String& path) {
+    if (!isSafeDataPath(path) || path.length() < 4) return false;
+    const std::string text(path.c_str(), path.length());
+    const String extension(text.substr(text.size() - 4).c_str());
+    return extension.compareNoCase(String(".mis")) == 0 || extension.compareNoCase(String(".sav")) == 0;
 }

@@ -57,7 +57,15 @@ void Server::playerJoined(NetworkPlayerId transportId) {
     setTransportId(entry, transportId);
     human(entry) = 1;
     const std::int32_t id = addPlayer(entry);
-    if (id == 0) kickPlayer(transportId);
+    if (id == 0) {
+        // Refused: told so, with the id 0 that says why, before the transport lets it go.
+        sendTo(gamemessages::typeOnly(gamemessages::Kicked), transportId);
+        playerLeft(transportId);
+        sendTo(gamemessages::version(0), transportId);
+        NetworkServer::kickPlayer(transportId);
+        sendGameSettings(false, 0);
+        return;
+    }
     sendTo(gamemessages::version(id), transportId);
     sendGameSettings(false, 0);
 }
@@ -95,8 +103,15 @@ void Server::playerLeft(NetworkPlayerId transportId) {
 void Server::kickPlayer(NetworkPlayerId transportId) {
     // 0 names every player in a send.
     if (transportId == 0) return;
+    // The host cannot kick itself out of its own game.
+    for (const PlayerInfo& entry : players)
+        if (playerinfo::playerId(entry) == hostPlayerId && hostPlayerId != 0 &&
+            playerinfo::transportId(entry) == transportId)
+            return;
     sendTo(gamemessages::typeOnly(gamemessages::Kicked), transportId);
     playerLeft(transportId);
+    // A peer that ignores Kicked would otherwise keep its connection and slot.
+    NetworkServer::kickPlayer(transportId);
 }
 
 // ---- Messages --------------------------------------------------------------------------

@@ -33,7 +33,8 @@ public:
     void playerLeft(NetworkPlayerId transportId) override;
     void sessionLost() override {}
     void receiveMessage(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId transportId) override;
-    /// Sends Kicked to the player, then handles it as gone. 0 (everybody) is ignored.
+    /// Sends Kicked to the player, handles it as gone and has the transports
+    /// drop its connection. 0 (everybody) and the host's own entry are refused.
     void kickPlayer(NetworkPlayerId transportId) override;
 
     // ---- The lobby's calls ----------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -196,6 +197,33 @@ TEST_F(ServerTest, withAPlayerLimitTheExtraPlayerIsKickedThenRefused) {
     ASSERT_TRUE(gamemessages::parseVersion(extra.messages[1].data(), extra.messages[1].size(), id, protocol));
     EXPECT_EQ(id, 0);
     EXPECT_EQ(server.players.size(), 1u);
+    EXPECT_TRUE(extra.lost) << "refused, it holds no connection either";
+}
+
+TEST_F(ServerTest, aKickedPeerThatIgnoresKickedLosesItsConnectionAndTheHostCannotKickItself) {
+    MessageSink& host = join();
+    MessageSink& b = join();
+    setUp(host, "Host");
+    setUp(b, "Bob");
+    server.setHostPlayer(playerinfo::playerId(entryOf(host)));
+    const NetworkPlayerId bob = idOf(b);
+    server.kickPlayer(bob);
+    pump();
+    const std::vector<std::int32_t> seen = b.types();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), gamemessages::Kicked), seen.end());
+    EXPECT_TRUE(b.lost) << "the transport dropped the connection";
+    EXPECT_EQ(hub.clientIds(), std::vector<NetworkPlayerId>{idOf(host)});
+    EXPECT_EQ(server.players.size(), 1u);
+    // What the kicked peer still sends reaches nobody.
+    sendFrom(b, gamemessages::playerSetup(PlayerInfo()));
+    EXPECT_EQ(server.players.size(), 1u);
+
+    const std::size_t before = host.messages.size();
+    server.kickPlayer(idOf(host));
+    pump();
+    EXPECT_EQ(server.players.size(), 1u);
+    EXPECT_FALSE(host.lost);
+    for (std::size_t i = before; i < host.messages.size(); ++i) EXPECT_NE(host.types()[i], gamemessages::Kicked);
 }
 
 TEST_F(ServerTest, aKickOfNobodySendsNothing) {

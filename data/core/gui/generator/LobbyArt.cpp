@@ -1,0 +1,80 @@
+// Writes the lobby's pictures: its background gui/back/game_setup (800 x 600:
+// wells under the player list, the description, the chat log and the chat
+// line), the panel gui/back/game_setup_panel that covers the choices while a
+// player waits (440 x 70), the ready box's faces gui/btn/ready_up and
+// gui/btn/ready_dn (32 x 32), the plate behind the ready label
+// gui/btn/ready_txt (240 x 40), and the row's tick gui/misc/check, white so
+// that the palette's colour scale alone gives the player's colour.
+// With --check, compares the files already in the folder with what it would
+// write.
+//
+//   make_lobby_art <data folder>          writes the files
+//   make_lobby_art --check <data folder>  exit 0 when they are current
+#include <string>
+#include <vector>
+
+#include "data/core/gui/generator/ColourCanvas.h"
+#include "data/core/gui/generator/GeneratorOutputs.h"
+
+namespace {
+
+using starter::rgb;
+using starter::zarBytes;
+using starter::console::plate;
+using starter::console::well;
+using Canvas = starter::ColourCanvas;
+
+const Color kLobbyClear = rgb(0, 0, 0, 0);
+
+Canvas lobbyBackground() {
+    Canvas c = plate(800, 600);
+    well(c, 34, 185, 408, 409);   // the players
+    well(c, 509, 94, 747, 298);   // the description
+    well(c, 28, 498, 417, 587);   // the chat log
+    well(c, 141, 448, 408, 467);  // the chat line
+    return c;
+}
+
+Canvas waitingPanel() {
+    Canvas c = plate(440, 70);
+    c.frame(starter::console::kEdge, starter::console::kWellEdge);
+    return c;
+}
+
+Canvas readyFace(bool ticked) {
+    Canvas c(32, 32, starter::console::kWell);
+    c.frame(starter::console::kEdge, starter::console::kWellEdge);
+    if (ticked) c.stroke(7, 16, 13, 24, 3, rgb(120, 240, 60));
+    if (ticked) c.stroke(13, 24, 25, 8, 3, rgb(120, 240, 60));
+    return c;
+}
+
+Canvas readyPlate() {
+    Canvas c = plate(240, 40);
+    c.frame(starter::console::kEdge, starter::console::kWellEdge);
+    return c;
+}
+
+Canvas rowTick() {
+    Canvas c(10, 18, kLobbyClear);
+    c.stroke(1, 10, 4, 15, 2, rgb(255, 255, 255));
+    c.stroke(4, 15, 9, 3, 2, rgb(255, 255, 255));
+    return c;
+}
+
+std::vector<starter::Output> makeLobbyArt() {
+    return {
+        {"gui/back/game_setup.zar", zarBytes(lobbyBackground())},
+        {"gui/back/game_setup_panel.zar", zarBytes(waitingPanel())},
+        {"gui/btn/ready_up.zar", zarBytes(readyFace(false))},
+        {"gui/btn/ready_dn.zar", zarBytes(readyFace(true))},
+        {"gui/btn/ready_txt.zar", zarBytes(readyPlate())},
+        {"gui/misc/check.zar", zarBytes(rowTick())},
+    };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return starter::writeOrCheckOutputs(argc, argv, makeLobbyArt, "; run make_lobby_art <data folder>");
+}

@@ -1,0 +1,470 @@
+// The lobby over the in-memory transport: a host's and a guest's client in
+// one process, each with its lobby open. What each side may do, the kick
+// button, the mission read from the server's path, the ready flags, chat,
+// the session limit and the start of the game with everybody's choices.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/CommandLine.h"
+#include "common/Language.h"
+#include "common/Options.h"
+#include "common/WImagePullDown.h"
+#include "common/WPullDownColorList.h"
+#include "common/WQELButton.h"
+#include "common/WQELControls.h"
+#include "common/WQELText.h"
+#include "data/core/gui/generator/ColourCanvas.h"
+#include "engine/dictionary/Dictionary.h"
+#include "engine/display/DrawContext.h"
+#include "engine/event/EventManager.h"
+#include "engine/exception/Exception.h"
+#include "engine/file/StringFile.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/format/ImageFormatManager.h"
+#include "engine/gui/StandardDialogs.h"
+#include "engine/gui/WCheckBox.h"
+#include "engine/gui/WColorPicker.h"
+#include "engine/gui/WEditBox.h"
+#include "engine/gui/WFileDialog.h"
+#include "engine/gui/tests/DialogFixture.h"
+#include "engine/image/Image32.h"
+#include "engine/stream/BOStream.h"
+#include "engine/style/Style.h"
+#include "game/core/colours/PlayerColours.h"
+#include "game/gui/saveload/WLoadMissionScreen.h"
+#include "game/gui/setup/WGameSetup.h"
+#include "game/net/GameMessages.h"
+#include "game/net/Recording.h"
+#include "game/net/SafeMissionPath.h"
+#include "game/net/Server.h"
+#include "game/world/World.h"
+#include "game/world/tests/MissionFixture.h"
+#include "game/world/tests/WorldFixture.h"
+#include "main_menu/multi/WHostBoxes.h"
+#include "tests/support/MemoryNetwork.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+/// A mission file that holds only the multiplayer header, as the header read takes it.
+std::string headerOnlyMission(const MPlayerHeader& header) {
+    const Ref<StringFile> body = makeRef<StringFile>();
+    {
+        BOStream out(true, body.get());
+        header.write(out);
+    }
+    const std::string bytes(body->text().c_str(), body->text().length());
+    const std::string packed = missiontest::deflateBytes(bytes);
+    const auto length = static_cast<std::uint32_t>(bytes.size());
+    return std::string(
+               "<world>\0"
+               "70\0",
+               11) +
+           missiontest::u32Bytes(length) + missiontest::u32Bytes(length) + packed;
+}
+
+MPlayerHeader fourSlotHeader(std::int32_t type) {
+    MPlayerHeader header;
+    header.gameType = type;
+    header.maxPlayers = 4;
+    header.mapNameKey = String("Hilltop");
+    header.playerNames = {String("North"), String("South"), String("East"), String("West")};
+    header.playerIndices = {2, 1, 4, 3};
+    header.playerTeams = {2, 1, 2, 1};
+    header.teamNames = {String("Red"), String("Blue")};
+    header.teamNumbers = {1, 2};
+    return header;
+}
+
+class GameSetupTest : public dialogtest::DialogTest {
+protected:
+    GameSetupTest() {
+        fileManager().resetForTests();
+        imageFormatManager().resetForTests();
+        fileManager().create();
+        data.write("missions/normal.mis", headerOnlyMission(fourSlotHeader(0)));
+        data.write("missions/skirmish4.mis", headerOnlyMission(fourSlotHeader(1)));
+        data.write("missions/broken.mis", "<world>\0garbage");
+        fileManager().setSearchPath(String(data.path().string().c_str()));
+        imageFormatManager().create();
+        Language::resetForTests();
+        Options& options = Options::instance();
+        saved = options;
+        options.lastMap = "missions/normal.mis";
+        options.playerName = "Host";
+        manager.setSize(Point(800, 600));
+        WGameSetup::Prompts& prompts = WGameSetup::prompts();
+        prompts.runModal = [this](WWindow* window) {
+            const std::int32_t result = answer ? answer(window) : WGameSetup::kLeave;
+            window->close(result);
+            return result;
+        };
+        prompts.error = [this](WWindow*, const String& key) { errors.emplace_back(key.c_str()); };
+        for (Client* each : {&hostClient, &guestClient}) {
+            each->windowManager = &manager;
+            each->directPlayTransport = [this] { return Ref<Network>(testsupport::MemoryNetwork::create(hub)); };
+        }
+    }
+    ~GameSetupTest() override {
+        while (WWindow* child = manager.firstChild()) delete child;
+        guestClient.shutdownSession();
+        hostClient.shutdownSession();
+        WGameSetup::prompts() = WGameSetup::Prompts();
+        Options::instance() = saved;
+        Language::resetForTests();
+        imageFormatManager().resetForTests();
+        fileManager().resetForTests();
+    }
+
+    /// The host's game with the guest in it, both lobbies open.
+    void hostAndJoin() {
+        hostClient.ownPlayer.setName(String("Host"));
+        hostClient.hostNetworkGame(String("Game"), 4, String());
+        hostLobby = new WGameSetup(&manager, hostClient, hostClient.server, false);
+        guestClient.ownPlayer.setName(String("Guest"));
+        guestClient.joinNetworkGame(String(), String());
+        exchange();
+        guestLobby = new WGameSetup(&manager, guestClient, nullptr, false);
+        exchange();
+    }
+    void exchange() {
+        for (int round = 0; round < 20; ++round) {
+            if (hostClient.server != nullptr) hostClient.server->poll();
+            hostClient.poll();
+            guestClient.poll();
+        }
+    }
+    /// Delivers the deferred events.
+    static void flush() {
+        while (eventManager()._flushEvents()) {
+        }
+    }
+    /// Selects the row as a click does.
+    static void pick(WGameSetup* lobby, std::int32_t index) {
+        lobby->playerList->itemAt(index)->select();
+        flush();
+    }
+    static WSetupItem* row(WGameSetup* lobby, std::int32_t index) {
+        return dynamic_cast<WSetupItem*>(lobby->playerList->itemAt(index));
+    }
+    static std::vector<std::string> buttons(WGameSetup* lobby) {
+        std::vector<std::string> labels;
+        for (WWindow* child = lobby->firstChild(); child != nullptr; child = child->next())
+            if (auto* button = dynamic_cast<WQELButton*>(child))
+                labels.emplace_back(button->caption() != nullptr ? button->caption()->text().c_str() : "");
+        return labels;
+    }
+
+    testsupport::TempDir data;
+    worldtest::ScopedWorld world;
+    Options saved;
+    testsupport::MemoryHub hub{NetworkKind::DirectPlay};
+    Client hostClient;
+    Client guestClient;
+    WGameSetup* hostLobby = nullptr;
+    WGameSetup* guestLobby = nullptr;
+    std::function<std::int32_t(WWindow*)> answer;
+    std::vector<std::string> errors;
+};
+
+TEST_F(GameSetupTest, aGuestHasOnlyLeaveAndTheReadyBoxTheHostEverythingButTheReadyBox) {
+    Language::interfaceTexts.insert(String("gameSetupLeaveGame"), String("Leave"));
+    Language::interfaceTexts.insert(String("gameSetupStartGame"), String("Start"));
+    Language::interfaceTexts.insert(String("gameSetupKickPlayer"), String("Kick"));
+    Language::interfaceTexts.insert(String("gameSetupChooseMission"), String("Mission"));
+    Language::interfaceTexts.insert(String("gameSetupHost"), String("Host"));
+    hostAndJoin();
+    EXPECT_EQ(buttons(guestLobby), std::vector<std::string>{"Leave"});
+    EXPECT_NE(guestLobby->readyCheck, nullptr);
+    EXPECT_EQ(buttons(hostLobby), (std::vector<std::string>{"Leave", "Start", "Kick", "Mission", "Host"}));
+    EXPECT_EQ(hostLobby->readyCheck, nullptr);
+    EXPECT_EQ(hostLobby->playerList->items().size(), 2u);
+    EXPECT_EQ(guestLobby->playerList->items().size(), 2u);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(GameSetupTest, theKickButtonIsHiddenAfterARefreshAndShownOnlyOnAnotherPlayersRow) {
+    hostAndJoin();
+    ASSERT_EQ(hostLobby->ownRow(), 0);
+    EXPECT_FALSE(hostLobby->kickButton->isVisible());
+    pick(hostLobby, 1);
+    EXPECT_TRUE(hostLobby->kickButton->isVisible());
+    pick(hostLobby, 0);
+    EXPECT_FALSE(hostLobby->kickButton->isVisible()) << "never on the own row";
+    pick(hostLobby, 1);
+    hostLobby->onGameInfo(false);
+    EXPECT_FALSE(hostLobby->kickButton->isVisible());
+    EXPECT_EQ(hostLobby->playerList->getSelectedIndex(), 1) << "the host keeps its selection";
+
+    // A guest cannot move the selection off its own row.
+    ASSERT_EQ(guestLobby->ownRow(), 1);
+    pick(guestLobby, 0);
+    EXPECT_EQ(guestLobby->playerList->getSelectedIndex(), 1);
+}
+
+TEST_F(GameSetupTest, aKickedGuestThatIgnoresKickedIsGoneAndTheHostsOwnRowKicksNobody) {
+    hostAndJoin();
+    pick(hostLobby, 0);
+    hostLobby->onKickPlayer(nullptr);
+    exchange();
+    EXPECT_EQ(hostClient.server->players.size(), 2u);
+    pick(hostLobby, 1);
+    hostLobby->onKickPlayer(nullptr);
+    exchange();
+    EXPECT_EQ(hostClient.server->players.size(), 1u);
+    EXPECT_EQ(hub.clientIds().size(), 0u) << "the transport let the guest's connection go";
+    EXPECT_EQ(hostLobby->playerList->items().size(), 1u);
+}
+
+TEST_F(GameSetupTest, theGuestsColourAndSlotReachTheHostsRowsAndStartTakesBothIntoTheGame) {
+    hostAndJoin();
+    // Colour 2 is the host's (the server's first colour); the guest takes the fourth one offered.
+    const std::vector<ColourEntry> offered = guestLobby->colourList->colors();
+    ASSERT_EQ(offered.size(), 15u) << "the host's colour is not offered";
+    guestLobby->colourList->setSelected(3);
+    guestLobby->onColourChanged(nullptr);
+    exchange();
+    guestLobby->slotList->setSelectedIndex(2);  // South, slot 1, team 1
+    guestLobby->onSlotChanged(nullptr);
+    exchange();
+    ASSERT_EQ(hostLobby->playerList->items().size(), 2u);
+    const PlayerInfo& shown = row(hostLobby, 1)->entry();
+    EXPECT_EQ(shown.colourIndex, 4);
+    EXPECT_EQ(shown.slot, 1);
+    EXPECT_EQ(shown.team, 1);
+    EXPECT_STREQ(row(hostLobby, 1)->slotText().c_str(), "South");
+    EXPECT_STREQ(row(hostLobby, 1)->teamText().c_str(), "Red");
+
+    hostLobby->onStartGame(nullptr);
+    exchange();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(hostClient.server->starting || hostClient.server->running);
+    EXPECT_TRUE(hostLobby->hasState(WWindow::kDeletePending) || hostLobby->parent() == nullptr);
+    EXPECT_TRUE(guestLobby->hasState(WWindow::kDeletePending) || guestLobby->parent() == nullptr);
+    PlayerInfo* guest = hostClient.server->findByTransport(playerinfo::transportId(hostClient.server->players.back()));
+    ASSERT_NE(guest, nullptr);
+    EXPECT_EQ(guest->colourIndex, 4);
+    EXPECT_EQ(guest->slot, 1);
+}
+
+TEST_F(GameSetupTest, startWithAPlayerNotReadyIsRefusedAndAChosenMissionClearsEveryonesReadyFlag) {
+    hostAndJoin();
+    guestLobby->readyCheck->setChecked(false, true);
+    flush();
+    exchange();
+    hostLobby->onStartGame(nullptr);
+    EXPECT_EQ(errors, std::vector<std::string>{"net_playersReady"});
+    EXPECT_FALSE(hostClient.server->starting);
+
+    guestLobby->readyCheck->setChecked(true, true);
+    flush();
+    exchange();
+    EXPECT_EQ(playerinfo::lobbyReady(guestClient.ownPlayer), 1);
+    answer = [](WWindow* window) {
+        auto* browser = dynamic_cast<WLoadMissionScreen*>(window);
+        if (browser == nullptr) return WGameSetup::kLeave;
+        browser->path = String("missions/skirmish4.mis");
+        return WGameSetup::kStart;
+    };
+    hostLobby->onChooseMission(nullptr);
+    exchange();
+    EXPECT_STREQ(guestLobby->missionPath().c_str(), "missions/skirmish4.mis");
+    EXPECT_EQ(guestLobby->missionHeader().gameType, 1);
+    EXPECT_EQ(playerinfo::lobbyReady(guestClient.ownPlayer), 0);
+    EXPECT_FALSE(guestLobby->readyCheck->isChecked());
+    EXPECT_EQ((hostClient.server->sessionInfo[0] >> 1) & 0x0Fu, 1u) << "the session shows the mission's type";
+    EXPECT_STREQ(Options::instance().lastMap.c_str(), "missions/skirmish4.mis");
+}
+
+TEST_F(GameSetupTest, aLocalNormalGamePutsThePlayerIntoSlotOneWithThatSlotsTeam) {
+    hostClient.hostLocalServer();
+    auto* lobby = new WGameSetup(&manager, hostClient, hostClient.server, true);
+    exchange();
+    EXPECT_EQ(hostClient.ownPlayer.slot, 1);
+    EXPECT_EQ(hostClient.ownPlayer.team, 2) << "the first slot's team";
+    ASSERT_EQ(lobby->playerList->items().size(), 1u);
+    EXPECT_EQ(row(lobby, 0)->entry().slot, 1);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(GameSetupTest, aMissingLastMapFallsBackToTheStarterMissionWrittenBackOnlyOnceRead) {
+    Options::instance().lastMap = "missions/gone.mis";
+    hostClient.hostLocalServer();
+    new WGameSetup(&manager, hostClient, hostClient.server, true);
+    exchange();
+    EXPECT_STREQ(hostClient.server->missionPath.c_str(), WGameSetup::kDefaultMission);
+    EXPECT_EQ(errors, std::vector<std::string>{"mission_connect"}) << "no such file in this data";
+    EXPECT_STREQ(Options::instance().lastMap.c_str(), WGameSetup::kDefaultMission);
+
+    // Readable, it is kept.
+    data.write("missions/assault/uphill battle.mis", headerOnlyMission(fourSlotHeader(1)));
+    Options::instance().lastMap = String();
+    errors.clear();
+    while (WWindow* child = manager.firstChild()) delete child;
+    auto* lobby = new WGameSetup(&manager, hostClient, hostClient.server, true);
+    exchange();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(lobby->missionHeader().gameType, 1);
+    EXPECT_STREQ(Options::instance().lastMap.c_str(), WGameSetup::kDefaultMission);
+}
+
+TEST_F(GameSetupTest, aMissionTheGuestCannotReadOrMustNotReadShowsMissionConnectOnce) {
+    hostAndJoin();
+    for (const char* path : {"missions/broken.mis", "../outside.mis", "missions/normal.txt"}) {
+        SCOPED_TRACE(path);
+        errors.clear();
+        hostClient.server->missionPath = String(path);
+        hostClient.server->sendGameSettings(false, 0);
+        exchange();
+        // One box in each lobby.
+        EXPECT_EQ(errors, (std::vector<std::string>{"mission_connect", "mission_connect"}));
+        guestLobby->onGameInfo(false);
+        EXPECT_EQ(errors.size(), 2u) << "the same path is not read again";
+        EXPECT_TRUE(guestLobby->missionHeader().playerNames.empty());
+    }
+}
+
+TEST_F(GameSetupTest, anEmptyChatLineSendsNothingAndClearsTheBoxAndALineReachesBothLogs) {
+    hostAndJoin();
+    const String before = hostClient.chatLog;
+    TextChangedEvent empty(guestLobby->chatEdit, String(), 0, 0.0f, 1);
+    guestLobby->onChatEntered(&empty);
+    exchange();
+    EXPECT_EQ(hostClient.chatLog, before);
+    guestLobby->chatEdit->setText(String("hello"));
+    TextChangedEvent line(guestLobby->chatEdit, String("hello"), 0, 0.0f, 1);
+    guestLobby->onChatEntered(&line);
+    EXPECT_TRUE(guestLobby->chatEdit->text().empty());
+    exchange();
+    EXPECT_NE(std::string(hostClient.chatLog.c_str()).find("hello"), std::string::npos);
+    EXPECT_NE(std::string(guestClient.chatLog.c_str()).find("hello"), std::string::npos);
+}
+
+TEST_F(GameSetupTest, aLimitLoweredToTheCurrentCountRefusesTheNextJoin) {
+    hostAndJoin();
+    answer = [](WWindow* window) {
+        auto* box = dynamic_cast<WCreateServerBox*>(window);
+        if (box == nullptr) return WGameSetup::kLeave;
+        box->nameBox->setText(String("Renamed"));
+        box->maxClientsBox->setValue(2);
+        return WGameSetup::kStart;
+    };
+    hostLobby->onHostSettings(nullptr);
+    EXPECT_STREQ(hostClient.server->sessionName().c_str(), "Renamed");
+    EXPECT_EQ(hostClient.server->playerLimit, 2);
+    Client third;
+    third.windowManager = &manager;
+    third.directPlayTransport = [this] { return Ref<Network>(testsupport::MemoryNetwork::create(hub)); };
+    try {
+        third.joinNetworkGame(String(), String());
+    } catch (const XNetwork&) {
+        // The transport may refuse it before the server sees it.
+    }
+    for (int round = 0; round < 20; ++round) {
+        hostClient.server->poll();
+        third.poll();
+    }
+    EXPECT_EQ(hostClient.server->players.size(), 2u);
+    third.shutdownSession();
+}
+
+TEST_F(GameSetupTest, theStarterMultiplayerMissionOffersFourSlotsOnTwoTeamsWithItsTexts) {
+    fileManager().setSearchPath(String(QEL_STARTER_DATA));
+    ASSERT_TRUE(isSafeMissionPath(String(WGameSetup::kDefaultMission)));
+    MPlayerHeader header;
+    ASSERT_TRUE(World::readMissionInfo(String(WGameSetup::kDefaultMission), header));
+    EXPECT_EQ(header.gameType, MPlayerHeader::Skirmish);
+    EXPECT_EQ(header.maxPlayers, 4);
+    EXPECT_EQ(header.playerIndices, (std::vector<std::int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(header.playerTeams, (std::vector<std::int32_t>{1, 2, 1, 2}));
+    EXPECT_EQ(header.teamNumbers, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_NE(header.minimapImage, nullptr);
+    const Dictionary::FileOpener previous =
+        Dictionary::setFileOpener([](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
+    Dictionary speech;
+    EXPECT_TRUE(speech.Load(header.speechFilePath));
+    Dictionary::setFileOpener(previous);
+    for (const String& key : {header.mapNameKey, header.mapAuthorKey, header.mapDescriptionKey, header.teamNames[0]})
+        EXPECT_FALSE(speech.Find(key).empty()) << key.c_str();
+}
+
+TEST_F(GameSetupTest, aRowDrawsTheColourOfTheLowFourBitsAndTheTickOnlyWhenReadyBrightened) {
+    data.write("gui/misc/check.zar", starter::zarBytes(starter::ColourCanvas(10, 18, starter::rgb(200, 200, 200))));
+    PlayerInfo entry;
+    entry.colourIndex = 17;
+    const auto drawn = [&](const PlayerInfo& shown) {
+        auto* list = new WListBox(&manager, Rect(0, 0, 300, 22));
+        auto* item = new WSetupItem(shown, String(), String(), EventCallback());
+        list->setItems({item});
+        auto target = std::make_unique<Image32>(Point(300, 22));
+        DrawContext context(target.get(), Rect(0, 0, 300, 22));
+        item->draw(context);
+        delete list;
+        return target;
+    };
+    const auto plain = drawn(entry);
+    const Color one = colorToBytes(playerColours(1).color, 255);
+    EXPECT_EQ(plain->getPixel(Point(230, 15)), one) << "17 draws colour 1";
+    EXPECT_EQ(plain->getPixel(Point(3, 8)).a, 0) << "not ready: no tick";
+
+    playerinfo::lobbyReady(entry) = 1;
+    entry.colourIndex = 10;  // grey 90: 90 x 1.4 x 200 / 255
+    const auto ready = drawn(entry);
+    const Color tick = ready->getPixel(Point(3, 8));
+    EXPECT_NEAR(tick.r, 99, 2);
+    EXPECT_NEAR(tick.g, 99, 2);
+    EXPECT_NEAR(tick.b, 99, 2);
+}
+
+TEST_F(GameSetupTest, ctrlOInTheHostsLobbyAdoptsTheReplaysMissionUnlessItsPathLeavesTheData) {
+    const auto saveReplay = [this](const char* mission) {
+        gamemessages::GameInfoMessage info;
+        info.missionPath = String(mission);
+        const gamemessages::Bytes bytes = gamemessages::gameInfo(info);
+        Recording recording;
+        recording.recordGameInfo(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        const Ref<StringFile> file = makeRef<StringFile>();
+        {
+            BOStream out(true, file.get());
+            recording.write(out);
+        }
+        data.write("replays/last.rep", std::string(file->text().c_str(), file->text().length()));
+    };
+    hostAndJoin();
+    saveReplay("../outside.mis");
+    guestLobby->onKeyPress(WGameSetup::kLetterO, 0, WGameSetup::kControlHeld);
+    hostLobby->onKeyPress(WGameSetup::kLetterO, 0, WGameSetup::kControlHeld);
+    EXPECT_EQ(errors, std::vector<std::string>{"mission_connect"});
+    EXPECT_FALSE(hostLobby->holdsReplay());
+    EXPECT_STREQ(hostLobby->missionPath().c_str(), "missions/normal.mis");
+
+    saveReplay("missions/skirmish4.mis");
+    hostLobby->onKeyPress(WGameSetup::kLetterO, 0, WGameSetup::kControlHeld);
+    EXPECT_TRUE(hostLobby->holdsReplay());
+    EXPECT_STREQ(hostLobby->missionPath().c_str(), "missions/skirmish4.mis");
+    EXPECT_EQ(hostLobby->missionHeader().gameType, 1);
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(GameSetupTest, withUnrestrictedPathsTheMissionComesFromTheFileDialog) {
+    hostAndJoin();
+    const bool saved = startState().unrestrictedMissionPaths;
+    startState().unrestrictedMissionPaths = true;
+    bool browsed = false;
+    answer = [&browsed](WWindow* window) {
+        browsed = browsed || dynamic_cast<WLoadMissionScreen*>(window) != nullptr;
+        auto* dialog = dynamic_cast<WFileDialog*>(window);
+        if (dialog == nullptr) return WGameSetup::kLeave;
+        dialog->openFolder(String("missions"));
+        dialog->acceptFile(String("skirmish4.mis"));
+        return DialogResult::kOpen;
+    };
+    hostLobby->onChooseMission(nullptr);
+    startState().unrestrictedMissionPaths = saved;
+    EXPECT_FALSE(browsed);
+    EXPECT_NE(std::string(hostClient.server->missionPath.c_str()).find("skirmish4.mis"), std::string::npos);
+}
+
+}  // namespace

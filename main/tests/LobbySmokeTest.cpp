@@ -1,0 +1,140 @@
+// F10 on the title menu in the program's real window on a private X server,
+// over the starter data: the lobby of a local game shows its background, the
+// starter mission's description in the console green, and Leave brings the
+// title menu again. Skipped where no Xvfb is installed.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "common/FrontEndState.h"
+#include "engine/gui/WText.h"
+#include "engine/gui/WWindowManager.h"
+#include "engine/style/Style.h"
+#include "game/gui/setup/WGameSetup.h"
+#include "main/ProgramMain.h"
+#include "main/tests/ScreenProbe.h"
+#include "main_menu/FrontEnd.h"
+#include "main_menu/WMainMenu.h"
+#include "main_menu/WMenuManager.h"
+#include "platform/window/Window.h"
+#include "platform/window/XTestInput.h"
+#include "std_app/tests/AppFixture.h"
+#include "tests/support/EnvironmentScope.h"
+#include "tests/support/VirtualDisplay.h"
+
+namespace {
+
+using screenprobe::channelDistance;
+using screenprobe::FittedShot;
+using screenprobe::kPictureTolerance;
+using screenprobe::PictureSample;
+using testsupport::EnvironmentScope;
+
+WGameSetup* lobbyOn(WWindow* root) {
+    for (WWindow* child = root->firstChild(); child != nullptr; child = child->next())
+        if (auto* lobby = dynamic_cast<WGameSetup*>(child)) return lobby;
+    return nullptr;
+}
+
+/// Presses F10, takes the lobby, leaves it and waits for the title menu.
+class LobbyScreenGrab : public WWindow {
+public:
+    static constexpr int kF10Frame = 25;
+    static constexpr int kLastFrame = 600;
+
+    explicit LobbyScreenGrab(WWindow* parent) : WWindow(parent, Rect()) {}
+    void tick() override {
+        ++frames_;
+        auto* menus = dynamic_cast<WMenuManager*>(frontEndState().guiRoot);
+        if (menus == nullptr) return;
+        if (frames_ == kF10Frame) platform::xtest::pressKey(0xFFC7);  // F10
+        WGameSetup* lobby = lobbyOn(menus);
+        if (lobby != nullptr && !tookLobby && ++lobbyFrames_ == 4) {
+            tookLobby = lobbyShot.take();
+            lobbyOrigin = lobby->screenOrigin();
+            green = Style::toColor(lobby->style()->color_consoleGreen);
+            description = lobby->descriptionList->rect();
+            local = lobby->isLocalGame();
+            startsOnStarterMission =
+                lobby->missionPath() == WGameSetup::kDefaultMission && lobby->missionHeader().maxPlayers == 4;
+            lobby->onLeaveGame(nullptr);
+            left = true;
+        }
+        if (left && lobby == nullptr && dynamic_cast<WMainMenu*>(menus->screen()) != nullptr) {
+            titleAgain = true;
+            quitApplicationOf(this);
+        }
+        if (frames_ == kLastFrame) quitApplicationOf(this);
+    }
+
+    FittedShot lobbyShot;
+    Point lobbyOrigin;
+    Rect description;
+    Color green;
+    bool tookLobby = false, left = false, titleAgain = false, local = false, startsOnStarterMission = false;
+
+private:
+    int frames_ = 0;
+    int lobbyFrames_ = 0;
+};
+
+class LobbySmokeTest : public apptest::AppFixture {};
+
+TEST_F(LobbySmokeTest, f10ShowsTheLocalLobbyWithTheMissionsDescriptionAndLeaveReturns) {
+    testsupport::SystemLibraryLeaksIgnored systemLeaks;
+    testsupport::VirtualDisplay display;  // 1024 x 768
+    if (!display.running()) GTEST_SKIP() << display.problem();
+    EnvironmentScope backend("QEL_BACKEND", "sdl");
+    EnvironmentScope ci("CI", nullptr);
+    EnvironmentScope audio("SDL_AUDIODRIVER", "dummy");
+    platform::resetWindowBackendForTests();
+    platform::xtest::movePointer(screenprobe::kWidth - 4, screenprobe::kHeight - 4);
+
+    LobbyScreenGrab* grab = nullptr;
+    bool tookLobby = false, titleAgain = false, local = false, starterMission = false;
+    int places = 0, matches = 0, descriptionGreen = 0;
+    setFrontEndForTests([&](WWindowManager* windows) {
+        setFrontEndForTests(nullptr);
+        grab = new LobbyScreenGrab(windows->root());
+        runFrontEnd(windows);
+        tookLobby = grab->tookLobby;
+        titleAgain = grab->titleAgain;
+        local = grab->local;
+        starterMission = grab->startsOnStarterMission;
+        const FittedShot shot = grab->lobbyShot;
+        const Point at = grab->lobbyOrigin;
+        const Rect text = grab->description;
+        const Color green = grab->green;
+        grab->close(0);
+        if (!tookLobby) return;
+        PictureSample background("gui/back/game_setup.zar");
+        if (!background.image) return;
+        // Between the player list and the description: the background's plate.
+        for (int y = 150; y < 300; y += 10) {
+            for (int x = 440; x < 500; x += 5) {
+                ++places;
+                matches += channelDistance(shot.at(at.x + x, at.y + y), background.at(x, y)) <= kPictureTolerance;
+            }
+        }
+        // The description's first line: the game type's name after its label.
+        for (int y = text.top; y < text.top + 16; ++y)
+            for (int x = text.left; x < text.right; ++x)
+                descriptionGreen += channelDistance(shot.at(at.x + x, at.y + y), green) <= kPictureTolerance;
+    });
+    const std::vector<String> arguments =
+        makeArgumentList(3, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA}.data());
+    programMain(arguments);
+    setFrontEndForTests(nullptr);
+    platform::resetWindowBackendForTests();
+
+    ASSERT_NE(grab, nullptr);
+    ASSERT_TRUE(tookLobby) << "F10 opens the lobby";
+    EXPECT_TRUE(local) << "a local game";
+    EXPECT_TRUE(starterMission) << "the lobby polls the session and reads the starter mission's header";
+    EXPECT_TRUE(titleAgain) << "Leave brings the title menu";
+    ASSERT_GT(places, 0) << "the lobby's picture could not be read";
+    EXPECT_GT(matches, places * 9 / 10) << "the lobby's background";
+    EXPECT_GT(descriptionGreen, 10) << "the description's first line in console green";
+}
+
+}  // namespace
