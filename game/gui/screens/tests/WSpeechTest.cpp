@@ -123,13 +123,17 @@ TEST_F(SpeechTest, closingPutsBackTheSelectionTheCurrentCharacterAndTheCamera) {
 TEST_F(SpeechTest, theButtonsOpenBarterGambleAndRecruitForThePartner) {
     struct ButtonCase {
         const char* label;
-        void (WSpeech::*press)(ButtonPressEvent*);
+        void (*press)(WSpeech&);
         std::int32_t opens;
     };
     partner->barters = partner->gambles = partner->recruits = true;
-    for (const ButtonCase& c : {ButtonCase{"barter", &WSpeech::onBarter, InGameWindow::kBarter},
-                                ButtonCase{"gamble", &WSpeech::onGamble, InGameWindow::kGamble},
-                                ButtonCase{"recruit", &WSpeech::onRecruit, InGameWindow::kRecruit}}) {
+    // Plain functions, not member pointers: the sanitizer's type check misreads a call through one.
+    const ButtonCase cases[] = {
+        {"barter", [](WSpeech& window) { window.onBarter(nullptr); }, InGameWindow::kBarter},
+        {"gamble", [](WSpeech& window) { window.onGamble(nullptr); }, InGameWindow::kGamble},
+        {"recruit", [](WSpeech& window) { window.onRecruit(nullptr); }, InGameWindow::kRecruit},
+    };
+    for (const ButtonCase& c : cases) {
         SCOPED_TRACE(c.label);
         client.recordingStopped = false;
         select(true);
@@ -137,7 +141,7 @@ TEST_F(SpeechTest, theButtonsOpenBarterGambleAndRecruitForThePartner) {
         main->openDialogue(unit->getHandle(), partner->getHandle(), String("Trade?"));
         ASSERT_NE(main->speech, nullptr);
         select(false);
-        (main->speech->*c.press)(nullptr);
+        c.press(*main->speech);
         EXPECT_EQ(main->currentWindowId(), c.opens);
         EXPECT_EQ(main->speech, nullptr) << "the speech window has closed";
         EXPECT_NE(unit->mapFlags & MapObject::kMarked, 0) << "the selection is back";
