@@ -16,7 +16,7 @@
 #include "main_menu/FrontEnd.h"
 #include "main_menu/WMainMenu.h"
 #include "main_menu/WMenuManager.h"
-#include "main_menu/multi/WHostBoxes.h"
+#include "game/gui/setup/WHostBoxes.h"
 #include "main_menu/multi/WMultiSetup.h"
 #include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"

@@ -28,7 +28,7 @@
 #include "game/world/MPlayerHeader.h"
 #include "game/world/World.h"
 #include "main_menu/character/WCharacter.h"
-#include "main_menu/multi/WHostBoxes.h"
+#include "game/gui/setup/WHostBoxes.h"
 
 namespace {
 

@@ -37,7 +37,7 @@
 #include "game/net/Server.h"
 #include "game/net/SessionScreens.h"
 #include "game/world/World.h"
-#include "main_menu/multi/WHostBoxes.h"
+#include "game/gui/setup/WHostBoxes.h"
 
 namespace {
 

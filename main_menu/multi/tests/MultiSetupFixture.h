@@ -24,7 +24,7 @@
 #include "game/gui/screens/WQMScreen.h"
 #include "game/net/Client.h"
 #include "game/world/tests/WorldFixture.h"
-#include "main_menu/multi/WHostBoxes.h"
+#include "game/gui/setup/WHostBoxes.h"
 #include "main_menu/multi/WMultiSetup.h"
 
 namespace multisetuptest {

@@ -42,7 +42,7 @@
 #include "game/world/World.h"
 #include "game/world/tests/MissionFixture.h"
 #include "game/world/tests/WorldFixture.h"
-#include "main_menu/multi/WHostBoxes.h"
+#include "game/gui/setup/WHostBoxes.h"
 #include "tests/support/MemoryNetwork.h"
 #include "tests/support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "main_menu/multi/WHostBoxes.h"
+#include "game/gui/setup/WHostBoxes.h"
 
 #include <algorithm>
 
