@@ -27,6 +27,7 @@
 #include "game/world/CurrentWorld.h"
 #include "game/world/MissionGenerator.h"
 #include "game/world/World.h"
+#include "main_menu/tests/StarterDataWorld.h"
 #include "tests/support/WarningCapture.h"
 
 using testsupport::WarningCapture;
@@ -38,25 +39,8 @@ std::string starterFileBytes(const std::string& relative) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class StarterTemplatesTest : public testing::Test {
+class StarterTemplatesTest : public StarterDataWorldTest {
 protected:
-    StarterTemplatesTest()
-        : previousOpener_(Dictionary::setFileOpener(
-              [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); })),
-          current_(&world) {
-        fileManager().resetForTests();
-        fileManager().setSearchPath(String(QEL_STARTER_DATA));
-        registerEntityClasses();
-        gameData().load();
-        world.reset();
-    }
-    ~StarterTemplatesTest() override {
-        missiongen::removeAllEntities(world);
-        gameData().resetForTests();
-        fileManager().resetForTests();
-        Dictionary::setFileOpener(previousOpener_);
-    }
-
     /// Every ".ent" under entities/, as paths below the data folder.
     static std::vector<std::string> templatePaths() {
         std::vector<std::string> paths;
@@ -68,12 +52,6 @@ protected:
         std::sort(paths.begin(), paths.end());
         return paths;
     }
-
-    World world;
-
-private:
-    Dictionary::FileOpener previousOpener_;
-    CurrentWorld current_;
 };
 
 TEST_F(StarterTemplatesTest, everyTemplateLoadsQuietlyAndItemsShowASprite) {

@@ -21,28 +21,12 @@
 #include "game/world/MissionGenerator.h"
 #include "game/world/World.h"
 #include "main_menu/StartingKit.h"
+#include "main_menu/tests/StarterDataWorld.h"
 
 namespace {
 
-class StartingKitTest : public testing::Test {
+class StartingKitTest : public StarterDataWorldTest {
 protected:
-    StartingKitTest()
-        : previousOpener_(Dictionary::setFileOpener(
-              [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); })),
-          current_(&world) {
-        fileManager().resetForTests();
-        fileManager().setSearchPath(String(QEL_STARTER_DATA));
-        registerEntityClasses();
-        gameData().load();
-        world.reset();
-    }
-    ~StartingKitTest() override {
-        missiongen::removeAllEntities(world);
-        gameData().resetForTests();
-        fileManager().resetForTests();
-        Dictionary::setFileOpener(previousOpener_);
-    }
-
     /// A starter character with exactly the skills tagged.
     Actor* characterTagging(const std::vector<int>& skills) {
         auto* actor = skirmishgen::fromTemplate<Actor>(startertemplates::kHumanCharacter);
@@ -80,12 +64,6 @@ protected:
             if (liveEntity(world.handleOfSlot(i)) != nullptr) ++live;
         return live;
     }
-
-    World world;
-
-private:
-    Dictionary::FileOpener previousOpener_;
-    CurrentWorld current_;
 };
 
 TEST_F(StartingKitTest, fiftyRowsInTheGroupsOfEveryoneAndTheEighteenSkillsEachMakingAnItem) {
