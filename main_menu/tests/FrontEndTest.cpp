@@ -767,17 +767,34 @@ public:
     int asked = 0;
 };
 
+/// A small installation whose missions in "campaigns/mission_to_cd.txt" lie on
+/// disc 1, with drive D: empty and every disc prompt cancelled; the intro's
+/// played flag and the disc locator are put back afterwards.
+struct DisclessSmallInstall {
+    DisclessSmallInstall(testsupport::TempDrive& driveC, const char* missionsOnDisc) : current(driveC.path()) {
+        fileManager().setSearchPath(String());
+        driveC.write("cd.cfg", "cdPath = \"/d:/\"\ninstallType = \"small\"\n");
+        driveC.write("campaigns/mission_to_cd.txt", missionsOnDisc);
+        DiscLocator::load();
+        DiscLocator::setPrompt(&prompt);
+    }
+    ~DisclessSmallInstall() {
+        Options::instance().playedIntro = playedBefore;
+        DiscLocator::resetForTests();
+    }
+    DisclessSmallInstall(const DisclessSmallInstall&) = delete;
+    DisclessSmallInstall& operator=(const DisclessSmallInstall&) = delete;
+
+    testsupport::CurrentFolderScope current;
+    testsupport::TempDrive emptyDrive{'D'};
+    CancellingDiscPrompt prompt;
+    const bool playedBefore = Options::instance().playedIntro;
+};
+
 TEST_F(FrontEndScreensTest, theDiscIsAskedForOnlyUntilTheIntroHasBeenPlayed) {
     // A small installation whose mission "A" lies on disc 1, which is not in its drive.
-    testsupport::CurrentFolderScope current(driveC.path());
-    fileManager().setSearchPath(String());
-    driveC.write("cd.cfg", "cdPath = \"/d:/\"\ninstallType = \"small\"\n");
-    driveC.write("campaigns/mission_to_cd.txt", "a = 1\n");
-    testsupport::TempDrive emptyDrive('D');
-    DiscLocator::load();
-    CancellingDiscPrompt prompt;
-    DiscLocator::setPrompt(&prompt);
-    const bool playedBefore = Options::instance().playedIntro;
+    DisclessSmallInstall install(driveC, "a = 1\n");
+    CancellingDiscPrompt& prompt = install.prompt;
     for (const bool played : {false, true}) {
         SCOPED_TRACE(played ? "intro played" : "intro not played");
         Options::instance().playedIntro = played;
@@ -788,20 +805,11 @@ TEST_F(FrontEndScreensTest, theDiscIsAskedForOnlyUntilTheIntroHasBeenPlayed) {
         EXPECT_EQ(prompt.asked, played ? 0 : 1);
         EXPECT_EQ(loop.frames, played ? kFrontEndFrames : 0) << "the title menu runs only past the disc check";
     }
-    Options::instance().playedIntro = playedBefore;
-    DiscLocator::resetForTests();
 }
 
 TEST_F(FrontEndScreensTest, theIntroAsksForItsDiscOnlyUntilPlayedAndTheMenuIsLaidOutAfter) {
-    testsupport::CurrentFolderScope current(driveC.path());
-    fileManager().setSearchPath(String());
-    driveC.write("cd.cfg", "cdPath = \"/d:/\"\ninstallType = \"small\"\n");
-    driveC.write("campaigns/mission_to_cd.txt", "a = 1\n");
-    testsupport::TempDrive emptyDrive('D');
-    DiscLocator::load();
-    CancellingDiscPrompt prompt;
-    DiscLocator::setPrompt(&prompt);
-    const bool playedBefore = Options::instance().playedIntro;
+    DisclessSmallInstall install(driveC, "a = 1\n");
+    CancellingDiscPrompt& prompt = install.prompt;
     for (const bool played : {false, true}) {
         SCOPED_TRACE(played ? "intro played" : "intro not played");
         Options::instance().playedIntro = played;
@@ -821,8 +829,6 @@ TEST_F(FrontEndScreensTest, theIntroAsksForItsDiscOnlyUntilPlayedAndTheMenuIsLai
         EXPECT_EQ(prompt.asked, 1);
         closeMenus();
     }
-    Options::instance().playedIntro = playedBefore;
-    DiscLocator::resetForTests();
 }
 
 /// A transport of the lobby path: its query throws, or it says that a lobby
@@ -1297,14 +1303,8 @@ TEST_F(SingleMenusTest, theSaveScreenOfF3AndOfTheLoadRowStartsTheChosenSaveAndIt
 
 TEST_F(SingleMenusTest, theTutorialsDiscCheckAsksForTheMissionsBaseName) {
     // A small installation whose tutorial "tut2a" lies on disc 1, which is not in its drive.
-    testsupport::CurrentFolderScope current(driveC.path());
-    fileManager().setSearchPath(String());
-    driveC.write("cd.cfg", "cdPath = \"/d:/\"\ninstallType = \"small\"\n");
-    driveC.write("campaigns/mission_to_cd.txt", "tut2a = 1\n");
-    testsupport::TempDrive emptyDrive('D');
-    DiscLocator::load();
-    CancellingDiscPrompt prompt;
-    DiscLocator::setPrompt(&prompt);
+    DisclessSmallInstall install(driveC, "tut2a = 1\n");
+    CancellingDiscPrompt& prompt = install.prompt;
     openMenus();
     auto* tutorials = new WTutMain(menus);
     tutorials->playTutorial(1);
