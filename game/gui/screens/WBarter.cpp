@@ -26,8 +26,8 @@ bool droppedOnBarterTable(const IIDragDropEvent& event) {
 
 }  // namespace
 
-WBarter::WBarter(WWindow* parent, Client& client, WGameWorld* worldView, std::uint8_t mode)
-    : WPicture(parent, Point(0, 0), String(kBackground)), worldView(worldView), client(client), mode(mode) {
+WBarter::WBarter(WWindow* parent, Client& client, std::uint8_t mode)
+    : WPicture(parent, Point(0, 0), String(kBackground)), client(client), mode(mode) {
     // Without its picture the panel still takes its half of the column.
     if (width() == 0 || height() == 0) setSize(ingamesize::kHalfColumn);
     traderList = new WInvActor(this, barterTrader, kTraderListRect, EventCallback(this, &WBarter::onTraderItemMouse),

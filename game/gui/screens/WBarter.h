@@ -21,7 +21,6 @@ class Client;
 class IIDragDropEvent;
 class IIMouseEvent;
 class WEntityDisplay;
-class WGameWorld;
 class WInvActor;
 class WQELButton;
 
@@ -36,7 +35,7 @@ class WBarter : public WPicture {
 public:
     static constexpr const char* kBackground = "gui/back/rloot";
 
-    WBarter(WWindow* parent, Client& client, WGameWorld* worldView, std::uint8_t mode);
+    WBarter(WWindow* parent, Client& client, std::uint8_t mode);
     ~WBarter() override;
 
     /// Without its picture a plain panel, so the covered view does not show through.
@@ -49,7 +48,6 @@ public:
     /// Set by the main window right after it opened the screen.
     EntityHandle trader;
     WInvActor* traderList = nullptr;
-    WGameWorld* worldView;
     WEntityDisplay* entityDisplay = nullptr;
     Client& client;
     /// 0 barter, 1 gamble.

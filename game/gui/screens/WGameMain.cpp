@@ -261,7 +261,7 @@ bool WGameMain::createScreens(std::int32_t id, EntityHandle unit) {
             }
             squadEquip = new WSquadEquip(this, client);
             place(squadEquip, 0, 0, 0, 2);
-            barter = new WBarter(this, client, worldView, mode);
+            barter = new WBarter(this, client, mode);
             place(barter, 0, 0, 1, 2);
             barterTable = new WBarterTable(this, client, mode);
             place(barterTable, 190, 180, 0, kColumnAnchor);
