@@ -5,7 +5,7 @@
 #include "engine/gui/WListBox.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
-#include "game/gui/screens/InGameStandIns.h"
+#include "game/gui/screens/InGameSizes.h"
 #include "game/gui/screens/WEntityDisplay.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WIIBase.h"

@@ -26,7 +26,7 @@
 #include "game/gui/map/WEntityList.h"
 #include "game/gui/options/WOptionsWindow.h"
 #include "game/gui/saveload/WSaveLoad.h"
-#include "game/gui/screens/InGameStandIns.h"
+#include "game/gui/screens/InGameSizes.h"
 #include "game/gui/screens/KeyBindings.h"
 #include "game/gui/screens/WActorProfile.h"
 #include "game/gui/screens/WBarter.h"

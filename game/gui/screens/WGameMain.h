@@ -25,7 +25,6 @@ class WGameBar;
 class WGameWorld;
 class WSpeech;
 class WMessageDisplay;
-class WInGameStandIn;
 class WLoot;
 class WSteal;
 class WTalVorn;

@@ -2,7 +2,7 @@
 
 #include "common/Language.h"
 #include "common/WQELButton.h"
-#include "game/gui/screens/InGameStandIns.h"
+#include "game/gui/screens/InGameSizes.h"
 #include "game/gui/screens/TakeFromOther.h"
 #include "game/gui/screens/WEntityDisplay.h"
 #include "game/gui/screens/WGameWorld.h"

@@ -20,7 +20,6 @@
 #include "game/entity/actor/Actor.h"
 #include "game/entity/usable/Inventory.h"
 #include "game/gui/saveload/WSaveCharScreen.h"
-#include "game/gui/screens/InGameStandIns.h"
 #include "game/gui/screens/WEntityDisplay.h"
 #include "game/gui/screens/WIIBase.h"
 #include "game/gui/screens/WInventory.h"

@@ -8,7 +8,7 @@
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
 #include "game/gui/WorldHandler.h"
-#include "game/gui/screens/InGameStandIns.h"
+#include "game/gui/screens/InGameSizes.h"
 #include "game/gui/screens/WBarter.h"
 #include "game/gui/screens/WEntityDisplay.h"
 #include "game/gui/screens/WGameMain.h"

@@ -1,7 +1,7 @@
 #include "game/gui/screens/WSteal.h"
 
 #include "common/WImagePullDown.h"
-#include "game/gui/screens/InGameStandIns.h"
+#include "game/gui/screens/InGameSizes.h"
 #include "game/gui/screens/TakeFromOther.h"
 #include "game/gui/screens/WEntityDisplay.h"
 #include "game/gui/screens/WGameWorld.h"

@@ -12,7 +12,6 @@
 
 #include "engine/gui/tests/ControlFixture.h"
 #include "game/gui/options/WOptionsWindow.h"
-#include "game/gui/screens/InGameStandIns.h"
 #include "game/gui/screens/KeyBindings.h"
 #include "game/gui/screens/WBarter.h"
 #include "game/gui/screens/WChat.h"
@@ -77,7 +76,6 @@ protected:
     std::vector<std::string> openScreens() const {
         std::vector<std::string> names;
         for (const WindowPlacement& entry : main->placements) {
-            if (auto* screen = dynamic_cast<WInGameStandIn*>(entry.window)) names.emplace_back(screen->name());
             if (dynamic_cast<WSquadEquip*>(entry.window) != nullptr) names.emplace_back("WSquadEquip");
             if (dynamic_cast<WLoot*>(entry.window) != nullptr) names.emplace_back("WLoot");
             if (dynamic_cast<WSteal*>(entry.window) != nullptr) names.emplace_back("WSteal");

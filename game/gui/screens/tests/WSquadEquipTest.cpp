@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "common/Language.h"
-#include "game/gui/screens/InGameStandIns.h"
 #include "game/gui/screens/WEntityDisplay.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WIIBase.h"
