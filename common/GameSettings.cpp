@@ -73,8 +73,8 @@ void GameSettings::setDefaults() {
     allowXP = false;
     customChars = false;
     numGames = 1;
-    unsavedByte = 0;
-    unsavedInt = 60;
+    respawning = 0;
+    respawnDelay = 60;
     pointsLimit = 3;
     fastTurnBased = false;
 }
@@ -98,8 +98,7 @@ void GameSettings::normalize() {
     squadSelectTime = std::clamp(squadSelectTime, 60, 180);
     pointsLimit = std::clamp(pointsLimit, 1, 100);
     if (bandwidth != 2 && bandwidth != 4 && bandwidth != 8 && bandwidth != 16) bandwidth = 4;
-    static constexpr std::int32_t kGamePoints[] = {50, 100, 250, 500, 1000, 2000, 5000, 10000, 50000, 150000};
-    if (std::find(std::begin(kGamePoints), std::end(kGamePoints), gamePoints) == std::end(kGamePoints)) {
+    if (std::find(kGamePointsTable.begin(), kGamePointsTable.end(), gamePoints) == kGamePointsTable.end()) {
         gamePoints = 500;
     }
 }
@@ -131,8 +130,8 @@ GameSettings::Bytes GameSettings::toBytes() const {
     out.u8(allowXP ? 1 : 0);
     out.u8(customChars ? 1 : 0);
     out.i32(numGames);
-    out.u8(unsavedByte);
-    out.i32(unsavedInt);
+    out.u8(respawning);
+    out.i32(respawnDelay);
     out.i32(pointsLimit);
     out.u8(fastTurnBased ? 1 : 0);
     return bytes;
@@ -165,8 +164,8 @@ GameSettings GameSettings::fromBytes(const Bytes& bytes) {
     s.allowXP = in.flag();
     s.customChars = in.flag();
     s.numGames = in.i32();
-    s.unsavedByte = in.u8();
-    s.unsavedInt = in.i32();
+    s.respawning = in.u8();
+    s.respawnDelay = in.i32();
     s.pointsLimit = in.i32();
     s.fastTurnBased = in.flag();
     return s;

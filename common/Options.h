@@ -19,6 +19,9 @@ struct GameSettings {
     /// Whether the violence lock applies to the default violence level; off.
     static constexpr bool kViolenceLock = false;
     using Bytes = std::array<std::uint8_t, kByteSize>;
+    /// The squad points a game may give; any other value is not offered.
+    static constexpr std::array<std::int32_t, 10> kGamePointsTable = {50,   100,  250,   500,   1000,
+                                                                      2000, 5000, 10000, 50000, 150000};
 
     std::int32_t firstField = 0;  ///< not in the settings file
     std::int32_t bandwidth;
@@ -44,8 +47,8 @@ struct GameSettings {
     bool allowXP;
     bool customChars;
     std::int32_t numGames;
-    std::uint8_t unsavedByte;  ///< not in the settings file
-    std::int32_t unsavedInt;   ///< not in the settings file
+    std::uint8_t respawning;    ///< not in the settings file
+    std::int32_t respawnDelay;  ///< seconds; not in the settings file
     std::int32_t pointsLimit;
     bool fastTurnBased;
 
