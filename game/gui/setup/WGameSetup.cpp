@@ -31,13 +31,14 @@
 #include "game/core/colours/PlayerColours.h"
 #include "game/gui/saveload/WLoadMissionScreen.h"
 #include "game/gui/setup/LobbyChoices.h"
+#include "game/gui/setup/WGameOptionsWindow.h"
+#include "game/gui/setup/WHostBoxes.h"
 #include "game/net/GameMessages.h"
 #include "game/net/Recording.h"
 #include "game/net/SafeMissionPath.h"
 #include "game/net/Server.h"
 #include "game/net/SessionScreens.h"
 #include "game/world/World.h"
-#include "game/gui/setup/WHostBoxes.h"
 
 namespace {
 
@@ -135,7 +136,8 @@ WGameSetup::WGameSetup(WWindow* parent, Client& client, Server* server, bool loc
         server_->missionPath = options.lastMap;
         chooseMissionButton = new WQELButton(this, Point(480, 340), EventCallback(this, &WGameSetup::onChooseMission),
                                              setupText("gameSetupChooseMission"), WQELButton::kSmall);
-        // No server options button: the window it opens is not built yet.
+        optionsButton = new WQELButton(this, Point(480, 370), EventCallback(this, &WGameSetup::onServerOptions),
+                                       setupText("optionsNet_options"), WQELButton::kSmall);
         hostButton = new WQELButton(this, Point(620, 370), EventCallback(this, &WGameSetup::onHostSettings),
                                     setupText("gameSetupHost"), WQELButton::kSmall);
     } else {
@@ -372,6 +374,13 @@ void WGameSetup::onChooseMission(Event*) {
     server_->missionPath = chosen;
     server_->sendGameSettings(true, 0);
 }
+
+void WGameSetup::onServerOptions(Event*) {
+    if (server_ == nullptr) return;
+    runModal(new WGameOptionsWindow(this, *server_, missionHeader_.hasPointsLimit()));
+}
+
+String WGameSetup::pointsLimitUnitText() const { return lobby::pointsLimitUnitText(missionHeader_); }
 
 void WGameSetup::onHostSettings(Event*) {
     if (server_ == nullptr) return;

@@ -95,6 +95,8 @@ public:
     void onReadyChanged(CheckBoxChangeEvent* event);
     void onStartGame(Event* event);
     void onChooseMission(Event* event);
+    /// Host: the rules of the game in their own window, over the lobby.
+    void onServerOptions(Event* event);
     void onHostSettings(Event* event);
     void onChatEntered(TextChangedEvent* event);
     void onTeamChanged(Event* event);
@@ -106,6 +108,8 @@ public:
     const String& missionPath() const { return missionPath_; }
     std::int32_t ownRow() const { return ownRow_; }
     bool holdsReplay() const { return replay_ != nullptr; }
+    /// The word after the points limit for the mission's game type.
+    String pointsLimitUnitText() const;
 
     WListBox* playerList = nullptr;
     WTextList* descriptionList = nullptr;
@@ -115,6 +119,7 @@ public:
     WQELButton* startButton = nullptr;
     WQELButton* kickButton = nullptr;
     WQELButton* chooseMissionButton = nullptr;
+    WQELButton* optionsButton = nullptr;
     WQELButton* hostButton = nullptr;
     WImageCheckBox* readyCheck = nullptr;
     WQELMediumText* waitText1 = nullptr;

@@ -3,8 +3,10 @@
 // line), the panel gui/back/game_setup_panel that covers the choices while a
 // player waits (440 x 70), the ready box's faces gui/btn/ready_up and
 // gui/btn/ready_dn (32 x 32), the plate behind the ready label
-// gui/btn/ready_txt (240 x 40), and the row's tick gui/misc/check, white so
-// that the palette's colour scale alone gives the player's colour.
+// gui/btn/ready_txt (240 x 40), the row's tick gui/misc/check, white so
+// that the palette's colour scale alone gives the player's colour, and the
+// host's rules window gui/back/server_options (800 x 600: a panel behind
+// each knob, wells under the two lists and a strip under the buttons).
 // With --check, compares the files already in the folder with what it would
 // write.
 //
@@ -32,6 +34,23 @@ Canvas lobbyBackground() {
     well(c, 509, 94, 747, 298);   // the description
     well(c, 28, 498, 417, 587);   // the chat log
     well(c, 141, 448, 408, 467);  // the chat line
+    return c;
+}
+
+const Color kKnobPanel = rgb(48, 72, 28);
+
+Canvas serverOptionsBackground() {
+    Canvas c = plate(800, 600);
+    // The four knobs, each 245 x 105 from its corner's x + 50.
+    for (int top : {90, 200, 310, 420}) {
+        c.fill(30, top, 275, top + 105, starter::console::kEdge);
+        c.fill(32, top + 2, 273, top + 103, kKnobPanel);
+    }
+    well(c, 336, 122, 444, 144);  // the squad points
+    well(c, 336, 172, 444, 194);  // the time of day
+    c.fill(2, 30, 798, 31, starter::console::kWellEdge);
+    c.fill(2, 56, 798, 57, starter::console::kWellEdge);
+    well(c, 80, 546, 720, 590);  // the buttons
     return c;
 }
 
@@ -70,6 +89,7 @@ std::vector<starter::Output> makeLobbyArt() {
         {"gui/btn/ready_dn.zar", zarBytes(readyFace(true))},
         {"gui/btn/ready_txt.zar", zarBytes(readyPlate())},
         {"gui/misc/check.zar", zarBytes(rowTick())},
+        {"gui/back/server_options.zar", zarBytes(serverOptionsBackground())},
     };
 }
 

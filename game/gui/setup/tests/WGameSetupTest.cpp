@@ -35,6 +35,8 @@
 #include "game/core/colours/PlayerColours.h"
 #include "game/gui/saveload/WLoadMissionScreen.h"
 #include "game/gui/setup/WGameSetup.h"
+#include "game/gui/setup/WHostBoxes.h"
+#include "game/gui/setup/tests/LobbyFixture.h"
 #include "game/net/GameMessages.h"
 #include "game/net/Recording.h"
 #include "game/net/SafeMissionPath.h"
@@ -42,132 +44,14 @@
 #include "game/world/World.h"
 #include "game/world/tests/MissionFixture.h"
 #include "game/world/tests/WorldFixture.h"
-#include "game/gui/setup/WHostBoxes.h"
 #include "tests/support/MemoryNetwork.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-/// A mission file that holds only the multiplayer header, as the header read takes it.
-std::string headerOnlyMission(const MPlayerHeader& header) {
-    const Ref<StringFile> body = makeRef<StringFile>();
-    {
-        BOStream out(true, body.get());
-        header.write(out);
-    }
-    const std::string bytes(body->text().c_str(), body->text().length());
-    const std::string packed = missiontest::deflateBytes(bytes);
-    const auto length = static_cast<std::uint32_t>(bytes.size());
-    return std::string(
-               "<world>\0"
-               "70\0",
-               11) +
-           missiontest::u32Bytes(length) + missiontest::u32Bytes(length) + packed;
-}
-
-MPlayerHeader fourSlotHeader(std::int32_t type) {
-    MPlayerHeader header;
-    header.gameType = type;
-    header.maxPlayers = 4;
-    header.mapNameKey = String("Hilltop");
-    header.playerNames = {String("North"), String("South"), String("East"), String("West")};
-    header.playerIndices = {2, 1, 4, 3};
-    header.playerTeams = {2, 1, 2, 1};
-    header.teamNames = {String("Red"), String("Blue")};
-    header.teamNumbers = {1, 2};
-    return header;
-}
-
-class GameSetupTest : public dialogtest::DialogTest {
-protected:
-    GameSetupTest() {
-        fileManager().resetForTests();
-        imageFormatManager().resetForTests();
-        fileManager().create();
-        data.write("missions/normal.mis", headerOnlyMission(fourSlotHeader(0)));
-        data.write("missions/skirmish4.mis", headerOnlyMission(fourSlotHeader(1)));
-        data.write("missions/broken.mis", "<world>\0garbage");
-        fileManager().setSearchPath(String(data.path().string().c_str()));
-        imageFormatManager().create();
-        Language::resetForTests();
-        Options& options = Options::instance();
-        saved = options;
-        options.lastMap = "missions/normal.mis";
-        options.playerName = "Host";
-        manager.setSize(Point(800, 600));
-        WGameSetup::Prompts& prompts = WGameSetup::prompts();
-        prompts.runModal = [this](WWindow* window) {
-            const std::int32_t result = answer ? answer(window) : WGameSetup::kLeave;
-            window->close(result);
-            return result;
-        };
-        prompts.error = [this](WWindow*, const String& key) { errors.emplace_back(key.c_str()); };
-        for (Client* each : {&hostClient, &guestClient}) {
-            each->windowManager = &manager;
-            each->directPlayTransport = [this] { return Ref<Network>(testsupport::MemoryNetwork::create(hub)); };
-        }
-    }
-    ~GameSetupTest() override {
-        while (WWindow* child = manager.firstChild()) delete child;
-        guestClient.shutdownSession();
-        hostClient.shutdownSession();
-        WGameSetup::prompts() = WGameSetup::Prompts();
-        Options::instance() = saved;
-        Language::resetForTests();
-        imageFormatManager().resetForTests();
-        fileManager().resetForTests();
-    }
-
-    /// The host's game with the guest in it, both lobbies open.
-    void hostAndJoin() {
-        hostClient.ownPlayer.setName(String("Host"));
-        hostClient.hostNetworkGame(String("Game"), 4, String());
-        hostLobby = new WGameSetup(&manager, hostClient, hostClient.server, false);
-        guestClient.ownPlayer.setName(String("Guest"));
-        guestClient.joinNetworkGame(String(), String());
-        exchange();
-        guestLobby = new WGameSetup(&manager, guestClient, nullptr, false);
-        exchange();
-    }
-    void exchange() {
-        for (int round = 0; round < 20; ++round) {
-            if (hostClient.server != nullptr) hostClient.server->poll();
-            hostClient.poll();
-            guestClient.poll();
-        }
-    }
-    /// Delivers the deferred events.
-    static void flush() {
-        while (eventManager()._flushEvents()) {
-        }
-    }
-    /// Selects the row as a click does.
-    static void pick(WGameSetup* lobby, std::int32_t index) {
-        lobby->playerList->itemAt(index)->select();
-        flush();
-    }
-    static WSetupItem* row(WGameSetup* lobby, std::int32_t index) {
-        return dynamic_cast<WSetupItem*>(lobby->playerList->itemAt(index));
-    }
-    static std::vector<std::string> buttons(WGameSetup* lobby) {
-        std::vector<std::string> labels;
-        for (WWindow* child = lobby->firstChild(); child != nullptr; child = child->next())
-            if (auto* button = dynamic_cast<WQELButton*>(child))
-                labels.emplace_back(button->caption() != nullptr ? button->caption()->text().c_str() : "");
-        return labels;
-    }
-
-    testsupport::TempDir data;
-    worldtest::ScopedWorld world;
-    Options saved;
-    testsupport::MemoryHub hub{NetworkKind::DirectPlay};
-    Client hostClient;
-    Client guestClient;
-    WGameSetup* hostLobby = nullptr;
-    WGameSetup* guestLobby = nullptr;
-    std::function<std::int32_t(WWindow*)> answer;
-    std::vector<std::string> errors;
-};
+using GameSetupTest = lobbytest::LobbyTest;
+using lobbytest::fourSlotHeader;
+using lobbytest::headerOnlyMission;
 
 TEST_F(GameSetupTest, aGuestHasOnlyLeaveAndTheReadyBoxTheHostEverythingButTheReadyBox) {
     Language::interfaceTexts.insert(String("gameSetupLeaveGame"), String("Leave"));
@@ -175,10 +59,11 @@ TEST_F(GameSetupTest, aGuestHasOnlyLeaveAndTheReadyBoxTheHostEverythingButTheRea
     Language::interfaceTexts.insert(String("gameSetupKickPlayer"), String("Kick"));
     Language::interfaceTexts.insert(String("gameSetupChooseMission"), String("Mission"));
     Language::interfaceTexts.insert(String("gameSetupHost"), String("Host"));
+    Language::interfaceTexts.insert(String("optionsNet_options"), String("Options"));
     hostAndJoin();
     EXPECT_EQ(buttons(guestLobby), std::vector<std::string>{"Leave"});
     EXPECT_NE(guestLobby->readyCheck, nullptr);
-    EXPECT_EQ(buttons(hostLobby), (std::vector<std::string>{"Leave", "Start", "Kick", "Mission", "Host"}));
+    EXPECT_EQ(buttons(hostLobby), (std::vector<std::string>{"Leave", "Start", "Kick", "Mission", "Options", "Host"}));
     EXPECT_EQ(hostLobby->readyCheck, nullptr);
     EXPECT_EQ(hostLobby->playerList->items().size(), 2u);
     EXPECT_EQ(guestLobby->playerList->items().size(), 2u);
