@@ -126,7 +126,7 @@ TEST_F(ServerOptionsSmokeTest, theHostsOptionsButtonShowsTheRulesWindowWithItsKn
     bool tookRules = false, titleAgain = false;
     int backgroundPlaces = 0, backgroundMatches = 0, lobbyDiffers = 0;
     int knobPlaces = 0, knobMatches = 0;
-    std::size_t knobsShown = 0;
+    std::size_t knobsShown = 0, knobCount = 0;
     setFrontEndForTests([&](WWindowManager* windows) {
         setFrontEndForTests(nullptr);
         grab = new RulesWindowGrab(windows->root());
@@ -136,6 +136,7 @@ TEST_F(ServerOptionsSmokeTest, theHostsOptionsButtonShowsTheRulesWindowWithItsKn
         const FittedShot shot = grab->shot;
         const Point at = grab->origin;
         const std::vector<ShownKnob> knobs = grab->knobs;
+        knobCount = knobs.size();
         grab->close(0);
         if (!tookRules) return;
         // Compared here, where the data can still be read.
@@ -156,7 +157,7 @@ TEST_F(ServerOptionsSmokeTest, theHostsOptionsButtonShowsTheRulesWindowWithItsKn
         }
         // Each knob's picture where it is opaque.
         for (const ShownKnob& knob : knobs) {
-            if (knob.value < 0) continue;  // a value the knob does not offer draws no picture
+            if (knob.value < 0) continue;
             const std::string name = "gui/btn/radio" + std::to_string(knob.value + 1) + ".zar";
             PictureSample picture(name.c_str());
             if (!picture.image) return;
@@ -189,7 +190,8 @@ TEST_F(ServerOptionsSmokeTest, theHostsOptionsButtonShowsTheRulesWindowWithItsKn
     ASSERT_GT(backgroundPlaces, 0) << "the window's picture could not be read";
     EXPECT_EQ(lobbyDiffers, backgroundPlaces) << "the places tell the window from the lobby";
     EXPECT_GT(backgroundMatches, backgroundPlaces * 9 / 10) << "the rules window's background";
-    EXPECT_GE(knobsShown, 3u) << "turn-based, sight and violence show a position";
+    EXPECT_GE(knobCount, 3u) << "turn-based, bandwidth, sight and violence unless it is locked";
+    EXPECT_EQ(knobsShown, knobCount) << "every knob shows a position";
     ASSERT_GT(knobPlaces, 0);
     EXPECT_GT(knobMatches, knobPlaces * 9 / 10) << "the knobs' pictures";
 }

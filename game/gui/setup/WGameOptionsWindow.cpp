@@ -72,6 +72,12 @@ WGameOptionsWindow::WGameOptionsWindow(WWindow* parent, Server& server, bool has
       server_(server),
       settings_(server.settings) {
     if (parent != nullptr) moveTo(Point(parent->width() / 2 - width() / 2, parent->height() / 2 - height() / 2));
+    const auto* lobby = dynamic_cast<const WGameSetup*>(parent);
+    // A local game's server holds the stored settings with the single-player
+    // overrides on them: the window edits the stored ones, so that Done never
+    // stores an override (a game time of -1 would come back as one minute).
+    localGame_ = lobby != nullptr && lobby->isLocalGame();
+    if (localGame_) settings_ = Options::instance().gameSettings;
     const auto text = serverOptionText;
     const auto texts = serverOptionTexts;
 
@@ -169,7 +175,6 @@ WGameOptionsWindow::WGameOptionsWindow(WWindow* parent, Server& server, bool has
     pointsLimitBox = new WQELIntBox(this, Rect(600, 176, 646, 190), settings_.pointsLimit,
                                     EventCallback(this, &WGameOptionsWindow::onPointsLimit));
     pointsLimitBox->helpText = text("optionsNetHelp_pointsLimit");
-    const auto* lobby = dynamic_cast<const WGameSetup*>(parent);
     pointsLimitUnit =
         new WQELLiteText(this, Rect(666, 176, 746, 190), lobby != nullptr ? lobby->pointsLimitUnitText() : String(), 0);
 
@@ -319,9 +324,11 @@ void WGameOptionsWindow::onGameTimeOn(CheckBoxChangeEvent*) {
 }
 
 void WGameOptionsWindow::onDone(Event*) {
-    // A value the server cannot pace frames by leaves its interval alone.
-    if (bandwidthPosition(settings_.bandwidth) >= 0) server_.frameInterval = settings_.bandwidth;
+    // A local game sends a frame every tick; a value the server cannot pace
+    // frames by leaves its interval alone.
+    if (!localGame_ && bandwidthPosition(settings_.bandwidth) >= 0) server_.frameInterval = settings_.bandwidth;
     server_.settings = settings_;
+    if (localGame_) server_.settings.applySinglePlayerOverrides();
     server_.sendGameSettings(true, 0);
     Options::instance().gameSettings = settings_;
     tryClose(kClosed);

@@ -35,8 +35,8 @@ public:
     /// The time-of-day entries: random, the mission's own, then fixed hours.
     static constexpr float kTimesOfDay[6] = {-1.0f, 0.0f, 6.0f, 12.0f, 17.0f, 24.0f};
 
-    /// The parent is the lobby, which gives the points limit its word; the
-    /// window is centred in it.
+    /// The parent is the lobby, which gives the points limit its word and
+    /// tells a local game; the window is centred in it.
     WGameOptionsWindow(WWindow* parent, Server& server, bool hasPointsLimit);
     ~WGameOptionsWindow() override;
 
@@ -115,6 +115,7 @@ private:
     void showPercentages();
 
     bool hasPointsLimit_;
+    bool localGame_ = false;
     Server& server_;
     GameSettings settings_;
 };

@@ -331,6 +331,31 @@ TEST_F(ServerOptionsTest, doneWithoutATouchChangesNoSettingAndDefaultGivesTheDef
     EXPECT_EQ(hostClient.server->settings, odd) << "Default changes only the copy";
 }
 
+TEST_F(ServerOptionsTest, aLocalGameEditsTheStoredSettingsAndItsServerKeepsTheSinglePlayerOverrides) {
+    GameSettings& stored = Options::instance().gameSettings;
+    stored.bandwidth = 8;
+    stored.gameTimeLimit = 930.0f;
+    stored.turnTimeLimit = 40;
+    const GameSettings before = stored;
+    hostClient.hostLocalServer();
+    auto* lobby = new WGameSetup(&manager, hostClient, hostClient.server, true);
+    exchange();
+    ASSERT_FLOAT_EQ(hostClient.server->settings.gameTimeLimit, -1.0f) << "the server plays without limits";
+    auto* window = new WGameOptionsWindow(lobby, *hostClient.server, true);
+    EXPECT_EQ(window->bandwidthKnob->value, 1);
+    EXPECT_EQ(text(window->gameTimeBox), "15.5");
+    typeInto(window->squadSizeBox, "3");
+    press(window, Button::kDone);
+
+    GameSettings kept = before;
+    kept.maxSquadMembers = 3;
+    EXPECT_EQ(Options::instance().gameSettings, kept) << "no override is stored";
+    GameSettings played = kept;
+    played.applySinglePlayerOverrides();
+    EXPECT_EQ(hostClient.server->settings, played);
+    EXPECT_EQ(hostClient.server->frameInterval, 1) << "a frame every tick";
+}
+
 TEST_F(ServerOptionsTest, everyTextKeyTheWindowLooksUpHasAStarterText) {
     const auto fileText = [](const std::filesystem::path& path) {
         std::ifstream in(path, std::ios::binary);
