@@ -13,7 +13,6 @@
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WText.h"
 #include "game/gui/options/WRadioButton.h"
-#include "game/gui/setup/WGameSetup.h"
 #include "game/net/Server.h"
 
 namespace {
@@ -66,17 +65,16 @@ std::int32_t clampedBoxValue(WIntBox& box, std::int32_t least, std::int32_t most
 
 }  // namespace
 
-WGameOptionsWindow::WGameOptionsWindow(WWindow* parent, Server& server, bool hasPointsLimit)
+WGameOptionsWindow::WGameOptionsWindow(WWindow* parent, Server& server, const LobbyGame& game)
     : WPicture(parent, Point(100, 100), String(kBackground)),
-      hasPointsLimit_(hasPointsLimit),
+      hasPointsLimit_(game.hasPointsLimit),
+      localGame_(game.localGame),
       server_(server),
       settings_(server.settings) {
     if (parent != nullptr) moveTo(Point(parent->width() / 2 - width() / 2, parent->height() / 2 - height() / 2));
-    const auto* lobby = dynamic_cast<const WGameSetup*>(parent);
     // A local game's server holds the stored settings with the single-player
     // overrides on them: the window edits the stored ones, so that Done never
     // stores an override (a game time of -1 would come back as one minute).
-    localGame_ = lobby != nullptr && lobby->isLocalGame();
     if (localGame_) settings_ = Options::instance().gameSettings;
     const auto text = serverOptionText;
     const auto texts = serverOptionTexts;
@@ -175,8 +173,7 @@ WGameOptionsWindow::WGameOptionsWindow(WWindow* parent, Server& server, bool has
     pointsLimitBox = new WQELIntBox(this, Rect(600, 176, 646, 190), settings_.pointsLimit,
                                     EventCallback(this, &WGameOptionsWindow::onPointsLimit));
     pointsLimitBox->helpText = text("optionsNetHelp_pointsLimit");
-    pointsLimitUnit =
-        new WQELLiteText(this, Rect(666, 176, 746, 190), lobby != nullptr ? lobby->pointsLimitUnitText() : String(), 0);
+    pointsLimitUnit = new WQELLiteText(this, Rect(666, 176, 746, 190), game.pointsLimitUnit, 0);
 
     turnTimeTitle = new WQELMediumText(this, Rect(570, 200, 870, 220), text("optionsNet_turnTimeLimitOn"), 0);
     turnTimeCheck = new WQELCheckBox(this, Point(600, 225), EventCallback(this, &WGameOptionsWindow::onTurnTimeOn),

@@ -11,6 +11,7 @@
 
 #include "common/Options.h"
 #include "engine/gui/WPicture.h"
+#include "engine/string/String.h"
 
 class CheckBoxChangeEvent;
 class Event;
@@ -35,9 +36,17 @@ public:
     /// The time-of-day entries: random, the mission's own, then fixed hours.
     static constexpr float kTimesOfDay[6] = {-1.0f, 0.0f, 6.0f, 12.0f, 17.0f, 24.0f};
 
-    /// The parent is the lobby, which gives the points limit its word and
-    /// tells a local game; the window is centred in it.
-    WGameOptionsWindow(WWindow* parent, Server& server, bool hasPointsLimit);
+    /// What the lobby tells of its mission and its game.
+    struct LobbyGame {
+        /// The mission counts points: the points limit shows, with this word after it.
+        bool hasPointsLimit = false;
+        String pointsLimitUnit;
+        /// The server plays the stored settings with the single-player overrides.
+        bool localGame = false;
+    };
+
+    /// Centred in the parent, the lobby.
+    WGameOptionsWindow(WWindow* parent, Server& server, const LobbyGame& game);
     ~WGameOptionsWindow() override;
 
     /// The knob position of a bandwidth; -1 for a value it does not offer.

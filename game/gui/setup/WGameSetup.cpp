@@ -377,7 +377,11 @@ void WGameSetup::onChooseMission(Event*) {
 
 void WGameSetup::onServerOptions(Event*) {
     if (server_ == nullptr) return;
-    runModal(new WGameOptionsWindow(this, *server_, missionHeader_.hasPointsLimit()));
+    WGameOptionsWindow::LobbyGame game;
+    game.hasPointsLimit = missionHeader_.hasPointsLimit();
+    game.pointsLimitUnit = pointsLimitUnitText();
+    game.localGame = localGame_;
+    runModal(new WGameOptionsWindow(this, *server_, game));
 }
 
 String WGameSetup::pointsLimitUnitText() const { return lobby::pointsLimitUnitText(missionHeader_); }

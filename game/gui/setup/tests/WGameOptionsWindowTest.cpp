@@ -59,7 +59,9 @@ protected:
         exchange();
     }
     WGameOptionsWindow* openOver(WGameSetup* lobby, bool hasPointsLimit = true) {
-        return new WGameOptionsWindow(lobby, *hostClient.server, hasPointsLimit);
+        WGameOptionsWindow::LobbyGame game;
+        game.hasPointsLimit = hasPointsLimit;
+        return new WGameOptionsWindow(lobby, *hostClient.server, game);
     }
     enum class Button { kDone, kCancel, kDefault };
     /// Clicks one of the three buttons at the window's foot, in their order.
@@ -88,6 +90,8 @@ TEST_F(ServerOptionsTest, theLobbysButtonOpensTheWindowAndCancelLeavesServerAndS
         seen = options;
         EXPECT_EQ(options->parent(), hostLobby);
         EXPECT_EQ(options->settings(), server) << "a copy of the server's settings";
+        EXPECT_EQ(text(options->pointsLimitUnit), text(hostLobby->pointsLimitUnitText()));
+        EXPECT_EQ(text(options->pointsLimitUnit), "Kills") << "a type-0 mission without a word of its own";
         turnKnob(options->turnBasedKnob, 2);
         typeInto(options->squadSizeBox, "3");
         options->spectateCheck->setChecked(true, true);
@@ -338,14 +342,19 @@ TEST_F(ServerOptionsTest, aLocalGameEditsTheStoredSettingsAndItsServerKeepsTheSi
     stored.turnTimeLimit = 40;
     const GameSettings before = stored;
     hostClient.hostLocalServer();
-    auto* lobby = new WGameSetup(&manager, hostClient, hostClient.server, true);
+    hostLobby = new WGameSetup(&manager, hostClient, hostClient.server, true);
     exchange();
     ASSERT_FLOAT_EQ(hostClient.server->settings.gameTimeLimit, -1.0f) << "the server plays without limits";
-    auto* window = new WGameOptionsWindow(lobby, *hostClient.server, true);
-    EXPECT_EQ(window->bandwidthKnob->value, 1);
-    EXPECT_EQ(text(window->gameTimeBox), "15.5");
-    typeInto(window->squadSizeBox, "3");
-    press(window, Button::kDone);
+    answer = [&](WWindow* window) {
+        auto* options = dynamic_cast<WGameOptionsWindow*>(window);
+        if (options == nullptr) return WGameSetup::kStart;
+        EXPECT_EQ(options->bandwidthKnob->value, 1);
+        EXPECT_EQ(text(options->gameTimeBox), "15.5");
+        typeInto(options->squadSizeBox, "3");
+        press(options, Button::kDone);
+        return WGameOptionsWindow::kClosed;
+    };
+    hostLobby->onServerOptions(nullptr);
 
     GameSettings kept = before;
     kept.maxSquadMembers = 3;
