@@ -83,13 +83,14 @@ protected:
             return result;
         };
         prompts.error = [this](WWindow*, const String& key) { errors.emplace_back(key.c_str()); };
-        for (Client* each : {&hostClient, &guestClient}) {
+        for (Client* each : {&hostClient, &guestClient, &secondGuest}) {
             each->windowManager = &manager;
             each->directPlayTransport = [this] { return Ref<Network>(testsupport::MemoryNetwork::create(hub)); };
         }
     }
     ~LobbyTest() override {
         while (WWindow* child = manager.firstChild()) delete child;
+        secondGuest.shutdownSession();
         guestClient.shutdownSession();
         hostClient.shutdownSession();
         WGameSetup::prompts() = WGameSetup::Prompts();
@@ -115,6 +116,7 @@ protected:
             if (hostClient.server != nullptr) hostClient.server->poll();
             hostClient.poll();
             guestClient.poll();
+            secondGuest.poll();
         }
     }
     /// Delivers the deferred events.
@@ -153,6 +155,8 @@ protected:
     testsupport::MemoryHub hub{NetworkKind::DirectPlay};
     Client hostClient;
     Client guestClient;
+    /// Joins only where a test has it join.
+    Client secondGuest;
     WGameSetup* hostLobby = nullptr;
     WGameSetup* guestLobby = nullptr;
     std::function<std::int32_t(WWindow*)> answer;

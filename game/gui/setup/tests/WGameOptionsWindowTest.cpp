@@ -266,12 +266,21 @@ TEST_F(ServerOptionsTest, theBandwidthKnobAndTheTimeOfDayListMapTheirValuesBothW
 
 TEST_F(ServerOptionsTest, doneClearsEveryReadyFlagAndEveryLobbyDescribesTheNewRules) {
     hostAndJoin();
-    // Both lobbies share one screen here: the guest's lies over the host's.
-    guestLobby->hide();
-    guestLobby->readyCheck->setChecked(true, true);
+    secondGuest.ownPlayer.setName(String("Second"));
+    secondGuest.joinNetworkGame(String(), String());
+    exchange();
+    auto* secondLobby = new WGameSetup(&manager, secondGuest, nullptr, false);
+    exchange();
+    const std::vector<WGameSetup*> guestLobbies = {guestLobby, secondLobby};
+    for (WGameSetup* lobby : guestLobbies) {
+        // The lobbies share one screen here: the guests' lie over the host's.
+        lobby->hide();
+        lobby->readyCheck->setChecked(true, true);
+    }
     flush();
     exchange();
-    ASSERT_EQ(playerinfo::lobbyReady(hostClient.server->players.back()), 1);
+    ASSERT_EQ(hostClient.server->players.size(), 3u);
+    for (PlayerInfo& entry : hostClient.server->players) ASSERT_EQ(playerinfo::lobbyReady(entry), 1);
     answer = [&](WWindow* window) {
         auto* options = dynamic_cast<WGameOptionsWindow*>(window);
         if (options == nullptr) return WGameSetup::kStart;
@@ -295,15 +304,17 @@ TEST_F(ServerOptionsTest, doneClearsEveryReadyFlagAndEveryLobbyDescribesTheNewRu
             EXPECT_EQ(playerinfo::lobbyReady(entry), 0);
         }
     }
-    EXPECT_EQ(playerinfo::lobbyReady(guestClient.ownPlayer), 0);
-    EXPECT_FALSE(guestLobby->readyCheck->isChecked());
-    for (WGameSetup* lobby : {hostLobby, guestLobby}) {
+    for (Client* guest : {&guestClient, &secondGuest}) {
+        EXPECT_EQ(playerinfo::lobbyReady(guest->ownPlayer), 0);
+        EXPECT_EQ(guest->settings, server.settings);
+    }
+    for (WGameSetup* lobby : guestLobbies) EXPECT_FALSE(lobby->readyCheck->isChecked());
+    for (WGameSetup* lobby : {hostLobby, guestLobby, secondLobby}) {
         std::string description;
         for (const MarkupLine& line : lobby->descriptionList->markup().lines()) description += text(line.text) + "|";
         EXPECT_NE(description.find("Turn-based:<C-> On"), std::string::npos) << description;
         EXPECT_NE(description.find("Squad size<C-> 2"), std::string::npos) << description;
     }
-    EXPECT_EQ(guestClient.settings, server.settings);
 }
 
 TEST_F(ServerOptionsTest, doneWithoutATouchChangesNoSettingAndDefaultGivesTheDefaults) {
