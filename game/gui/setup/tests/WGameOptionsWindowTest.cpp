@@ -190,6 +190,29 @@ TEST_F(ServerOptionsTest, turnBasedPlayHidesTheSpeedAndShowsTheTurnLimitAndRealT
     EXPECT_FALSE(withoutLimit->pointsLimitTitle->isVisible());
 }
 
+TEST_F(ServerOptionsTest, theSlidersSetFriendlyFireAndSpeedAndShowThemInPercent) {
+    hostAlone();
+    auto* window = openOver(hostLobby);
+    EXPECT_EQ(text(window->friendlyFirePercent), "25%");
+    EXPECT_EQ(text(window->speedPercent), "100%");
+    struct Case {
+        std::int32_t step;  // of the slider's 105
+        float friendlyFire, speed;
+        const char *firePercent, *speedPercent;
+    };
+    for (const Case& c : {Case{0, 0.0f, 0.25f, "0%", "25%"}, Case{105, 1.0f, 2.0f, "100%", "200%"},
+                          Case{60, 60.0f / 105.0f, 1.25f, "57%", "125%"}}) {
+        // The knob's middle sits two pixels into the groove.
+        click(window->friendlyFireSlider, Point(c.step + 2, 8));
+        click(window->speedSlider, Point(c.step + 2, 8));
+        flush();
+        EXPECT_FLOAT_EQ(window->settings().friendlyFire, c.friendlyFire) << c.step;
+        EXPECT_FLOAT_EQ(window->settings().ctbSpeed, c.speed) << c.step;
+        EXPECT_EQ(text(window->friendlyFirePercent), c.firePercent) << c.step;
+        EXPECT_EQ(text(window->speedPercent), c.speedPercent) << c.step;
+    }
+}
+
 TEST_F(ServerOptionsTest, theViolenceLockTakesOnlyTheViolenceKnobAway) {
     hostAlone();
     const auto places = [](WWindow* window) {
