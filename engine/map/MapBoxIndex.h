@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/map/MapCellBox.h"
+#include "engine/map/UnfilledAllocator.h"
 
 class MapObjectCore;
 
@@ -42,6 +43,9 @@ struct MapWalkCandidate {
     bool decided;  ///< the packed copy decided the hit: stamp and collect only
 };
 
+/// A walk's candidates: the index writes its runs in place before it knows how many pass.
+using MapWalkCandidates = std::vector<MapWalkCandidate, UnfilledAllocator<MapWalkCandidate>>;
+
 class MapBoxIndex {
 public:
     /// Cells per side of a square.
@@ -67,7 +71,7 @@ public:
     /// Appends the tile instances the packed copies do not rule out, for the
     /// cell range (not empty) and the packed query.
     void collect(std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1, __m128i query, const Rules& rules,
-                 std::vector<MapWalkCandidate>& out) const;
+                 MapWalkCandidates& out) const;
 
 private:
     /// The entry's cell range, when the box lanes may not show it.
@@ -78,11 +82,15 @@ private:
         Rules rules;
         std::int32_t x0, z0, x1, z1;
     };
-    void scan(std::size_t first, std::size_t last, const Walk& walk, std::vector<MapWalkCandidate>& out) const;
+    /// Writes the candidates of the entries from out on, those of the second
+    /// column after the others; answers the end of what it wrote. Needs room
+    /// for twice the entries.
+    MapWalkCandidate* scan(std::size_t first, std::size_t last, const Walk& walk, std::int32_t secondColumn,
+                           MapWalkCandidate* out) const;
 
     /// Square s = sx * kSquares + sz holds entries starts_[s] to starts_[s + 1];
     /// the entries past starts_[kSquares * kSquares] (wide ones) are read by every walk.
-    std::array<std::uint32_t, kSquares * kSquares + 1> starts_{};
+    alignas(64) std::array<std::uint32_t, kSquares * kSquares + 1> starts_{};
     std::vector<CellBox> boxes_;
     struct Ref {
         MapObjectCore* object;

@@ -48,16 +48,16 @@ public:
     ~CandidateList() { --depth; }
     CandidateList(const CandidateList&) = delete;
     CandidateList& operator=(const CandidateList&) = delete;
-    std::vector<MapWalkCandidate>& get() { return list_; }
+    MapWalkCandidates& get() { return list_; }
 
 private:
-    static thread_local std::vector<MapWalkCandidate> shared;
+    static thread_local MapWalkCandidates shared;
     static thread_local std::int32_t depth;
-    std::vector<MapWalkCandidate> own_;
-    std::vector<MapWalkCandidate>& list_;
+    MapWalkCandidates own_;
+    MapWalkCandidates& list_;
 };
 
-thread_local std::vector<MapWalkCandidate> CandidateList::shared;
+thread_local MapWalkCandidates CandidateList::shared;
 thread_local std::int32_t CandidateList::depth = 0;
 
 bool rectMeetsView(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, const Rect& view) {
@@ -142,7 +142,8 @@ void MapRegion::linkCells(MapObjectCore* object, std::int32_t x0, std::int32_t z
     const CellRange r = cellRange(x0, z0, x1, z1);
     const std::uint64_t link = linkorder::make(++linkOrders, r.x1, r.z1);
     for (std::int32_t cx = r.x0; cx < r.x1; ++cx) {
-        for (std::int32_t cz = r.z0; cz < r.z1; ++cz) packLink(static_cast<std::size_t>(cx * kCells + cz), object, r, link);
+        for (std::int32_t cz = r.z0; cz < r.z1; ++cz)
+            packLink(static_cast<std::size_t>(cx * kCells + cz), object, r, link);
     }
 }
 
@@ -322,8 +323,8 @@ void MapRegion::packUnlink(std::size_t cellIndex, std::size_t position) {
     --packedLive_;
 }
 
-void MapRegion::packRelink(std::size_t cellIndex, std::size_t position, MapObjectCore* object,
-                           const CellRange& linked, std::uint64_t link) {
+void MapRegion::packRelink(std::size_t cellIndex, std::size_t position, MapObjectCore* object, const CellRange& linked,
+                           std::uint64_t link) {
     const CellSpan& span = spans_[cellIndex];
     const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(std::size_t{span.start} + position);
     const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(std::size_t{span.start} + span.count);
@@ -503,9 +504,11 @@ MapRegion::PackedRules MapRegion::packedRules(MapSearch& search) {
 }
 
 void MapRegion::runCandidates(MapSearch& search, std::vector<MapObjectCore*>* hits,
-                              const std::vector<MapWalkCandidate>& candidates) {
-    // One allocation for the list instead of one per doubling.
-    if (hits != nullptr) hits->reserve(hits->size() + candidates.size());
+                              const MapWalkCandidates& candidates) {
+    // One allocation for the list instead of one per doubling; a search over
+    // several regions grows it by half again at least, not once per region.
+    if (hits != nullptr && hits->capacity() < hits->size() + candidates.size())
+        hits->reserve(std::max(hits->size() + candidates.size(), hits->capacity() * 3 / 2));
     const std::int32_t stamp = search.stamp;
     const auto visit = [&](const MapWalkCandidate& c) {
         if (!c.decided) {
@@ -596,7 +599,7 @@ void MapRegion::walkPacked(MapSearch& search, const CellRange& range, const Cell
     // over once, at the first cell of the range it lies in. A tile instance
     // whose packed copy decides its hit is only stamped and collected.
     CandidateList list;
-    std::vector<MapWalkCandidate>& candidates = list.get();
+    MapWalkCandidates& candidates = list.get();
     const PackedRules packed = packedRules(search);
     const MapBoxIndex::Rules& rules = packed.rules;
     const __m128i q = cellbox::load(query);
@@ -630,8 +633,10 @@ void MapRegion::walkIndexed(MapSearch& search, const CellRange& range, const Cel
     // put into the order of a walk of the cells: by the first cell of the
     // range each lies in, then by when each was linked.
     if (range.isEmpty()) return;
+    // The entities' cells are read after the index: asked for first.
+    __builtin_prefetch(entityCells_.data());
     CandidateList list;
-    std::vector<MapWalkCandidate>& candidates = list.get();
+    MapWalkCandidates& candidates = list.get();
     const PackedRules packed = packedRules(search);
     boxIndex_.collect(range.x0, range.z0, range.x1, range.z1, cellbox::load(query), packed.rules, candidates);
     for (std::size_t i = 0; i < entities_.size(); ++i) {
@@ -712,12 +717,16 @@ CellQuery MapRegion::queryOf(const MapSearch& search) const {
 
 bool MapRegion::fewSlotsUnder(const CellRange& range) const {
     // The index walk reads every entity of the region; a small box's cells
-    // hold fewer slots than a crowded region has entities. A crowded region
-    // answers within the first cells: the count stops at the bound.
+    // hold fewer slots than a crowded region has entities. Beside a few
+    // entities the index walk costs less than reading the cells' counts.
+    // A crowded region answers within the first cells: the count stops at
+    // the bound.
+    if (entities_.size() <= kIndexWalkSlots) return false;
     const std::size_t bound = entities_.size() + kIndexWalkSlots;
     std::size_t slots = 0;
     for (std::int32_t cx = range.x0; cx < range.x1; ++cx) {
-        for (std::int32_t cz = range.z0; cz < range.z1; ++cz) slots += spans_[static_cast<std::size_t>(cx * kCells + cz)].count;
+        for (std::int32_t cz = range.z0; cz < range.z1; ++cz)
+            slots += spans_[static_cast<std::size_t>(cx * kCells + cz)].count;
         if (slots > bound) return false;
     }
     return true;

@@ -18,6 +18,7 @@
 #include "engine/map/Box3.h"
 #include "engine/map/MapBoxIndex.h"
 #include "engine/map/MapCellBox.h"
+#include "engine/map/UnfilledAllocator.h"
 
 class BIStream;
 class BOStream;
@@ -74,29 +75,6 @@ struct CellRange {
     std::int32_t z1 = 0;
 
     bool isEmpty() const { return x0 >= x1 || z0 >= z1; }
-};
-
-/// An allocator whose default-constructed elements are left unwritten: the
-/// packed slot arrays grow to sizes whose slots are all written before any
-/// is read, and zero-filling them first cost as much as the copy.
-template <class T>
-struct UnfilledAllocator : std::allocator<T> {
-    static_assert(std::is_trivially_default_constructible_v<T>);
-    template <class U>
-    struct rebind {
-        using other = UnfilledAllocator<U>;
-    };
-    UnfilledAllocator() = default;
-    template <class U>
-    UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
-    template <class U>
-    void construct(U* place) noexcept {
-        ::new (static_cast<void*>(place)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* place, Args&&... args) {
-        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
-    }
 };
 
 class MapRegion {
@@ -207,7 +185,7 @@ private:
     /// Tests, or stamps and collects, the candidates in order; the walk
     /// ends after the cell in which the stop flag was set.
     static void runCandidates(MapSearch& search, std::vector<MapObjectCore*>* hits,
-                              const std::vector<MapWalkCandidate>& candidates);
+                              const MapWalkCandidates& candidates);
     /// The box index, rebuilt when the tiles' links have been still for a few searches; false while not.
     bool boxIndexReady();
     void markBoxIndexStale();

@@ -379,6 +379,33 @@ TEST(MapSearchFastPathTest, anObjectWhoseCellsTheBoxMissesIsNeverTested) {
     }
 }
 
+// The box index reads a square's two columns in one run and hands back the
+// second column's objects after the first's; a crowded column makes a long run.
+TEST(MapSearchFastPathTest, aCrowdedSquareComesBackInTheWalksOrder) {
+    std::unique_ptr<MapManager> map = maptest::makeMap();
+    Random random(23);
+    // Linked by turns into the square's two columns (cells 0 and 1 across x,
+    // 8 units each), mostly into the second, some reaching the next cells.
+    for (int i = 0; i < 400; ++i) {
+        const std::int32_t x = pick(random, 0, 3) == 0 ? pick(random, 0, 7) : pick(random, 8, 15);
+        const std::int32_t z = pick(random, 0, 40);
+        const std::int32_t y = pick(random, 0, 20);
+        maptest::placeTile(*map, 1, Integer3(x, y, z),
+                           Integer3(x + pick(random, 1, 12), y + pick(random, 1, 10), z + pick(random, 1, 12)));
+    }
+    const std::int32_t starts[] = {0, 3, 8, 9, 16};
+    for (int round = 0; round < 40; ++round) {
+        // Later rounds find the index built: the first searches after a tile change read the cells.
+        const std::int32_t x = starts[round % 5];
+        const std::int32_t z = pick(random, 0, 12);
+        const Box3 box(x, pick(random, 0, 10), z, x + pick(random, 20, 40), 30, z + pick(random, 20, 40));
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        expectSameList<ListCollision>(
+            *map, [&](ListCollision& s) { s.setBox(box); }, "list");
+        if (HasFatalFailure()) return;
+    }
+}
+
 TEST(MapSearchFastPathTest, thePackedTestOnlyRulesOutBoxesTheExactTestMisses) {
     Random random(3);
     constexpr std::int32_t lo = std::numeric_limits<std::int32_t>::min();
