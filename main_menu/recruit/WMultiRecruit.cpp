@@ -221,7 +221,7 @@ void WMultiRecruit::onTimeOut() {
     if (asks.error)
         asks.error(this, String("squad_outOfTime"));
     else
-        qelErrorBox(this, String("squad_outOfTime"));
+        qelErrorBox(this, squadScreenText("squad_outOfTime"));
     // Not left in the World as they would be on a plain close: nothing of the
     // screen may reach the mission.
     end(kLeft);

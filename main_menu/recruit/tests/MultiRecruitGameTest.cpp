@@ -13,6 +13,7 @@
 #include "common/Options.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/format/ImageFormatManager.h"
 #include "engine/gui/WWindowManager.h"
 #include "game/core/GameData.h"
 #include "game/entity/EntityRegistry.h"
@@ -90,6 +91,8 @@ protected:
         fileManager().resetForTests();
         fileManager().create();
         fileManager().setSearchPath(String(QEL_STARTER_DATA));
+        imageFormatManager().resetForTests();
+        imageFormatManager().create();
         registerEntityClasses();
         gameData().load();
         Options::resetForTests();
@@ -107,6 +110,7 @@ protected:
         windows.flushDeletes();
         Options::resetForTests();
         gameData().resetForTests();
+        imageFormatManager().resetForTests();
         fileManager().resetForTests();
         Dictionary::setFileOpener(previousOpener_);
     }
