@@ -170,11 +170,7 @@ void WMultiRecruit::refreshSquad() {
     for (; next < squad.size(); ++next) squad[next] = EntityHandle();
     pointsText->setText(pointsLine(client_.settings.gamePoints));
 
-    Entity* selected = liveEntity(selectedCandidate());
-    const bool member = selected != nullptr && selected->getSquadPosition() >= 0;
-    hireButton->setEnabled(!member && memberCount() < maxMembers());
-    dismissButton->setEnabled(member);
-    doneButton->setEnabled(liveEntity(squad[0]) != nullptr);
+    updateButtons();
 
     const bool custom = customCharsBox->isChecked();
     candidates.clear();
@@ -182,6 +178,14 @@ void WMultiRecruit::refreshSquad() {
         if (liveEntity(each) != nullptr && isTemplateCharacter(each) != custom) candidates.push_back(each);
     }
     sortCandidates();
+}
+
+void WMultiRecruit::updateButtons() {
+    Entity* selected = liveEntity(selectedCandidate());
+    const bool member = selected != nullptr && selected->getSquadPosition() >= 0;
+    hireButton->setEnabled(!member && memberCount() < maxMembers());
+    dismissButton->setEnabled(member);
+    doneButton->setEnabled(liveEntity(squad[0]) != nullptr);
 }
 
 void WMultiRecruit::onCustomCharsToggled(Event*) {
@@ -196,6 +200,8 @@ void WMultiRecruit::onCustomCharsToggled(Event*) {
         list->selectIndex(selection, false);
     else
         list->clearSelection(false);
+    // The restored row may hold a member: its buttons are a member's.
+    updateButtons();
     showCandidate(selectedCandidate());
 }
 

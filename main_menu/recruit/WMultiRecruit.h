@@ -93,6 +93,8 @@ public:
 private:
     std::int64_t now() const;
     void showTimeLeft();
+    /// Hire, dismiss and done as the selected row and the squad allow.
+    void updateButtons();
     void end(std::int32_t result);
 
     Client& client_;

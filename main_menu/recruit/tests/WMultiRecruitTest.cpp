@@ -191,6 +191,22 @@ TEST_F(MultiRecruitTest, theCustomBoxListsOneSetAtATimeAndEachSetKeepsItsRowAndS
     }
 }
 
+TEST_F(MultiRecruitTest, aMembersRowBroughtBackByTheSwitchOffersDismissNotHire) {
+    offerReadyMade(2);
+    offer("own0", false);
+    open();
+    const EntityHandle member = client.availableCharacters[0];
+    hire(member);
+    choose(member);
+    for (const bool custom : {true, false}) {
+        customCharsBox()->setChecked(custom, false);
+        screen->onCustomCharsToggled();
+    }
+    ASSERT_EQ(screen->selectedCandidate(), member);
+    EXPECT_FALSE(screen->hireButton->isEnabled()) << "a hire would only take the member out and in again";
+    EXPECT_TRUE(screen->dismissButton->isEnabled());
+}
+
 TEST_F(MultiRecruitTest, theCustomBoxIsHiddenWhenTheGameAllowsNoOwnCharacters) {
     client.settings.customChars = false;
     offerReadyMade(1);
