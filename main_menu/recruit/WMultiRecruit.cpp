@@ -14,6 +14,7 @@
 #include "engine/gui/WText.h"
 #include "engine/style/Style.h"
 #include "engine/time/Clock.h"
+#include "engine/time/TimeManager.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
@@ -264,8 +265,15 @@ void WMultiRecruit::tick() {
         return;
     }
     showTimeLeft();
-    if (now() >= selectDue) onTimeOut();
+    if (timeUp_ || now() < selectDue) return;
+    timeUp_ = true;
+    // The time-out's box runs modally: from the event queue, where frames go
+    // on under it, not from within this frame's tick.
+    TimerTickEvent fired;
+    EventCallback(this, &WMultiRecruit::onSelectTimer).post(&fired);
 }
+
+void WMultiRecruit::onSelectTimer(Event*) { onTimeOut(); }
 
 void WMultiRecruit::onChatMessage(std::int32_t, const String&, const String& line, bool) {
     controls::playSound(String(kChatSound));

@@ -61,6 +61,8 @@ public:
 
     void onCustomCharsToggled(Event* event = nullptr);
     void onExit(Event* event = nullptr);
+    /// The selection time ran out (delivered from the event queue).
+    void onSelectTimer(Event* event);
     void onTimeOut();
     void onChatEntered(TextChangedEvent* event);
     /// Packs the slots, sets the buttons and rebuilds the list of the shown set.
@@ -99,6 +101,7 @@ private:
 
     Client& client_;
     bool ended_ = false;
+    bool timeUp_ = false;
 };
 
 /// The front end's squad selection: the screen on the root the function gives.

@@ -227,12 +227,14 @@ TEST_F(MultiRecruitTest, theCountdownShowsTheHostsSelectionTimeDownToZero) {
         SCOPED_TRACE(c.at);
         now = c.at;
         screen->tick();
+        flush();
         EXPECT_STREQ(screen->timerText->text().c_str(), c.shown);
         EXPECT_TRUE(errors.empty()) << "not yet out of time";
     }
     now = 90000;
     screen->tick();
     EXPECT_STREQ(screen->timerText->text().c_str(), "0:00");
+    flush();
     EXPECT_EQ(errors, (std::vector<std::string>{"squad_outOfTime"}));
 }
 
@@ -266,7 +268,10 @@ TEST_F(MultiRecruitTest, runningOutOfTimeSaysSoClosesAsLeftAndLeavesNoEntity) {
     hire(client.availableCharacters[0]);
     now = 90000;
     screen->tick();
-    EXPECT_EQ(errors, (std::vector<std::string>{"squad_outOfTime"}));
+    EXPECT_TRUE(errors.empty()) << "the box would run in a frame's tick, where no frame goes on under it";
+    screen->tick();
+    flush();
+    EXPECT_EQ(errors, (std::vector<std::string>{"squad_outOfTime"})) << "said once";
     EXPECT_EQ(closedWith(), WMultiRecruit::kLeft);
     EXPECT_TRUE(client.outgoingSetup.empty());
     EXPECT_EQ(liveActors(), before - 3);
