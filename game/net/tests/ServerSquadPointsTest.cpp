@@ -17,6 +17,7 @@
 #include "game/net/Client.h"
 #include "game/net/Server.h"
 #include "game/net/SquadCost.h"
+#include "game/net/WireBytes.h"
 #include "game/net/tests/NetTestSupport.h"
 #include "game/world/CurrentWorld.h"
 #include "tests/support/WarningCapture.h"
