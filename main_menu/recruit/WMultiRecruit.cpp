@@ -179,6 +179,19 @@ void WMultiRecruit::refreshSquad() {
         if (liveEntity(each) != nullptr && isTemplateCharacter(each) != custom) candidates.push_back(each);
     }
     sortCandidates();
+    markRows();
+}
+
+void WMultiRecruit::markRows() {
+    for (WListItem* item : list->items()) {
+        auto* row = dynamic_cast<WRecruitItem*>(item);
+        Entity* entity = row != nullptr ? liveEntity(row->portrait->getEntity()) : nullptr;
+        if (entity == nullptr) continue;
+        const bool taken = entity->getSquadPosition() >= 0;
+        row->portrait->greyed = taken;
+        // Only marked: the points are the server's to enforce.
+        row->portrait->marked = !taken && pointsMode && squadcost::memberCost(*entity) > client_.settings.gamePoints;
+    }
 }
 
 void WMultiRecruit::updateButtons() {

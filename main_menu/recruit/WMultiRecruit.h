@@ -97,6 +97,8 @@ private:
     void showTimeLeft();
     /// Hire, dismiss and done as the selected row and the squad allow.
     void updateButtons();
+    /// Members' rows grey, candidates above the game's points dark red.
+    void markRows();
     void end(std::int32_t result);
 
     Client& client_;

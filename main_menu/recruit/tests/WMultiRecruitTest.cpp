@@ -20,6 +20,7 @@
 #include "game/gui/screens/WPortrait.h"
 #include "game/gui/screens/WPortraitWindow.h"
 #include "game/net/GameMessages.h"
+#include "game/net/SquadCost.h"
 #include "game/net/tests/ClientTestSupport.h"
 #include "game/world/tests/WorldFixture.h"
 #include "main_menu/recruit/WMultiRecruit.h"
@@ -303,6 +304,37 @@ TEST_F(MultiRecruitTest, pointsModeShowsTheCandidatesCostAndTheGamesPoints) {
     const std::int64_t cost = std::int64_t{entity->getCount()} * (entity->getValueBase() / 10);
     EXPECT_EQ(std::string(screen->costText->text().c_str()), std::to_string(cost) + " pts");
     EXPECT_STREQ(screen->pointsText->text().c_str(), "250 pts");
+}
+
+TEST_F(MultiRecruitTest, rowsMarkMembersAsTakenAndCandidatesAboveThePointsAsUnaffordable) {
+    offerReadyMade(3);
+    const EntityHandle member = client.availableCharacters[0];
+    Entity* entity = liveEntity(member);
+    const std::int64_t cost = squadcost::memberCost(*entity);
+    ASSERT_GT(cost, 0);
+    struct Case {
+        std::int64_t gamePoints;
+        bool freeRowsMarked;
+    };
+    for (const Case& c : {Case{cost, false}, Case{cost - 1, true}}) {
+        SCOPED_TRACE(c.gamePoints);
+        client.settings.gamePoints = static_cast<std::int32_t>(c.gamePoints);
+        open();
+        hire(member);
+        for (EntityHandle each : client.availableCharacters) {
+            const WPortrait* row = dynamic_cast<WRecruitItem*>(screen->list->itemAt(screen->rowOf(each)))->portrait;
+            EXPECT_EQ(row->greyed, each == member);
+            EXPECT_EQ(row->marked, each != member && c.freeRowsMarked) << "a member is taken, never unaffordable";
+        }
+        screen->dismiss(0);
+        for (EntityHandle each : client.availableCharacters) {
+            const WPortrait* row = dynamic_cast<WRecruitItem*>(screen->list->itemAt(screen->rowOf(each)))->portrait;
+            EXPECT_FALSE(row->greyed) << "free again";
+            EXPECT_EQ(row->marked, c.freeRowsMarked);
+        }
+        delete screen;
+        screen = nullptr;
+    }
 }
 
 class MultiRecruitChatTest : public MultiRecruitTest {
