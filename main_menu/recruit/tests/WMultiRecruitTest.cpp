@@ -160,6 +160,40 @@ TEST_F(MultiRecruitTest, dismissingAMiddleSlotMovesTheNextDownAndItsRowTogglesIt
     EXPECT_EQ(liveEntity(offered[2])->getSquadPosition(), -1);
 }
 
+TEST_F(MultiRecruitTest, clicksOnTheStripAndTheRowsHireIntoTheFirstFreeSlotAndDismiss) {
+    client.settings.maxSquadMembers = 4;
+    offerReadyMade(3);
+    open();
+    const std::vector<EntityHandle> offered = client.availableCharacters;
+    const auto centreOf = [](WWindow* window) {
+        const Point o = window->screenOrigin();
+        return Point(o.x + window->width() / 2, o.y + window->height() / 2);
+    };
+    const auto stripSlot = [&](std::size_t slot) { return centreOf(screen->portraitStrip->portraits[slot]); };
+    // An open slot far down the strip takes the chosen candidate into the first free one.
+    choose(offered[1]);
+    click(stripSlot(3));
+    flush();
+    EXPECT_EQ(slots(), (std::vector<EntityHandle>{offered[1], {}, {}, {}, {}, {}}));
+    // A closed slot (beyond the squad size) takes nobody.
+    choose(offered[2]);
+    click(stripSlot(5));
+    flush();
+    EXPECT_EQ(screen->memberCount(), 1);
+    // A right click on a free candidate's row hires it at once; on a member's row it dismisses.
+    click(centreOf(screen->list->itemAt(screen->rowOf(offered[2]))), 2);
+    flush();
+    EXPECT_EQ(slots(), (std::vector<EntityHandle>{offered[1], offered[2], {}, {}, {}, {}}));
+    click(centreOf(screen->list->itemAt(screen->rowOf(offered[1]))), 2);
+    flush();
+    EXPECT_EQ(slots(), (std::vector<EntityHandle>{offered[2], {}, {}, {}, {}, {}}));
+    // A right click on a strip portrait dismisses its member.
+    click(stripSlot(0), 2);
+    flush();
+    EXPECT_EQ(screen->memberCount(), 0);
+    EXPECT_FALSE(screen->doneButton->isEnabled());
+}
+
 TEST_F(MultiRecruitTest, theCustomBoxListsOneSetAtATimeAndEachSetKeepsItsRowAndScroll) {
     offerReadyMade(24);
     for (int i = 0; i < 20; ++i) offer("own" + std::to_string(i), false);
