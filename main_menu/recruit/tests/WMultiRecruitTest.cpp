@@ -312,6 +312,18 @@ TEST_F(MultiRecruitTest, runningOutOfTimeSaysSoClosesAsLeftAndLeavesNoEntity) {
     EXPECT_EQ(liveActors(), before - 3);
 }
 
+TEST_F(MultiRecruitTest, aLostSessionEndsTheSelectionAsLeftWithoutASquadOrAnEntity) {
+    offerReadyMade(2);
+    const std::size_t before = liveActors();
+    open();
+    hire(client.availableCharacters[0]);
+    client.lostSessionKey = String("net_lostSession");
+    screen->tick();
+    EXPECT_EQ(closedWith(), WMultiRecruit::kLeft);
+    EXPECT_TRUE(client.outgoingSetup.empty());
+    EXPECT_EQ(liveActors(), before - 2);
+}
+
 TEST_F(MultiRecruitTest, exitAsksFirstAndOnYesLeavesWithoutASquad) {
     offerReadyMade(2);
     const std::size_t before = liveActors();
