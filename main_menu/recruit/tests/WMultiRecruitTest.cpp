@@ -10,6 +10,7 @@
 #include "common/WQELButton.h"
 #include "common/WQELControls.h"
 #include "common/WQELText.h"
+#include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/tests/ControlFixture.h"
@@ -414,6 +415,25 @@ TEST_F(MultiRecruitChatTest, anEmptyLineSendsNothingButStillClearsTheEntry) {
         EXPECT_TRUE(screen->chatEntry->text().empty());
         EXPECT_EQ(server.count(gamemessages::ChatAll), c.sent);
     }
+}
+
+TEST_F(MultiRecruitChatTest, theChatShowsTheHistoryThenEachLineReceived) {
+    client.chatLog = String("earlier words\n");
+    offerReadyMade(1);
+    open();
+    gamemessages::ChatMessage chat;
+    chat.type = gamemessages::ChatAll;
+    chat.text = "later words";
+    const gamemessages::Bytes message = gamemessages::chat(chat);
+    server.sendTo(message.data(), static_cast<std::uint32_t>(message.size()), 0, true);
+    screen->tick();
+    std::string shown;
+    for (const MarkupLine& line : screen->chatList->markup().lines()) shown += std::string(line.text.c_str()) + "|";
+    const std::size_t earlier = shown.find("earlier words");
+    const std::size_t later = shown.find("later words");
+    ASSERT_NE(earlier, std::string::npos) << shown;
+    ASSERT_NE(later, std::string::npos) << shown;
+    EXPECT_LT(earlier, later);
 }
 
 }  // namespace
