@@ -46,10 +46,9 @@ WMultiRecruit::Prompts& WMultiRecruit::prompts() {
     return hooks;
 }
 
-WMultiRecruit::WMultiRecruit(WWindow* parent, Client& client, Server* server)
+WMultiRecruit::WMultiRecruit(WWindow* parent, Client& client)
     : WRecruit(parent, client, client.settings.gamePoints > 0, String(kBackground),
                std::clamp(client.settings.maxSquadMembers, 1, kSlots)),
-      server(server),
       client_(client) {
     for (EntityHandle candidate : client.availableCharacters) {
         Entity* entity = liveEntity(candidate);
@@ -271,7 +270,7 @@ void WMultiRecruit::tick() {
     WRecruit::tick();
     if (ended_) return;
     // Nothing else takes the session's messages while the squad is chosen.
-    if (server != nullptr) server->poll();
+    if (client_.server != nullptr) client_.server->poll();
     client_.poll();
     if (client_.isClosing() || !client_.lostSessionKey.empty()) {
         end(kLeft);
@@ -304,6 +303,6 @@ void registerMultiRecruitScreen(std::function<WWindow*()> root) {
     clientScreenFactories().multiRecruit = [root = std::move(root)](Client& client) -> std::int32_t {
         WWindow* parent = root ? root() : nullptr;
         if (parent == nullptr) return WMultiRecruit::kLeft;
-        return (new WMultiRecruit(parent, client, client.server))->execute();
+        return (new WMultiRecruit(parent, client))->execute();
     };
 }

@@ -15,7 +15,6 @@
 
 class Client;
 class Event;
-class Server;
 class TextChangedEvent;
 class WBackground;
 class WQELButton;
@@ -40,8 +39,9 @@ public:
     };
     static Prompts& prompts();
 
-    /// Offers the client's available characters; the server is only kept.
-    WMultiRecruit(WWindow* parent, Client& client, Server* server);
+    /// Offers the client's available characters. A hosted server is the
+    /// client's: the screen reaches it through the client and holds none.
+    WMultiRecruit(WWindow* parent, Client& client);
     ~WMultiRecruit() override;
 
     void onCandidateSelected(EntityHandle candidate) override;
@@ -75,7 +75,6 @@ public:
     std::int64_t secondsLeft() const;
 
     std::array<EntityHandle, kSlots> squad;
-    Server* server = nullptr;
     /// Every character offered, whichever set the list shows.
     std::vector<EntityHandle> offered;
     WQELText* timerText = nullptr;

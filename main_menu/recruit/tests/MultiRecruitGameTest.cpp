@@ -124,7 +124,7 @@ protected:
     }
     /// The real screen, its rows chosen as clicks would, then Done.
     std::int32_t pickOnScreen(Client& client) {
-        auto* screen = new WMultiRecruit(&windows, client, client.server);
+        auto* screen = new WMultiRecruit(&windows, client);
         offered.push_back(screen->list->items().size());
         for (std::int32_t row : machineOf(client).picks) {
             screen->list->selectIndex(row, false);

@@ -83,7 +83,7 @@ protected:
         for (std::size_t i = 0; i < count; ++i) offer(kReadyMadeNames[i], true);
     }
     WMultiRecruit* open() {
-        screen = new WMultiRecruit(&manager, client, nullptr);
+        screen = new WMultiRecruit(&manager, client);
         return screen;
     }
     /// Selects the candidate's row as a click would.
