@@ -3,7 +3,9 @@
 // whether the game runs; the rest is a list of messages, each a u16 length
 // and its bytes. Whatever arrives, the pending frame holds only commands and
 // character changes and tab clicks of the sender's own character, every entry keeps a
-// terminated name and a team the team records can index.
+// terminated name and a team the team records can index, and the game's World
+// gets no entity from what the server reads (a squad's characters are counted
+// in a World of the server's own).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -93,6 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             server.running = true;
         }
         if ((mode & 8) != 0) world->multiplayer = 1;
+        const std::int32_t gameEntities = world->countEntities();
+        const std::size_t gameSlots = world->table().size();
+        World* const gameWorld = theWorld;
         std::size_t at = 1;
         while (at + 2 <= size) {
             const std::size_t length = std::min<std::size_t>(wire::getU16(data + at), size - at - 2);
@@ -103,6 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             at += length;
             server.receiveMessage(message.get(), static_cast<std::uint32_t>(length), sender);
             checkInvariants(server, ownIndex);
+            check(theWorld == gameWorld && world->countEntities() == gameEntities &&
+                  world->table().size() == gameSlots);
             server.tick(0.07f, (mode & 16) != 0, 0);
             sink.poll();
         }

@@ -44,6 +44,10 @@ std::vector<Bytes> everyType() {
         gamemessages::selectionBlock({{EntityHandle{1, 0}, true}, {EntityHandle{2, 0}, false}}),
         gamemessages::speechPartnerBlock(1, EntityHandle{2, 0}),
         Bytes{204, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},
+        // A squad of two: a character file's bytes and a ready-made character's path.
+        Bytes{204, 0, 0,   0,   1,   0,   0,   0,   2,   0,   0,   0,   16,  0,   0,   0,   0,  11, 0,
+              0,   0, '<', 'c', 'h', 'a', 'r', 'a', 'c', 't', 'e', 'r', '>', 19,  0,   0,   0,  1,  14,
+              0,   0, 0,   'm', 'p', '/', 'm', 'p', '_', 'b', 'r', '0', '1', '.', 'c', 'h', 'r'},
         gamemessages::typeOnly(gamemessages::Ready),
         gamemessages::typeAndValue(gamemessages::OutOfSync, 1),
         gamemessages::chat(chat),

@@ -25,6 +25,7 @@
 #include "main_menu/WMenuManager.h"
 #include "main_menu/character/WCharacter.h"
 #include "main_menu/multi/WMultiSetup.h"
+#include "main_menu/recruit/WMultiRecruit.h"
 #include "main_menu/recruit/WSingleRecruit.h"
 #include "main_menu/save_header/SaveHeader.h"
 
@@ -106,6 +107,7 @@ void runFrontEnd(WWindowManager* windowManager) {
     leveleditor::registerLevelEditor({[] { return frontEndState().guiRoot; }, [] { openTitleMenu(); }});
     registerMultiSetupScreen([] { return frontEndState().guiRoot; });
     registerGameSetupScreen([] { return frontEndState().guiRoot; });
+    registerMultiRecruitScreen([] { return frontEndState().guiRoot; });
     registerGameWindow();
     auto* manager = new WMenuManager(windowManager);
     manager->execute();

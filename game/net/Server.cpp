@@ -9,8 +9,12 @@
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
+#include "game/entity/CharacterFiles.h"
 #include "game/entity/Entity.h"
+#include "game/net/Client.h"
+#include "game/net/SquadCost.h"
 #include "game/net/WireBytes.h"
+#include "game/world/CurrentWorld.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
 
@@ -31,7 +35,11 @@ bool isFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y
 
 Server::Server() { publishSessionInfo(); }
 
-Server::~Server() = default;
+Server::~Server() {
+    // Its entities reach their World through theWorld, also as they go.
+    const CurrentWorld counting(countingWorld_.get());
+    countingWorld_.reset();
+}
 
 PlayerInfo* Server::findByTransport(NetworkPlayerId transportId) {
     if (transportId == 0) return nullptr;
@@ -281,6 +289,16 @@ void Server::receiveSetupString(const std::uint8_t* data, std::uint32_t size, Ne
     gamemessages::Bytes& kept = setupStrings.emplace_back(data + 4, data + size);
     // The squad is the sender's own, whatever identifier it claims.
     wire::putI32(kept.data(), playerId(*entry));
+    // The squad selection only marks a squad above the points; a client that
+    // sends one anyway plays without a squad, on every machine alike.
+    const std::int64_t points = squadPoints(kept.data(), kept.size());
+    if (points > settings.gamePoints) {
+        reportWarning(kServerSource, 221, "squad of %lld points from player %d refused: the game allows %d",
+                      static_cast<long long>(points), static_cast<int>(playerId(*entry)),
+                      static_cast<int>(settings.gamePoints));
+        kept.resize(8);
+        wire::putI32(kept.data() + 4, 0);
+    }
     setupReceived(*entry) = 1;
     sendGameSettings(false, 0);
     checkSetupStrings();
@@ -433,6 +451,40 @@ void Server::resetLobby() {
         lobbyReady(p) = playerId(p) == hostPlayerId ? 1 : 0;
     }
     sendGameSettings(true, 0);
+}
+
+std::int64_t Server::squadPoints(const std::uint8_t* setupString, std::size_t size) {
+    wire::Reader in(setupString, size);
+    in.i32();
+    const std::int32_t blobs = in.i32();
+    // As the clients spawn it: unreadable characters are skipped, the rest up to the squad size.
+    std::vector<Ref<File>> files;
+    for (std::int32_t i = 0; i < blobs && in.ok(); ++i) {
+        const std::int32_t length = in.i32();
+        const std::uint8_t* bytes = length >= 0 ? in.bytes(static_cast<std::uint64_t>(length)) : nullptr;
+        if (!in.ok() || bytes == nullptr) break;
+        if (Ref<File> file = Client::openCharacterBlob(bytes, static_cast<std::size_t>(length))) files.push_back(file);
+    }
+    if (files.empty()) return 0;
+    if (!countingWorld_) countingWorld_ = std::make_unique<World>();
+    const CurrentWorld counting(countingWorld_.get());
+    const std::size_t limit =
+        settings.maxSquadMembers > 0 ? static_cast<std::size_t>(settings.maxSquadMembers) : files.size();
+    std::int64_t points = 0;
+    std::size_t counted = 0;
+    for (const Ref<File>& file : files) {
+        if (counted >= limit) break;
+        file->seek(0);
+        BIStream characterIn(true, file.get());
+        const EntityHandle read = readCharacterFile(characterIn, 0);
+        Entity* member = read.index != 0 ? countingWorld_->lookup(read) : nullptr;
+        if (member == nullptr || member == countingWorld_->getNullEntity() || member->deleted) continue;
+        ++counted;
+        points += squadcost::memberCost(*member);
+        member->remove();
+    }
+    countingWorld_->flushDeletedEntities();
+    return points;
 }
 
 bool Server::checkSetupStrings() {

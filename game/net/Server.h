@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "common/Options.h"
@@ -19,6 +20,7 @@
 
 class BIStream;
 class BOStream;
+class World;
 
 class Server : public NetworkServer {
 public:
@@ -91,6 +93,11 @@ public:
     std::vector<gamemessages::Bytes> setupStrings;
     /// SetupStrings went out for this game: it goes out once per game.
     bool setupStringsSent = false;
+    /// The points of the squad a setup string (without its type word) would
+    /// spawn, counted as the squad selection counts them. The characters are
+    /// read into a World of the server's own: the game's World gets no
+    /// entity, serial or random draw from it.
+    std::int64_t squadPoints(const std::uint8_t* setupString, std::size_t size);
     std::vector<PlayerInfo> players;
     std::int32_t nextPlayerId = 1;
     /// 0: no limit.
@@ -133,4 +140,7 @@ private:
     bool checkSetupStrings();
     bool checkAllReady();
     void sendTo(const gamemessages::Bytes& message, NetworkPlayerId recipient);
+
+    /// Where squadPoints reads the characters; made on first use.
+    std::unique_ptr<World> countingWorld_;
 };

@@ -306,6 +306,26 @@ TEST_F(FrontEndTest, theLevelEditorRowRunsTheClientsEditorMode) {
     manager.flushDeletes();
 }
 
+// A multiplayer game run from the menus picks its squad on the real screen;
+// the factory goes with the front end, so the screenless runs after it keep
+// their scripted stand-in.
+TEST_F(FrontEndTest, theSquadSelectionScreenIsRegisteredWhileTheFrontEndRunsOnly) {
+    Ref<ShownDisplay> display = makeRef<ShownDisplay>();
+    ASSERT_TRUE(display->setMode(800, 600, 0));
+    open(display.get());
+    ASSERT_FALSE(clientScreenFactories().multiRecruit);
+    bool registered = false;
+    loop.eachFrame = [&](int frame) {
+        if (frame == 2) registered = static_cast<bool>(clientScreenFactories().multiRecruit);
+        if (frame == 4) loop.quit();
+    };
+    runFrontEnd(&manager);
+    EXPECT_TRUE(registered);
+    EXPECT_FALSE(clientScreenFactories().multiRecruit);
+    eventManager().resetForTests();
+    manager.flushDeletes();
+}
+
 // Ctrl+G puts the generator test window in the title menu's place; Escape
 // there brings a new title menu and leaves no grapher behind.
 TEST_F(FrontEndTest, ctrlGOpensTheGrapherOverTheScreenAndEscapeBringsTheTitleMenuBack) {

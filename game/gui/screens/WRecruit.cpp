@@ -11,13 +11,13 @@
 #include "engine/gui/WText.h"
 #include "engine/gui/WindowEvent.h"
 #include "engine/style/Style.h"
-#include "game/core/Tables.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/MapEntity.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WPortrait.h"
 #include "game/gui/screens/WPortraitWindow.h"
+#include "game/net/SquadCost.h"
 #include "game/world/World.h"
 
 namespace {
@@ -37,8 +37,6 @@ public:
 };
 
 String recruitInterfaceText(const char* key) { return Language::interfaceTexts.lookup(String(key)); }
-
-std::int32_t recruitCost(Entity& entity) { return entity.getCount() * Tables::valueToPoints(entity.getValueBase()); }
 
 }  // namespace
 
@@ -233,7 +231,7 @@ void WRecruit::sortCandidates() {
         if (first == nullptr || second == nullptr) return first != nullptr && second == nullptr;
         const bool firstAlive = first->isAlive();
         if (firstAlive != second->isAlive()) return firstAlive;
-        if (byCost) return recruitCost(*first) > recruitCost(*second);
+        if (byCost) return squadcost::memberCost(*first) > squadcost::memberCost(*second);
         return first->getRank() > second->getRank();
     });
     rebuildList();

@@ -1,6 +1,7 @@
 // Writes the starter data's multiplayer mission, the lobby's first choice:
 // "missions/assault/uphill battle.mis", the skirmish field with no fighters
-// of its own and four human slots on two teams, game type 1, its name,
+// of its own and four human slots on two teams, each team entering at its
+// own edge of the field, game type 1, its name,
 // author and description keys, the texts of those keys in its speech file,
 // and a small minimap. With --check, compares the two files with what it
 // would write and fails when one differs or is missing.
@@ -14,10 +15,13 @@
 
 #include "MissionTool.h"
 #include "SkirmishMission.h"
+#include "data/core/art/generator/SkirmishArt.h"
 #include "engine/file/StringFile.h"
 #include "engine/image/Image8.h"
 #include "engine/image/ImageZAR.h"
 #include "engine/image/Palette.h"
+#include "game/entity/SpawnPoint.h"
+#include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
 
 namespace {
@@ -56,12 +60,36 @@ Ref<ImageZAR> minimap() {
     return makeRef<ImageZAR>(*indices, *alpha, false);
 }
 
+/// Two entry points at each edge of the field, open to every player, team
+/// or none: every player's squad enters.
+bool placeEntries(const skirmishgen::Options& options) {
+    const float ground = static_cast<float>(skirmishart::kGroundHeight) * 0.25f;
+    const float centre = static_cast<float>(options.mapSize / 2) * 0.25f;
+    const float edges[] = {static_cast<float>(options.mapSize - 40) * 0.25f, 40.0f * 0.25f};
+    for (const float edge : edges) {
+        for (const float offset : {-6.0f, 6.0f}) {
+            SpawnPoint* point = SpawnPoint::createRegistered();
+            if (point == nullptr) return false;
+            point->type = "Generic";
+            const Vector3 at(centre + offset, ground, edge);
+            point->setWorldPosition(at);
+            point->position = Integer3(static_cast<std::int32_t>(at.x * 4.0f), static_cast<std::int32_t>(at.y * 4.0f),
+                                       static_cast<std::int32_t>(at.z * 4.0f));
+            point->farCorner = point->position + Integer3(1, 1, 1);
+            point->updateMapCells();
+        }
+    }
+    return true;
+}
+
 std::string missionBytes(World& world) {
     skirmishgen::Options options;
     options.name = "uphill_name";
     options.perSide = 0;
     options.speechFile = kSpeech;
     if (!skirmishgen::fillWorld(world, options)) return std::string();
+    const CurrentWorld current(&world);
+    if (!placeEntries(options)) return std::string();
     MPlayerHeader& header = world.mplayerHeader;
     header.gameType = MPlayerHeader::Skirmish;
     header.maxPlayers = 4;
