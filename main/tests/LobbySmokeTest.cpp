@@ -11,16 +11,14 @@
 #include "engine/gui/WWindowManager.h"
 #include "engine/style/Style.h"
 #include "game/gui/setup/WGameSetup.h"
-#include "main/ProgramMain.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/WMainMenu.h"
 #include "main_menu/WMenuManager.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -28,7 +26,6 @@ using screenprobe::channelDistance;
 using screenprobe::FittedShot;
 using screenprobe::kPictureTolerance;
 using screenprobe::PictureSample;
-using testsupport::EnvironmentScope;
 
 WGameSetup* lobbyOn(WWindow* root) {
     for (WWindow* child = root->firstChild(); child != nullptr; child = child->next())
@@ -81,13 +78,8 @@ private:
 class LobbySmokeTest : public apptest::AppFixture {};
 
 TEST_F(LobbySmokeTest, f10ShowsTheLocalLobbyWithTheMissionsDescriptionAndLeaveReturns) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    EnvironmentScope audio("SDL_AUDIODRIVER", "dummy");
-    platform::resetWindowBackendForTests();
     platform::xtest::movePointer(screenprobe::kWidth - 4, screenprobe::kHeight - 4);
 
     LobbyScreenGrab* grab = nullptr;
@@ -121,11 +113,7 @@ TEST_F(LobbySmokeTest, f10ShowsTheLocalLobbyWithTheMissionsDescriptionAndLeaveRe
             for (int x = text.left; x < text.right; ++x)
                 descriptionGreen += channelDistance(shot.at(at.x + x, at.y + y), green) <= kPictureTolerance;
     });
-    const std::vector<String> arguments =
-        makeArgumentList(3, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA}.data());
-    programMain(arguments);
-    setFrontEndForTests(nullptr);
-    platform::resetWindowBackendForTests();
+    programrun::run({"-path", QEL_STARTER_DATA});
 
     ASSERT_NE(grab, nullptr);
     ASSERT_TRUE(tookLobby) << "F10 opens the lobby";

@@ -14,17 +14,16 @@
 #include "common/MissionOutcome.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/sound/SoundManager.h"
-#include "main/ProgramMain.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/WEndScreen.h"
 #include "main_menu/WMainMenu.h"
 #include "main_menu/WMenuManager.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
 #include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -73,16 +72,12 @@ private:
 class TitleMenuSmokeTest : public apptest::AppFixture {};
 
 TEST_F(TitleMenuSmokeTest, theFirstScreenIsTheTitleMenuAndADeathShowsTheDeathPicture) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
     // The music plays into a file, in real time: the end screen waits for it.
     EnvironmentScope audio("SDL_AUDIODRIVER", "disk");
     const std::string audioFile = (drive.path() / "music.raw").string();
     EnvironmentScope audioOut("SDL_DISKAUDIOFILE", audioFile.c_str());
-    platform::resetWindowBackendForTests();
     // The pointer off the places looked at.
     platform::xtest::movePointer(screenprobe::kWidth - 4, screenprobe::kHeight - 4);
 
@@ -130,11 +125,7 @@ TEST_F(TitleMenuSmokeTest, theFirstScreenIsTheTitleMenuAndADeathShowsTheDeathPic
             }
         }
     });
-    const std::vector<String> arguments =
-        makeArgumentList(3, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA}.data());
-    programMain(arguments);
-    setFrontEndForTests(nullptr);
-    platform::resetWindowBackendForTests();
+    programrun::run({"-path", QEL_STARTER_DATA});
 
     ASSERT_NE(grab, nullptr);
     EXPECT_TRUE(titleShown) << "the first screen is the title menu";

@@ -14,12 +14,10 @@
 #include "engine/image/Image32.h"
 #include "engine/image/ImageZAR.h"
 #include "game/net/Client.h"
-#include "platform/window/Window.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/GameApplication.h"
 #include "std_app/tests/AppFixture.h"
 #include "std_app/tests/ServerScreen.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -34,19 +32,14 @@ testing::AssertionResult campaignScreenPixel(std::uint32_t pixel, int red, int g
 
 class CampaignWindowSmokeTest : public apptest::AppFixture {
 protected:
-    bool start() {
-        return apptest::startFullScreen(app, drive, QEL_STARTER_DATA);
-    }
+    bool start() { return apptest::startFullScreen(app, drive, QEL_STARTER_DATA); }
 
     GameApplication app;
 };
 
 TEST_F(CampaignWindowSmokeTest, theScreenShowsItsBackTheExploredMapAndTheDate) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    realwindow::Session display(realwindow::Session::Ci::Keep);
     if (!display.running()) GTEST_SKIP() << display.problem();
-    testsupport::EnvironmentScope backend("QEL_BACKEND", "sdl");
-    platform::resetWindowBackendForTests();
     ASSERT_TRUE(start());
 
     theCampaign = new Campaign();  // the application's to delete
@@ -83,7 +76,6 @@ TEST_F(CampaignWindowSmokeTest, theScreenShowsItsBackTheExploredMapAndTheDate) {
 
     screen->close(0);
     app.uninit();
-    platform::resetWindowBackendForTests();
 }
 
 }  // namespace

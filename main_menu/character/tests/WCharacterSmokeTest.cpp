@@ -21,12 +21,10 @@
 #include "game/entity/actor/Actor.h"
 #include "game/world/tests/WorldFixture.h"
 #include "main_menu/character/WCharacter.h"
-#include "platform/window/Window.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/GameApplication.h"
 #include "std_app/tests/AppFixture.h"
 #include "std_app/tests/ServerScreen.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -79,11 +77,8 @@ protected:
 };
 
 TEST_F(CharacterSmokeTest, reviewShowsTheReviewBackAndTheDoneAndCancelFaces) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    realwindow::Session display(realwindow::Session::Ci::Keep);
     if (!display.running()) GTEST_SKIP() << display.problem();
-    testsupport::EnvironmentScope backend("QEL_BACKEND", "sdl");
-    platform::resetWindowBackendForTests();
     ASSERT_TRUE(start());
 
     // Gone before the application: its end deletes whichever World is current.
@@ -133,15 +128,11 @@ TEST_F(CharacterSmokeTest, reviewShowsTheReviewBackAndTheDoneAndCancelFaces) {
     app.windowManager()->flushDeletes();
     world.reset();
     app.uninit();
-    platform::resetWindowBackendForTests();
 }
 
 TEST_F(CharacterSmokeTest, creationShowsTheTagBoxesAndTheTraitRows) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    realwindow::Session display(realwindow::Session::Ci::Keep);
     if (!display.running()) GTEST_SKIP() << display.problem();
-    testsupport::EnvironmentScope backend("QEL_BACKEND", "sdl");
-    platform::resetWindowBackendForTests();
     ASSERT_TRUE(start());
 
     std::optional<worldtest::ScopedWorld> world;
@@ -186,7 +177,6 @@ TEST_F(CharacterSmokeTest, creationShowsTheTagBoxesAndTheTraitRows) {
     app.windowManager()->flushDeletes();
     world.reset();
     app.uninit();
-    platform::resetWindowBackendForTests();
 }
 
 }  // namespace
