@@ -119,12 +119,7 @@ TEST_F(GameBarSmokeTest, aTutorialShowsTheSquadTabsThePortraitTheHandsAndTheBoxe
         Player* viewer = main->worldView->getPlayer();
         if (theWorld->tickCount == kSelectTick && viewer != nullptr) {
             // One member selected, as a click on its tab would leave it.
-            for (std::int32_t i = 0; Entity* member = liveEntity(viewer->getActorMemberHandle(i)); ++i) {
-                if (i == 0)
-                    member->mapFlags |= MapEntity::kMarked;
-                else
-                    member->mapFlags &= static_cast<std::uint8_t>(~MapEntity::kMarked);
-            }
+            watchedrun::selectOnlyFirstMember(*viewer);
         }
         if (theWorld->tickCount == kShotTick) {
             shot.take(*main->gameBar);

@@ -95,12 +95,7 @@ TEST_F(LootWindowSmokeTest, aUsedChestOpensTheLootWindowAndTheQuartermasterShows
         Player* viewer = main->worldView->getPlayer();
         const std::int32_t tick = theWorld->tickCount;
         if (tick == kSelectTick && viewer != nullptr) {
-            for (std::int32_t i = 0; Entity* member = liveEntity(viewer->getActorMemberHandle(i)); ++i) {
-                if (i == 0)
-                    member->mapFlags |= MapEntity::kMarked;
-                else
-                    member->mapFlags &= static_cast<std::uint8_t>(~MapEntity::kMarked);
-            }
+            watchedrun::selectOnlyFirstMember(*viewer);
         }
         if (tick == kChestTick && chestHandle.isNull()) {
             Entity* member = liveEntity(main->worldView->firstSelectedUnit());

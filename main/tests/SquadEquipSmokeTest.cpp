@@ -91,12 +91,7 @@ TEST_F(SquadEquipSmokeTest, theInvButtonOpensTheScreenWithTheGreenSheetAndTheKey
         Player* viewer = main->worldView->getPlayer();
         const std::int32_t tick = theWorld->tickCount;
         if (tick == kSelectTick && viewer != nullptr) {
-            for (std::int32_t i = 0; Entity* member = liveEntity(viewer->getActorMemberHandle(i)); ++i) {
-                if (i == 0)
-                    member->mapFlags |= MapEntity::kMarked;
-                else
-                    member->mapFlags &= static_cast<std::uint8_t>(~MapEntity::kMarked);
-            }
+            watchedrun::selectOnlyFirstMember(*viewer);
         }
         // What the INV button does.
         if (tick == kOpenTick) main->toggleInventory(main->worldView->firstSelectedUnit());

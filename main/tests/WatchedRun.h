@@ -5,7 +5,10 @@
 #include <atomic>
 #include <string>
 
+#include "game/entity/EntityLookup.h"
+#include "game/entity/MapEntity.h"
 #include "game/gui/screens/WGameMain.h"
+#include "game/world/Player.h"
 #include "main/tests/ProgramRun.h"
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
@@ -15,6 +18,16 @@ namespace watchedrun {
 
 using programrun::User;
 using programrun::waitFor;
+
+/// Marks the viewer's first squad member as the one selected, and no other.
+inline void selectOnlyFirstMember(Player& viewer) {
+    for (std::int32_t i = 0; Entity* member = liveEntity(viewer.getActorMemberHandle(i)); ++i) {
+        if (i == 0)
+            member->mapFlags |= MapEntity::kMarked;
+        else
+            member->mapFlags &= static_cast<std::uint8_t>(~MapEntity::kMarked);
+    }
+}
 
 /// Plays `mission` with `search` as the data path (the frame hook the test
 /// set looks on) while `user` acts; then presses Escape until the program
