@@ -1,5 +1,6 @@
-// Writes the starter clip "movie/starter.avi". With --check, compares the
-// file already in the folder with what it would write.
+// Writes the starter data's movies: the starter clip "movie/starter.avi" and
+// the title menu's intro clips. With --check, compares the files already in
+// the folder with what it would write.
 //
 //   make_starter_movie <data folder>
 //   make_starter_movie --check <data folder>
@@ -19,24 +20,27 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path folder = std::filesystem::path(argv[argc - 1]) / "movie";
-    const std::filesystem::path path = folder / "starter.avi";
-    const std::string bytes = starterclip::clipBytes();
-    if (check) {
-        std::ifstream in(path, std::ios::binary);
-        const std::string present((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.is_open() || present != bytes) {
-            std::fprintf(stderr, "%s is not current: run make_starter_movie on the data folder\n",
-                         path.string().c_str());
-            return 1;
+    if (!check) std::filesystem::create_directories(folder);
+    int failures = 0;
+    for (const starterclip::MovieFile& movie : starterclip::kMovieFiles) {
+        const std::filesystem::path path = folder / movie.name;
+        const std::string bytes = starterclip::clipBytes(movie.width, movie.height, movie.frames);
+        if (check) {
+            std::ifstream in(path, std::ios::binary);
+            const std::string present((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (!in.is_open() || present != bytes) {
+                std::fprintf(stderr, "%s is not current: run make_starter_movie on the data folder\n",
+                             path.string().c_str());
+                ++failures;
+            }
+            continue;
         }
-        return 0;
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
+            ++failures;
+        }
     }
-    std::filesystem::create_directories(folder);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
-        return 1;
-    }
-    return 0;
+    return failures == 0 ? 0 : 1;
 }
