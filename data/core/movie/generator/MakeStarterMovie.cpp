@@ -4,43 +4,21 @@
 //
 //   make_starter_movie <data folder>
 //   make_starter_movie --check <data folder>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include "StarterClip.h"
+#include "data/core/gui/generator/GeneratorOutputs.h"
 
 int main(int argc, char** argv) {
-    const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
-    if (argc != 2 && !check) {
-        std::fprintf(stderr, "usage: %s [--check] <data folder>\n", argv[0]);
-        return 2;
-    }
-    const std::filesystem::path folder = std::filesystem::path(argv[argc - 1]) / "movie";
-    if (!check) std::filesystem::create_directories(folder);
-    int failures = 0;
-    for (const starterclip::MovieFile& movie : starterclip::kMovieFiles) {
-        const std::filesystem::path path = folder / movie.name;
-        const std::string bytes = starterclip::clipBytes(movie.width, movie.height, movie.frames);
-        if (check) {
-            std::ifstream in(path, std::ios::binary);
-            const std::string present((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (!in.is_open() || present != bytes) {
-                std::fprintf(stderr, "%s is not current: run make_starter_movie on the data folder\n",
-                             path.string().c_str());
-                ++failures;
-            }
-            continue;
-        }
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
-            ++failures;
-        }
-    }
-    return failures == 0 ? 0 : 1;
+    return starter::writeOrCheckOutputs(
+        argc, argv,
+        [] {
+            std::vector<starter::Output> outputs;
+            for (const starterclip::MovieFile& movie : starterclip::kMovieFiles)
+                outputs.push_back({std::string("movie/") + movie.name,
+                                   starterclip::clipBytes(movie.width, movie.height, movie.frames)});
+            return outputs;
+        },
+        ": run make_starter_movie on the data folder");
 }
