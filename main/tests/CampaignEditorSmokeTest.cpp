@@ -218,7 +218,6 @@ TEST_F(CampaignEditorSmokeTest, theTitleButtonShowsTheEditorAndTheStarterCampaig
     if (!display.running()) GTEST_SKIP() << display.problem();
     platform::xtest::movePointer(screenprobe::kWidth - 4, screenprobe::kHeight - 4);
 
-    CampaignEditorScreenGrab* grab = nullptr;
     bool opened = false, tookEditor = false, loaded = false, tookCampaign = false, leftToTitle = false;
     int reachedStage = 0;
     std::string dialogFolder;
@@ -227,26 +226,22 @@ TEST_F(CampaignEditorSmokeTest, theTitleButtonShowsTheEditorAndTheStarterCampaig
     std::vector<Rect> menuButtons, modeBoxes;
     Rect panelStrip;
     Point tilePoint;
-    setFrontEndForTests([&](WWindowManager* windows) {
-        setFrontEndForTests(nullptr);
-        grab = new CampaignEditorScreenGrab(windows->root());
-        runFrontEnd(windows);
-        opened = grab->opened;
-        tookEditor = grab->tookEditor;
-        loaded = grab->loaded;
-        tookCampaign = grab->tookCampaign;
-        leftToTitle = grab->leftToTitle;
-        reachedStage = grab->reachedStage;
-        dialogFolder = grab->dialogFolder;
-        editorShot = grab->editorShot;
-        campaignShot = grab->campaignShot;
-        panelFace = grab->panelFace;
-        menuButtons = grab->menuButtons;
-        modeBoxes = grab->modeBoxes;
-        panelStrip = grab->panelStrip;
-        tilePoint = grab->tilePoint;
-        tileColour = grab->tileColour;
-        grab->close(0);
+    programrun::frontEndWith<CampaignEditorScreenGrab>([&](CampaignEditorScreenGrab& grab) {
+        opened = grab.opened;
+        tookEditor = grab.tookEditor;
+        loaded = grab.loaded;
+        tookCampaign = grab.tookCampaign;
+        leftToTitle = grab.leftToTitle;
+        reachedStage = grab.reachedStage;
+        dialogFolder = grab.dialogFolder;
+        editorShot = grab.editorShot;
+        campaignShot = grab.campaignShot;
+        panelFace = grab.panelFace;
+        menuButtons = grab.menuButtons;
+        modeBoxes = grab.modeBoxes;
+        panelStrip = grab.panelStrip;
+        tilePoint = grab.tilePoint;
+        tileColour = grab.tileColour;
     });
     programrun::run(programrun::starterData());
 

@@ -57,9 +57,7 @@ public:
     void onIntro(Event*) {
         auto* menus = dynamic_cast<WMenuManager*>(frontEndState().guiRoot);
         if (auto* menu = menus != nullptr ? dynamic_cast<WMainMenu*>(menus->screen()) : nullptr) {
-            playing = true;
             menu->onIntroMovie();
-            playing = false;
             introEnded = true;
         }
         quitApplicationOf(this);
@@ -67,7 +65,6 @@ public:
 
     FittedShot title;
     bool tookTitle = false, introEnded = false;
-    std::atomic<bool> playing{false};
 
 private:
     int frames_ = 0;
@@ -80,24 +77,17 @@ TEST_F(IntroSmokeTest, theIntroPlaysBothMoviesOfTheStarterDataWithoutAWarning) {
     realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
 
-    IntroRunner* runner = nullptr;
     bool tookTitle = false, introEnded = false;
     FittedShot title, movie;
     std::atomic<bool> movieSeen{false};
-    setFrontEndForTests([&](WWindowManager* windows) {
-        setFrontEndForTests(nullptr);
-        runner = new IntroRunner(windows->root());
-        runFrontEnd(windows);
-        tookTitle = runner->tookTitle;
-        introEnded = runner->introEnded;
-        title = runner->title;
-        runner->close(0);
+    programrun::frontEndWith<IntroRunner>([&](IntroRunner& runner) {
+        tookTitle = runner.tookTitle;
+        introEnded = runner.introEnded;
+        title = runner.title;
     });
     programrun::run(programrun::starterData(), [&](const std::atomic<bool>& ended) {
-        for (int wait = 0; wait < 600 && !ended && (runner == nullptr || !runner->playing); ++wait)
-            platform::sleepMs(50);
         // The clip's red and green quarters on the screen, while the intro plays.
-        for (int look = 0; look < 400 && !ended && !movieSeen; ++look) {
+        for (int look = 0; look < 1200 && !ended && !movieSeen; ++look) {
             if (movie.take() && pixelsNear(movie, starterclip::kTopLeft) > 1000 &&
                 pixelsNear(movie, starterclip::kTopRight) > 1000)
                 movieSeen = true;

@@ -82,22 +82,19 @@ TEST_F(LobbySmokeTest, f10ShowsTheLocalLobbyWithTheMissionsDescriptionAndLeaveRe
     if (!display.running()) GTEST_SKIP() << display.problem();
     platform::xtest::movePointer(screenprobe::kWidth - 4, screenprobe::kHeight - 4);
 
-    LobbyScreenGrab* grab = nullptr;
+    bool frontEndRan = false;
     bool tookLobby = false, titleAgain = false, local = false, starterMission = false;
     int places = 0, matches = 0, descriptionGreen = 0;
-    setFrontEndForTests([&](WWindowManager* windows) {
-        setFrontEndForTests(nullptr);
-        grab = new LobbyScreenGrab(windows->root());
-        runFrontEnd(windows);
-        tookLobby = grab->tookLobby;
-        titleAgain = grab->titleAgain;
-        local = grab->local;
-        starterMission = grab->startsOnStarterMission;
-        const FittedShot shot = grab->lobbyShot;
-        const Point at = grab->lobbyOrigin;
-        const Rect text = grab->description;
-        const Color green = grab->green;
-        grab->close(0);
+    programrun::frontEndWith<LobbyScreenGrab>([&](LobbyScreenGrab& grab) {
+        frontEndRan = true;
+        tookLobby = grab.tookLobby;
+        titleAgain = grab.titleAgain;
+        local = grab.local;
+        starterMission = grab.startsOnStarterMission;
+        const FittedShot shot = grab.lobbyShot;
+        const Point at = grab.lobbyOrigin;
+        const Rect text = grab.description;
+        const Color green = grab.green;
         if (!tookLobby) return;
         PictureSample background("gui/back/game_setup.zar");
         if (!background.image) return;
@@ -115,7 +112,7 @@ TEST_F(LobbySmokeTest, f10ShowsTheLocalLobbyWithTheMissionsDescriptionAndLeaveRe
     });
     programrun::run({"-path", QEL_STARTER_DATA});
 
-    ASSERT_NE(grab, nullptr);
+    ASSERT_TRUE(frontEndRan);
     ASSERT_TRUE(tookLobby) << "F10 opens the lobby";
     EXPECT_TRUE(local) << "a local game";
     EXPECT_TRUE(starterMission) << "the lobby polls the session and reads the starter mission's header";

@@ -100,20 +100,17 @@ TEST_F(MultiSetupSmokeTest, f2ShowsTheEntryScreenAndHostOpensTheHostDialogOverIt
     EnvironmentScope port("QEL_NET_PORT", "0");
     platform::xtest::movePointer(screenprobe::kWidth - 4, screenprobe::kHeight - 4);
 
-    MultiSetupScreenGrab* grab = nullptr;
+    bool frontEndRan = false;
     bool tookEntry = false, tookHost = false, titleAgain = false;
     int places = 0, entryMatches = 0, hostPlaces = 0, hostMatches = 0, headingGreen = 0, covered = 0;
-    setFrontEndForTests([&](WWindowManager* windows) {
-        setFrontEndForTests(nullptr);
-        grab = new MultiSetupScreenGrab(windows->root());
-        runFrontEnd(windows);
-        tookEntry = grab->tookEntry;
-        tookHost = grab->tookHost;
-        titleAgain = grab->titleAgain;
-        const FittedShot entry = grab->entryShot, host = grab->hostShot;
-        const Point entryAt = grab->entryOrigin, hostAt = grab->hostOrigin;
-        const Color green = grab->green;
-        grab->close(0);
+    programrun::frontEndWith<MultiSetupScreenGrab>([&](MultiSetupScreenGrab& grab) {
+        frontEndRan = true;
+        tookEntry = grab.tookEntry;
+        tookHost = grab.tookHost;
+        titleAgain = grab.titleAgain;
+        const FittedShot entry = grab.entryShot, host = grab.hostShot;
+        const Point entryAt = grab.entryOrigin, hostAt = grab.hostOrigin;
+        const Color green = grab.green;
         if (!tookEntry || !tookHost) return;
         PictureSample multi("gui/back/multi.zar"), dialog("gui/back/createServer.zar");
         if (!multi.image || !dialog.image) return;
@@ -149,7 +146,7 @@ TEST_F(MultiSetupSmokeTest, f2ShowsTheEntryScreenAndHostOpensTheHostDialogOverIt
     });
     programrun::run({"-path", QEL_STARTER_DATA});
 
-    ASSERT_NE(grab, nullptr);
+    ASSERT_TRUE(frontEndRan);
     ASSERT_TRUE(tookEntry) << "F2 opens the multiplayer entry screen";
     ASSERT_TRUE(tookHost) << "Host opens the host dialog";
     EXPECT_TRUE(titleAgain) << "Back brings the title menu with no entry screen left";

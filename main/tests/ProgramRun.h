@@ -7,8 +7,10 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "engine/gui/WWindowManager.h"
 #include "main/ProgramMain.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/WatchedMission.h"
@@ -34,6 +36,21 @@ inline User waitFor(const std::atomic<bool>& ready, int x = -1, int y = -1) {
 /// Waits (about 10 s at most) for the program to end after the user is done.
 inline void waitForEnd(const std::atomic<bool>& ended) {
     for (int attempt = 0; attempt < 100 && !ended; ++attempt) platform::sleepMs(100);
+}
+
+/// Has the program's front end run with the test's `Window` on the GUI root
+/// (it acts on the frames it ticks), then `afterwards` with it while the
+/// program's managers still run (the data can be read); the window goes then.
+template <class Window>
+void frontEndWith(std::function<void(Window&)> afterwards) {
+    setFrontEndForTests([afterwards = std::move(afterwards)](WWindowManager* windows) {
+        // The front end runs a copy of this runner: clearing it here is safe.
+        setFrontEndForTests(nullptr);
+        auto* window = new Window(windows->root());
+        runFrontEnd(windows);
+        afterwards(*window);
+        window->close(0);
+    });
 }
 
 /// Runs the program with these arguments (after its name) while `user`, when

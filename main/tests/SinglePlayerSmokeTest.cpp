@@ -78,17 +78,14 @@ TEST_F(SinglePlayerSmokeTest, f1ShowsTheSinglePlayerMenuAndTheCreditsScrollOverT
     if (!display.running()) GTEST_SKIP() << display.problem();
     platform::xtest::movePointer(screenprobe::kWidth - 4, screenprobe::kHeight - 4);
 
-    SinglePlayerScreenGrab* grab = nullptr;
+    bool frontEndRan = false;
     bool singleShown = false, tookShots = false;
     int pictureMatches = 0, buttonDiffers = 0, creditsPictureMatches = 0, scrolledDiffers = 0, places = 0;
-    setFrontEndForTests([&](WWindowManager* windows) {
-        setFrontEndForTests(nullptr);
-        grab = new SinglePlayerScreenGrab(windows->root());
-        runFrontEnd(windows);
-        singleShown = grab->singleShown;
-        tookShots = grab->tookSingle && grab->tookFirst && grab->tookSecond;
-        const FittedShot single = grab->single, first = grab->creditsFirst, second = grab->creditsSecond;
-        grab->close(0);
+    programrun::frontEndWith<SinglePlayerScreenGrab>([&](SinglePlayerScreenGrab& grab) {
+        frontEndRan = true;
+        singleShown = grab.singleShown;
+        tookShots = grab.tookSingle && grab.tookFirst && grab.tookSecond;
+        const FittedShot single = grab.single, first = grab.creditsFirst, second = grab.creditsSecond;
         if (!tookShots) return;
         PictureSample title("gui/back/title_screen.jpg"), credits("gui/back/render1.jpg");
         if (!title.image || !credits.image) return;
@@ -111,7 +108,7 @@ TEST_F(SinglePlayerSmokeTest, f1ShowsTheSinglePlayerMenuAndTheCreditsScrollOverT
     });
     programrun::run({"-path", QEL_STARTER_DATA});
 
-    ASSERT_NE(grab, nullptr);
+    ASSERT_TRUE(frontEndRan);
     EXPECT_TRUE(singleShown) << "F1 opens the single-player menu";
     ASSERT_TRUE(tookShots);
     ASSERT_GT(places, 0) << "the pictures of the data could not be read";

@@ -73,17 +73,13 @@ TEST_F(TileToolSmokeTest, f5OpensTheToolAndTheStarterWallShowsOverTheGreyWithIts
     FittedShot shot;
     Rect preview;
     Point foot;
-    setFrontEndForTests([&](WWindowManager* windows) {
-        setFrontEndForTests(nullptr);
-        auto* grab = new TileToolScreenGrab(windows->root());
-        runFrontEnd(windows);
-        opened = grab->opened;
-        imported = grab->imported;
-        took = grab->took;
-        shot = grab->shot;
-        preview = grab->previewRect;
-        foot = grab->foot;
-        grab->close(0);
+    programrun::frontEndWith<TileToolScreenGrab>([&](TileToolScreenGrab& grab) {
+        opened = grab.opened;
+        imported = grab.imported;
+        took = grab.took;
+        shot = grab.shot;
+        preview = grab.previewRect;
+        foot = grab.foot;
     });
     programrun::run(programrun::starterData());
 

@@ -81,21 +81,18 @@ TEST_F(TitleMenuSmokeTest, theFirstScreenIsTheTitleMenuAndADeathShowsTheDeathPic
     // The pointer off the places looked at.
     platform::xtest::movePointer(screenprobe::kWidth - 4, screenprobe::kHeight - 4);
 
-    FrontEndScreenGrab* grab = nullptr;
+    bool frontEndRan = false;
     bool titleShown = false, musicPlaying = false, endStillShown = false, tookShots = false;
     std::vector<Color> titlePicture, deathPicture;
     std::vector<std::uint32_t> titleAt, deathAt;
     int exitDiffers = 0, emptyRowDiffers = 0, footerInk = 0, footerInkAtItsStart = 0;
-    setFrontEndForTests([&](WWindowManager* windows) {
-        setFrontEndForTests(nullptr);
-        grab = new FrontEndScreenGrab(windows->root());
-        runFrontEnd(windows);
-        titleShown = grab->titleShown;
-        musicPlaying = grab->musicPlaying;
-        endStillShown = grab->endStillShown;
-        tookShots = grab->tookTitle && grab->tookEnd;
-        const FittedShot titleShot = grab->title, endShot = grab->end;
-        grab->close(0);
+    programrun::frontEndWith<FrontEndScreenGrab>([&](FrontEndScreenGrab& grab) {
+        frontEndRan = true;
+        titleShown = grab.titleShown;
+        musicPlaying = grab.musicPlaying;
+        endStillShown = grab.endStillShown;
+        tookShots = grab.tookTitle && grab.tookEnd;
+        const FittedShot titleShot = grab.title, endShot = grab.end;
         if (!tookShots) return;
         // Compared here, where the data can still be read.
         PictureSample title("gui/back/title_screen.jpg"), death("gui/back/deathscreen.jpg");
@@ -127,7 +124,7 @@ TEST_F(TitleMenuSmokeTest, theFirstScreenIsTheTitleMenuAndADeathShowsTheDeathPic
     });
     programrun::run({"-path", QEL_STARTER_DATA});
 
-    ASSERT_NE(grab, nullptr);
+    ASSERT_TRUE(frontEndRan);
     EXPECT_TRUE(titleShown) << "the first screen is the title menu";
     ASSERT_TRUE(tookShots);
     ASSERT_EQ(titleAt.size(), std::size(kPicturePlaces)) << "the pictures of the data could not be read";
