@@ -61,12 +61,19 @@ inline void run(const std::vector<const char*>& arguments, const User& user = {}
     line.insert(line.end(), arguments.begin(), arguments.end());
     std::atomic<bool> ended{false};
     std::thread thread;
+    // Also when the run throws: a thread left joinable would end the process.
+    struct EndAndJoin {
+        std::atomic<bool>& ended;
+        std::thread& thread;
+        ~EndAndJoin() {
+            ended = true;
+            if (thread.joinable()) thread.join();
+            setFrontEndForTests(nullptr);
+            setWatchedFrameHookForTests({});
+        }
+    } endAndJoin{ended, thread};
     if (user) thread = std::thread([&] { user(ended); });
     programMain(makeArgumentList(static_cast<int>(line.size()), line.data()));
-    ended = true;
-    if (thread.joinable()) thread.join();
-    setFrontEndForTests(nullptr);
-    setWatchedFrameHookForTests({});
 }
 
 }  // namespace programrun
