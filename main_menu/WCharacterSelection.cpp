@@ -142,6 +142,8 @@ void WCharacterSelection::removeCandidates() {
         if (Entity* unused = liveEntity(candidate)) unused->remove();
     }
     candidates.clear();
+    if (Entity* unused = liveEntity(madeCharacter_)) unused->remove();
+    madeCharacter_ = EntityHandle();
 }
 
 void WCharacterSelection::refresh() {
@@ -246,8 +248,10 @@ void WCharacterSelection::onNewCharacter(Event*) {
     }
     const EntityHandle fresh = currentCharacter;
     const auto run = runCharacterWindow ? runCharacterWindow : runCreationWindow;
+    madeCharacter_ = fresh;
     const std::int32_t result = run(*this, fresh);
-    // A quit while the window ran closed this screen too.
+    madeCharacter_ = EntityHandle();
+    // A quit while the window ran closed this screen too, new character and all.
     if (hasState(WWindow::kDeletePending)) return;
     if (result == WCharacter::kAcceptedResult) {
         startCampaign(nullptr);

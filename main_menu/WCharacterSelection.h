@@ -84,7 +84,12 @@ public:
 private:
     void buildWidgets();
     void fillDerivedRows(Entity& character);
-    /// Takes the candidates out of the World: whichever way the screen is left, none is used again.
+    /// Takes the candidates (and a character being made) out of the World:
+    /// whichever way the screen is left, none is used again.
     void removeCandidates();
     WWindow* guiRoot();
+
+    /// The new character while its creation window runs: a quit then leaves
+    /// the screen under the window, and the title menu makes a fresh World.
+    EntityHandle madeCharacter_;
 };

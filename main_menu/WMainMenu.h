@@ -93,6 +93,8 @@ public:
     /// As onIntroMovie, asking for the disc only until the intro has been
     /// played once; then lays out the menu and notes the intro as played.
     void playIntroAndLayout();
+    /// The movies the intro plays, in order.
+    static constexpr const char* kIntroMovies[] = {"movie/intro.bik", "movie/ss00.bik"};
 
     bool laidOut() const { return laidOut_; }
     std::int32_t frames() const { return frames_; }

@@ -1,4 +1,7 @@
 // The title menu's intro movies; no button or key binds them.
+#include <utility>
+#include <vector>
+
 #include "common/DiscLocator.h"
 #include "common/FrontEndState.h"
 #include "common/Options.h"
@@ -12,7 +15,9 @@ const char* const kIntroDiscMission = "A";
 
 void playIntroMovies(WMainMenu* menu) {
     auto* window = new WMovieWindow(menu, Rect(0, 0, menu->width(), menu->height()));
-    window->setPlaylist({String("movie/intro.bik"), String("movie/ss00.bik")});
+    std::vector<String> playList;
+    for (const char* movie : WMainMenu::kIntroMovies) playList.emplace_back(movie);
+    window->setPlaylist(std::move(playList));
     window->execute();
     soundManager().setMusicActive(true);
 }

@@ -27,20 +27,17 @@
 #include "engine/gui/WWindowManager.h"
 #include "engine/image/ImageZAR.h"
 #include "engine/style/Style.h"
-#include "main/ProgramMain.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/WMainMenu.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
 using screenprobe::FittedShot;
-using testsupport::EnvironmentScope;
 
 /// A click of the server's pointer at a point of the program's 800 x 600 screen.
 void clickEditorScreenPoint(const Point& at) {
@@ -217,16 +214,10 @@ private:
 class CampaignEditorSmokeTest : public apptest::AppFixture {};
 
 TEST_F(CampaignEditorSmokeTest, theTitleButtonShowsTheEditorAndTheStarterCampaignShowsItsTiles) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    EnvironmentScope audio("SDL_AUDIODRIVER", "dummy");
-    platform::resetWindowBackendForTests();
     platform::xtest::movePointer(screenprobe::kWidth - 4, screenprobe::kHeight - 4);
 
-    CampaignEditorScreenGrab* grab = nullptr;
     bool opened = false, tookEditor = false, loaded = false, tookCampaign = false, leftToTitle = false;
     int reachedStage = 0;
     std::string dialogFolder;
@@ -235,31 +226,24 @@ TEST_F(CampaignEditorSmokeTest, theTitleButtonShowsTheEditorAndTheStarterCampaig
     std::vector<Rect> menuButtons, modeBoxes;
     Rect panelStrip;
     Point tilePoint;
-    setFrontEndForTests([&](WWindowManager* windows) {
-        setFrontEndForTests(nullptr);
-        grab = new CampaignEditorScreenGrab(windows->root());
-        runFrontEnd(windows);
-        opened = grab->opened;
-        tookEditor = grab->tookEditor;
-        loaded = grab->loaded;
-        tookCampaign = grab->tookCampaign;
-        leftToTitle = grab->leftToTitle;
-        reachedStage = grab->reachedStage;
-        dialogFolder = grab->dialogFolder;
-        editorShot = grab->editorShot;
-        campaignShot = grab->campaignShot;
-        panelFace = grab->panelFace;
-        menuButtons = grab->menuButtons;
-        modeBoxes = grab->modeBoxes;
-        panelStrip = grab->panelStrip;
-        tilePoint = grab->tilePoint;
-        tileColour = grab->tileColour;
-        grab->close(0);
+    programrun::frontEndWith<CampaignEditorScreenGrab>([&](CampaignEditorScreenGrab& grab) {
+        opened = grab.opened;
+        tookEditor = grab.tookEditor;
+        loaded = grab.loaded;
+        tookCampaign = grab.tookCampaign;
+        leftToTitle = grab.leftToTitle;
+        reachedStage = grab.reachedStage;
+        dialogFolder = grab.dialogFolder;
+        editorShot = grab.editorShot;
+        campaignShot = grab.campaignShot;
+        panelFace = grab.panelFace;
+        menuButtons = grab.menuButtons;
+        modeBoxes = grab.modeBoxes;
+        panelStrip = grab.panelStrip;
+        tilePoint = grab.tilePoint;
+        tileColour = grab.tileColour;
     });
-    const std::vector<String> arguments =
-        makeArgumentList(4, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound"}.data());
-    programMain(arguments);
-    platform::resetWindowBackendForTests();
+    programrun::run(programrun::starterData());
 
     ASSERT_TRUE(opened) << "the button opened no campaign editor";
     ASSERT_TRUE(tookEditor);

@@ -12,21 +12,17 @@
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/style/Style.h"
-#include "main/ProgramMain.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main_menu/FrontEnd.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "sprite/WSpriteBox.h"
 #include "sprite/entity_editor/WEntityEditor.h"
 #include "sprite/entity_editor/WTypeSelector.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
-
-using testsupport::EnvironmentScope;
 
 /// Frame 20: a grab of the editor; then the class list over it; frame 35: a second grab, then all closes.
 class EntityEditorSteps : public WWindow {
@@ -62,12 +58,8 @@ std::uint32_t entityScreenWord(const ColorVector& colour) {
 class EntityEditorSmokeTest : public apptest::AppFixture {};
 
 TEST_F(EntityEditorSmokeTest, aStarterTemplateShowsItsRowsTheFileIconsThePreviewAndNewsClassList) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
 
     bool opened = false;
     std::size_t rows = 0, files = 0, classes = 0;
@@ -91,11 +83,7 @@ TEST_F(EntityEditorSmokeTest, aStarterTemplateShowsItsRowsTheFileIconsThePreview
         editor->execute();
         if (steps->selector != nullptr) classes = steps->selector->classList()->items().size();
     });
-    const std::vector<String> arguments =
-        makeArgumentList(4, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound"}.data());
-    programMain(arguments);
-    setFrontEndForTests(nullptr);
-    platform::resetWindowBackendForTests();
+    programrun::run(programrun::starterData());
 
     ASSERT_TRUE(opened);
     EXPECT_GT(rows, 10u);

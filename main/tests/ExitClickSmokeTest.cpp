@@ -4,38 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <optional>
 #include <string>
-#include <thread>
 
-#include "main/ProgramMain.h"
+#include "main/tests/ProgramRun.h"
 #include "platform/os/Os.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
-
-using testsupport::EnvironmentScope;
 
 class ExitClickSmokeTest : public apptest::AppFixture {};
 
 TEST_F(ExitClickSmokeTest, aClickOnExitInTheDefaultFullScreenEndsTheProgram) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
-    if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
     // Under CI the front end would end by itself; this run must wait for the click.
-    EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
+    realwindow::Session display;
+    if (!display.running()) GTEST_SKIP() << display.problem();
 
-    std::atomic<bool> ended{false};
     std::atomic<bool> clicked{false};
     std::atomic<bool> escaped{false};
-    std::thread user([&] {
+    programrun::run(programrun::starterData(), [&](const std::atomic<bool>& ended) {
         // The title menu's Exit is 232 x 41 at (550, 379) of the 800 x 600
         // screen, one empty row below "Campaign Editor", "Level Editor",
         // "Entity Editor", "PNG To ZAR", "Options" and "Credits"; fitted to
@@ -61,12 +49,6 @@ TEST_F(ExitClickSmokeTest, aClickOnExitInTheDefaultFullScreenEndsTheProgram) {
             platform::sleepMs(100);
         }
     });
-    const std::vector<String> arguments =
-        makeArgumentList(4, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound"}.data());
-    programMain(arguments);
-    ended = true;
-    user.join();
-    platform::resetWindowBackendForTests();
 
     EXPECT_TRUE(clicked);
     EXPECT_FALSE(escaped);

@@ -21,20 +21,16 @@
 #include "game/gui/screens/WPortrait.h"
 #include "game/gui/screens/WSquadMember.h"
 #include "game/world/World.h"
-#include "main/ProgramMain.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main/tests/WatchedRun.h"
 #include "main_menu/WatchedMission.h"
 #include "platform/os/Os.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
-
-using testsupport::EnvironmentScope;
 
 constexpr int kBarTop = 600 - 128;
 
@@ -111,12 +107,8 @@ double regionShare(const Rect& r, Test test) {
 class GameBarSmokeTest : public apptest::AppFixture {};
 
 TEST_F(GameBarSmokeTest, aTutorialShowsTheSquadTabsThePortraitTheHandsAndTheBoxesOverTheBarsPicture) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
 
     constexpr std::int32_t kSelectTick = 10, kShotTick = 40;
     BarShot shot;
@@ -127,12 +119,7 @@ TEST_F(GameBarSmokeTest, aTutorialShowsTheSquadTabsThePortraitTheHandsAndTheBoxe
         Player* viewer = main->worldView->getPlayer();
         if (theWorld->tickCount == kSelectTick && viewer != nullptr) {
             // One member selected, as a click on its tab would leave it.
-            for (std::int32_t i = 0; Entity* member = liveEntity(viewer->getActorMemberHandle(i)); ++i) {
-                if (i == 0)
-                    member->mapFlags |= MapEntity::kMarked;
-                else
-                    member->mapFlags &= static_cast<std::uint8_t>(~MapEntity::kMarked);
-            }
+            watchedrun::selectOnlyFirstMember(*viewer);
         }
         if (theWorld->tickCount == kShotTick) {
             shot.take(*main->gameBar);

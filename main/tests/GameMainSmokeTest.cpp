@@ -18,20 +18,16 @@
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/world/World.h"
-#include "main/ProgramMain.h"
 #include "main/tests/CharacterProbe.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/WatchedRun.h"
 #include "main_menu/WatchedMission.h"
 #include "platform/os/Os.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
-
-using testsupport::EnvironmentScope;
 
 constexpr int kBarHeight = 128;
 
@@ -89,12 +85,8 @@ double barPictureShare(const BarPicture& bar, int barWidth, const std::vector<Re
 class GameMainSmokeTest : public apptest::AppFixture {};
 
 TEST_F(GameMainSmokeTest, theSkirmishShowsAboveTheBarAndTheBarSpansTheScreenAfterAResize) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
 
     constexpr std::int32_t kShotTick = 40, kResizeTick = 50, kWideTick = 70;
     screenprobe::CharacterFrame characters;

@@ -19,15 +19,12 @@
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/GameApplication.h"
 #include "std_app/tests/AppFixture.h"
 #include "std_app/tests/ServerScreen.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
-
-using testsupport::EnvironmentScope;
 
 /// 0xRRGGBB of a colour, as the server's screen holds it.
 std::uint32_t rgbOf(const Color& colour) { return colour.word() & 0xFFFFFF; }
@@ -46,9 +43,7 @@ using WidgetScreen = apptest::ServerScreen;
 class GameWidgetsSmokeTest : public apptest::AppFixture {
 protected:
     /// The application on the starter data in a 1024 x 768 full screen.
-    bool start() {
-        return apptest::startFullScreen(app, drive, QEL_STARTER_DATA);
-    }
+    bool start() { return apptest::startFullScreen(app, drive, QEL_STARTER_DATA); }
     void frame() { apptest::drawFrame(app); }
     /// Draws frames until the server shows the colour at the point, then reads the screen.
     bool waitForScreen(Point probe, std::uint32_t colour, WidgetScreen& screen) {
@@ -61,11 +56,8 @@ protected:
 };
 
 TEST_F(GameWidgetsSmokeTest, aClickOpensTheColourListsPanelWithTheSixteenPlayerColours) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    realwindow::Session display(realwindow::Session::Ci::Keep);
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    platform::resetWindowBackendForTests();
     ASSERT_TRUE(start());
     ASSERT_EQ(platform::windowBackend(), platform::WindowBackend::Sdl);
 
@@ -107,15 +99,11 @@ TEST_F(GameWidgetsSmokeTest, aClickOpensTheColourListsPanelWithTheSixteenPlayerC
     list->dropList()->close(16);
     list->close(16);
     app.uninit();
-    platform::resetWindowBackendForTests();
 }
 
 TEST_F(GameWidgetsSmokeTest, aTabGroupShowsThePictureOfItsSelectedTab) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display(realwindow::Session::Ci::Keep);
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    platform::resetWindowBackendForTests();
     ASSERT_TRUE(start());
 
     auto* group = new WTabGroup(root(), Rect(200, 400, 532, 456));
@@ -133,15 +121,11 @@ TEST_F(GameWidgetsSmokeTest, aTabGroupShowsThePictureOfItsSelectedTab) {
 
     group->close(16);
     app.uninit();
-    platform::resetWindowBackendForTests();
 }
 
 TEST_F(GameWidgetsSmokeTest, theGrapherShowsTheParabolaOfTheSquare) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display(realwindow::Session::Ci::Keep);
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    platform::resetWindowBackendForTests();
     ASSERT_TRUE(start());
 
     auto* grapher = new WGrapher(root(), Rect(0, 0, 800, 600));
@@ -166,7 +150,6 @@ TEST_F(GameWidgetsSmokeTest, theGrapherShowsTheParabolaOfTheSquare) {
 
     grapher->close(16);
     app.uninit();
-    platform::resetWindowBackendForTests();
 }
 
 }  // namespace

@@ -22,19 +22,15 @@
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WTalVorn.h"
 #include "game/world/World.h"
-#include "main/ProgramMain.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main/tests/WatchedRun.h"
 #include "main_menu/WatchedMission.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
-
-using testsupport::EnvironmentScope;
 
 /// The "Y" key the starter bindings give to team chat.
 constexpr unsigned long kTeamChatKeySymbol = 0x79;
@@ -77,12 +73,8 @@ std::vector<Rect> visibleChildren(WWindow& parent) {
 class InGameMenusSmokeTest : public apptest::AppFixture {};
 
 TEST_F(InGameMenusSmokeTest, theSkillChooserTheMenuAndTheChatBarShowOverTheGame) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
 
     constexpr std::int32_t kSelectTick = 10, kFramesShown = 15;
     screenprobe::FittedShot chooserShot, menuShot, chatShot;

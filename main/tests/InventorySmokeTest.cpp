@@ -18,16 +18,14 @@
 #include "game/net/Client.h"
 #include "game/net/NetCommand.h"
 #include "game/world/World.h"
-#include "main/ProgramMain.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main/tests/WatchedRun.h"
 #include "main_menu/WatchedMission.h"
 #include "platform/os/Os.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -48,12 +46,8 @@ bool isBlack(std::uint32_t pixel) { return (pixel & 0xFFFFFFu) == 0; }
 class InventorySmokeTest : public apptest::AppFixture {};
 
 TEST_F(InventorySmokeTest, thePanelShowsPicturesAndACountAndTheHandItsGauge) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    testsupport::EnvironmentScope backend("QEL_BACKEND", "sdl");
-    testsupport::EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
 
     constexpr std::int32_t kOpenTick = 30, kShotTick = 45;
     screenprobe::FittedShot shot;

@@ -31,16 +31,14 @@
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
 #include "game/world/World.h"
-#include "main/ProgramMain.h"
 #include "main/tests/LevelEditorRun.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main_menu/FrontEnd.h"
 #include "platform/os/Os.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -140,25 +138,20 @@ bool isLightLabelPixel(std::uint32_t pixel) {
 class LevelEditorEntitySmokeTest : public apptest::AppFixture {};
 
 TEST_F(LevelEditorEntitySmokeTest, entityModeListsTheStarterTemplatesAndEntityEditShowsTheSelectedEntitysRows) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    testsupport::EnvironmentScope backend("QEL_BACKEND", "sdl");
-    testsupport::EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
 
     EntityToolsProbe probe;
     editorsmoke::openLevelEditorWith(probe);
 
-    std::atomic<bool> ended{false};
     std::size_t rootIconColours = 0;
     std::size_t miscIconColours = 0;
     int editLabelPixels = 0;
-    const auto waitFor = [&](const std::atomic<bool>& flag) {
-        for (int wait = 0; wait < 200 && !ended && !flag; ++wait) platform::sleepMs(50);
-        platform::sleepMs(300);
-    };
-    std::thread user([&] {
+    programrun::run(programrun::starterData(), [&](const std::atomic<bool>& ended) {
+        const auto waitFor = [&](const std::atomic<bool>& flag) {
+            for (int wait = 0; wait < 200 && !ended && !flag; ++wait) platform::sleepMs(50);
+            platform::sleepMs(300);
+        };
         for (int wait = 0; wait < 600 && !ended && editorstate::editorMain == nullptr; ++wait) platform::sleepMs(50);
         platform::sleepMs(500);
         platform::xtest::movePointer(screenprobe::kWidth / 2, screenprobe::kHeight / 2);
@@ -179,15 +172,8 @@ TEST_F(LevelEditorEntitySmokeTest, entityModeListsTheStarterTemplatesAndEntityEd
                 for (int x = 8; x < 190; ++x) editLabelPixels += isLightLabelPixel(shot.at(x, y)) ? 1 : 0;
         }
         probe.looked = true;
-        for (int attempt = 0; attempt < 100 && !ended; ++attempt) platform::sleepMs(100);
+        programrun::waitForEnd(ended);
     });
-    const std::vector<String> arguments =
-        makeArgumentList(4, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound"}.data());
-    programMain(arguments);
-    ended = true;
-    user.join();
-    setFrontEndForTests(nullptr);
-    platform::resetWindowBackendForTests();
 
     ASSERT_TRUE(probe.rootListed) << "F3 opens Entity mode";
     const std::vector<std::string> starterFolders{"characters", "generator", "items",  "lights",

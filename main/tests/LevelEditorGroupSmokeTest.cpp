@@ -21,15 +21,13 @@
 #include "engine/time/TimeManager.h"
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
-#include "main/ProgramMain.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main_menu/FrontEnd.h"
 #include "platform/os/Os.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -92,12 +90,8 @@ public:
 class LevelEditorGroupSmokeTest : public apptest::AppFixture {};
 
 TEST_F(LevelEditorGroupSmokeTest, manGroupModeShowsItsSixButtonsAndNewGroupAddsItsRow) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    testsupport::EnvironmentScope backend("QEL_BACKEND", "sdl");
-    testsupport::EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
 
     GroupModeWalker walker;
     setFrontEndForTests([&](WWindowManager* manager) {
@@ -110,10 +104,9 @@ TEST_F(LevelEditorGroupSmokeTest, manGroupModeShowsItsSixButtonsAndNewGroupAddsI
         clientScreenFactories() = ClientScreenFactories{};
     });
 
-    std::atomic<bool> ended{false};
     std::vector<std::pair<std::string, int>> labelInk;
     bool nameBoxSeen = false;
-    std::thread user([&] {
+    programrun::run(programrun::starterData(), [&](const std::atomic<bool>& ended) {
         const auto waitUntil = [&](const auto& done) {
             for (int wait = 0; wait < 600 && !ended && !done(); ++wait) platform::sleepMs(50);
         };
@@ -150,15 +143,8 @@ TEST_F(LevelEditorGroupSmokeTest, manGroupModeShowsItsSixButtonsAndNewGroupAddsI
             return !walker.rows.empty();
         });
         walker.looked = true;
-        for (int attempt = 0; attempt < 100 && !ended; ++attempt) platform::sleepMs(100);
+        programrun::waitForEnd(ended);
     });
-    const std::vector<String> arguments =
-        makeArgumentList(4, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound"}.data());
-    programMain(arguments);
-    ended = true;
-    user.join();
-    setFrontEndForTests(nullptr);
-    platform::resetWindowBackendForTests();
 
     const std::vector<std::string> expected{"Add Selected Tiles To Group",
                                             "Remove Selected From Group",

@@ -30,22 +30,19 @@
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
 #include "game/world/World.h"
-#include "main/ProgramMain.h"
 #include "main/tests/LevelEditorRun.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main_menu/FrontEnd.h"
 #include "platform/os/Os.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
 using screenprobe::kHeight;
 using screenprobe::kWidth;
-using testsupport::EnvironmentScope;
 
 /// The 800 x 600 screen is fitted to the virtual display.
 int screenX(int x) { return x * kWidth / 800; }
@@ -80,12 +77,8 @@ public:
 class LevelEditorSmokeTest : public apptest::AppFixture {};
 
 TEST_F(LevelEditorSmokeTest, theEditorShowsTheGreyMapTheHeightBandsTheModeBarAndTheDropLists) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
 
     EditorLeaver leaver;
     std::int32_t editorRuns = 0;
@@ -102,12 +95,11 @@ TEST_F(LevelEditorSmokeTest, theEditorShowsTheGreyMapTheHeightBandsTheModeBarAnd
         clientScreenFactories() = ClientScreenFactories{};
     });
 
-    std::atomic<bool> ended{false};
     std::uint32_t mapPixel = 0;
     std::set<std::uint32_t> sliderColours;
     int modeBarDark = 0;
     std::vector<std::array<int, 3>> menus;
-    std::thread user([&] {
+    programrun::run(programrun::starterData(), [&](const std::atomic<bool>& ended) {
         platform::xtest::movePointer(kWidth / 2, kHeight / 2);
         const int mapX = screenX(745), mapY = screenY(575);
         for (int wait = 0; wait < 600 && !ended; ++wait) {
@@ -149,15 +141,8 @@ TEST_F(LevelEditorSmokeTest, theEditorShowsTheGreyMapTheHeightBandsTheModeBarAnd
             platform::sleepMs(200);
         }
         leaver.looked = true;
-        for (int attempt = 0; attempt < 100 && !ended; ++attempt) platform::sleepMs(100);
+        programrun::waitForEnd(ended);
     });
-    const std::vector<String> arguments =
-        makeArgumentList(4, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound"}.data());
-    programMain(arguments);
-    ended = true;
-    user.join();
-    setFrontEndForTests(nullptr);
-    platform::resetWindowBackendForTests();
 
     EXPECT_EQ(editorRuns, 1);
     EXPECT_TRUE(flagClearAfterwards);
@@ -200,21 +185,16 @@ public:
 };
 
 TEST_F(LevelEditorSmokeTest, theDemoMissionShowsTheBlueRegionGridAndTheRedNorthMarker) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
 
     DemoMissionOpener opener;
     editorsmoke::openLevelEditorWith(opener);
 
-    std::atomic<bool> ended{false};
     int blue = 0;
     int markerRed = 0;
     int markerAreaRed = 0;
-    std::thread user([&] {
+    programrun::run(programrun::starterData(), [&](const std::atomic<bool>& ended) {
         platform::xtest::movePointer(screenX(785), screenY(300));
         for (int wait = 0; wait < 600 && !ended && !opener.shown; ++wait) platform::sleepMs(50);
         // Over the map view the guides follow the cursor's height.
@@ -233,15 +213,8 @@ TEST_F(LevelEditorSmokeTest, theDemoMissionShowsTheBlueRegionGridAndTheRedNorthM
                 markerRed += isRed(shot.at(200 + p[0], 52 + p[1])) ? 1 : 0;
         }
         opener.looked = true;
-        for (int attempt = 0; attempt < 100 && !ended; ++attempt) platform::sleepMs(100);
+        programrun::waitForEnd(ended);
     });
-    const std::vector<String> arguments =
-        makeArgumentList(4, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound"}.data());
-    programMain(arguments);
-    ended = true;
-    user.join();
-    setFrontEndForTests(nullptr);
-    platform::resetWindowBackendForTests();
 
     EXPECT_TRUE(opener.loaded) << "missions/demo.mis";
     EXPECT_GT(blue, 20) << "the region grid";
@@ -317,21 +290,16 @@ public:
 };
 
 TEST_F(LevelEditorSmokeTest, tileModeShowsThumbnailsSelectModeItsColumnAndNewItsDialog) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
 
     ModeWalker walker;
     editorsmoke::openLevelEditorWith(walker);
 
-    std::atomic<bool> ended{false};
     int thumbnailPixels = -1;
     int selectTopText = 0;
     int selectBottomText = 0;
-    std::thread user([&] {
+    programrun::run(programrun::starterData(), [&](const std::atomic<bool>& ended) {
         const auto waitFor = [&](const auto& done) {
             for (int wait = 0; wait < 600 && !ended && !done(); ++wait) platform::sleepMs(50);
             platform::sleepMs(500);
@@ -373,15 +341,8 @@ TEST_F(LevelEditorSmokeTest, tileModeShowsThumbnailsSelectModeItsColumnAndNewIts
         platform::xtest::clickButton(1);
         platform::sleepMs(1500);
         walker.looked = true;
-        for (int attempt = 0; attempt < 100 && !ended; ++attempt) platform::sleepMs(100);
+        programrun::waitForEnd(ended);
     });
-    const std::vector<String> arguments =
-        makeArgumentList(4, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound"}.data());
-    programMain(arguments);
-    ended = true;
-    user.join();
-    setFrontEndForTests(nullptr);
-    platform::resetWindowBackendForTests();
 
     EXPECT_GE(walker.tileEntries.load(), 6) << "two folders, the skirmish tiles";
     EXPECT_GT(thumbnailPixels, 300) << "thumbnails drawn inside the tile list";

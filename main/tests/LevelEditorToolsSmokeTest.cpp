@@ -19,12 +19,10 @@
 #include "engine/gui/WWindowManager.h"
 #include "engine/image/Image.h"
 #include "engine/stream/BIStream.h"
-#include "main/ProgramMain.h"
 #include "main/tests/LevelEditorRun.h"
-#include "platform/window/Window.h"
+#include "main/tests/ProgramRun.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -55,12 +53,8 @@ public:
 class LevelEditorToolsSmokeTest : public apptest::AppFixture {};
 
 TEST_F(LevelEditorToolsSmokeTest, makePictureDrawsTheLevelIntoTheNextNumberedPictureBesideIt) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    testsupport::EnvironmentScope backend("QEL_BACKEND", "sdl");
-    testsupport::EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
 
     // The level's own folder comes first on the search path and takes the picture.
     const std::filesystem::path levels = drive.path() / "levels";
@@ -92,11 +86,7 @@ TEST_F(LevelEditorToolsSmokeTest, makePictureDrawsTheLevelIntoTheNextNumberedPic
         }
     });
     const std::string levelPath = levels.string();
-    const std::vector<String> arguments = makeArgumentList(
-        6, std::vector<const char*>{"qel", "-path", levelPath.c_str(), "-path", QEL_STARTER_DATA, "-nosound"}.data());
-    programMain(arguments);
-    setFrontEndForTests(nullptr);
-    platform::resetWindowBackendForTests();
+    programrun::run({"-path", levelPath.c_str(), "-path", QEL_STARTER_DATA, "-nosound"});
 
     EXPECT_TRUE(maker.loaded);
     EXPECT_EQ(written, (std::set<std::string>{"skirmish.mis", "SKIRMISH - 0000.JPG", "skirmish - 0001.jpg"}));

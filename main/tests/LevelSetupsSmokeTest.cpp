@@ -33,22 +33,19 @@
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
 #include "game/world/World.h"
-#include "main/ProgramMain.h"
 #include "main/tests/LevelEditorRun.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main_menu/FrontEnd.h"
 #include "platform/os/Os.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
 using screenprobe::kHeight;
 using screenprobe::kWidth;
-using testsupport::EnvironmentScope;
 
 int setupScreenX(int x) { return x * kWidth / 800; }
 int setupScreenY(int y) { return y * kHeight / 600; }
@@ -143,17 +140,12 @@ int countSetupColour(const screenprobe::FittedShot& shot, const Rect& area, std:
 class LevelSetupsSmokeTest : public apptest::AppFixture {};
 
 TEST_F(LevelSetupsSmokeTest, theMiniMapShowsItsPictureAndEachSetupItsFrame) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
 
     SetupsDriver driver;
     editorsmoke::openLevelEditorWith(driver, [&] { driver.open.reset(); });
 
-    std::atomic<bool> ended{false};
     bool miniMapOpened = false;
     int pictureMatches = 0;
     int sunkenEdge = 0;
@@ -162,7 +154,7 @@ TEST_F(LevelSetupsSmokeTest, theMiniMapShowsItsPictureAndEachSetupItsFrame) {
     int diagonalBlack = 0;
     int addButtonLight = 0;
     int addButtonDark = 0;
-    std::thread user([&] {
+    programrun::run(programrun::starterData(), [&](const std::atomic<bool>& ended) {
         platform::xtest::movePointer(kWidth / 2, kHeight / 2);
         for (int wait = 0; wait < 600 && editorstate::editorMain == nullptr && !ended; ++wait) platform::sleepMs(50);
         platform::sleepMs(500);
@@ -199,15 +191,8 @@ TEST_F(LevelSetupsSmokeTest, theMiniMapShowsItsPictureAndEachSetupItsFrame) {
             addButtonDark = countSetupColour(shot, Rect(152, 97, 288, 101), 0u);
         }
         runSetupStep(driver, kLeave, ended);
-        for (int attempt = 0; attempt < 100 && !ended; ++attempt) platform::sleepMs(100);
+        programrun::waitForEnd(ended);
     });
-    const std::vector<String> arguments =
-        makeArgumentList(4, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound"}.data());
-    programMain(arguments);
-    ended = true;
-    user.join();
-    setFrontEndForTests(nullptr);
-    platform::resetWindowBackendForTests();
 
     EXPECT_TRUE(miniMapOpened) << "View -> Show Mini Map";
     EXPECT_EQ(pictureMatches, 3) << "the renderer's pixels inside the frame";
@@ -282,17 +267,12 @@ int countLevelPixels(const screenprobe::FittedShot& shot, const Rect& area, Test
 }
 
 TEST_F(LevelSetupsSmokeTest, levelModeShowsItsColumnAndZoneModeDrawsTheZoneInItsColour) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
 
     LevelZoneDriver driver;
     editorsmoke::openLevelEditorWith(driver);
 
-    std::atomic<bool> ended{false};
     Rect firstRow;
     Rect triggersRow;
     int firstRowInk = 0;
@@ -300,7 +280,7 @@ TEST_F(LevelSetupsSmokeTest, levelModeShowsItsColumnAndZoneModeDrawsTheZoneInIts
     int magentaInLevelMode = -1;
     int magentaInZoneMode = 0;
     const Rect mapArea(200, 52, 766, 596);
-    std::thread user([&] {
+    programrun::run(programrun::starterData(), [&](const std::atomic<bool>& ended) {
         platform::xtest::movePointer(kWidth / 2, kHeight / 2);
         for (int wait = 0; wait < 600 && !driver.zoneAdded && !ended; ++wait) platform::sleepMs(50);
         platform::sleepMs(500);
@@ -324,15 +304,8 @@ TEST_F(LevelSetupsSmokeTest, levelModeShowsItsColumnAndZoneModeDrawsTheZoneInIts
         platform::sleepMs(800);
         if (shot.take()) magentaInZoneMode = countLevelPixels(shot, mapArea, isZoneMagenta);
         driver.leave = true;
-        for (int attempt = 0; attempt < 100 && !ended; ++attempt) platform::sleepMs(100);
+        programrun::waitForEnd(ended);
     });
-    const std::vector<String> arguments =
-        makeArgumentList(4, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound"}.data());
-    programMain(arguments);
-    ended = true;
-    user.join();
-    setFrontEndForTests(nullptr);
-    platform::resetWindowBackendForTests();
 
     EXPECT_TRUE(driver.firstRowNamed) << "the column starts with \"Camera Bounds\"";
     EXPECT_EQ(firstRow.left, 10);

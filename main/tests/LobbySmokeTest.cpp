@@ -11,16 +11,14 @@
 #include "engine/gui/WWindowManager.h"
 #include "engine/style/Style.h"
 #include "game/gui/setup/WGameSetup.h"
-#include "main/ProgramMain.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/WMainMenu.h"
 #include "main_menu/WMenuManager.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -28,7 +26,6 @@ using screenprobe::channelDistance;
 using screenprobe::FittedShot;
 using screenprobe::kPictureTolerance;
 using screenprobe::PictureSample;
-using testsupport::EnvironmentScope;
 
 WGameSetup* lobbyOn(WWindow* root) {
     for (WWindow* child = root->firstChild(); child != nullptr; child = child->next())
@@ -81,31 +78,23 @@ private:
 class LobbySmokeTest : public apptest::AppFixture {};
 
 TEST_F(LobbySmokeTest, f10ShowsTheLocalLobbyWithTheMissionsDescriptionAndLeaveReturns) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    EnvironmentScope audio("SDL_AUDIODRIVER", "dummy");
-    platform::resetWindowBackendForTests();
     platform::xtest::movePointer(screenprobe::kWidth - 4, screenprobe::kHeight - 4);
 
-    LobbyScreenGrab* grab = nullptr;
+    bool frontEndRan = false;
     bool tookLobby = false, titleAgain = false, local = false, starterMission = false;
     int places = 0, matches = 0, descriptionGreen = 0;
-    setFrontEndForTests([&](WWindowManager* windows) {
-        setFrontEndForTests(nullptr);
-        grab = new LobbyScreenGrab(windows->root());
-        runFrontEnd(windows);
-        tookLobby = grab->tookLobby;
-        titleAgain = grab->titleAgain;
-        local = grab->local;
-        starterMission = grab->startsOnStarterMission;
-        const FittedShot shot = grab->lobbyShot;
-        const Point at = grab->lobbyOrigin;
-        const Rect text = grab->description;
-        const Color green = grab->green;
-        grab->close(0);
+    programrun::frontEndWith<LobbyScreenGrab>([&](LobbyScreenGrab& grab) {
+        frontEndRan = true;
+        tookLobby = grab.tookLobby;
+        titleAgain = grab.titleAgain;
+        local = grab.local;
+        starterMission = grab.startsOnStarterMission;
+        const FittedShot shot = grab.lobbyShot;
+        const Point at = grab.lobbyOrigin;
+        const Rect text = grab.description;
+        const Color green = grab.green;
         if (!tookLobby) return;
         PictureSample background("gui/back/game_setup.zar");
         if (!background.image) return;
@@ -121,13 +110,9 @@ TEST_F(LobbySmokeTest, f10ShowsTheLocalLobbyWithTheMissionsDescriptionAndLeaveRe
             for (int x = text.left; x < text.right; ++x)
                 descriptionGreen += channelDistance(shot.at(at.x + x, at.y + y), green) <= kPictureTolerance;
     });
-    const std::vector<String> arguments =
-        makeArgumentList(3, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA}.data());
-    programMain(arguments);
-    setFrontEndForTests(nullptr);
-    platform::resetWindowBackendForTests();
+    programrun::run({"-path", QEL_STARTER_DATA});
 
-    ASSERT_NE(grab, nullptr);
+    ASSERT_TRUE(frontEndRan);
     ASSERT_TRUE(tookLobby) << "F10 opens the lobby";
     EXPECT_TRUE(local) << "a local game";
     EXPECT_TRUE(starterMission) << "the lobby polls the session and reads the starter mission's header";

@@ -28,14 +28,10 @@
 #include "main/tests/ScreenProbe.h"
 #include "main/tests/WatchedRun.h"
 #include "main_menu/WatchedMission.h"
-#include "platform/window/Window.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
-
-using testsupport::EnvironmentScope;
 
 Rect lootScreenRect(const WWindow* w) {
     const Point o = w->screenOrigin();
@@ -82,12 +78,8 @@ int pictured(const screenprobe::FittedShot& shot, const std::vector<Rect>& cells
 class LootWindowSmokeTest : public apptest::AppFixture {};
 
 TEST_F(LootWindowSmokeTest, aUsedChestOpensTheLootWindowAndTheQuartermasterShowsItsStockAndPoints) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
 
     constexpr std::int32_t kSelectTick = 10, kChestTick = 12, kShotDelay = 20, kQuartermasterDelay = 20;
     screenprobe::FittedShot lootShot, stockShot;
@@ -103,12 +95,7 @@ TEST_F(LootWindowSmokeTest, aUsedChestOpensTheLootWindowAndTheQuartermasterShows
         Player* viewer = main->worldView->getPlayer();
         const std::int32_t tick = theWorld->tickCount;
         if (tick == kSelectTick && viewer != nullptr) {
-            for (std::int32_t i = 0; Entity* member = liveEntity(viewer->getActorMemberHandle(i)); ++i) {
-                if (i == 0)
-                    member->mapFlags |= MapEntity::kMarked;
-                else
-                    member->mapFlags &= static_cast<std::uint8_t>(~MapEntity::kMarked);
-            }
+            watchedrun::selectOnlyFirstMember(*viewer);
         }
         if (tick == kChestTick && chestHandle.isNull()) {
             Entity* member = liveEntity(main->worldView->firstSelectedUnit());

@@ -26,13 +26,10 @@
 #include "game/world/World.h"
 #include "main/tests/ScreenProbe.h"
 #include "main/tests/WatchedRun.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
-
-using testsupport::EnvironmentScope;
 
 Rect overlayRectOf(const WWindow* w) {
     const Point o = w->screenOrigin();
@@ -64,12 +61,8 @@ struct OverlayShots {
 class MinimapSmokeTest : public apptest::AppFixture {};
 
 TEST_F(MinimapSmokeTest, theMinimapTheAccuracyPopUpAndTheTurnPanelShowInTheRealWindow) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
 
     constexpr std::int32_t kSelectTick = 10, kMinimapTick = 30, kAccuracyTick = 34, kAccuracyShotTick = 38,
                            kTurnTick = 42;
@@ -169,12 +162,8 @@ TEST_F(MinimapSmokeTest, theMinimapTheAccuracyPopUpAndTheTurnPanelShowInTheRealW
 }
 
 TEST_F(MinimapSmokeTest, theSkirmishsWallsShowGreenInTheMinimap) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
 
     constexpr std::int32_t kToWallTick = 10, kRefreshTick = 14, kWallShotTick = 18;
     screenprobe::FittedShot wallShot;

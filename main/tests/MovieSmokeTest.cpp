@@ -14,13 +14,10 @@
 #include "main/tests/ScreenProbe.h"
 #include "main/tests/WatchedRun.h"
 #include "platform/os/Os.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
-
-using testsupport::EnvironmentScope;
 
 Color clipColour(std::uint32_t rgb) {
     return Color(static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
@@ -46,12 +43,8 @@ bool showsClip(const screenprobe::FittedShot& shot) {
 class MovieSmokeTest : public apptest::AppFixture {};
 
 TEST_F(MovieSmokeTest, theStarterClipFillsTheWindowCentredAndAClickBringsTheGameBack) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
 
     constexpr std::int32_t kQueueTick = 10, kTicksAfter = 8;
     std::atomic<bool> queued{false}, done{false};

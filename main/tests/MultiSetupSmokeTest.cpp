@@ -11,18 +11,17 @@
 #include "common/WQELButton.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/style/Style.h"
-#include "main/ProgramMain.h"
+#include "game/gui/setup/WHostBoxes.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/WMainMenu.h"
 #include "main_menu/WMenuManager.h"
-#include "game/gui/setup/WHostBoxes.h"
 #include "main_menu/multi/WMultiSetup.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
 #include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -94,32 +93,24 @@ private:
 class MultiSetupSmokeTest : public apptest::AppFixture {};
 
 TEST_F(MultiSetupSmokeTest, f2ShowsTheEntryScreenAndHostOpensTheHostDialogOverIt) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    EnvironmentScope audio("SDL_AUDIODRIVER", "dummy");
     // The search for games stays on this machine.
     EnvironmentScope bind("QEL_NET_BIND", "127.0.0.1");
     EnvironmentScope port("QEL_NET_PORT", "0");
-    platform::resetWindowBackendForTests();
     platform::xtest::movePointer(screenprobe::kWidth - 4, screenprobe::kHeight - 4);
 
-    MultiSetupScreenGrab* grab = nullptr;
+    bool frontEndRan = false;
     bool tookEntry = false, tookHost = false, titleAgain = false;
     int places = 0, entryMatches = 0, hostPlaces = 0, hostMatches = 0, headingGreen = 0, covered = 0;
-    setFrontEndForTests([&](WWindowManager* windows) {
-        setFrontEndForTests(nullptr);
-        grab = new MultiSetupScreenGrab(windows->root());
-        runFrontEnd(windows);
-        tookEntry = grab->tookEntry;
-        tookHost = grab->tookHost;
-        titleAgain = grab->titleAgain;
-        const FittedShot entry = grab->entryShot, host = grab->hostShot;
-        const Point entryAt = grab->entryOrigin, hostAt = grab->hostOrigin;
-        const Color green = grab->green;
-        grab->close(0);
+    programrun::frontEndWith<MultiSetupScreenGrab>([&](MultiSetupScreenGrab& grab) {
+        frontEndRan = true;
+        tookEntry = grab.tookEntry;
+        tookHost = grab.tookHost;
+        titleAgain = grab.titleAgain;
+        const FittedShot entry = grab.entryShot, host = grab.hostShot;
+        const Point entryAt = grab.entryOrigin, hostAt = grab.hostOrigin;
+        const Color green = grab.green;
         if (!tookEntry || !tookHost) return;
         PictureSample multi("gui/back/multi.zar"), dialog("gui/back/createServer.zar");
         if (!multi.image || !dialog.image) return;
@@ -153,13 +144,9 @@ TEST_F(MultiSetupSmokeTest, f2ShowsTheEntryScreenAndHostOpensTheHostDialogOverIt
             }
         }
     });
-    const std::vector<String> arguments =
-        makeArgumentList(3, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA}.data());
-    programMain(arguments);
-    setFrontEndForTests(nullptr);
-    platform::resetWindowBackendForTests();
+    programrun::run({"-path", QEL_STARTER_DATA});
 
-    ASSERT_NE(grab, nullptr);
+    ASSERT_TRUE(frontEndRan);
     ASSERT_TRUE(tookEntry) << "F2 opens the multiplayer entry screen";
     ASSERT_TRUE(tookHost) << "Host opens the host dialog";
     EXPECT_TRUE(titleAgain) << "Back brings the title menu with no entry screen left";

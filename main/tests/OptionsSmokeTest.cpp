@@ -10,15 +10,13 @@
 #include <thread>
 #include <vector>
 
-#include "main/ProgramMain.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main_menu/FrontEnd.h"
 #include "platform/os/Os.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -26,7 +24,6 @@ using screenprobe::channelDistance;
 using screenprobe::FittedShot;
 using screenprobe::kPictureTolerance;
 using screenprobe::PictureSample;
-using testsupport::EnvironmentScope;
 
 // Centres on the 1024 x 768 screen of places on the 800 x 600 one (x 1.28):
 // the title menu's Options row (232 x 41 at (550, 238)) and Exit (at (550, 379)),
@@ -74,18 +71,13 @@ bool waitForChange(int x, int y, std::uint32_t before, const std::atomic<bool>& 
 class OptionsSmokeTest : public apptest::AppFixture {};
 
 TEST_F(OptionsSmokeTest, optionsShowsTheGamePageAndTheDisplayTabShowsItsPage) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
     platform::xtest::movePointer(screenprobe::kWidth - 2, screenprobe::kHeight - 2);
 
-    std::atomic<bool> ended{false};
     bool windowOpened = false, pageSwitched = false, tookShots = false;
     FittedShot gameShot, displayShot;
-    std::thread user([&] {
+    const programrun::User user = [&](const std::atomic<bool>& ended) {
         std::uint32_t pixel = 0;
         for (int wait = 0; wait < 600 && !ended; ++wait) {
             if (platform::xtest::screenPixel(kExitRow[0] - 40, kExitRow[1], pixel) && pixel != 0) break;
@@ -114,7 +106,7 @@ TEST_F(OptionsSmokeTest, optionsShowsTheGamePageAndTheDisplayTabShowsItsPage) {
             platform::xtest::pressKey(0xFF1B);
             platform::sleepMs(100);
         }
-    });
+    };
 
     struct Compared {
         std::string what;
@@ -152,13 +144,7 @@ TEST_F(OptionsSmokeTest, optionsShowsTheGamePageAndTheDisplayTabShowsItsPage) {
         const Color gameThere = gamePage.at(kDisplayOnly.x, kDisplayOnly.y);
         displayOnlyDistance = channelDistance(displayPage.at(kDisplayOnly.x, kDisplayOnly.y).word(), gameThere);
     });
-    const std::vector<String> arguments =
-        makeArgumentList(4, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound"}.data());
-    programMain(arguments);
-    ended = true;
-    user.join();
-    setFrontEndForTests(nullptr);
-    platform::resetWindowBackendForTests();
+    programrun::run(programrun::starterData(), user);
 
     EXPECT_TRUE(windowOpened) << "the click on Options changed the screen";
     EXPECT_TRUE(pageSwitched) << "the click on the display tab changed the tabs";

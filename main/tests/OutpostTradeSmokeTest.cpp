@@ -27,14 +27,10 @@
 #include "main/tests/ScreenProbe.h"
 #include "main/tests/WatchedRun.h"
 #include "main_menu/WatchedMission.h"
-#include "platform/window/Window.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
-
-using testsupport::EnvironmentScope;
 
 Rect outpostScreenRect(const WWindow* w) {
     const Point o = w->screenOrigin();
@@ -64,12 +60,8 @@ int matchingRow(const screenprobe::FittedShot& shot, const Rect& placed, const s
 class OutpostTradeSmokeTest : public apptest::AppFixture {};
 
 TEST_F(OutpostTradeSmokeTest, talkingToTheTraderShowsTheSpeechWindowAndItsBarterButtonTheTradeScreen) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
 
     // Frames, not ticks: the windows pause the World.
     constexpr int kShotFrames = 20;
@@ -155,12 +147,8 @@ TEST_F(OutpostTradeSmokeTest, talkingToTheTraderShowsTheSpeechWindowAndItsBarter
 }
 
 TEST_F(OutpostTradeSmokeTest, theMissionOpensOnItsBriefingAndTheWristComputersMapShowsItsMarkers) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
 
     constexpr int kShotFrames = 20;
     screenprobe::FittedShot mapShot;

@@ -17,16 +17,14 @@
 #include "game/gui/screens/WGameMain.h"
 #include "game/net/Client.h"
 #include "game/world/World.h"
-#include "main/ProgramMain.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main/tests/WatchedRun.h"
 #include "main_menu/WatchedMission.h"
 #include "platform/os/Os.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -36,12 +34,8 @@ const Color kPickScreen(152, 196, 190, 255);
 class PickPerkSmokeTest : public apptest::AppFixture {};
 
 TEST_F(PickPerkSmokeTest, theChooserShowsItsRowsAndThePictureOfTheHighlightedPerk) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    testsupport::EnvironmentScope backend("QEL_BACKEND", "sdl");
-    testsupport::EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
 
     constexpr std::int32_t kOpenTick = 30, kShotTick = 45;
     screenprobe::FittedShot shot;

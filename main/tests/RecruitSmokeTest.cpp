@@ -22,11 +22,9 @@
 #include "main/tests/WatchedRun.h"
 #include "main_menu/WatchedMission.h"
 #include "main_menu/recruit/WSingleRecruit.h"
-#include "platform/window/Window.h"
+#include "platform/window/tests/RealWindow.h"
 #include "script/TaggedEntities.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -34,7 +32,6 @@ using screenprobe::channelDistance;
 using screenprobe::FittedShot;
 using screenprobe::kPictureTolerance;
 using screenprobe::PictureSample;
-using testsupport::EnvironmentScope;
 
 /// Places of the screen's background that no widget covers, in the screen's own coordinates.
 constexpr int kRecruitBackPlaces[][2] = {{15, 300}, {395, 470}, {590, 300}, {300, 520}, {100, 580}};
@@ -54,13 +51,8 @@ bool poolStarterRecruits() {
 class RecruitSmokeTest : public apptest::AppFixture {};
 
 TEST_F(RecruitSmokeTest, theRecruitMasterOpensTheScreenOverItsPictureWithTheRecruitsPortraitsListed) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    EnvironmentScope audio("SDL_AUDIODRIVER", "dummy");
-    platform::resetWindowBackendForTests();
 
     constexpr std::int32_t kOpenTick = 8;
     constexpr int kSelectFrame = 5, kShotFrame = 15;

@@ -14,16 +14,14 @@
 #include "engine/filemanager/FileManager.h"
 #include "engine/image/Image32.h"
 #include "engine/stream/BOStream.h"
-#include "main/ProgramMain.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/save_header/SaveHeader.h"
 #include "platform/os/Os.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -31,7 +29,6 @@ using screenprobe::channelDistance;
 using screenprobe::FittedShot;
 using screenprobe::kPictureTolerance;
 using screenprobe::PictureSample;
-using testsupport::EnvironmentScope;
 
 /// The title menu's Exit row on the 1024 x 768 screen.
 constexpr int kExitProbe[2] = {812, 451};
@@ -57,20 +54,14 @@ bool writeSmokeSave() {
 class SaveLoadSmokeTest : public apptest::AppFixture {};
 
 TEST_F(SaveLoadSmokeTest, f3ShowsTheSaveScreenWithASavesSmallPictureInItsRow) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    EnvironmentScope audio("SDL_AUDIODRIVER", "dummy");
-    platform::resetWindowBackendForTests();
     platform::xtest::movePointer(screenprobe::kWidth - 2, screenprobe::kHeight - 2);
 
-    std::atomic<bool> ended{false};
     std::atomic<bool> saveWritten{false};
     bool tookShot = false;
     FittedShot shot;
-    std::thread user([&] {
+    const programrun::User user = [&](const std::atomic<bool>& ended) {
         std::uint32_t pixel = 0;
         for (int wait = 0; wait < 600 && !ended; ++wait) {
             if (platform::xtest::screenPixel(kExitProbe[0], kExitProbe[1], pixel) && pixel != 0) break;
@@ -86,7 +77,7 @@ TEST_F(SaveLoadSmokeTest, f3ShowsTheSaveScreenWithASavesSmallPictureInItsRow) {
             platform::xtest::pressKey(0xFF1B);
             platform::sleepMs(100);
         }
-    });
+    };
 
     int backgroundMatches = 0, thumbnailMatches = 0;
     bool backgroundRead = false;
@@ -104,13 +95,7 @@ TEST_F(SaveLoadSmokeTest, f3ShowsTheSaveScreenWithASavesSmallPictureInItsRow) {
         for (const auto& p : kThumbnailPlaces)
             thumbnailMatches += channelDistance(shot.at(p[0], p[1]), kThumbnailColour) <= kPictureTolerance ? 1 : 0;
     });
-    const std::vector<String> arguments =
-        makeArgumentList(4, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound"}.data());
-    programMain(arguments);
-    ended = true;
-    user.join();
-    setFrontEndForTests(nullptr);
-    platform::resetWindowBackendForTests();
+    programrun::run(programrun::starterData(), user);
 
     ASSERT_TRUE(saveWritten) << "the save could not be made";
     ASSERT_TRUE(tookShot);

@@ -19,13 +19,11 @@
 #include "game/net/WPlayerList.h"
 #include "game/world/ScoreTable.h"
 #include "game/world/World.h"
-#include "main/ProgramMain.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main_menu/FrontEnd.h"
-#include "platform/window/Window.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -33,7 +31,6 @@ using screenprobe::channelDistance;
 using screenprobe::FittedShot;
 using screenprobe::kPictureTolerance;
 using screenprobe::PictureSample;
-using testsupport::EnvironmentScope;
 
 /// Takes the screen once the window has been drawn for a while, then closes it.
 class ScoreWindowShot : public WWindow {
@@ -110,12 +107,8 @@ TeamBars findTeamBars(const FittedShot& shot, int listLeft, int listTop, int lis
 class ScoreListSmokeTest : public apptest::AppFixture {};
 
 TEST_F(ScoreListSmokeTest, theScoreListAndTheEndScreenShowTheirPicturesAndTeamBars) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
     platform::xtest::movePointer(screenprobe::kWidth - 4, screenprobe::kHeight - 4);
 
     FittedShot listShot, endShot;
@@ -169,11 +162,7 @@ TEST_F(ScoreListSmokeTest, theScoreListAndTheEndScreenShowTheirPicturesAndTeamBa
                 {at.x, at.y, endShot.at(at.x, at.y), Color(dimmed(under.b), dimmed(under.g), dimmed(under.r), 255)});
         }
     });
-    const std::vector<String> arguments =
-        makeArgumentList(4, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound"}.data());
-    programMain(arguments);
-    setFrontEndForTests(nullptr);
-    platform::resetWindowBackendForTests();
+    programrun::run(programrun::starterData());
 
     ASSERT_TRUE(tookList && tookEnd);
     ASSERT_TRUE(panelRead);

@@ -10,18 +10,16 @@
 #include "common/FrontEndState.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/time/Clock.h"
-#include "main/ProgramMain.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/WCreditsRoller.h"
 #include "main_menu/WMainMenu.h"
 #include "main_menu/WMenuManager.h"
 #include "main_menu/WSingleMain.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -29,7 +27,6 @@ using screenprobe::channelDistance;
 using screenprobe::FittedShot;
 using screenprobe::kPictureTolerance;
 using screenprobe::PictureSample;
-using testsupport::EnvironmentScope;
 
 /// Presses F1 on the title menu and takes the single-player menu; then puts
 /// the credits roller over a new title menu and takes it twice, a second apart.
@@ -77,26 +74,18 @@ private:
 class SinglePlayerSmokeTest : public apptest::AppFixture {};
 
 TEST_F(SinglePlayerSmokeTest, f1ShowsTheSinglePlayerMenuAndTheCreditsScrollOverTheirPicture) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    EnvironmentScope audio("SDL_AUDIODRIVER", "dummy");
-    platform::resetWindowBackendForTests();
     platform::xtest::movePointer(screenprobe::kWidth - 4, screenprobe::kHeight - 4);
 
-    SinglePlayerScreenGrab* grab = nullptr;
+    bool frontEndRan = false;
     bool singleShown = false, tookShots = false;
     int pictureMatches = 0, buttonDiffers = 0, creditsPictureMatches = 0, scrolledDiffers = 0, places = 0;
-    setFrontEndForTests([&](WWindowManager* windows) {
-        setFrontEndForTests(nullptr);
-        grab = new SinglePlayerScreenGrab(windows->root());
-        runFrontEnd(windows);
-        singleShown = grab->singleShown;
-        tookShots = grab->tookSingle && grab->tookFirst && grab->tookSecond;
-        const FittedShot single = grab->single, first = grab->creditsFirst, second = grab->creditsSecond;
-        grab->close(0);
+    programrun::frontEndWith<SinglePlayerScreenGrab>([&](SinglePlayerScreenGrab& grab) {
+        frontEndRan = true;
+        singleShown = grab.singleShown;
+        tookShots = grab.tookSingle && grab.tookFirst && grab.tookSecond;
+        const FittedShot single = grab.single, first = grab.creditsFirst, second = grab.creditsSecond;
         if (!tookShots) return;
         PictureSample title("gui/back/title_screen.jpg"), credits("gui/back/render1.jpg");
         if (!title.image || !credits.image) return;
@@ -117,13 +106,9 @@ TEST_F(SinglePlayerSmokeTest, f1ShowsTheSinglePlayerMenuAndTheCreditsScrollOverT
         for (int y = 0; y < 600; ++y)
             for (int x = 0; x < 800; ++x) scrolledDiffers += first.at(x, y) != second.at(x, y) ? 1 : 0;
     });
-    const std::vector<String> arguments =
-        makeArgumentList(3, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA}.data());
-    programMain(arguments);
-    setFrontEndForTests(nullptr);
-    platform::resetWindowBackendForTests();
+    programrun::run({"-path", QEL_STARTER_DATA});
 
-    ASSERT_NE(grab, nullptr);
+    ASSERT_TRUE(frontEndRan);
     EXPECT_TRUE(singleShown) << "F1 opens the single-player menu";
     ASSERT_TRUE(tookShots);
     ASSERT_GT(places, 0) << "the pictures of the data could not be read";

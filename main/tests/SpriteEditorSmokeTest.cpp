@@ -11,20 +11,16 @@
 #include "engine/gui/WPullDown.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/style/Style.h"
-#include "main/ProgramMain.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main_menu/FrontEnd.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "sprite/WSpriteBox.h"
 #include "sprite/WSpriteEditor.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
-
-using testsupport::EnvironmentScope;
 
 /// Takes the screen after some frames, then closes the editor.
 class SpriteEditorScreenGrab : public WWindow {
@@ -87,12 +83,8 @@ private:
 };
 
 TEST_F(SpriteEditorSmokeTest, theAnimationsSequencesAndKeyFrameDropListsOpenAtTheirPlaces) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
 
     std::uint32_t panel = 0;
     std::vector<std::uint32_t> grabs[2];
@@ -107,11 +99,7 @@ TEST_F(SpriteEditorSmokeTest, theAnimationsSequencesAndKeyFrameDropListsOpenAtTh
                                   [&](int n) { platform::xtest::screenImage(grabs[n], width, height); });
         editor->execute();
     });
-    const std::vector<String> arguments =
-        makeArgumentList(4, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound"}.data());
-    programMain(arguments);
-    setFrontEndForTests(nullptr);
-    platform::resetWindowBackendForTests();
+    programrun::run(programrun::starterData());
 
     ASSERT_EQ(width, screenprobe::kWidth);
     ASSERT_EQ(height, screenprobe::kHeight);
@@ -140,12 +128,8 @@ TEST_F(SpriteEditorSmokeTest, theAnimationsSequencesAndKeyFrameDropListsOpenAtTh
 }
 
 TEST_F(SpriteEditorSmokeTest, theStarterCharacterOpensOverTheGridWithTheEditorsLabels) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
 
     bool opened = false;
     std::uint32_t background = 0, panel = 0;
@@ -162,11 +146,7 @@ TEST_F(SpriteEditorSmokeTest, theStarterCharacterOpensOverTheGridWithTheEditorsL
                                    [&] { platform::xtest::screenImage(pixels, width, height); });
         editor->execute();
     });
-    const std::vector<String> arguments =
-        makeArgumentList(4, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound"}.data());
-    programMain(arguments);
-    setFrontEndForTests(nullptr);
-    platform::resetWindowBackendForTests();
+    programrun::run(programrun::starterData());
 
     ASSERT_TRUE(opened);
     ASSERT_EQ(width, screenprobe::kWidth);

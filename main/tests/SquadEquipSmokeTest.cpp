@@ -25,18 +25,14 @@
 #include "game/gui/screens/WNumberEntry.h"
 #include "game/gui/screens/WSquadEquip.h"
 #include "game/world/World.h"
-#include "main/ProgramMain.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main/tests/WatchedRun.h"
 #include "main_menu/WatchedMission.h"
-#include "platform/window/Window.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
-
-using testsupport::EnvironmentScope;
 
 Rect onScreenRect(const WWindow* w) {
     const Point o = w->screenOrigin();
@@ -78,12 +74,8 @@ bool consoleGreen(const Color& c) { return c.g > 150 && c.g > c.r + 80 && c.g > 
 class SquadEquipSmokeTest : public apptest::AppFixture {};
 
 TEST_F(SquadEquipSmokeTest, theInvButtonOpensTheScreenWithTheGreenSheetAndTheKeypadDrawsOverIt) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
 
     constexpr std::int32_t kSelectTick = 10, kOpenTick = 12, kShotTick = 40, kPadTick = 42, kPadTicks = 8;
     screenprobe::FittedShot screenShot, padShot;
@@ -99,12 +91,7 @@ TEST_F(SquadEquipSmokeTest, theInvButtonOpensTheScreenWithTheGreenSheetAndTheKey
         Player* viewer = main->worldView->getPlayer();
         const std::int32_t tick = theWorld->tickCount;
         if (tick == kSelectTick && viewer != nullptr) {
-            for (std::int32_t i = 0; Entity* member = liveEntity(viewer->getActorMemberHandle(i)); ++i) {
-                if (i == 0)
-                    member->mapFlags |= MapEntity::kMarked;
-                else
-                    member->mapFlags &= static_cast<std::uint8_t>(~MapEntity::kMarked);
-            }
+            watchedrun::selectOnlyFirstMember(*viewer);
         }
         // What the INV button does.
         if (tick == kOpenTick) main->toggleInventory(main->worldView->firstSelectedUnit());

@@ -15,15 +15,13 @@
 #include "common/FrontEndState.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/image/ImageZAR.h"
-#include "main/ProgramMain.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/save_header/SaveHeader.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -31,7 +29,6 @@ using screenprobe::channelDistance;
 using screenprobe::FittedShot;
 using screenprobe::kPictureTolerance;
 using screenprobe::PictureSample;
-using testsupport::EnvironmentScope;
 
 constexpr const char* kStarterSavePath = "/c:/starter_world.sav";
 /// The saved party, inside the map's first cells so that the view stays at the origin.
@@ -116,13 +113,8 @@ private:
 class StarterCampaignSaveSmokeTest : public apptest::AppFixture {};
 
 TEST_F(StarterCampaignSaveSmokeTest, minusSaveOfAStarterCampaignGameShowsTheWorldMapWithExploredCellsAndTheDate) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    EnvironmentScope audio("SDL_AUDIODRIVER", "dummy");
-    platform::resetWindowBackendForTests();
     platform::xtest::movePointer(screenprobe::kWidth - 2, screenprobe::kHeight - 2);
 
     WorldMapSaveGrab* grab = nullptr;
@@ -168,11 +160,7 @@ TEST_F(StarterCampaignSaveSmokeTest, minusSaveOfAStarterCampaignGameShowsTheWorl
         for (int y = 19; y < 33; ++y)
             for (int x = 649; x < 790; ++x) counterInk += channelDistance(shot.at(x, y), back.at(x, y)) > 40 ? 1 : 0;
     });
-    const std::vector<String> arguments = makeArgumentList(
-        6, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound", "-save", kStarterSavePath}.data());
-    programMain(arguments);
-    setFrontEndForTests(nullptr);
-    platform::resetWindowBackendForTests();
+    programrun::run({"-path", QEL_STARTER_DATA, "-nosound", "-save", kStarterSavePath});
 
     ASSERT_TRUE(saveWritten) << "the campaign's saved game could not be made";
     ASSERT_NE(grab, nullptr);

@@ -17,17 +17,15 @@
 #include "engine/style/Style.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/world/World.h"
-#include "main/ProgramMain.h"
 #include "main/tests/CharacterProbe.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/WatchedRun.h"
 #include "main_menu/WatchedMission.h"
 #include "platform/os/Os.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "script/WLiveTriggerMenu.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -37,20 +35,15 @@ using screenprobe::kFigureRight;
 using screenprobe::kFigureTop;
 using screenprobe::kHeight;
 using screenprobe::kWidth;
-using testsupport::EnvironmentScope;
 
 using StarterFrame = screenprobe::CharacterFrame;
 
 class StarterSkirmishSmokeTest : public apptest::AppFixture {};
 
 TEST_F(StarterSkirmishSmokeTest, theStarterSkirmishShowsItsCharactersWhereTheyStandAndTheyMove) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
     // Under CI the view would not stay open; this run ends by Escape.
-    EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
 
     // Two screenshots a few seconds of game time apart, once the sides walk their patrols.
     constexpr std::int32_t kFirstTick = 40, kSecondTick = 100;
@@ -124,12 +117,8 @@ TEST_F(StarterSkirmishSmokeTest, theStarterSkirmishShowsItsCharactersWhereTheySt
 // its window, each listing every trigger or variable of the mission, and the
 // game runs on beneath them.
 TEST_F(StarterSkirmishSmokeTest, controlF2AndControlF3OpenTheLiveTriggerAndVariableViewsWithTheirRows) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
 
     constexpr std::int32_t kRunningTick = 20;
     constexpr unsigned long kControlL = 0xFFE3, kF2 = 0xFFBF, kF3 = 0xFFC0;

@@ -25,21 +25,17 @@
 #include "game/gui/screens/WTarget.h"
 #include "game/net/Client.h"
 #include "game/world/World.h"
-#include "main/ProgramMain.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main/tests/SkirmishFolder.h"
 #include "main/tests/WatchedRun.h"
 #include "main_menu/WatchedMission.h"
 #include "platform/os/Os.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
-
-using testsupport::EnvironmentScope;
 
 /// The display's 800 x 600 as full screen shows it on the server's 1024 x 768.
 Point pickerOnServer(const Point& p) { return Point(p.x * 128 / 100, p.y * 128 / 100); }
@@ -77,9 +73,6 @@ protected:
     void run(const HeadlessFrameHook& hook, const std::function<void()>& user) {
         const std::filesystem::path folder = drive.path() / "picker";
         ASSERT_TRUE(smokemission::writeSkirmish(folder));
-        EnvironmentScope backend("QEL_BACKEND", "sdl");
-        EnvironmentScope ci("CI", nullptr);
-        platform::resetWindowBackendForTests();
         setWatchedFrameHookForTests(hook);
         watchedrun::playMission(folder.string() + ";" + QEL_STARTER_DATA, "missions/skirmish.mis", "100000",
                                 [&](const std::atomic<bool>&) { user(); });
@@ -91,8 +84,7 @@ protected:
 };
 
 TEST_F(TargetPickerSmokeTest, aRightClickOnTheAimToggleOfTheStarterRifleShowsTheSilhouetteAndEightRows) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
 
     // The picker holds the World as long as the user chooses: the run waits, then goes on.
@@ -189,8 +181,7 @@ TEST_F(TargetPickerSmokeTest, aRightClickOnTheAimToggleOfTheStarterRifleShowsThe
 }
 
 TEST_F(TargetPickerSmokeTest, altAShowsTheActorProfileWithTheCharactersWeightsAndItsGraph) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
 
     std::atomic<bool> running{false}, shot{false};

@@ -9,21 +9,18 @@
 
 #include "common/FrontEndState.h"
 #include "engine/gui/WWindowManager.h"
-#include "main/ProgramMain.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main_menu/FrontEnd.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 #include "tile/WTileAnimation.h"
 #include "tile/WTileMain.h"
 
 namespace {
 
 using screenprobe::FittedShot;
-using testsupport::EnvironmentScope;
 
 /// Presses F5 on the title menu, imports the starter wall into the tool that
 /// opens, takes the screen a few frames later and leaves.
@@ -68,35 +65,23 @@ private:
 class TileToolSmokeTest : public apptest::AppFixture {};
 
 TEST_F(TileToolSmokeTest, f5OpensTheToolAndTheStarterWallShowsOverTheGreyWithItsBoxAndFoot) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    EnvironmentScope audio("SDL_AUDIODRIVER", "dummy");
-    platform::resetWindowBackendForTests();
     platform::xtest::movePointer(screenprobe::kWidth - 4, screenprobe::kHeight - 4);
 
     bool opened = false, imported = false, took = false;
     FittedShot shot;
     Rect preview;
     Point foot;
-    setFrontEndForTests([&](WWindowManager* windows) {
-        setFrontEndForTests(nullptr);
-        auto* grab = new TileToolScreenGrab(windows->root());
-        runFrontEnd(windows);
-        opened = grab->opened;
-        imported = grab->imported;
-        took = grab->took;
-        shot = grab->shot;
-        preview = grab->previewRect;
-        foot = grab->foot;
-        grab->close(0);
+    programrun::frontEndWith<TileToolScreenGrab>([&](TileToolScreenGrab& grab) {
+        opened = grab.opened;
+        imported = grab.imported;
+        took = grab.took;
+        shot = grab.shot;
+        preview = grab.previewRect;
+        foot = grab.foot;
     });
-    const std::vector<String> arguments =
-        makeArgumentList(4, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA, "-nosound"}.data());
-    programMain(arguments);
-    platform::resetWindowBackendForTests();
+    programrun::run(programrun::starterData());
 
     ASSERT_TRUE(opened) << "F5 opened no tile tool";
     EXPECT_TRUE(imported);

@@ -14,17 +14,16 @@
 #include "common/MissionOutcome.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/sound/SoundManager.h"
-#include "main/ProgramMain.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/WEndScreen.h"
 #include "main_menu/WMainMenu.h"
 #include "main_menu/WMenuManager.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
 #include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -73,34 +72,27 @@ private:
 class TitleMenuSmokeTest : public apptest::AppFixture {};
 
 TEST_F(TitleMenuSmokeTest, theFirstScreenIsTheTitleMenuAndADeathShowsTheDeathPicture) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
     // The music plays into a file, in real time: the end screen waits for it.
     EnvironmentScope audio("SDL_AUDIODRIVER", "disk");
     const std::string audioFile = (drive.path() / "music.raw").string();
     EnvironmentScope audioOut("SDL_DISKAUDIOFILE", audioFile.c_str());
-    platform::resetWindowBackendForTests();
     // The pointer off the places looked at.
     platform::xtest::movePointer(screenprobe::kWidth - 4, screenprobe::kHeight - 4);
 
-    FrontEndScreenGrab* grab = nullptr;
+    bool frontEndRan = false;
     bool titleShown = false, musicPlaying = false, endStillShown = false, tookShots = false;
     std::vector<Color> titlePicture, deathPicture;
     std::vector<std::uint32_t> titleAt, deathAt;
     int exitDiffers = 0, emptyRowDiffers = 0, footerInk = 0, footerInkAtItsStart = 0;
-    setFrontEndForTests([&](WWindowManager* windows) {
-        setFrontEndForTests(nullptr);
-        grab = new FrontEndScreenGrab(windows->root());
-        runFrontEnd(windows);
-        titleShown = grab->titleShown;
-        musicPlaying = grab->musicPlaying;
-        endStillShown = grab->endStillShown;
-        tookShots = grab->tookTitle && grab->tookEnd;
-        const FittedShot titleShot = grab->title, endShot = grab->end;
-        grab->close(0);
+    programrun::frontEndWith<FrontEndScreenGrab>([&](FrontEndScreenGrab& grab) {
+        frontEndRan = true;
+        titleShown = grab.titleShown;
+        musicPlaying = grab.musicPlaying;
+        endStillShown = grab.endStillShown;
+        tookShots = grab.tookTitle && grab.tookEnd;
+        const FittedShot titleShot = grab.title, endShot = grab.end;
         if (!tookShots) return;
         // Compared here, where the data can still be read.
         PictureSample title("gui/back/title_screen.jpg"), death("gui/back/deathscreen.jpg");
@@ -130,13 +122,9 @@ TEST_F(TitleMenuSmokeTest, theFirstScreenIsTheTitleMenuAndADeathShowsTheDeathPic
             }
         }
     });
-    const std::vector<String> arguments =
-        makeArgumentList(3, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA}.data());
-    programMain(arguments);
-    setFrontEndForTests(nullptr);
-    platform::resetWindowBackendForTests();
+    programrun::run({"-path", QEL_STARTER_DATA});
 
-    ASSERT_NE(grab, nullptr);
+    ASSERT_TRUE(frontEndRan);
     EXPECT_TRUE(titleShown) << "the first screen is the title menu";
     ASSERT_TRUE(tookShots);
     ASSERT_EQ(titleAt.size(), std::size(kPicturePlaces)) << "the pictures of the data could not be read";

@@ -16,8 +16,8 @@
 #include "engine/style/Style.h"
 #include "game/world/World.h"
 #include "platform/os/Os.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "script/TriggerFile.h"
 #include "script/TriggerManager.h"
 #include "script/TriggerProperty.h"
@@ -26,20 +26,14 @@
 #include "std_app/GameApplication.h"
 #include "std_app/tests/AppFixture.h"
 #include "std_app/tests/ServerScreen.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
-
-using testsupport::EnvironmentScope;
 
 using TriggerScreen = apptest::ServerScreen;
 
 class TriggerEditorSmokeTest : public apptest::AppFixture {
 protected:
-    bool start() {
-        return apptest::startFullScreen(app, drive, QEL_STARTER_DATA);
-    }
+    bool start() { return apptest::startFullScreen(app, drive, QEL_STARTER_DATA); }
     /// Draws frames until the server shows the colour at the point, after a
     /// few frames that let a window just closed or opened reach the server.
     bool waitForScreen(Point probe, std::uint32_t colour, TriggerScreen& screen) {
@@ -57,11 +51,8 @@ protected:
 };
 
 TEST_F(TriggerEditorSmokeTest, theListThePropertyDialogAndTheLiveViewShowTheirFramesListsAndRows) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display(realwindow::Session::Ci::Keep);
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    platform::resetWindowBackendForTests();
     ASSERT_TRUE(start());
     ASSERT_NE(theWorld, nullptr);
     registerTriggerProperties();
@@ -110,7 +101,6 @@ TEST_F(TriggerEditorSmokeTest, theListThePropertyDialogAndTheLiveViewShowTheirFr
 
     theWorld->triggers.clear();
     app.uninit();
-    platform::resetWindowBackendForTests();
 }
 
 }  // namespace

@@ -19,23 +19,20 @@
 #include "game/gui/screens/WGameMain.h"
 #include "game/net/Client.h"
 #include "game/world/World.h"
-#include "main/ProgramMain.h"
 #include "main/tests/CharacterProbe.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/SkirmishFolder.h"
 #include "main/tests/WatchedRun.h"
 #include "main_menu/WatchedMission.h"
 #include "platform/os/Os.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
 using screenprobe::CharacterFrame;
 using screenprobe::kWidth;
-using testsupport::EnvironmentScope;
 
 class WatchedMissionSmokeTest : public apptest::AppFixture {
 protected:
@@ -47,15 +44,11 @@ protected:
 };
 
 TEST_F(WatchedMissionSmokeTest, theRunningSkirmishShowsItsCharactersWhereTheyStandAndTheyMove) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
     const std::filesystem::path folder = writeSkirmish();
     ASSERT_FALSE(folder.empty());
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
     // Under CI the view would not stay open; this run ends by Escape.
-    EnvironmentScope ci("CI", nullptr);
-    platform::resetWindowBackendForTests();
 
     // A few ticks in, the player's squad walks a few steps, in the view the
     // mission opens with; two screenshots as it goes.

@@ -32,22 +32,18 @@
 #include "game/gui/screens/WTutor.h"
 #include "game/net/Client.h"
 #include "game/world/World.h"
-#include "main/ProgramMain.h"
 #include "main/tests/CharacterProbe.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main/tests/SkirmishFolder.h"
 #include "main/tests/WatchedRun.h"
 #include "main_menu/WatchedMission.h"
 #include "platform/os/Os.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
-
-using testsupport::EnvironmentScope;
 
 /// The display's 800 x 600 as full screen shows it on the server's 1024 x 768.
 Point onServer(const Point& p) { return Point(p.x * 128 / 100, p.y * 128 / 100); }
@@ -87,10 +83,6 @@ protected:
         if (!extraSpeech.empty())
             std::ofstream(folder / skirmishgen::Options().speechFile.c_str(), std::ios::binary | std::ios::app)
                 << extraSpeech;
-        EnvironmentScope backend("QEL_BACKEND", "sdl");
-        // Under CI the view would not stay open; this run ends by Escape.
-        EnvironmentScope ci("CI", nullptr);
-        platform::resetWindowBackendForTests();
         setWatchedFrameHookForTests(hook);
         watchedrun::playMission(folder.string() + ";" + QEL_STARTER_DATA, "missions/skirmish.mis", "100000",
                                 [&](const std::atomic<bool>&) {
@@ -106,8 +98,7 @@ protected:
 };
 
 TEST_F(WorldViewSmokeTest, withOneMemberSelectedThePointerOnAnEnemyShowsTheChanceAndInfoLabels) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
 
     // The view's middle this far above the enemy: its feet low in the view
@@ -205,8 +196,7 @@ TEST_F(WorldViewSmokeTest, withOneMemberSelectedThePointerOnAnEnemyShowsTheChanc
 }
 
 TEST_F(WorldViewSmokeTest, aHeldArrowKeyMovesTheViewAndTheEntityListsGoToCentresIt) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
 
     std::mutex lock;
@@ -305,8 +295,7 @@ TEST_F(WorldViewSmokeTest, aHeldArrowKeyMovesTheViewAndTheEntityListsGoToCentres
 }
 
 TEST_F(WorldViewSmokeTest, f12ShowsTheHelpPageOverTheGameUntilAKeyIsPressed) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
 
     std::mutex lock;
@@ -354,8 +343,7 @@ TEST_F(WorldViewSmokeTest, f12ShowsTheHelpPageOverTheGameUntilAKeyIsPressed) {
 }
 
 TEST_F(WorldViewSmokeTest, f6QuickSavesTheRunningGameToTheOneQuickSaveFile) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
 
     const std::filesystem::path quickSave = drive.path() / "quicksave.sav";
@@ -383,8 +371,7 @@ TEST_F(WorldViewSmokeTest, f6QuickSavesTheRunningGameToTheOneQuickSaveFile) {
 }
 
 TEST_F(WorldViewSmokeTest, f7InAMissionGameLoadsTheQuickSaveF6Wrote) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
 
     const std::filesystem::path quickSave = drive.path() / "quicksave.sav";
@@ -436,8 +423,7 @@ TEST_F(WorldViewSmokeTest, f7InAMissionGameLoadsTheQuickSaveF6Wrote) {
 }
 
 TEST_F(WorldViewSmokeTest, aMissionWithABriefingStartsOnItInTheWristComputerUntilStartMission) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
 
     std::mutex lock;
@@ -501,8 +487,7 @@ TEST_F(WorldViewSmokeTest, aMissionWithABriefingStartsOnItInTheWristComputerUnti
 }
 
 TEST_F(WorldViewSmokeTest, f9ShowsThePausePictureUntilAKeyAndGTheWristComputersMapWithItsMarkers) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
 
     std::mutex lock;
@@ -605,8 +590,7 @@ int palePixelsAround(const std::vector<std::uint32_t>& pixels, int width, int he
 }
 
 TEST_F(WorldViewSmokeTest, aClickOnAMemberSelectsItWithItsCircleAndAClickOnTheGroundWalksIt) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
 
     std::mutex lock;

@@ -20,12 +20,10 @@
 #include "main_menu/WSingleMain.h"
 #include "main_menu/character/CharacterIdentityPanel.h"
 #include "main_menu/character/WCharacter.h"
-#include "platform/window/Window.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/GameApplication.h"
 #include "std_app/tests/AppFixture.h"
 #include "std_app/tests/ServerScreen.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -64,11 +62,8 @@ protected:
 };
 
 TEST_F(CharacterSelectionSmokeTest, newCampaignShowsTheSelectionAndNewCharacterTheCreationWindow) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    realwindow::Session display(realwindow::Session::Ci::Keep);
     if (!display.running()) GTEST_SKIP() << display.problem();
-    testsupport::EnvironmentScope backend("QEL_BACKEND", "sdl");
-    platform::resetWindowBackendForTests();
     ASSERT_TRUE(apptest::startFullScreen(app, drive, QEL_STARTER_DATA));
     ASSERT_NE(theCampaign, nullptr);
 
@@ -129,7 +124,6 @@ TEST_F(CharacterSelectionSmokeTest, newCampaignShowsTheSelectionAndNewCharacterT
     menus->close(0);
     app.windowManager()->flushDeletes();
     app.uninit();
-    platform::resetWindowBackendForTests();
 }
 
 }  // namespace

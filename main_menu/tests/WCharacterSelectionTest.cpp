@@ -1,10 +1,11 @@
 // The character selection of a new campaign on a memory screen, over the
 // starter data's premade characters: paging wraps both ways, an empty list
 // shows the null entity, modify and new character go through the character
-// window (cancel puts the names back, or removes the new character; done
-// starts the campaign at once), the derived rows show at most three tags and
-// two traits, back and a close request lead to their menus, and the started
-// campaign carries the chosen character with its kit and nothing else.
+// window (cancel puts the names back, or removes the new character, as a
+// quit while it is open does; done starts the campaign at once), the derived
+// rows show at most three tags and two traits, back and a close request lead
+// to their menus, and the started campaign carries the chosen character with
+// its kit and nothing else.
 
 #include <gtest/gtest.h>
 
@@ -371,6 +372,35 @@ TEST_F(CharacterSelectionTest, backLeadsToTheSinglePlayerMenuAndACloseRequestToT
         } else {
             EXPECT_TRUE(shows<WMainMenu>());
         }
+        World::recreate();
+        EXPECT_FALSE(warnings.contains("Leak:"));
+    }
+}
+
+// A quit while the creation window is open closes the selection under it and
+// the title menu makes a fresh World: the new character goes with the
+// candidates before that, whatever the window answered, or it is reported
+// as a leak.
+TEST_F(CharacterSelectionTest, aCloseRequestWhileTheNewCharacterWindowIsOpenLeavesNoCharacterInTheWorld) {
+    for (const std::int32_t answer : {WCharacter::kCancelledResult, WCharacter::kAcceptedResult}) {
+        SCOPED_TRACE(answer);
+        WCharacterSelection* screen = openSelection();
+        ASSERT_NE(screen, nullptr);
+        const std::vector<EntityHandle> candidates = screen->candidates;
+        EntityHandle made;
+        screen->runCharacterWindow = [&](WCharacterSelection&, EntityHandle character) {
+            made = character;
+            menus->tryClose(16);
+            return answer;
+        };
+        testsupport::WarningCapture warnings;
+        screen->onNewCharacter(nullptr);
+        manager.flushDeletes();
+        ASSERT_FALSE(made.isNull());
+        EXPECT_EQ(liveEntity(made), nullptr) << "the new character is removed";
+        for (EntityHandle candidate : candidates) EXPECT_EQ(liveEntity(candidate), nullptr);
+        EXPECT_EQ(atWorldMap.shown, 0) << "no campaign starts after the quit";
+        EXPECT_TRUE(shows<WMainMenu>());
         World::recreate();
         EXPECT_FALSE(warnings.contains("Leak:"));
     }

@@ -3,8 +3,11 @@
 // frames until a probe pixel shows what the test waits for, then the whole
 // screen is read once.
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <vector>
@@ -44,6 +47,17 @@ struct ServerScreen {
         return true;
     }
 };
+
+/// The screen's pixel is the colour, give or take 2 a channel (a 16-bit
+/// screen rounds the pictures' colours); the failure says what it was.
+inline testing::AssertionResult screenPixelIs(std::uint32_t pixel, int red, int green, int blue) {
+    const int r = static_cast<int>(pixel >> 16 & 0xFF), g = static_cast<int>(pixel >> 8 & 0xFF),
+              b = static_cast<int>(pixel & 0xFF);
+    if (std::abs(r - red) <= 2 && std::abs(g - green) <= 2 && std::abs(b - blue) <= 2)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "(" << r << ", " << g << ", " << b << ") is not (" << red << ", " << green
+                                       << ", " << blue << ")";
+}
 
 /// One frame of the application, the whole screen drawn again.
 /// Starts the application on the data folder in a 1024 x 768 full screen,

@@ -19,15 +19,12 @@
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/GameApplication.h"
 #include "std_app/tests/AppFixture.h"
 #include "std_app/tests/ServerScreen.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
-
-using testsupport::EnvironmentScope;
 
 /// The world map screen's place for the owner: it enters nothing and has no editor values.
 class SmokeMapOwner : public WWindow, public WorldMapOwner {
@@ -55,9 +52,7 @@ class WorldMapSmokeTest : public apptest::AppFixture {
 protected:
     /// Starts the application on the starter data in a 1024 x 768 full screen,
     /// which the 1024 x 768 server shows pixel for pixel.
-    bool start() {
-        return apptest::startFullScreen(app, drive, QEL_STARTER_DATA);
-    }
+    bool start() { return apptest::startFullScreen(app, drive, QEL_STARTER_DATA); }
     /// The running campaign (the application's to delete): a 12 x 10 grid of
     /// 75-pixel cells of one colour, every cell unknown.
     Campaign& makeCampaign(Color ground) {
@@ -83,11 +78,8 @@ protected:
 };
 
 TEST_F(WorldMapSmokeTest, theViewShowsExploredCellsUnknownOnesBlackTheGreenMarkerAndTheFrame) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    realwindow::Session display(realwindow::Session::Ci::Keep);
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    platform::resetWindowBackendForTests();
     ASSERT_TRUE(start());
     ASSERT_EQ(platform::windowBackend(), platform::WindowBackend::Sdl);
 
@@ -124,7 +116,6 @@ TEST_F(WorldMapSmokeTest, theViewShowsExploredCellsUnknownOnesBlackTheGreenMarke
 
     owner->close(0);
     app.uninit();
-    platform::resetWindowBackendForTests();
 }
 
 }  // namespace

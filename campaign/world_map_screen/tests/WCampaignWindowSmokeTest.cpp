@@ -4,8 +4,6 @@
 // Skipped where no Xvfb is installed.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "campaign/Campaign.h"
 #include "campaign/world_map/WWorldWindow.h"
 #include "campaign/world_map_screen/WCampaignWindow.h"
@@ -14,39 +12,23 @@
 #include "engine/image/Image32.h"
 #include "engine/image/ImageZAR.h"
 #include "game/net/Client.h"
-#include "platform/window/Window.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/GameApplication.h"
 #include "std_app/tests/AppFixture.h"
 #include "std_app/tests/ServerScreen.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
-testing::AssertionResult campaignScreenPixel(std::uint32_t pixel, int red, int green, int blue) {
-    const int r = static_cast<int>(pixel >> 16 & 0xFF), g = static_cast<int>(pixel >> 8 & 0xFF),
-              b = static_cast<int>(pixel & 0xFF);
-    if (std::abs(r - red) <= 2 && std::abs(g - green) <= 2 && std::abs(b - blue) <= 2)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "(" << r << ", " << g << ", " << b << ") is not (" << red << ", " << green
-                                       << ", " << blue << ")";
-}
-
 class CampaignWindowSmokeTest : public apptest::AppFixture {
 protected:
-    bool start() {
-        return apptest::startFullScreen(app, drive, QEL_STARTER_DATA);
-    }
+    bool start() { return apptest::startFullScreen(app, drive, QEL_STARTER_DATA); }
 
     GameApplication app;
 };
 
 TEST_F(CampaignWindowSmokeTest, theScreenShowsItsBackTheExploredMapAndTheDate) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    realwindow::Session display(realwindow::Session::Ci::Keep);
     if (!display.running()) GTEST_SKIP() << display.problem();
-    testsupport::EnvironmentScope backend("QEL_BACKEND", "sdl");
-    platform::resetWindowBackendForTests();
     ASSERT_TRUE(start());
 
     theCampaign = new Campaign();  // the application's to delete
@@ -73,17 +55,16 @@ TEST_F(CampaignWindowSmokeTest, theScreenShowsItsBackTheExploredMapAndTheDate) {
         app, explored, [](std::uint32_t p) { return p == 0x5A8C3C; }, shot))
         << "the explored cell never showed";
     const Point metal = onScreen(720, 480);
-    EXPECT_TRUE(campaignScreenPixel(shot.at(metal.x, metal.y), 112, 104, 84)) << "the back's metal";
+    EXPECT_TRUE(apptest::screenPixelIs(shot.at(metal.x, metal.y), 112, 104, 84)) << "the back's metal";
     const Point unknown = onScreen(27 + 100, 23 + 500);
-    EXPECT_TRUE(campaignScreenPixel(shot.at(unknown.x, unknown.y), 0, 0, 0)) << "an unknown cell";
+    EXPECT_TRUE(apptest::screenPixelIs(shot.at(unknown.x, unknown.y), 0, 0, 0)) << "an unknown cell";
     const Point month = onScreen(672 + 12, 17 + 5);
-    EXPECT_TRUE(campaignScreenPixel(shot.at(month.x, month.y), 255, 255, 255)) << "the month plate";
+    EXPECT_TRUE(apptest::screenPixelIs(shot.at(month.x, month.y), 255, 255, 255)) << "the month plate";
     const Point dial = onScreen(697 + 20, 55 + 20);
-    EXPECT_TRUE(campaignScreenPixel(shot.at(dial.x, dial.y), 36, 36, 36)) << "the hour dial's hand";
+    EXPECT_TRUE(apptest::screenPixelIs(shot.at(dial.x, dial.y), 36, 36, 36)) << "the hour dial's hand";
 
     screen->close(0);
     app.uninit();
-    platform::resetWindowBackendForTests();
 }
 
 }  // namespace

@@ -24,16 +24,13 @@
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "script/TriggerProperty.h"
 #include "std_app/GameApplication.h"
 #include "std_app/tests/AppFixture.h"
 #include "std_app/tests/ServerScreen.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
-
-using testsupport::EnvironmentScope;
 
 using apptest::ServerScreen;
 
@@ -41,9 +38,7 @@ class ToolbarSmokeTest : public apptest::AppFixture {
 protected:
     /// Starts the application on the starter data in a 1024 x 768 full screen,
     /// which the 1024 x 768 server shows pixel for pixel.
-    bool start() {
-        return apptest::startFullScreen(app, drive, QEL_STARTER_DATA);
-    }
+    bool start() { return apptest::startFullScreen(app, drive, QEL_STARTER_DATA); }
     /// Draws frames until the server shows the colour at the point (screen
     /// coordinates), then reads the whole screen.
     bool waitForScreen(Point probe, std::uint32_t colour, ServerScreen& screen) {
@@ -57,11 +52,8 @@ protected:
 };
 
 TEST_F(ToolbarSmokeTest, theQualifiedNumberDialogShowsItsFrameTheThreeChoicesAndTheNumBox) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    realwindow::Session display(realwindow::Session::Ci::Keep);
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    platform::resetWindowBackendForTests();
     ASSERT_TRUE(start());
     ASSERT_EQ(platform::windowBackend(), platform::WindowBackend::Sdl);
 
@@ -88,15 +80,11 @@ TEST_F(ToolbarSmokeTest, theQualifiedNumberDialogShowsItsFrameTheThreeChoicesAnd
 
     dialog->close(16);
     app.uninit();
-    platform::resetWindowBackendForTests();
 }
 
 TEST_F(ToolbarSmokeTest, theFolderBrowserShowsTheIconsAndNamesOfTheStarterSprites) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display(realwindow::Session::Ci::Keep);
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    platform::resetWindowBackendForTests();
     ASSERT_TRUE(start());
 
     auto* dialog = new WFolderBrowserDialog(app.windowManager()->root(), String("choose sprite"), String("sprites/"),
@@ -135,7 +123,6 @@ TEST_F(ToolbarSmokeTest, theFolderBrowserShowsTheIconsAndNamesOfTheStarterSprite
 
     dialog->close(16);
     app.uninit();
-    platform::resetWindowBackendForTests();
 }
 
 /// The rows a trigger property's describe pass makes for the trigger editor.
@@ -158,11 +145,8 @@ std::int32_t firstRowOf(const std::vector<ToolBarParam>& rows, std::int32_t kind
 }
 
 TEST_F(ToolbarSmokeTest, toolbarsOfATriggerPropertyAndAnItemShowTheirHeadingsAndEditorsInPlace) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display(realwindow::Session::Ci::Keep);
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    platform::resetWindowBackendForTests();
     ASSERT_TRUE(start());
     WWindow* root = app.windowManager()->root();
 
@@ -224,15 +208,11 @@ TEST_F(ToolbarSmokeTest, toolbarsOfATriggerPropertyAndAnItemShowTheirHeadingsAnd
     compact->close(16);
     wide->close(16);
     app.uninit();
-    platform::resetWindowBackendForTests();
 }
 
 TEST_F(ToolbarSmokeTest, theInventoryEditorShowsItsEntriesAndTheirCounts) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display(realwindow::Session::Ci::Keep);
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    platform::resetWindowBackendForTests();
     ASSERT_TRUE(start());
 
     auto* frame = new WFrameWindow(app.windowManager()->root(), Rect(100, 100, 420, 520));
@@ -264,7 +244,6 @@ TEST_F(ToolbarSmokeTest, theInventoryEditorShowsItsEntriesAndTheirCounts) {
 
     frame->close(16);
     app.uninit();
-    platform::resetWindowBackendForTests();
 }
 
 }  // namespace

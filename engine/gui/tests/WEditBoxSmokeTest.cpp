@@ -2,23 +2,19 @@
 // one box pastes into another. Skipped where no Xvfb is installed.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/window/KeyEvent.h"
 #include "platform/window/Window.h"
-#include "tests/support/VirtualDisplay.h"
+#include "platform/window/tests/RealWindow.h"
 
 namespace {
 
 TEST(EditBoxSmokeTest, aCopyInOneBoxPastesIntoAnotherThroughTheRealClipboard) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display(realwindow::Session::Ci::Keep);
     if (!display.running()) GTEST_SKIP() << display.problem();
-    setenv("QEL_BACKEND", "sdl", 1);
-    platform::resetWindowBackendForTests();
     ASSERT_EQ(platform::windowBackend(), platform::WindowBackend::Sdl) << platform::windowBackendNote();
     {
         // The X clipboard belongs to a window.
@@ -39,8 +35,6 @@ TEST(EditBoxSmokeTest, aCopyInOneBoxPastesIntoAnotherThroughTheRealClipboard) {
         EXPECT_STREQ(to->getText().c_str(), "caf\xE9 au lait");
         window->destroy();
     }
-    setenv("QEL_BACKEND", "headless", 1);
-    platform::resetWindowBackendForTests();
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 // Skipped where no Xvfb is installed.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 
 #include "common/CommandLine.h"
@@ -21,23 +20,12 @@
 #include "game/entity/actor/Actor.h"
 #include "game/world/tests/WorldFixture.h"
 #include "main_menu/character/WCharacter.h"
-#include "platform/window/Window.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/GameApplication.h"
 #include "std_app/tests/AppFixture.h"
 #include "std_app/tests/ServerScreen.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
-
-testing::AssertionResult characterScreenPixel(std::uint32_t pixel, int red, int green, int blue) {
-    const int r = static_cast<int>(pixel >> 16 & 0xFF), g = static_cast<int>(pixel >> 8 & 0xFF),
-              b = static_cast<int>(pixel & 0xFF);
-    if (std::abs(r - red) <= 2 && std::abs(g - green) <= 2 && std::abs(b - blue) <= 2)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "(" << r << ", " << g << ", " << b << ") is not (" << red << ", " << green
-                                       << ", " << blue << ")";
-}
 
 /// The face's own colour at a point, as the screen shows an opaque 32-bit pixel.
 std::uint32_t faceColour(Image& face, Point at) {
@@ -79,11 +67,8 @@ protected:
 };
 
 TEST_F(CharacterSmokeTest, reviewShowsTheReviewBackAndTheDoneAndCancelFaces) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    realwindow::Session display(realwindow::Session::Ci::Keep);
     if (!display.running()) GTEST_SKIP() << display.problem();
-    testsupport::EnvironmentScope backend("QEL_BACKEND", "sdl");
-    platform::resetWindowBackendForTests();
     ASSERT_TRUE(start());
 
     // Gone before the application: its end deletes whichever World is current.
@@ -101,18 +86,18 @@ TEST_F(CharacterSmokeTest, reviewShowsTheReviewBackAndTheDoneAndCancelFaces) {
         app, well, [](std::uint32_t p) { return p == 0x143C64; }, shot))
         << "the review back's well never showed";
     const Point screen = onScreen(450, 300);
-    EXPECT_TRUE(characterScreenPixel(shot.at(screen.x, screen.y), 190, 196, 152)) << "the description screen";
+    EXPECT_TRUE(apptest::screenPixelIs(shot.at(screen.x, screen.y), 190, 196, 152)) << "the description screen";
     // Below the identity buttons along the top.
     const Point frame = onScreen(1, 300);
-    EXPECT_TRUE(characterScreenPixel(shot.at(frame.x, frame.y), 22, 24, 20)) << "the frame";
+    EXPECT_TRUE(apptest::screenPixelIs(shot.at(frame.x, frame.y), 22, 24, 20)) << "the frame";
     for (WQELButton* button : {window->doneButton, window->cancelButton}) {
         ASSERT_NE(button, nullptr);
         ASSERT_NE(button->upImage(), nullptr);
         const Point corner(3, 3);
         const Point at = onScreen(button->rect().left + corner.x, button->rect().top + corner.y);
         const std::uint32_t expected = faceColour(*button->upImage(), corner);
-        EXPECT_TRUE(characterScreenPixel(shot.at(at.x, at.y), static_cast<int>(expected >> 16 & 0xFF),
-                                         static_cast<int>(expected >> 8 & 0xFF), static_cast<int>(expected & 0xFF)))
+        EXPECT_TRUE(apptest::screenPixelIs(shot.at(at.x, at.y), static_cast<int>(expected >> 16 & 0xFF),
+                                           static_cast<int>(expected >> 8 & 0xFF), static_cast<int>(expected & 0xFF)))
             << "the button's face";
     }
 
@@ -125,23 +110,19 @@ TEST_F(CharacterSmokeTest, reviewShowsTheReviewBackAndTheDoneAndCancelFaces) {
     }
     // The perks tab's strip: the open tab raised, the others sunk.
     const Point openTab = onScreen(2 + 9, 318 + 3);
-    EXPECT_TRUE(characterScreenPixel(shot.at(openTab.x, openTab.y), 96, 100, 74)) << "the open perks tab";
+    EXPECT_TRUE(apptest::screenPixelIs(shot.at(openTab.x, openTab.y), 96, 100, 74)) << "the open perks tab";
     const Point closedTab = onScreen(2 + 150, 318 + 8);
-    EXPECT_TRUE(characterScreenPixel(shot.at(closedTab.x, closedTab.y), 36, 38, 34)) << "the closed status tab";
+    EXPECT_TRUE(apptest::screenPixelIs(shot.at(closedTab.x, closedTab.y), 36, 38, 34)) << "the closed status tab";
 
     window->close(0);
     app.windowManager()->flushDeletes();
     world.reset();
     app.uninit();
-    platform::resetWindowBackendForTests();
 }
 
 TEST_F(CharacterSmokeTest, creationShowsTheTagBoxesAndTheTraitRows) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    realwindow::Session display(realwindow::Session::Ci::Keep);
     if (!display.running()) GTEST_SKIP() << display.problem();
-    testsupport::EnvironmentScope backend("QEL_BACKEND", "sdl");
-    platform::resetWindowBackendForTests();
     ASSERT_TRUE(start());
 
     std::optional<worldtest::ScopedWorld> world;
@@ -165,8 +146,8 @@ TEST_F(CharacterSmokeTest, creationShowsTheTagBoxesAndTheTraitRows) {
             const std::uint32_t expected = faceColour(*empty, corner);
             const Point at(origin.x + box->rect().left + corner.x, origin.y + box->rect().top + corner.y);
             const auto result =
-                characterScreenPixel(shot.at(at.x, at.y), static_cast<int>(expected >> 16 & 0xFF),
-                                     static_cast<int>(expected >> 8 & 0xFF), static_cast<int>(expected & 0xFF));
+                apptest::screenPixelIs(shot.at(at.x, at.y), static_cast<int>(expected >> 16 & 0xFF),
+                                       static_cast<int>(expected >> 8 & 0xFF), static_cast<int>(expected & 0xFF));
             if (!result) return result;
         }
         return testing::AssertionSuccess();
@@ -186,7 +167,6 @@ TEST_F(CharacterSmokeTest, creationShowsTheTagBoxesAndTheTraitRows) {
     app.windowManager()->flushDeletes();
     world.reset();
     app.uninit();
-    platform::resetWindowBackendForTests();
 }
 
 }  // namespace

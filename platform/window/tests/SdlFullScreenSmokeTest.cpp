@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <iterator>
 #include <vector>
 
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
-#include "tests/support/VirtualDisplay.h"
+#include "platform/window/tests/RealWindow.h"
 
 namespace {
 
@@ -46,11 +45,8 @@ std::uint32_t pixelAt(platform::NativeWindow& window, int x, int y, std::uint32_
 }
 
 TEST(SdlFullScreenSmokeTest, aFrameFitsTheScreenWithBordersAndClicksLandOnItsPixels) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    realwindow::Session display(realwindow::Session::Ci::Keep);
     if (!display.running()) GTEST_SKIP() << display.problem();
-    setenv("QEL_BACKEND", "sdl", 1);
-    platform::resetWindowBackendForTests();
     ASSERT_EQ(platform::windowBackend(), platform::WindowBackend::Sdl) << platform::windowBackendNote();
     {
         auto window = platform::makeNativeWindow(platform::WindowBackend::Sdl);
@@ -95,15 +91,11 @@ TEST(SdlFullScreenSmokeTest, aFrameFitsTheScreenWithBordersAndClicksLandOnItsPix
         EXPECT_EQ(platform::pointY(press.lParam), 0);
         window->destroy();
     }
-    platform::resetWindowBackendForTests();
 }
 
 TEST(SdlFullScreenSmokeTest, eachFrameShowsWhatWasPresentedLastAlsoWhenItRepeatsAnEarlierOne) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768, no window manager
+    realwindow::Session display(realwindow::Session::Ci::Keep);
     if (!display.running()) GTEST_SKIP() << display.problem();
-    setenv("QEL_BACKEND", "sdl", 1);
-    platform::resetWindowBackendForTests();
     ASSERT_EQ(platform::windowBackend(), platform::WindowBackend::Sdl) << platform::windowBackendNote();
     {
         auto window = platform::makeNativeWindow(platform::WindowBackend::Sdl);
@@ -142,7 +134,6 @@ TEST(SdlFullScreenSmokeTest, eachFrameShowsWhatWasPresentedLastAlsoWhenItRepeats
         }
         window->destroy();
     }
-    platform::resetWindowBackendForTests();
 }
 
 }  // namespace

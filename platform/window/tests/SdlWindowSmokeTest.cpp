@@ -2,13 +2,12 @@
 // messages. Skipped where no Xvfb is installed.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
-#include "tests/support/VirtualDisplay.h"
+#include "platform/window/tests/RealWindow.h"
 
 namespace {
 
@@ -38,11 +37,8 @@ const platform::WindowMessage* find(const std::vector<platform::WindowMessage>& 
 }
 
 TEST(SdlWindowSmokeTest, aKeyAndAClickArriveAsWindowMessages) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display(realwindow::Session::Ci::Keep);
     if (!display.running()) GTEST_SKIP() << display.problem();
-    setenv("QEL_BACKEND", "sdl", 1);
-    platform::resetWindowBackendForTests();
     ASSERT_EQ(platform::windowBackend(), platform::WindowBackend::Sdl) << platform::windowBackendNote();
 
     {
@@ -83,15 +79,11 @@ TEST(SdlWindowSmokeTest, aKeyAndAClickArriveAsWindowMessages) {
         window->destroy();
         EXPECT_FALSE(window->exists());
     }
-    platform::resetWindowBackendForTests();
 }
 
 TEST(SdlWindowSmokeTest, typedCharactersFollowTheLayoutWhileKeysStayByPosition) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display(realwindow::Session::Ci::Keep);
     if (!display.running()) GTEST_SKIP() << display.problem();
-    setenv("QEL_BACKEND", "sdl", 1);
-    platform::resetWindowBackendForTests();
     {
         auto window = platform::makeNativeWindow(platform::WindowBackend::Sdl);
         ASSERT_TRUE(window->create("layout"));
@@ -118,7 +110,6 @@ TEST(SdlWindowSmokeTest, typedCharactersFollowTheLayoutWhileKeysStayByPosition) 
         EXPECT_EQ(typed->wParam, 'z');
         window->destroy();
     }
-    platform::resetWindowBackendForTests();
 }
 
 }  // namespace

@@ -1,42 +1,24 @@
-// Writes the starter clip "movie/starter.avi". With --check, compares the
-// file already in the folder with what it would write.
+// Writes the starter data's movies: the starter clip "movie/starter.avi" and
+// the title menu's intro clips. With --check, compares the files already in
+// the folder with what it would write.
 //
 //   make_starter_movie <data folder>
 //   make_starter_movie --check <data folder>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include "StarterClip.h"
+#include "data/core/gui/generator/GeneratorOutputs.h"
 
 int main(int argc, char** argv) {
-    const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
-    if (argc != 2 && !check) {
-        std::fprintf(stderr, "usage: %s [--check] <data folder>\n", argv[0]);
-        return 2;
-    }
-    const std::filesystem::path folder = std::filesystem::path(argv[argc - 1]) / "movie";
-    const std::filesystem::path path = folder / "starter.avi";
-    const std::string bytes = starterclip::clipBytes();
-    if (check) {
-        std::ifstream in(path, std::ios::binary);
-        const std::string present((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.is_open() || present != bytes) {
-            std::fprintf(stderr, "%s is not current: run make_starter_movie on the data folder\n",
-                         path.string().c_str());
-            return 1;
-        }
-        return 0;
-    }
-    std::filesystem::create_directories(folder);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
-        return 1;
-    }
-    return 0;
+    return starter::writeOrCheckOutputs(
+        argc, argv,
+        [] {
+            std::vector<starter::Output> outputs;
+            for (const starterclip::MovieFile& movie : starterclip::kMovieFiles)
+                outputs.push_back({std::string("movie/") + movie.name,
+                                   starterclip::clipBytes(movie.width, movie.height, movie.frames)});
+            return outputs;
+        },
+        ": run make_starter_movie on the data folder");
 }

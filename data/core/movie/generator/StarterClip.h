@@ -38,4 +38,22 @@ enum class FrameKind { RunLength8, Plain24 };
 /// The clip with the given size and frame count (tests and fuzz seeds want smaller ones).
 std::string clipBytes(int width, int height, int frames, FrameKind kind = FrameKind::RunLength8);
 
+/// A movie file of the starter data: its name under "movie/" and its clip.
+struct MovieFile {
+    const char* name;
+    int width;
+    int height;
+    int frames;
+};
+
+/// Every movie the starter data holds: the starter clip, and a second each
+/// of the same picture at half its size for the title menu's intro play
+/// list (the names are what the game asks for; the content is an AVI, which
+/// the movie layer tells by its bytes).
+inline constexpr MovieFile kMovieFiles[] = {
+    {"starter.avi", kWidth, kHeight, kFrameCount},
+    {"intro.bik", kWidth / 2, kHeight / 2, kFramesPerSecond},
+    {"ss00.bik", kWidth / 2, kHeight / 2, kFramesPerSecond},
+};
+
 }  // namespace starterclip
