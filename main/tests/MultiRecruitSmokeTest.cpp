@@ -16,16 +16,14 @@
 #include "engine/time/TimeManager.h"
 #include "game/gui/screens/WPortrait.h"
 #include "game/net/Client.h"
-#include "main/ProgramMain.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/WMenuManager.h"
 #include "main_menu/recruit/WMultiRecruit.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -33,7 +31,6 @@ using screenprobe::channelDistance;
 using screenprobe::FittedShot;
 using screenprobe::kPictureTolerance;
 using screenprobe::PictureSample;
-using testsupport::EnvironmentScope;
 
 /// Places of the background no widget covers, in the screen's coordinates;
 /// the last lies in the chat's well, where the single-player screen has none.
@@ -120,16 +117,11 @@ private:
 class MultiRecruitSmokeTest : public apptest::AppFixture {};
 
 TEST_F(MultiRecruitSmokeTest, theSquadStepShowsTheScreenOverItsPictureWithTheReadyMadePortraitsAndDoneHandsOneOver) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    EnvironmentScope audio("SDL_AUDIODRIVER", "dummy");
-    platform::resetWindowBackendForTests();
     platform::xtest::movePointer(screenprobe::kWidth - 4, screenprobe::kHeight - 4);
 
-    SquadScreenGrab* grab = nullptr;
+    bool frontEndRan = false;
     FittedShot shot;
     Point origin;
     Rect firstRow;
@@ -137,29 +129,22 @@ TEST_F(MultiRecruitSmokeTest, theSquadStepShowsTheScreenOverItsPictureWithTheRea
     std::size_t rows = 0, handedOver = 0;
     bool took = false, chosen = false, backRead = false;
     std::vector<Color> back;
-    setFrontEndForTests([&](WWindowManager* windows) {
-        setFrontEndForTests(nullptr);
-        grab = new SquadScreenGrab(windows->root());
-        runFrontEnd(windows);
-        shot = grab->shot;
-        origin = grab->origin;
-        firstRow = grab->firstRow;
-        firstPortrait = grab->firstPortrait;
-        rows = grab->rows;
-        took = grab->took;
-        chosen = grab->chosen;
-        handedOver = grab->handedOver;
-        backRead = grab->backRead;
-        back = grab->back;
-        grab->close(0);
+    programrun::frontEndWith<SquadScreenGrab>([&](SquadScreenGrab& grab) {
+        frontEndRan = true;
+        shot = grab.shot;
+        origin = grab.origin;
+        firstRow = grab.firstRow;
+        firstPortrait = grab.firstPortrait;
+        rows = grab.rows;
+        took = grab.took;
+        chosen = grab.chosen;
+        handedOver = grab.handedOver;
+        backRead = grab.backRead;
+        back = grab.back;
     });
-    const std::vector<String> arguments =
-        makeArgumentList(3, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA}.data());
-    programMain(arguments);
-    setFrontEndForTests(nullptr);
-    platform::resetWindowBackendForTests();
+    programrun::run({"-path", QEL_STARTER_DATA});
 
-    ASSERT_NE(grab, nullptr);
+    ASSERT_TRUE(frontEndRan);
     ASSERT_TRUE(took) << "the squad screen never showed";
     EXPECT_TRUE(chosen) << "Done ends the squad step with a squad";
     EXPECT_EQ(handedOver, 1u) << "the one character hired";

@@ -16,16 +16,14 @@
 #include "game/gui/options/WRadioButton.h"
 #include "game/gui/setup/WGameOptionsWindow.h"
 #include "game/gui/setup/WGameSetup.h"
-#include "main/ProgramMain.h"
+#include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/WMainMenu.h"
 #include "main_menu/WMenuManager.h"
-#include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/EnvironmentScope.h"
-#include "tests/support/VirtualDisplay.h"
 
 namespace {
 
@@ -33,7 +31,6 @@ using screenprobe::channelDistance;
 using screenprobe::FittedShot;
 using screenprobe::kPictureTolerance;
 using screenprobe::PictureSample;
-using testsupport::EnvironmentScope;
 
 WGameSetup* hostLobbyOn(WWindow* root) {
     for (WWindow* child = root->firstChild(); child != nullptr; child = child->next())
@@ -113,31 +110,23 @@ private:
 class ServerOptionsSmokeTest : public apptest::AppFixture {};
 
 TEST_F(ServerOptionsSmokeTest, theHostsOptionsButtonShowsTheRulesWindowWithItsKnobs) {
-    testsupport::SystemLibraryLeaksIgnored systemLeaks;
-    testsupport::VirtualDisplay display;  // 1024 x 768
+    realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
-    EnvironmentScope backend("QEL_BACKEND", "sdl");
-    EnvironmentScope ci("CI", nullptr);
-    EnvironmentScope audio("SDL_AUDIODRIVER", "dummy");
-    platform::resetWindowBackendForTests();
     platform::xtest::movePointer(screenprobe::kWidth - 2, screenprobe::kHeight - 2);
 
-    RulesWindowGrab* grab = nullptr;
+    bool frontEndRan = false;
     bool tookRules = false, titleAgain = false;
     int backgroundPlaces = 0, backgroundMatches = 0, lobbyDiffers = 0;
     int knobPlaces = 0, knobMatches = 0;
     std::size_t knobsShown = 0, knobCount = 0;
-    setFrontEndForTests([&](WWindowManager* windows) {
-        setFrontEndForTests(nullptr);
-        grab = new RulesWindowGrab(windows->root());
-        runFrontEnd(windows);
-        tookRules = grab->tookRules;
-        titleAgain = grab->titleAgain;
-        const FittedShot shot = grab->shot;
-        const Point at = grab->origin;
-        const std::vector<ShownKnob> knobs = grab->knobs;
+    programrun::frontEndWith<RulesWindowGrab>([&](RulesWindowGrab& grab) {
+        frontEndRan = true;
+        tookRules = grab.tookRules;
+        titleAgain = grab.titleAgain;
+        const FittedShot shot = grab.shot;
+        const Point at = grab.origin;
+        const std::vector<ShownKnob> knobs = grab.knobs;
         knobCount = knobs.size();
-        grab->close(0);
         if (!tookRules) return;
         // Compared here, where the data can still be read.
         PictureSample background("gui/back/server_options.zar");
@@ -178,13 +167,9 @@ TEST_F(ServerOptionsSmokeTest, theHostsOptionsButtonShowsTheRulesWindowWithItsKn
             }
         }
     });
-    const std::vector<String> arguments =
-        makeArgumentList(3, std::vector<const char*>{"qel", "-path", QEL_STARTER_DATA}.data());
-    programMain(arguments);
-    setFrontEndForTests(nullptr);
-    platform::resetWindowBackendForTests();
+    programrun::run({"-path", QEL_STARTER_DATA});
 
-    ASSERT_NE(grab, nullptr);
+    ASSERT_TRUE(frontEndRan);
     ASSERT_TRUE(tookRules) << "the click on the lobby's options button opens the rules window";
     EXPECT_TRUE(titleAgain) << "Cancel and Leave bring the title menu";
     ASSERT_GT(backgroundPlaces, 0) << "the window's picture could not be read";
