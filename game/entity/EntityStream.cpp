@@ -417,15 +417,20 @@ bool takeKeysInMemory(EntityStream& run, const std::uint8_t* block, std::int32_t
         const std::uint32_t length = littleEndian32(block + at);
         if (length > BIStream::kMaxStringLength || end - at - 4 < std::uint64_t{length} + 8) return false;
         if (same) {
-            const String& key = keys[i].key;
-            same = key.length() == length && sameBytes(key.c_str(), block + at + 4, length);
+            EntityStream::KeyRecord& record = keys[i];
+            same = record.key.length() == length && sameBytes(record.key.c_str(), block + at + 4, length);
+            // The kept table takes this block's kinds and positions on the
+            // way; a table given up is emptied or refilled whole after.
+            record.entry.kind = static_cast<std::int32_t>(littleEndian32(block + at + 4 + length));
+            record.entry.position = static_cast<std::int32_t>(start + static_cast<std::int64_t>(at) + 8 + length);
         }
         at += 4 + std::uint64_t{length} + 8;
         if (littleEndian32(block + at - 4) > end - at) return false;
         at += littleEndian32(block + at - 4);
     }
     tableLength = static_cast<std::int32_t>(at);
-    if (same || run.reusesKeyTable(block, count)) {
+    if (same) return true;
+    if (run.reusesKeyTable(block, count)) {
         at = 0;
         for (EntityStream::KeyRecord& record : keys) {
             at += 4 + std::uint64_t{littleEndian32(block + at)};
