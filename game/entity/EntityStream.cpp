@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <typeinfo>
 
 #include "engine/file/StringFile.h"
@@ -873,14 +874,60 @@ void EntityStreamStruct::writeTaggedBlock(EntityStream& stream) {
     stream.output->writeString(bytes);
 }
 
+namespace {
+
+/// The empty extra-data stream most blocks read: one stream over one empty
+/// file, set back to its start before each use. A read inside another's
+/// (a class reading entities in its readTagged) takes a stream of its own.
+class EmptyTaggedInput {
+public:
+    EmptyTaggedInput() {
+        Held& held = shared();
+        if (held.busy) {
+            own_.emplace(true, held.file.get());
+            own_->seek(0);
+            return;
+        }
+        held.busy = true;
+        held.in.restart();
+        taken_ = &held;
+    }
+    ~EmptyTaggedInput() {
+        if (taken_ != nullptr) taken_->busy = false;
+    }
+    EmptyTaggedInput(const EmptyTaggedInput&) = delete;
+    EmptyTaggedInput& operator=(const EmptyTaggedInput&) = delete;
+
+    BIStream& stream() { return taken_ != nullptr ? taken_->in : *own_; }
+
+private:
+    struct Held {
+        // Nothing writes to it: every reader sees no bytes.
+        Ref<StringFile> file = makeRef<StringFile>();
+        BIStream in{true, file.get()};
+        bool busy = false;
+    };
+    static Held& shared() {
+        thread_local Held held;
+        return held;
+    }
+    Held* taken_ = nullptr;
+    std::optional<BIStream> own_;
+};
+
+}  // namespace
+
 void EntityStreamStruct::readTaggedBlock(EntityStream& stream) {
     String bytes;
     stream.readStringRecord(kTaggedKey, KindStruct, bytes);
-    // Most classes have no extra data: their empty stream is one file shared
-    // by every read, which nothing writes to.
-    thread_local const Ref<StringFile> noBytes = makeRef<StringFile>();
-    const Ref<StringFile> file = bytes.empty() ? Ref<StringFile>() : makeRef<StringFile>(bytes);
-    BIStream extra(true, bytes.empty() ? noBytes.get() : file.get());
+    if (bytes.empty()) {
+        // Most classes have no extra data, and an absent block is every class's to accept.
+        EmptyTaggedInput none;
+        readTagged(none.stream());
+        return;
+    }
+    const Ref<StringFile> file = makeRef<StringFile>(bytes);
+    BIStream extra(true, file.get());
     extra.seek(0);
     readTagged(extra);
     // A block its class could not read makes the whole read fail, so loaders

@@ -329,6 +329,53 @@ TEST_F(EntityStreamTest, nestedBlockRoundTripsAndAMissingOneResetsToDefaults) {
     EXPECT_EQ(reset.after, 4);
 }
 
+/// Notes what its empty extra data looks like on entry, can read a block of
+/// its own while it holds that stream, then reads from it.
+struct EmptyExtraProbe : EntityStreamStruct {
+    void readTagged(BIStream& in) override {
+        goodOnEntry = in.good();
+        positionOnEntry = in.tell();
+        if (inner != nullptr) {
+            EmptyExtraProbe* next = inner;
+            inner = nullptr;
+            innerRead = streamtest::readBlock(*next, innerBytes);
+            goodAfterInner = in.good();
+        }
+        std::int32_t value = 0;
+        in.readInt(value);
+        failedAfterRead = in.failed();
+    }
+    bool goodOnEntry = false;
+    std::int32_t positionOnEntry = -1;
+    bool goodAfterInner = false;
+    bool failedAfterRead = false;
+    bool innerRead = false;
+    EmptyExtraProbe* inner = nullptr;
+    std::string innerBytes;
+};
+
+TEST_F(EntityStreamTest, everyBlockWithoutExtraDataReadsAFreshEmptyStreamOfItsOwn) {
+    const std::string bytes = blockOfRecords({});
+    // One read after another: a stream the last reader left failed must not reach the next.
+    for (int i = 0; i < 3; ++i) {
+        EmptyExtraProbe probe;
+        ASSERT_TRUE(readBlock(probe, bytes)) << i;
+        EXPECT_TRUE(probe.goodOnEntry) << i;
+        EXPECT_EQ(probe.positionOnEntry, 0) << i;
+        EXPECT_TRUE(probe.failedAfterRead) << "nothing to read in it " << i;
+    }
+    // A read inside the reader's own: the inner reader's failed read stays in its own stream.
+    EmptyExtraProbe innermost;
+    EmptyExtraProbe outer;
+    outer.inner = &innermost;
+    outer.innerBytes = bytes;
+    ASSERT_TRUE(readBlock(outer, bytes));
+    EXPECT_TRUE(outer.innerRead);
+    EXPECT_TRUE(innermost.goodOnEntry) << "the inner read has a fresh stream too";
+    EXPECT_TRUE(innermost.failedAfterRead);
+    EXPECT_TRUE(outer.goodAfterInner) << "the inner read must not touch the outer's stream";
+}
+
 TEST_F(EntityStreamTest, valueOnlyWriteHasEveryFieldWithItsSize) {
     Plain p;
     const std::string expected =
