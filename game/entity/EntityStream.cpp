@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <typeinfo>
 
@@ -1167,44 +1168,62 @@ void EntityStream::runNested(EntityStreamStruct& nested) {
 
 namespace {
 
-/// A payload view taken from those kept for the next nested block: one is
-/// read per entity at least, and each would allocate its own. A kept view
-/// is handed out only while nobody else holds it, and lets go of the file
-/// it looked into once its block is read.
+/// A payload view, with a stream over it, taken from those kept for the
+/// next nested block: one is read per entity at least, and each would
+/// allocate its own. A kept view is handed out only while nobody else holds
+/// it, and lets go of the file it looked into once its block is read.
 class KeptPayloadView {
 public:
     KeptPayloadView() {
-        std::vector<Ref<SubFile>>& kept = keptViews();
-        for (const Ref<SubFile>& view : kept) {
-            if (view->refCount() == 1) {
-                view_ = view;
-                owners_ = 2;
+        std::vector<std::unique_ptr<Kept>>& kept = keptViews();
+        for (const std::unique_ptr<Kept>& entry : kept) {
+            if (entry->view->refCount() == kKeptOwners) {
+                kept_ = entry.get();
+                view_ = entry->view;
                 return;
             }
         }
         view_ = makeRef<SubFile>();
         if (kept.size() < kKept) {
-            kept.push_back(view_);
-            owners_ = 2;
+            kept.push_back(std::make_unique<Kept>(view_));
+            kept_ = kept.back().get();
         }
     }
     ~KeptPayloadView() {
-        if (view_->refCount() == owners_) view_->close();
+        own_.reset();
+        if (view_->refCount() == (kept_ != nullptr ? kKeptOwners + 1 : 1)) view_->close();
     }
     KeptPayloadView(const KeptPayloadView&) = delete;
     KeptPayloadView& operator=(const KeptPayloadView&) = delete;
 
     Ref<SubFile>& view() { return view_; }
+    /// A stream over the opened view, as a new one at its start.
+    BIStream& stream() {
+        if (kept_ != nullptr) {
+            kept_->in.restart();
+            return kept_->in;
+        }
+        own_.emplace(true, view_.get());
+        own_->seek(0);
+        return *own_;
+    }
 
 private:
+    struct Kept {
+        explicit Kept(const Ref<SubFile>& made) : view(made), in(true, made.get()) {}
+        Ref<SubFile> view;
+        BIStream in;
+    };
     static constexpr std::size_t kKept = EntityStream::kMaxNestingDepth + 2;
-    static std::vector<Ref<SubFile>>& keptViews() {
-        thread_local std::vector<Ref<SubFile>> views;
+    /// References to a free kept view: the list's and its stream's.
+    static constexpr std::int32_t kKeptOwners = 2;
+    static std::vector<std::unique_ptr<Kept>>& keptViews() {
+        thread_local std::vector<std::unique_ptr<Kept>> views;
         return views;
     }
+    Kept* kept_ = nullptr;
     Ref<SubFile> view_;
-    /// References held by this holder and the kept list.
-    std::int32_t owners_ = 1;
+    std::optional<BIStream> own_;
 };
 
 }  // namespace
@@ -1215,9 +1234,7 @@ void EntityStream::readNested(const char* name, EntityStreamStruct& nested) {
     std::int32_t end = 0;
     const Payload payload = openStringPayload(name, KindStruct, view, end);
     if (payload == PayloadPresent) {
-        BIStream in(true, view.get());
-        in.seek(0);
-        const bool read = readEntityStreamBlock(nested, in, deep, templateRead, depth + 1);
+        const bool read = readEntityStreamBlock(nested, kept.stream(), deep, templateRead, depth + 1);
         input->seek(end);
         if (read || entityStreamHooks().readRefused()) return;
     }
