@@ -139,13 +139,11 @@ std::uint32_t keyHash(const char* text, std::size_t length) {
     return hash;
 }
 
-/// The record key equals the name as String's operator== finds it; in the
-/// usual case-sensitive mode one pass over the key, without the name's length.
-bool sameKey(const String& key, bool withoutNul, const char* name) {
-    if (String::caseSensitivity <= 0) return key == name;
+/// The record key equals the name as String's operator== finds it.
+bool sameKey(const String& key, bool withoutNul, FieldName name) {
+    if (String::caseSensitivity <= 0) return key == name.text;
     // A key with a NUL inside never equals a name, which ends at its first.
-    // Without one, both texts end at their first NUL, where strcmp stops.
-    return withoutNul && std::strcmp(name, key.c_str()) == 0;
+    return withoutNul && key.length() == name.length && std::memcmp(key.c_str(), name.text, name.length) == 0;
 }
 
 /// Key tables of finished runs, kept for the next: one block is read per
@@ -558,9 +556,9 @@ namespace {
 /// The rest of findKey, apart so that the usual answers take no more than
 /// they need: a field found out of order, or missing where it was not
 /// missing before.
-[[gnu::noinline]] const EntityStream::KeyEntry* findKeyByHash(EntityStream& run, const char* name) {
+[[gnu::noinline]] const EntityStream::KeyEntry* findKeyByHash(EntityStream& run, FieldName name) {
     const std::size_t mask = run.keySlots.size() - 1;
-    for (std::size_t slot = keyHash(name, SIZE_MAX) & mask; run.keySlots[slot] != 0; slot = (slot + 1) & mask) {
+    for (std::size_t slot = keyHash(name.text, name.length) & mask; run.keySlots[slot] != 0; slot = (slot + 1) & mask) {
         const std::size_t index = run.keySlots[slot] - 1;
         const EntityStream::KeyRecord& record = run.keys[index];
         if (sameKey(record.key, record.withoutNul, name)) {
@@ -569,8 +567,8 @@ namespace {
         }
     }
     if (String::caseSensitivity > 0 && run.nextMiss == run.missedKeys.size() &&
-        run.missedKeys.size() < EntityStream::kMissesKept && std::strlen(name) <= EntityStream::kLongestMissKept) {
-        run.missedKeys.emplace_back(name);
+        run.missedKeys.size() < EntityStream::kMissesKept && name.length <= EntityStream::kLongestMissKept) {
+        run.missedKeys.emplace_back(name.text);
         ++run.nextMiss;
     }
     return nullptr;
@@ -578,10 +576,9 @@ namespace {
 
 }  // namespace
 
-const EntityStream::KeyEntry* EntityStream::findKeyOutOfOrder(const char* name) {
+const EntityStream::KeyEntry* EntityStream::findKeyOutOfOrder(FieldName name) {
     // findKey compared the next record and miss already in the case-sensitive mode.
-    const bool compared = name != nullptr && String::caseSensitivity > 0;
-    if (name == nullptr) name = "";
+    const bool compared = String::caseSensitivity > 0;
     if (!compared && nextKey < keys.size()) {
         const KeyRecord& next = keys[nextKey];
         if (sameKey(next.key, next.withoutNul, name)) {
@@ -605,7 +602,7 @@ bool EntityStream::skipBlock(BIStream& in) {
     return walker.loadEntityStreamKeys(in) && !walker.damaged;
 }
 
-bool EntityStream::openRecord(const char* name, std::int32_t kind, std::int32_t fixedSize, std::uint32_t& size,
+bool EntityStream::openRecord(FieldName name, std::int32_t kind, std::int32_t fixedSize, std::uint32_t& size,
                               std::int32_t& payloadStart) {
     return openFoundRecord(findKey(name), kind, fixedSize, size, payloadStart);
 }
@@ -652,7 +649,7 @@ bool EntityStream::textInMemory(std::int32_t payloadStart, std::uint32_t size, S
     return true;
 }
 
-bool EntityStream::readTextRecord(const char* name, std::int32_t kind, String& out, const char* def) {
+bool EntityStream::readTextRecord(FieldName name, std::int32_t kind, String& out, const char* def) {
     std::uint32_t size = 0;
     std::int32_t start = 0;
     const KeyEntry* found = findKey(name);
@@ -685,17 +682,16 @@ bool EntityStream::closeRecord(std::uint32_t size, std::int32_t payloadStart) {
     return true;
 }
 
-void EntityStream::writeRecordHead(const char* name, std::int32_t kind, std::uint32_t size) {
+void EntityStream::writeRecordHead(FieldName name, std::int32_t kind, std::uint32_t size) {
     // The key as writeString writes it, without a String made for each record.
-    const std::size_t length = name != nullptr ? std::strlen(name) : 0;
-    output->writeUInt(static_cast<std::uint32_t>(length));
-    output->write(name, static_cast<std::int32_t>(length));
+    output->writeUInt(name.length);
+    output->write(name.text, static_cast<std::int32_t>(name.length));
     // Kind and size in one write.
     output->writeUInt64(static_cast<std::uint32_t>(kind) | (std::uint64_t{size} << 32));
     ++counter;
 }
 
-EntityStream::Payload EntityStream::openStringPayload(const char* name, std::int32_t kind, Ref<SubFile>& view,
+EntityStream::Payload EntityStream::openStringPayload(FieldName name, std::int32_t kind, Ref<SubFile>& view,
                                                       std::int32_t& end) {
     const KeyEntry* found = findKey(name);
     if (found == nullptr || found->kind != kind || input == nullptr) return PayloadMissing;
@@ -727,7 +723,7 @@ EntityStream::Payload EntityStream::openStringPayload(const char* name, std::int
     return PayloadPresent;
 }
 
-bool EntityStream::readStringRecord(const char* name, std::int32_t kind, String& out) {
+bool EntityStream::readStringRecord(FieldName name, std::int32_t kind, String& out) {
     return readTextRecord(name, kind, out, nullptr);
 }
 
@@ -949,7 +945,7 @@ Entity* streamableEntity(EntityHandle handle) {
 
 }  // namespace
 
-void EntityStream::writeAttachedEntity(const char* name, EntityHandle& handle) {
+void EntityStream::writeAttachedEntity(FieldName name, EntityHandle& handle) {
     Entity* target = streamableEntity(handle);
     Entity* ownerEntity = streamableEntity(owner);
     if (target == nullptr || ownerEntity == nullptr || !entityStreamHooks().isAttached(*ownerEntity, handle)) return;
@@ -970,7 +966,7 @@ void EntityStream::writeAttachedEntity(const char* name, EntityHandle& handle) {
     output->writeString(bytes);
 }
 
-void EntityStream::readAttachedEntity(const char* name, EntityHandle& handle) {
+void EntityStream::readAttachedEntity(FieldName name, EntityHandle& handle) {
     const KeyEntry* found = findKey(name);
     if (found == nullptr) return;
     if (found->kind == KindEntity) {
@@ -997,7 +993,7 @@ void EntityStream::readAttachedEntity(const char* name, EntityHandle& handle) {
     input->seek(end);
 }
 
-void EntityStream::overrideAttachedEntity(const char* name, EntityHandle& handle) {
+void EntityStream::overrideAttachedEntity(FieldName name, EntityHandle& handle) {
     if (findKey(name) == nullptr) {
         entityStreamHooks().removeReplaced(handle, owner);
         return;
@@ -1056,7 +1052,7 @@ void EntityStream::overrideFromImage(BIStream& in, EntityHandle& handle) {
     if (made != nullptr) made->remove();
 }
 
-void EntityStream::transferEntity(const char* name, EntityHandle& handle, bool force) {
+void EntityStream::transferEntity(FieldName name, EntityHandle& handle, bool force) {
     const bool override = entityStreamHooks().templateOverride();
     if (override && !force) return;
     const bool legacy = entityStreamHooks().legacyRead();
@@ -1108,7 +1104,7 @@ void EntityStream::transferEntity(const char* name, EntityHandle& handle, bool f
     }
 }
 
-void EntityStream::transferInline(const char* name, EntityHandle& handle) {
+void EntityStream::transferInline(FieldName name, EntityHandle& handle) {
     // Owned entities of the brain, controller, overlay and inventory classes
     // show inline in their owner's rows and columns, and in old files.
     Entity* entity = entityStreamHooks().peek(handle);
@@ -1117,7 +1113,7 @@ void EntityStream::transferInline(const char* name, EntityHandle& handle) {
     transferStruct(name, entity, false);
 }
 
-void EntityStream::transferEntityPath(const char* name, EntityHandle& handle, std::int32_t flags) {
+void EntityStream::transferEntityPath(FieldName name, EntityHandle& handle, std::int32_t flags) {
     if (mode == Read || mode == Write) {
         if (!entityStreamHooks().templateOverride()) {
             transferEntity(name, handle, false);
@@ -1228,7 +1224,7 @@ private:
 
 }  // namespace
 
-void EntityStream::readNested(const char* name, EntityStreamStruct& nested) {
+void EntityStream::readNested(FieldName name, EntityStreamStruct& nested) {
     KeptPayloadView kept;
     Ref<SubFile>& view = kept.view();
     std::int32_t end = 0;
@@ -1240,7 +1236,8 @@ void EntityStream::readNested(const char* name, EntityStreamStruct& nested) {
     }
     if (payload != PayloadMissing && !warnedNested) {
         // The block is read on its own: the object that holds it keeps its fields.
-        reportWarning("game/entity/estream", __LINE__, "damaged nested block %s: its fields take their defaults", name);
+        reportWarning("game/entity/estream", __LINE__, "damaged nested block %s: its fields take their defaults",
+                      name.text);
         warnedNested = true;
     }
     // A missing record gives an empty block: every nested field its default.
@@ -1248,7 +1245,7 @@ void EntityStream::readNested(const char* name, EntityStreamStruct& nested) {
 }
 
 template <typename WriteBody>
-bool EntityStream::writeStructRecordInPlace(const char* name, bool passOnFailure, WriteBody writeBody) {
+bool EntityStream::writeStructRecordInPlace(FieldName name, bool passOnFailure, WriteBody writeBody) {
     // Only into a text held in memory, which grows as far as the record needs
     // and can go back to fill in the sizes; the payload is written where it
     // belongs instead of copied there.
@@ -1285,7 +1282,7 @@ bool EntityStream::writeStructRecordInPlace(const char* name, bool passOnFailure
     return true;
 }
 
-void EntityStream::transferStruct(const char* name, EntityStreamStruct* nested, bool noEditor) {
+void EntityStream::transferStruct(FieldName name, EntityStreamStruct* nested, bool noEditor) {
     if (nested == nullptr) return;
     const bool tooDeep = depth + 1 > kMaxNestingDepth;
     switch (mode) {
@@ -1324,9 +1321,9 @@ void EntityStream::transferStruct(const char* name, EntityStreamStruct* nested, 
     }
 }
 
-void EntityStream::transferInt64(const char* name, std::int64_t& value, std::int64_t def) {
-    const String lowName = String(name) + "Lo";
-    const String highName = String(name) + "Hi";
+void EntityStream::transferInt64(FieldName name, std::int64_t& value, std::int64_t def) {
+    const String lowName = String(name.text) + "Lo";
+    const String highName = String(name.text) + "Hi";
     auto low = static_cast<std::int32_t>(static_cast<std::uint64_t>(value) & 0xFFFFFFFFu);
     auto high = static_cast<std::int32_t>(static_cast<std::uint64_t>(value) >> 32);
     transferInt(lowName.c_str(), low, static_cast<std::int32_t>(static_cast<std::uint64_t>(def) & 0xFFFFFFFFu), KindInt,
@@ -1336,13 +1333,13 @@ void EntityStream::transferInt64(const char* name, std::int64_t& value, std::int
                                       static_cast<std::uint32_t>(low));
 }
 
-void EntityStream::beginHeader(const char* name, std::int32_t type) {
+void EntityStream::beginHeader(FieldName name, std::int32_t type) {
     if (levelEditor) return;
     switch (mode) {
         case Describe:
         case ListColumns:
             properties.resize(static_cast<std::size_t>(counter) + 1);
-            properties[static_cast<std::size_t>(counter)].setHeader(type, String(name), String());
+            properties[static_cast<std::size_t>(counter)].setHeader(type, String(name.text), String());
             ++counter;
             return;
         case Apply:
@@ -1355,6 +1352,6 @@ void EntityStream::beginHeader(const char* name, std::int32_t type) {
     }
 }
 
-void EntityStream::beginSection(const char* name) { beginHeader(name, ToolBarParam::Section); }
+void EntityStream::beginSection(FieldName name) { beginHeader(name, ToolBarParam::Section); }
 
-void EntityStream::beginGroup(const char* name) { beginHeader(name, ToolBarParam::Group); }
+void EntityStream::beginGroup(FieldName name) { beginHeader(name, ToolBarParam::Group); }
