@@ -123,7 +123,7 @@ namespace {
 
 const char* const kBlockTag = "<esh>";
 constexpr std::int32_t kBlockVersion = 1;
-const char* const kTaggedKey = "esbin";
+constexpr char kTaggedKey[] = "esbin";
 /// Key (at least its length word), kind and size.
 constexpr std::uint64_t kSmallestRecord = 12;
 
@@ -152,6 +152,7 @@ struct KeyStorage {
     std::vector<EntityStream::KeyRecord> keys;
     std::vector<std::uint32_t> slots;
     std::vector<String> misses;
+    std::vector<EntityStream::PlanStep> plan;
 };
 
 std::vector<KeyStorage>& spareKeyStorage() {
@@ -168,6 +169,7 @@ public:
         run_.keys.swap(spare.back().keys);
         run_.keySlots.swap(spare.back().slots);
         run_.missedKeys.swap(spare.back().misses);
+        run_.plan.swap(spare.back().plan);
         spare.pop_back();
     }
     ~BorrowedKeyStorage() {
@@ -187,6 +189,7 @@ public:
         spare.back().keys.swap(run_.keys);
         spare.back().slots.swap(run_.keySlots);
         spare.back().misses.swap(run_.missedKeys);
+        spare.back().plan.swap(run_.plan);
     }
     BorrowedKeyStorage(const BorrowedKeyStorage&) = delete;
     BorrowedKeyStorage& operator=(const BorrowedKeyStorage&) = delete;
@@ -243,6 +246,7 @@ bool EntityStream::loadEntityStreamKeys(BIStream& in) {
     // table is known: a block of the very same keys reuses it.
     nextKey = 0;
     nextMiss = 0;
+    planStep = 0;
     inputMemory = nullptr;
     inputMemorySize = 0;
     blockEnd = -1;
@@ -279,11 +283,13 @@ void EntityStream::dropKeyTable() {
     keys.clear();
     keySlots.clear();
     missedKeys.clear();
+    plan.clear();
 }
 
 void EntityStream::startKeyTable(std::uint32_t count) {
     keys.clear();
     missedKeys.clear();
+    plan.clear();
     std::size_t slots = 16;
     while (slots < std::size_t{count} * 2) slots *= 2;
     keySlots.assign(slots, 0);
@@ -528,6 +534,7 @@ bool EntityStream::reusesKeyTable(const std::uint8_t* block, std::uint32_t count
             keys.swap(spare.keys);
             keySlots.swap(spare.slots);
             missedKeys.swap(spare.misses);
+            plan.swap(spare.plan);
             return true;
         }
     }
@@ -575,6 +582,48 @@ namespace {
 }
 
 }  // namespace
+
+namespace {
+
+bool& lookupPlansOn() {
+    thread_local bool on = true;
+    return on;
+}
+
+}  // namespace
+
+void EntityStream::setLookupPlans(bool on) {
+    lookupPlansOn() = on;
+    for (KeyStorage& spare : spareKeyStorage()) spare.plan.clear();
+}
+
+const EntityStream::KeyEntry* EntityStream::findKeyPlanned(FieldName name) {
+    if (!lookupPlansOn()) return findKeyUnplanned(name);
+    // A name the plan does not know by its address (unstable) is looked up
+    // again where the plan has one too; anything else ends the plan here,
+    // and this run's lookups from here on become its rest.
+    bool inStep = false;
+    if (planStep < plan.size()) {
+        inStep = !name.stable && plan[planStep].name == nullptr;
+        if (!inStep) plan.resize(planStep);
+    }
+    const KeyEntry* found = findKeyUnplanned(name);
+    if (inStep) {
+        ++planStep;
+        return found;
+    }
+    // Only a table of the case-sensitive mode is kept for the next block.
+    if (String::caseSensitivity > 0 && !keySlots.empty() && plan.size() < kLongestPlan) {
+        PlanStep step;
+        step.name = name.stable ? name.text : nullptr;
+        step.record = found != nullptr ? static_cast<std::int32_t>(nextKey - 1) : -1;
+        step.nextKey = nextKey;
+        step.nextMiss = nextMiss;
+        plan.push_back(step);
+        planStep = plan.size();
+    }
+    return found;
+}
 
 const EntityStream::KeyEntry* EntityStream::findKeyOutOfOrder(FieldName name) {
     // findKey compared the next record and miss already in the case-sensitive mode.

@@ -18,9 +18,11 @@
 // The transfers are implemented in EntityStreamTransfers.cpp, the blocks and
 // drivers in EntityStream.cpp.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <type_traits>
 #include <vector>
 
 #include "common/ToolBarParam.h"
@@ -41,12 +43,34 @@ class TOStream;
 
 /// A field's name with its length, which the compiler works out for the
 /// usual literal name: keys are then compared a word at a time, never past
-/// either text's end. A null name is the empty one.
+/// either text's end. A literal's text never changes, so a lookup plan may
+/// know it by its address (stable); text behind a pointer or in a writable
+/// array may change from one read to the next. A null name is the empty one.
 struct FieldName {
-    FieldName(const char* name)  // NOLINT(google-explicit-constructor): every name is given as a C string
-        : text(name != nullptr ? name : ""), length(static_cast<std::uint32_t>(std::strlen(text))) {}
+    template <std::size_t N>
+    consteval FieldName(const char (&literal)[N])  // NOLINT(google-explicit-constructor)
+        : text(literal), length(0), stable(true) {
+        while (length < N && literal[length] != '\0') ++length;
+    }
+    template <std::size_t N>
+    FieldName(char (&buffer)[N])  // NOLINT(google-explicit-constructor)
+        : text(buffer), length(lengthWithin(buffer, N)), stable(false) {}
+    template <typename Pointer>
+    requires(std::is_same_v<Pointer, const char*> || std::is_same_v<Pointer, char*>)
+        FieldName(Pointer name)  // NOLINT(google-explicit-constructor)
+        : text(name != nullptr ? name : ""), length(static_cast<std::uint32_t>(std::strlen(text))), stable(false) {}
+    FieldName(std::nullptr_t)  // NOLINT(google-explicit-constructor)
+        : text(""), length(0), stable(false) {}
+
     const char* text;
     std::uint32_t length;
+    bool stable;
+
+private:
+    static std::uint32_t lengthWithin(const char* buffer, std::size_t size) {
+        const void* end = std::memchr(buffer, 0, size);
+        return static_cast<std::uint32_t>(end != nullptr ? static_cast<const char*>(end) - buffer : size);
+    }
 };
 
 /// The value kind of every stream field, stored in each record.
@@ -209,25 +233,36 @@ public:
     void addKey(String&& key, std::uint32_t hash, std::int32_t kind, std::int32_t position);
     /// The record of a key; null when the block has none.
     const KeyEntry* findKey(FieldName name) {
-        // Fields are asked for in the order they were written, and a block of
-        // these keys lacks the same fields in the same places: the usual
-        // answers are the next record or the next remembered miss, found
-        // without a call.
-        if (String::caseSensitivity > 0) {
-            if (nextKey < keys.size()) {
-                const KeyRecord& next = keys[nextKey];
-                if (next.withoutNul && sameText(name, next.key)) {
-                    ++nextKey;
-                    return &next.entry;
-                }
-            }
-            if (nextMiss < missedKeys.size() && !keySlots.empty() && sameText(name, missedKeys[nextMiss])) {
-                ++nextMiss;
-                return nullptr;
+        // A block of a kept table is asked for the same literal names in the
+        // same order as the block before it: that run's lookups answer them.
+        if (planStep < plan.size()) {
+            const PlanStep& step = plan[planStep];
+            if (name.stable && step.name == name.text) {
+                ++planStep;
+                nextKey = step.nextKey;
+                nextMiss = step.nextMiss;
+                return step.record >= 0 ? &keys[static_cast<std::size_t>(step.record)].entry : nullptr;
             }
         }
-        return findKeyOutOfOrder(name);
+        return findKeyPlanned(name);
     }
+    /// One lookup of a run over a key table: the literal name asked (null
+    /// for any other name, which is looked up again each time), the record
+    /// found (-1: none), and where the lookup left the cursors.
+    struct PlanStep {
+        const char* name = nullptr;
+        std::int32_t record = -1;
+        std::size_t nextKey = 0;
+        std::size_t nextMiss = 0;
+    };
+    /// The lookups of the latest run over this key table, in order; emptied
+    /// with the table. The next run follows them while it asks the same.
+    std::vector<PlanStep> plan;
+    std::size_t planStep = 0;
+    static constexpr std::size_t kLongestPlan = 512;
+    /// Lookup plans on (the usual) or off on this thread, for the tests that
+    /// compare reads with and without them; switching drops the plans kept.
+    static void setLookupPlans(bool on);
     std::vector<ToolBarParam> properties;
     const ToolBarParam* newValue = nullptr;
     ToolBarParam* previousValue = nullptr;
@@ -306,6 +341,29 @@ private:
             i += 2;
         }
         return i == length || a[i] == b[i];
+    }
+    /// findKey where the plan did not answer: the lookup itself, kept in
+    /// the plan or the plan's rest given up for it.
+    const KeyEntry* findKeyPlanned(FieldName name);
+    /// The lookup without a plan.
+    const KeyEntry* findKeyUnplanned(FieldName name) {
+        // Fields are asked for in the order they were written, and a block of
+        // these keys lacks the same fields in the same places: the usual
+        // answers are the next record or the next remembered miss.
+        if (String::caseSensitivity > 0) {
+            if (nextKey < keys.size()) {
+                const KeyRecord& next = keys[nextKey];
+                if (next.withoutNul && sameText(name, next.key)) {
+                    ++nextKey;
+                    return &next.entry;
+                }
+            }
+            if (nextMiss < missedKeys.size() && !keySlots.empty() && sameText(name, missedKeys[nextMiss])) {
+                ++nextMiss;
+                return nullptr;
+            }
+        }
+        return findKeyOutOfOrder(name);
     }
     /// The rest of findKey once the next record and the next miss were
     /// compared (in the case-sensitive mode, with a name) and were not the one.
