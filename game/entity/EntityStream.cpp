@@ -406,36 +406,56 @@ std::uint32_t valueSlot(const std::uint8_t* bytes, std::uint32_t length) {
 
 namespace {
 
+/// The block's table when its keys are the kept table's, in order and byte
+/// for byte, and every record lies within the available bytes: the table
+/// takes the block's kinds and positions and tableLength its length. False
+/// for anything else, with the kinds and positions left to be filled again.
+bool takeKeptKeys(std::vector<EntityStream::KeyRecord>& keys, const std::uint8_t* block, std::int32_t available,
+                  std::int32_t start, std::int32_t& tableLength) {
+    const auto end = static_cast<std::uint64_t>(available);
+    std::uint64_t at = 0;
+    for (EntityStream::KeyRecord& record : keys) {
+        // Key length, kind and size, then the key and the payload.
+        if (end - at < 12) return false;
+        const std::uint32_t length = littleEndian32(block + at);
+        if (length != record.key.length() || end - at - 12 < length ||
+            !sameBytes(record.key.c_str(), block + at + 4, length))
+            return false;
+        at += 4 + std::uint64_t{length};
+        const std::uint32_t size = littleEndian32(block + at + 4);
+        record.entry.kind = static_cast<std::int32_t>(littleEndian32(block + at));
+        record.entry.position = static_cast<std::int32_t>(start + static_cast<std::int64_t>(at) + 4);
+        at += 8;
+        if (size > end - at) return false;
+        at += size;
+    }
+    tableLength = static_cast<std::int32_t>(at);
+    return true;
+}
+
 /// Checks the table of count records at block (available bytes, its first
 /// byte at file offset start) whole and takes it into the run's key table;
 /// false, with nothing taken, for a table the plain read must judge, which
 /// knows where it stops. The table's length goes into tableLength.
 bool takeKeysInMemory(EntityStream& run, const std::uint8_t* block, std::int32_t available, std::int32_t start,
                       std::uint32_t count, std::int32_t& tableLength) {
-    // The table kept from the last run is compared on the way: a block of
-    // the same keys takes it as it is (see reusesKeyTable).
+    // A block of the kept table's keys takes it as it is (see reusesKeyTable);
+    // any other is checked whole below.
     std::vector<EntityStream::KeyRecord>& keys = run.keys;
-    bool same = count > 0 && String::caseSensitivity > 0 && !run.keySlots.empty() && keys.size() == count;
+    if (count > 0 && String::caseSensitivity > 0 && !run.keySlots.empty() && keys.size() == count &&
+        takeKeptKeys(keys, block, available, start, tableLength))
+        return true;
     std::uint64_t at = 0;
     const auto end = static_cast<std::uint64_t>(available);
     for (std::uint32_t i = 0; i < count; ++i) {
         if (end - at < 4) return false;
         const std::uint32_t length = littleEndian32(block + at);
         if (length > BIStream::kMaxStringLength || end - at - 4 < std::uint64_t{length} + 8) return false;
-        if (same) {
-            EntityStream::KeyRecord& record = keys[i];
-            same = record.key.length() == length && sameBytes(record.key.c_str(), block + at + 4, length);
-            // The kept table takes this block's kinds and positions on the
-            // way; a table given up is emptied or refilled whole after.
-            record.entry.kind = static_cast<std::int32_t>(littleEndian32(block + at + 4 + length));
-            record.entry.position = static_cast<std::int32_t>(start + static_cast<std::int64_t>(at) + 8 + length);
-        }
         at += 4 + std::uint64_t{length} + 8;
         if (littleEndian32(block + at - 4) > end - at) return false;
         at += littleEndian32(block + at - 4);
     }
     tableLength = static_cast<std::int32_t>(at);
-    if (same) return true;
     if (run.reusesKeyTable(block, count)) {
         at = 0;
         for (EntityStream::KeyRecord& record : keys) {
