@@ -22,6 +22,16 @@ void BIStream::attach(bool retain, File* file) {
     flags_ = kSkipWhite;
 }
 
+void BIStream::restart() {
+    clearState(file() != nullptr ? 0 : kBad);
+    setFlags(kSkipWhite);
+    setPrecision(kDefaultPrecision);
+    setFill(' ');
+    setWidth(0);
+    gcount_ = 0;
+    seek(0);
+}
+
 bool BIStream::readCheck() {
     gcount_ = 0;
     if (state_ != 0) {

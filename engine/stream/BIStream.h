@@ -25,6 +25,9 @@ public:
 
     /// Takes the file as Stream::attach does, with skip-white set as for a new input stream.
     void attach(bool retain, File* file);
+    /// As a new stream over the file it has, at its start: what attach and
+    /// seek(0) leave, without taking the file again.
+    void restart();
 
     /// Bytes the last read delivered.
     std::int32_t gcount() const { return gcount_; }

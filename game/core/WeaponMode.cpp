@@ -35,7 +35,7 @@ ModeChoices buildChoices() {
     return c;
 }
 
-void transferTemplateFlag(EntityStream& s, const char* name, std::uint8_t& value) {
+void transferTemplateFlag(EntityStream& s, FieldName name, std::uint8_t& value) {
     bool flag = value != 0;
     s.transferBool(name, flag, false, KindBool, kTemplateFlags);
     value = flag ? 1 : 0;

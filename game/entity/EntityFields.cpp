@@ -25,7 +25,7 @@ const char* const kTintNames[BaseEntity::TintCount] = {"Base", "Skin", "Hair", "
 
 /// Copies an unsigned or small member through an int32 transfer.
 template <typename T>
-void transferNarrow(EntityStream& s, const char* name, T& member, std::int32_t def, std::int32_t flags) {
+void transferNarrow(EntityStream& s, FieldName name, T& member, std::int32_t def, std::int32_t flags) {
     std::int32_t value = member;
     s.transferInt(name, value, def, KindInt, flags);
     member = static_cast<T>(value);

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <typeinfo>
 
 #include "engine/file/StringFile.h"
@@ -121,7 +123,7 @@ namespace {
 
 const char* const kBlockTag = "<esh>";
 constexpr std::int32_t kBlockVersion = 1;
-const char* const kTaggedKey = "esbin";
+constexpr char kTaggedKey[] = "esbin";
 /// Key (at least its length word), kind and size.
 constexpr std::uint64_t kSmallestRecord = 12;
 
@@ -137,13 +139,11 @@ std::uint32_t keyHash(const char* text, std::size_t length) {
     return hash;
 }
 
-/// The record key equals the name as String's operator== finds it; in the
-/// usual case-sensitive mode one pass over the key, without the name's length.
-bool sameKey(const String& key, bool withoutNul, const char* name) {
-    if (String::caseSensitivity <= 0) return key == name;
+/// The record key equals the name as String's operator== finds it.
+bool sameKey(const String& key, bool withoutNul, FieldName name) {
+    if (String::caseSensitivity <= 0) return key == name.text;
     // A key with a NUL inside never equals a name, which ends at its first.
-    // Without one, both texts end at their first NUL, where strcmp stops.
-    return withoutNul && std::strcmp(name, key.c_str()) == 0;
+    return withoutNul && key.length() == name.length && std::memcmp(key.c_str(), name.text, name.length) == 0;
 }
 
 /// Key tables of finished runs, kept for the next: one block is read per
@@ -152,6 +152,7 @@ struct KeyStorage {
     std::vector<EntityStream::KeyRecord> keys;
     std::vector<std::uint32_t> slots;
     std::vector<String> misses;
+    std::vector<EntityStream::PlanStep> plan;
 };
 
 std::vector<KeyStorage>& spareKeyStorage() {
@@ -168,6 +169,7 @@ public:
         run_.keys.swap(spare.back().keys);
         run_.keySlots.swap(spare.back().slots);
         run_.missedKeys.swap(spare.back().misses);
+        run_.plan.swap(spare.back().plan);
         spare.pop_back();
     }
     ~BorrowedKeyStorage() {
@@ -187,6 +189,7 @@ public:
         spare.back().keys.swap(run_.keys);
         spare.back().slots.swap(run_.keySlots);
         spare.back().misses.swap(run_.missedKeys);
+        spare.back().plan.swap(run_.plan);
     }
     BorrowedKeyStorage(const BorrowedKeyStorage&) = delete;
     BorrowedKeyStorage& operator=(const BorrowedKeyStorage&) = delete;
@@ -243,6 +246,7 @@ bool EntityStream::loadEntityStreamKeys(BIStream& in) {
     // table is known: a block of the very same keys reuses it.
     nextKey = 0;
     nextMiss = 0;
+    planStep = 0;
     inputMemory = nullptr;
     inputMemorySize = 0;
     blockEnd = -1;
@@ -279,11 +283,13 @@ void EntityStream::dropKeyTable() {
     keys.clear();
     keySlots.clear();
     missedKeys.clear();
+    plan.clear();
 }
 
 void EntityStream::startKeyTable(std::uint32_t count) {
     keys.clear();
     missedKeys.clear();
+    plan.clear();
     std::size_t slots = 16;
     while (slots < std::size_t{count} * 2) slots *= 2;
     keySlots.assign(slots, 0);
@@ -400,32 +406,57 @@ std::uint32_t valueSlot(const std::uint8_t* bytes, std::uint32_t length) {
 
 namespace {
 
+/// The block's table when its keys are the kept table's, in order and byte
+/// for byte, and every record lies within the available bytes: the table
+/// takes the block's kinds and positions and tableLength its length. False
+/// for anything else, with the kinds and positions left to be filled again.
+bool takeKeptKeys(std::vector<EntityStream::KeyRecord>& keys, const std::uint8_t* block, std::int32_t available,
+                  std::int32_t start, std::int32_t& tableLength) {
+    const auto end = static_cast<std::uint64_t>(available);
+    std::uint64_t at = 0;
+    for (EntityStream::KeyRecord& record : keys) {
+        // Key length, kind and size, then the key and the payload.
+        if (end - at < 12) return false;
+        const std::uint32_t length = littleEndian32(block + at);
+        if (length != record.key.length() || end - at - 12 < length ||
+            !sameBytes(record.key.c_str(), block + at + 4, length))
+            return false;
+        at += 4 + std::uint64_t{length};
+        const std::uint32_t size = littleEndian32(block + at + 4);
+        record.entry.kind = static_cast<std::int32_t>(littleEndian32(block + at));
+        record.entry.position = static_cast<std::int32_t>(start + static_cast<std::int64_t>(at) + 4);
+        at += 8;
+        if (size > end - at) return false;
+        at += size;
+    }
+    tableLength = static_cast<std::int32_t>(at);
+    return true;
+}
+
 /// Checks the table of count records at block (available bytes, its first
 /// byte at file offset start) whole and takes it into the run's key table;
 /// false, with nothing taken, for a table the plain read must judge, which
 /// knows where it stops. The table's length goes into tableLength.
 bool takeKeysInMemory(EntityStream& run, const std::uint8_t* block, std::int32_t available, std::int32_t start,
                       std::uint32_t count, std::int32_t& tableLength) {
-    // The table kept from the last run is compared on the way: a block of
-    // the same keys takes it as it is (see reusesKeyTable).
+    // A block of the kept table's keys takes it as it is (see reusesKeyTable);
+    // any other is checked whole below.
     std::vector<EntityStream::KeyRecord>& keys = run.keys;
-    bool same = count > 0 && String::caseSensitivity > 0 && !run.keySlots.empty() && keys.size() == count;
+    if (count > 0 && String::caseSensitivity > 0 && !run.keySlots.empty() && keys.size() == count &&
+        takeKeptKeys(keys, block, available, start, tableLength))
+        return true;
     std::uint64_t at = 0;
     const auto end = static_cast<std::uint64_t>(available);
     for (std::uint32_t i = 0; i < count; ++i) {
         if (end - at < 4) return false;
         const std::uint32_t length = littleEndian32(block + at);
         if (length > BIStream::kMaxStringLength || end - at - 4 < std::uint64_t{length} + 8) return false;
-        if (same) {
-            const String& key = keys[i].key;
-            same = key.length() == length && sameBytes(key.c_str(), block + at + 4, length);
-        }
         at += 4 + std::uint64_t{length} + 8;
         if (littleEndian32(block + at - 4) > end - at) return false;
         at += littleEndian32(block + at - 4);
     }
     tableLength = static_cast<std::int32_t>(at);
-    if (same || run.reusesKeyTable(block, count)) {
+    if (run.reusesKeyTable(block, count)) {
         at = 0;
         for (EntityStream::KeyRecord& record : keys) {
             at += 4 + std::uint64_t{littleEndian32(block + at)};
@@ -523,6 +554,7 @@ bool EntityStream::reusesKeyTable(const std::uint8_t* block, std::uint32_t count
             keys.swap(spare.keys);
             keySlots.swap(spare.slots);
             missedKeys.swap(spare.misses);
+            plan.swap(spare.plan);
             return true;
         }
     }
@@ -551,9 +583,9 @@ namespace {
 /// The rest of findKey, apart so that the usual answers take no more than
 /// they need: a field found out of order, or missing where it was not
 /// missing before.
-[[gnu::noinline]] const EntityStream::KeyEntry* findKeyByHash(EntityStream& run, const char* name) {
+[[gnu::noinline]] const EntityStream::KeyEntry* findKeyByHash(EntityStream& run, FieldName name) {
     const std::size_t mask = run.keySlots.size() - 1;
-    for (std::size_t slot = keyHash(name, SIZE_MAX) & mask; run.keySlots[slot] != 0; slot = (slot + 1) & mask) {
+    for (std::size_t slot = keyHash(name.text, name.length) & mask; run.keySlots[slot] != 0; slot = (slot + 1) & mask) {
         const std::size_t index = run.keySlots[slot] - 1;
         const EntityStream::KeyRecord& record = run.keys[index];
         if (sameKey(record.key, record.withoutNul, name)) {
@@ -562,8 +594,8 @@ namespace {
         }
     }
     if (String::caseSensitivity > 0 && run.nextMiss == run.missedKeys.size() &&
-        run.missedKeys.size() < EntityStream::kMissesKept && std::strlen(name) <= EntityStream::kLongestMissKept) {
-        run.missedKeys.emplace_back(name);
+        run.missedKeys.size() < EntityStream::kMissesKept && name.length <= EntityStream::kLongestMissKept) {
+        run.missedKeys.emplace_back(name.text);
         ++run.nextMiss;
     }
     return nullptr;
@@ -571,10 +603,51 @@ namespace {
 
 }  // namespace
 
-const EntityStream::KeyEntry* EntityStream::findKeyOutOfOrder(const char* name) {
+namespace {
+
+bool& lookupPlansOn() {
+    thread_local bool on = true;
+    return on;
+}
+
+}  // namespace
+
+void EntityStream::setLookupPlans(bool on) {
+    lookupPlansOn() = on;
+    for (KeyStorage& spare : spareKeyStorage()) spare.plan.clear();
+}
+
+const EntityStream::KeyEntry* EntityStream::findKeyPlanned(FieldName name) {
+    if (!lookupPlansOn()) return findKeyUnplanned(name);
+    // A name the plan does not know by its address (unstable) is looked up
+    // again where the plan has one too; anything else ends the plan here,
+    // and this run's lookups from here on become its rest.
+    bool inStep = false;
+    if (planStep < plan.size()) {
+        inStep = !name.stable && plan[planStep].name == nullptr;
+        if (!inStep) plan.resize(planStep);
+    }
+    const KeyEntry* found = findKeyUnplanned(name);
+    if (inStep) {
+        ++planStep;
+        return found;
+    }
+    // Only a table of the case-sensitive mode is kept for the next block.
+    if (String::caseSensitivity > 0 && !keySlots.empty() && plan.size() < kLongestPlan) {
+        PlanStep step;
+        step.name = name.stable ? name.text : nullptr;
+        step.record = found != nullptr ? static_cast<std::int32_t>(nextKey - 1) : -1;
+        step.nextKey = nextKey;
+        step.nextMiss = nextMiss;
+        plan.push_back(step);
+        planStep = plan.size();
+    }
+    return found;
+}
+
+const EntityStream::KeyEntry* EntityStream::findKeyOutOfOrder(FieldName name) {
     // findKey compared the next record and miss already in the case-sensitive mode.
-    const bool compared = name != nullptr && String::caseSensitivity > 0;
-    if (name == nullptr) name = "";
+    const bool compared = String::caseSensitivity > 0;
     if (!compared && nextKey < keys.size()) {
         const KeyRecord& next = keys[nextKey];
         if (sameKey(next.key, next.withoutNul, name)) {
@@ -598,7 +671,7 @@ bool EntityStream::skipBlock(BIStream& in) {
     return walker.loadEntityStreamKeys(in) && !walker.damaged;
 }
 
-bool EntityStream::openRecord(const char* name, std::int32_t kind, std::int32_t fixedSize, std::uint32_t& size,
+bool EntityStream::openRecord(FieldName name, std::int32_t kind, std::int32_t fixedSize, std::uint32_t& size,
                               std::int32_t& payloadStart) {
     return openFoundRecord(findKey(name), kind, fixedSize, size, payloadStart);
 }
@@ -645,7 +718,7 @@ bool EntityStream::textInMemory(std::int32_t payloadStart, std::uint32_t size, S
     return true;
 }
 
-bool EntityStream::readTextRecord(const char* name, std::int32_t kind, String& out, const char* def) {
+bool EntityStream::readTextRecord(FieldName name, std::int32_t kind, String& out, const char* def) {
     std::uint32_t size = 0;
     std::int32_t start = 0;
     const KeyEntry* found = findKey(name);
@@ -678,17 +751,16 @@ bool EntityStream::closeRecord(std::uint32_t size, std::int32_t payloadStart) {
     return true;
 }
 
-void EntityStream::writeRecordHead(const char* name, std::int32_t kind, std::uint32_t size) {
+void EntityStream::writeRecordHead(FieldName name, std::int32_t kind, std::uint32_t size) {
     // The key as writeString writes it, without a String made for each record.
-    const std::size_t length = name != nullptr ? std::strlen(name) : 0;
-    output->writeUInt(static_cast<std::uint32_t>(length));
-    output->write(name, static_cast<std::int32_t>(length));
+    output->writeUInt(name.length);
+    output->write(name.text, static_cast<std::int32_t>(name.length));
     // Kind and size in one write.
     output->writeUInt64(static_cast<std::uint32_t>(kind) | (std::uint64_t{size} << 32));
     ++counter;
 }
 
-EntityStream::Payload EntityStream::openStringPayload(const char* name, std::int32_t kind, Ref<SubFile>& view,
+EntityStream::Payload EntityStream::openStringPayload(FieldName name, std::int32_t kind, Ref<SubFile>& view,
                                                       std::int32_t& end) {
     const KeyEntry* found = findKey(name);
     if (found == nullptr || found->kind != kind || input == nullptr) return PayloadMissing;
@@ -720,7 +792,7 @@ EntityStream::Payload EntityStream::openStringPayload(const char* name, std::int
     return PayloadPresent;
 }
 
-bool EntityStream::readStringRecord(const char* name, std::int32_t kind, String& out) {
+bool EntityStream::readStringRecord(FieldName name, std::int32_t kind, String& out) {
     return readTextRecord(name, kind, out, nullptr);
 }
 
@@ -868,14 +940,60 @@ void EntityStreamStruct::writeTaggedBlock(EntityStream& stream) {
     stream.output->writeString(bytes);
 }
 
+namespace {
+
+/// The empty extra-data stream most blocks read: one stream over one empty
+/// file, set back to its start before each use. A read inside another's
+/// (a class reading entities in its readTagged) takes a stream of its own.
+class EmptyTaggedInput {
+public:
+    EmptyTaggedInput() {
+        Held& held = shared();
+        if (held.busy) {
+            own_.emplace(true, held.file.get());
+            own_->seek(0);
+            return;
+        }
+        held.busy = true;
+        held.in.restart();
+        taken_ = &held;
+    }
+    ~EmptyTaggedInput() {
+        if (taken_ != nullptr) taken_->busy = false;
+    }
+    EmptyTaggedInput(const EmptyTaggedInput&) = delete;
+    EmptyTaggedInput& operator=(const EmptyTaggedInput&) = delete;
+
+    BIStream& stream() { return taken_ != nullptr ? taken_->in : *own_; }
+
+private:
+    struct Held {
+        // Nothing writes to it: every reader sees no bytes.
+        Ref<StringFile> file = makeRef<StringFile>();
+        BIStream in{true, file.get()};
+        bool busy = false;
+    };
+    static Held& shared() {
+        thread_local Held held;
+        return held;
+    }
+    Held* taken_ = nullptr;
+    std::optional<BIStream> own_;
+};
+
+}  // namespace
+
 void EntityStreamStruct::readTaggedBlock(EntityStream& stream) {
     String bytes;
     stream.readStringRecord(kTaggedKey, KindStruct, bytes);
-    // Most classes have no extra data: their empty stream is one file shared
-    // by every read, which nothing writes to.
-    thread_local const Ref<StringFile> noBytes = makeRef<StringFile>();
-    const Ref<StringFile> file = bytes.empty() ? Ref<StringFile>() : makeRef<StringFile>(bytes);
-    BIStream extra(true, bytes.empty() ? noBytes.get() : file.get());
+    if (bytes.empty()) {
+        // Most classes have no extra data, and an absent block is every class's to accept.
+        EmptyTaggedInput none;
+        readTagged(none.stream());
+        return;
+    }
+    const Ref<StringFile> file = makeRef<StringFile>(bytes);
+    BIStream extra(true, file.get());
     extra.seek(0);
     readTagged(extra);
     // A block its class could not read makes the whole read fail, so loaders
@@ -896,7 +1014,7 @@ Entity* streamableEntity(EntityHandle handle) {
 
 }  // namespace
 
-void EntityStream::writeAttachedEntity(const char* name, EntityHandle& handle) {
+void EntityStream::writeAttachedEntity(FieldName name, EntityHandle& handle) {
     Entity* target = streamableEntity(handle);
     Entity* ownerEntity = streamableEntity(owner);
     if (target == nullptr || ownerEntity == nullptr || !entityStreamHooks().isAttached(*ownerEntity, handle)) return;
@@ -917,7 +1035,7 @@ void EntityStream::writeAttachedEntity(const char* name, EntityHandle& handle) {
     output->writeString(bytes);
 }
 
-void EntityStream::readAttachedEntity(const char* name, EntityHandle& handle) {
+void EntityStream::readAttachedEntity(FieldName name, EntityHandle& handle) {
     const KeyEntry* found = findKey(name);
     if (found == nullptr) return;
     if (found->kind == KindEntity) {
@@ -944,7 +1062,7 @@ void EntityStream::readAttachedEntity(const char* name, EntityHandle& handle) {
     input->seek(end);
 }
 
-void EntityStream::overrideAttachedEntity(const char* name, EntityHandle& handle) {
+void EntityStream::overrideAttachedEntity(FieldName name, EntityHandle& handle) {
     if (findKey(name) == nullptr) {
         entityStreamHooks().removeReplaced(handle, owner);
         return;
@@ -1003,7 +1121,7 @@ void EntityStream::overrideFromImage(BIStream& in, EntityHandle& handle) {
     if (made != nullptr) made->remove();
 }
 
-void EntityStream::transferEntity(const char* name, EntityHandle& handle, bool force) {
+void EntityStream::transferEntity(FieldName name, EntityHandle& handle, bool force) {
     const bool override = entityStreamHooks().templateOverride();
     if (override && !force) return;
     const bool legacy = entityStreamHooks().legacyRead();
@@ -1055,7 +1173,7 @@ void EntityStream::transferEntity(const char* name, EntityHandle& handle, bool f
     }
 }
 
-void EntityStream::transferInline(const char* name, EntityHandle& handle) {
+void EntityStream::transferInline(FieldName name, EntityHandle& handle) {
     // Owned entities of the brain, controller, overlay and inventory classes
     // show inline in their owner's rows and columns, and in old files.
     Entity* entity = entityStreamHooks().peek(handle);
@@ -1064,7 +1182,7 @@ void EntityStream::transferInline(const char* name, EntityHandle& handle) {
     transferStruct(name, entity, false);
 }
 
-void EntityStream::transferEntityPath(const char* name, EntityHandle& handle, std::int32_t flags) {
+void EntityStream::transferEntityPath(FieldName name, EntityHandle& handle, std::int32_t flags) {
     if (mode == Read || mode == Write) {
         if (!entityStreamHooks().templateOverride()) {
             transferEntity(name, handle, false);
@@ -1115,63 +1233,80 @@ void EntityStream::runNested(EntityStreamStruct& nested) {
 
 namespace {
 
-/// A payload view taken from those kept for the next nested block: one is
-/// read per entity at least, and each would allocate its own. A kept view
-/// is handed out only while nobody else holds it, and lets go of the file
-/// it looked into once its block is read.
+/// A payload view, with a stream over it, taken from those kept for the
+/// next nested block: one is read per entity at least, and each would
+/// allocate its own. A kept view is handed out only while nobody else holds
+/// it, and lets go of the file it looked into once its block is read.
 class KeptPayloadView {
 public:
     KeptPayloadView() {
-        std::vector<Ref<SubFile>>& kept = keptViews();
-        for (const Ref<SubFile>& view : kept) {
-            if (view->refCount() == 1) {
-                view_ = view;
-                owners_ = 2;
+        std::vector<std::unique_ptr<Kept>>& kept = keptViews();
+        for (const std::unique_ptr<Kept>& entry : kept) {
+            if (entry->view->refCount() == kKeptOwners) {
+                kept_ = entry.get();
+                view_ = entry->view;
                 return;
             }
         }
         view_ = makeRef<SubFile>();
         if (kept.size() < kKept) {
-            kept.push_back(view_);
-            owners_ = 2;
+            kept.push_back(std::make_unique<Kept>(view_));
+            kept_ = kept.back().get();
         }
     }
     ~KeptPayloadView() {
-        if (view_->refCount() == owners_) view_->close();
+        own_.reset();
+        if (view_->refCount() == (kept_ != nullptr ? kKeptOwners + 1 : 1)) view_->close();
     }
     KeptPayloadView(const KeptPayloadView&) = delete;
     KeptPayloadView& operator=(const KeptPayloadView&) = delete;
 
     Ref<SubFile>& view() { return view_; }
+    /// A stream over the opened view, as a new one at its start.
+    BIStream& stream() {
+        if (kept_ != nullptr) {
+            kept_->in.restart();
+            return kept_->in;
+        }
+        own_.emplace(true, view_.get());
+        own_->seek(0);
+        return *own_;
+    }
 
 private:
+    struct Kept {
+        explicit Kept(const Ref<SubFile>& made) : view(made), in(true, made.get()) {}
+        Ref<SubFile> view;
+        BIStream in;
+    };
     static constexpr std::size_t kKept = EntityStream::kMaxNestingDepth + 2;
-    static std::vector<Ref<SubFile>>& keptViews() {
-        thread_local std::vector<Ref<SubFile>> views;
+    /// References to a free kept view: the list's and its stream's.
+    static constexpr std::int32_t kKeptOwners = 2;
+    static std::vector<std::unique_ptr<Kept>>& keptViews() {
+        thread_local std::vector<std::unique_ptr<Kept>> views;
         return views;
     }
+    Kept* kept_ = nullptr;
     Ref<SubFile> view_;
-    /// References held by this holder and the kept list.
-    std::int32_t owners_ = 1;
+    std::optional<BIStream> own_;
 };
 
 }  // namespace
 
-void EntityStream::readNested(const char* name, EntityStreamStruct& nested) {
+void EntityStream::readNested(FieldName name, EntityStreamStruct& nested) {
     KeptPayloadView kept;
     Ref<SubFile>& view = kept.view();
     std::int32_t end = 0;
     const Payload payload = openStringPayload(name, KindStruct, view, end);
     if (payload == PayloadPresent) {
-        BIStream in(true, view.get());
-        in.seek(0);
-        const bool read = readEntityStreamBlock(nested, in, deep, templateRead, depth + 1);
+        const bool read = readEntityStreamBlock(nested, kept.stream(), deep, templateRead, depth + 1);
         input->seek(end);
         if (read || entityStreamHooks().readRefused()) return;
     }
     if (payload != PayloadMissing && !warnedNested) {
         // The block is read on its own: the object that holds it keeps its fields.
-        reportWarning("game/entity/estream", __LINE__, "damaged nested block %s: its fields take their defaults", name);
+        reportWarning("game/entity/estream", __LINE__, "damaged nested block %s: its fields take their defaults",
+                      name.text);
         warnedNested = true;
     }
     // A missing record gives an empty block: every nested field its default.
@@ -1179,7 +1314,7 @@ void EntityStream::readNested(const char* name, EntityStreamStruct& nested) {
 }
 
 template <typename WriteBody>
-bool EntityStream::writeStructRecordInPlace(const char* name, bool passOnFailure, WriteBody writeBody) {
+bool EntityStream::writeStructRecordInPlace(FieldName name, bool passOnFailure, WriteBody writeBody) {
     // Only into a text held in memory, which grows as far as the record needs
     // and can go back to fill in the sizes; the payload is written where it
     // belongs instead of copied there.
@@ -1216,7 +1351,7 @@ bool EntityStream::writeStructRecordInPlace(const char* name, bool passOnFailure
     return true;
 }
 
-void EntityStream::transferStruct(const char* name, EntityStreamStruct* nested, bool noEditor) {
+void EntityStream::transferStruct(FieldName name, EntityStreamStruct* nested, bool noEditor) {
     if (nested == nullptr) return;
     const bool tooDeep = depth + 1 > kMaxNestingDepth;
     switch (mode) {
@@ -1255,9 +1390,9 @@ void EntityStream::transferStruct(const char* name, EntityStreamStruct* nested, 
     }
 }
 
-void EntityStream::transferInt64(const char* name, std::int64_t& value, std::int64_t def) {
-    const String lowName = String(name) + "Lo";
-    const String highName = String(name) + "Hi";
+void EntityStream::transferInt64(FieldName name, std::int64_t& value, std::int64_t def) {
+    const String lowName = String(name.text) + "Lo";
+    const String highName = String(name.text) + "Hi";
     auto low = static_cast<std::int32_t>(static_cast<std::uint64_t>(value) & 0xFFFFFFFFu);
     auto high = static_cast<std::int32_t>(static_cast<std::uint64_t>(value) >> 32);
     transferInt(lowName.c_str(), low, static_cast<std::int32_t>(static_cast<std::uint64_t>(def) & 0xFFFFFFFFu), KindInt,
@@ -1267,13 +1402,13 @@ void EntityStream::transferInt64(const char* name, std::int64_t& value, std::int
                                       static_cast<std::uint32_t>(low));
 }
 
-void EntityStream::beginHeader(const char* name, std::int32_t type) {
+void EntityStream::beginHeader(FieldName name, std::int32_t type) {
     if (levelEditor) return;
     switch (mode) {
         case Describe:
         case ListColumns:
             properties.resize(static_cast<std::size_t>(counter) + 1);
-            properties[static_cast<std::size_t>(counter)].setHeader(type, String(name), String());
+            properties[static_cast<std::size_t>(counter)].setHeader(type, String(name.text), String());
             ++counter;
             return;
         case Apply:
@@ -1286,6 +1421,6 @@ void EntityStream::beginHeader(const char* name, std::int32_t type) {
     }
 }
 
-void EntityStream::beginSection(const char* name) { beginHeader(name, ToolBarParam::Section); }
+void EntityStream::beginSection(FieldName name) { beginHeader(name, ToolBarParam::Section); }
 
-void EntityStream::beginGroup(const char* name) { beginHeader(name, ToolBarParam::Group); }
+void EntityStream::beginGroup(FieldName name) { beginHeader(name, ToolBarParam::Group); }

@@ -18,8 +18,11 @@
 // The transfers are implemented in EntityStreamTransfers.cpp, the blocks and
 // drivers in EntityStream.cpp.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
+#include <type_traits>
 #include <vector>
 
 #include "common/ToolBarParam.h"
@@ -37,6 +40,38 @@
 class BOStream;
 class SubFile;
 class TOStream;
+
+/// A field's name with its length, which the compiler works out for the
+/// usual literal name: keys are then compared a word at a time, never past
+/// either text's end. A literal's text never changes, so a lookup plan may
+/// know it by its address (stable); text behind a pointer or in a writable
+/// array may change from one read to the next. A null name is the empty one.
+struct FieldName {
+    template <std::size_t N>
+    consteval FieldName(const char (&literal)[N])  // NOLINT(google-explicit-constructor)
+        : text(literal), length(0), stable(true) {
+        while (length < N && literal[length] != '\0') ++length;
+    }
+    template <std::size_t N>
+    FieldName(char (&buffer)[N])  // NOLINT(google-explicit-constructor)
+        : text(buffer), length(lengthWithin(buffer, N)), stable(false) {}
+    template <typename Pointer>
+    requires(std::is_same_v<Pointer, const char*> || std::is_same_v<Pointer, char*>)
+        FieldName(Pointer name)  // NOLINT(google-explicit-constructor)
+        : text(name != nullptr ? name : ""), length(static_cast<std::uint32_t>(std::strlen(text))), stable(false) {}
+    FieldName(std::nullptr_t)  // NOLINT(google-explicit-constructor)
+        : text(""), length(0), stable(false) {}
+
+    const char* text;
+    std::uint32_t length;
+    bool stable;
+
+private:
+    static std::uint32_t lengthWithin(const char* buffer, std::size_t size) {
+        const void* end = std::memchr(buffer, 0, size);
+        return static_cast<std::uint32_t>(end != nullptr ? static_cast<const char*>(end) - buffer : size);
+    }
+};
 
 /// The value kind of every stream field, stored in each record.
 enum EntityStreamKind : std::int32_t {
@@ -102,58 +137,58 @@ public:
     EntityStream() = default;
 
     // ---- Transfers (EntityStreamTransfers.cpp) --------------------------------
-    void transferBool(const char* name, bool& value, bool def, std::int32_t kind, std::int32_t flags);
-    void transferFloat(const char* name, float& value, float def, std::int32_t kind, std::int32_t flags);
-    void transferInt(const char* name, std::int32_t& value, std::int32_t def, std::int32_t kind, std::int32_t flags);
-    void transferPlayer(const char* name, PlayerSelection& value, PlayerSelection def, std::int32_t kind,
+    void transferBool(FieldName name, bool& value, bool def, std::int32_t kind, std::int32_t flags);
+    void transferFloat(FieldName name, float& value, float def, std::int32_t kind, std::int32_t flags);
+    void transferInt(FieldName name, std::int32_t& value, std::int32_t def, std::int32_t kind, std::int32_t flags);
+    void transferPlayer(FieldName name, PlayerSelection& value, PlayerSelection def, std::int32_t kind,
                         std::int32_t flags);
-    void transferQualifiedNumber(const char* name, QualifiedNumber& value, QualifiedNumber def, std::int32_t kind,
+    void transferQualifiedNumber(FieldName name, QualifiedNumber& value, QualifiedNumber def, std::int32_t kind,
                                  std::int32_t flags);
-    void transferColor(const char* name, ColorVector& value, ColorVector def, std::int32_t flags);
-    void transferTint(const char* name, TintEntry& value, TintEntry def, std::int32_t flags);
-    void transferInventoryList(const char* name, std::vector<InventoryListEntry>& value,
+    void transferColor(FieldName name, ColorVector& value, ColorVector def, std::int32_t flags);
+    void transferTint(FieldName name, TintEntry& value, TintEntry def, std::int32_t flags);
+    void transferInventoryList(FieldName name, std::vector<InventoryListEntry>& value,
                                const std::vector<InventoryListEntry>& def, std::int32_t flags);
-    void transferFrame(const char* name, Transform& value, const Transform& def, std::int32_t flags);
-    void transferRect(const char* name, Rect& value, Rect def, std::int32_t flags);
-    void transferEntityList(const char* name, EntityHandleList& value, const EntityHandleList& def, std::int32_t flags);
-    void transferString(const char* name, String& value, const char* def, std::int32_t kind,
+    void transferFrame(FieldName name, Transform& value, const Transform& def, std::int32_t flags);
+    void transferRect(FieldName name, Rect& value, Rect def, std::int32_t flags);
+    void transferEntityList(FieldName name, EntityHandleList& value, const EntityHandleList& def, std::int32_t flags);
+    void transferString(FieldName name, String& value, const char* def, std::int32_t kind,
                         const std::vector<String>& choices, std::int32_t listHeight, std::int32_t flags);
-    void transferChoice(const char* name, String& value, const char* def, const std::vector<String>& choices,
+    void transferChoice(FieldName name, String& value, const char* def, const std::vector<String>& choices,
                         std::int32_t listHeight, std::int32_t flags);
-    void transferText(const char* name, String& value, const char* def, std::int32_t flags);
-    void transferSpritePath(const char* name, String& value, const char* def, std::int32_t flags);
-    void transferImagePath(const char* name, String& value, const char* def, std::int32_t flags);
-    void transferUnitName(const char* name, String& value, const char* def, std::int32_t flags);
-    void transferZoneName(const char* name, String& value, const char* def, std::int32_t flags);
-    void transferMissionPath(const char* name, String& value, const char* def, std::int32_t flags);
-    void transferSoundPath(const char* name, String& value, const char* def, std::int32_t flags);
-    void transferQuantityType(const char* name, QuantityType& value, const QuantityType& def, std::int32_t flags);
-    void transferStatModifier(const char* name, StatModifier& value, const StatModifier& def, std::int32_t flags);
-    void transferRandomRange(const char* name, RandomRange& value, const RandomRange& def, std::int32_t flags);
+    void transferText(FieldName name, String& value, const char* def, std::int32_t flags);
+    void transferSpritePath(FieldName name, String& value, const char* def, std::int32_t flags);
+    void transferImagePath(FieldName name, String& value, const char* def, std::int32_t flags);
+    void transferUnitName(FieldName name, String& value, const char* def, std::int32_t flags);
+    void transferZoneName(FieldName name, String& value, const char* def, std::int32_t flags);
+    void transferMissionPath(FieldName name, String& value, const char* def, std::int32_t flags);
+    void transferSoundPath(FieldName name, String& value, const char* def, std::int32_t flags);
+    void transferQuantityType(FieldName name, QuantityType& value, const QuantityType& def, std::int32_t flags);
+    void transferStatModifier(FieldName name, StatModifier& value, const StatModifier& def, std::int32_t flags);
+    void transferRandomRange(FieldName name, RandomRange& value, const RandomRange& def, std::int32_t flags);
     /// The names trigger properties declare their fields by.
-    void transferEntityName(const char* name, String& value, const char* def, std::int32_t flags) {
+    void transferEntityName(FieldName name, String& value, const char* def, std::int32_t flags) {
         transferUnitName(name, value, def, flags);
     }
-    void transferSetModifier(const char* name, StatModifier& value, const StatModifier& def, std::int32_t flags) {
+    void transferSetModifier(FieldName name, StatModifier& value, const StatModifier& def, std::int32_t flags) {
         transferStatModifier(name, value, def, flags);
     }
-    void transferKind26Text(const char* name, String& value, const char* def, std::int32_t flags) {
+    void transferKind26Text(FieldName name, String& value, const char* def, std::int32_t flags) {
         transferSoundPath(name, value, def, flags);
     }
 
     // ---- Transfers with their own rules (EntityStream.cpp) ----------------------
     /// An entity handle (kind 12), written whatever its value.
-    void transferEntity(const char* name, EntityHandle& handle, bool force);
+    void transferEntity(FieldName name, EntityHandle& handle, bool force);
     /// The template path of the entity the handle names: an entity handle
     /// in files, the path (kind 10) for the editors.
-    void transferEntityPath(const char* name, EntityHandle& handle, std::int32_t flags);
+    void transferEntityPath(FieldName name, EntityHandle& handle, std::int32_t flags);
     /// A nested structure: its fields are a complete block inside one record
     /// (kind 11), and part of this object's numbering for the editors.
-    void transferStruct(const char* name, EntityStreamStruct* nested, bool noEditor);
+    void transferStruct(FieldName name, EntityStreamStruct* nested, bool noEditor);
     /// Two int fields, name + "Lo" and name + "Hi".
-    void transferInt64(const char* name, std::int64_t& value, std::int64_t def);
-    void beginSection(const char* name);
-    void beginGroup(const char* name);
+    void transferInt64(FieldName name, std::int64_t& value, std::int64_t def);
+    void beginSection(FieldName name);
+    void beginGroup(FieldName name);
 
     // ---- Blocks and runners (EntityStream.cpp) -----------------------------------
     static bool readEntityStreamBlock(EntityStreamStruct& object, BIStream& in, bool deep, bool templateRead,
@@ -197,26 +232,37 @@ public:
     /// Files the record under its key (hash: keyHash of it) unless the key is there already.
     void addKey(String&& key, std::uint32_t hash, std::int32_t kind, std::int32_t position);
     /// The record of a key; null when the block has none.
-    const KeyEntry* findKey(const char* name) {
-        // Fields are asked for in the order they were written, and a block of
-        // these keys lacks the same fields in the same places: the usual
-        // answers are the next record or the next remembered miss, found
-        // without a call.
-        if (name != nullptr && String::caseSensitivity > 0) {
-            if (nextKey < keys.size()) {
-                const KeyRecord& next = keys[nextKey];
-                if (next.withoutNul && sameText(name, next.key)) {
-                    ++nextKey;
-                    return &next.entry;
-                }
-            }
-            if (nextMiss < missedKeys.size() && !keySlots.empty() && sameText(name, missedKeys[nextMiss])) {
-                ++nextMiss;
-                return nullptr;
+    const KeyEntry* findKey(FieldName name) {
+        // A block of a kept table is asked for the same literal names in the
+        // same order as the block before it: that run's lookups answer them.
+        if (planStep < plan.size()) {
+            const PlanStep& step = plan[planStep];
+            if (name.stable && step.name == name.text) {
+                ++planStep;
+                nextKey = step.nextKey;
+                nextMiss = step.nextMiss;
+                return step.record >= 0 ? &keys[static_cast<std::size_t>(step.record)].entry : nullptr;
             }
         }
-        return findKeyOutOfOrder(name);
+        return findKeyPlanned(name);
     }
+    /// One lookup of a run over a key table: the literal name asked (null
+    /// for any other name, which is looked up again each time), the record
+    /// found (-1: none), and where the lookup left the cursors.
+    struct PlanStep {
+        const char* name = nullptr;
+        std::int32_t record = -1;
+        std::size_t nextKey = 0;
+        std::size_t nextMiss = 0;
+    };
+    /// The lookups of the latest run over this key table, in order; emptied
+    /// with the table. The next run follows them while it asks the same.
+    std::vector<PlanStep> plan;
+    std::size_t planStep = 0;
+    static constexpr std::size_t kLongestPlan = 512;
+    /// Lookup plans on (the usual) or off on this thread, for the tests that
+    /// compare reads with and without them; switching drops the plans kept.
+    static void setLookupPlans(bool on);
     std::vector<ToolBarParam> properties;
     const ToolBarParam* newValue = nullptr;
     ToolBarParam* previousValue = nullptr;
@@ -262,19 +308,66 @@ public:
 
 private:
     friend class EntityStreamStruct;
-    /// The name equals the text, which holds no NUL: one comparison per
-    /// byte, as the name may end at any of them.
-    static bool sameText(const char* name, const String& text) {
-        const char* bytes = text.c_str();
-        const std::uint32_t length = text.length();
-        for (std::uint32_t i = 0; i < length; ++i) {
-            if (name[i] != bytes[i]) return false;
+    /// The name equals the text, which holds no NUL: lengths first, then
+    /// the bytes a word at a time, as both hold length bytes.
+    static bool sameText(FieldName name, const String& text) {
+        const std::uint32_t length = name.length;
+        if (text.length() != length) return false;
+        const char* a = name.text;
+        const char* b = text.c_str();
+        std::uint32_t i = 0;
+        for (; i + 8 <= length; i += 8) {
+            std::uint64_t left = 0;
+            std::uint64_t right = 0;
+            std::memcpy(&left, a + i, 8);
+            std::memcpy(&right, b + i, 8);
+            if (left != right) return false;
         }
-        return name[length] == '\0';
+        // Names are mostly shorter than a word: what is left in at most three steps.
+        if (i + 4 <= length) {
+            std::uint32_t left = 0;
+            std::uint32_t right = 0;
+            std::memcpy(&left, a + i, 4);
+            std::memcpy(&right, b + i, 4);
+            if (left != right) return false;
+            i += 4;
+        }
+        if (i + 2 <= length) {
+            std::uint16_t left = 0;
+            std::uint16_t right = 0;
+            std::memcpy(&left, a + i, 2);
+            std::memcpy(&right, b + i, 2);
+            if (left != right) return false;
+            i += 2;
+        }
+        return i == length || a[i] == b[i];
+    }
+    /// findKey where the plan did not answer: the lookup itself, kept in
+    /// the plan or the plan's rest given up for it.
+    const KeyEntry* findKeyPlanned(FieldName name);
+    /// The lookup without a plan.
+    const KeyEntry* findKeyUnplanned(FieldName name) {
+        // Fields are asked for in the order they were written, and a block of
+        // these keys lacks the same fields in the same places: the usual
+        // answers are the next record or the next remembered miss.
+        if (String::caseSensitivity > 0) {
+            if (nextKey < keys.size()) {
+                const KeyRecord& next = keys[nextKey];
+                if (next.withoutNul && sameText(name, next.key)) {
+                    ++nextKey;
+                    return &next.entry;
+                }
+            }
+            if (nextMiss < missedKeys.size() && !keySlots.empty() && sameText(name, missedKeys[nextMiss])) {
+                ++nextMiss;
+                return nullptr;
+            }
+        }
+        return findKeyOutOfOrder(name);
     }
     /// The rest of findKey once the next record and the next miss were
     /// compared (in the case-sensitive mode, with a name) and were not the one.
-    const KeyEntry* findKeyOutOfOrder(const char* name);
+    const KeyEntry* findKeyOutOfOrder(FieldName name);
     template <typename T>
     friend struct TransferOf;
 
@@ -285,7 +378,7 @@ private:
     /// Finds the record and reads its size: false (the field takes its
     /// default, the stream past the record) when it is missing, of another
     /// kind, of a wrong fixed size or too large.
-    bool openRecord(const char* name, std::int32_t kind, std::int32_t fixedSize, std::uint32_t& size,
+    bool openRecord(FieldName name, std::int32_t kind, std::int32_t fixedSize, std::uint32_t& size,
                     std::int32_t& payloadStart);
     /// openRecord for a record already looked up (null: missing).
     bool openFoundRecord(const KeyEntry* found, std::int32_t kind, std::int32_t fixedSize, std::uint32_t& size,
@@ -293,8 +386,8 @@ private:
     /// The payload of a found record as openRecord would accept it, when it
     /// lies whole in the input's memory: its size and start, the stream left
     /// where it is. False, with nothing done, where openFoundRecord must judge.
-    bool payloadInMemory(const KeyEntry* found, std::int32_t kind, std::int32_t fixedSize, std::uint32_t& size,
-                         std::int32_t& payloadStart) const {
+    [[gnu::always_inline]] bool payloadInMemory(const KeyEntry* found, std::int32_t kind, std::int32_t fixedSize,
+                                                std::uint32_t& size, std::int32_t& payloadStart) const {
         // The conditions of openFoundRecord's in-memory branch, and a payload
         // that ends within the memory, so nothing read from it can come up short.
         if (found == nullptr || found->kind != kind || input == nullptr || inputMemory == nullptr || !input->good())
@@ -317,21 +410,21 @@ private:
     bool textInMemory(std::int32_t payloadStart, std::uint32_t size, String& out) const;
     /// The string record of the kind read from memory when it lies there,
     /// else the plain way; def (or empty when null) when missing or damaged.
-    bool readTextRecord(const char* name, std::int32_t kind, String& out, const char* def);
+    bool readTextRecord(FieldName name, std::int32_t kind, String& out, const char* def);
     /// After a payload: true when exactly size bytes were consumed and the
     /// stream is sound; otherwise the stream is moved past the record.
     bool closeRecord(std::uint32_t size, std::int32_t payloadStart);
     /// Writes key, kind and size of a record and counts it.
-    void writeRecordHead(const char* name, std::int32_t kind, std::uint32_t size);
+    void writeRecordHead(FieldName name, std::int32_t kind, std::uint32_t size);
     enum Payload { PayloadMissing, PayloadDamaged, PayloadPresent };
     /// The String payload of a kind-4 or kind-11 record as a view on the
     /// input, which stands at the payload; end is the record's end.
-    Payload openStringPayload(const char* name, std::int32_t kind, Ref<SubFile>& view, std::int32_t& end);
+    Payload openStringPayload(FieldName name, std::int32_t kind, Ref<SubFile>& view, std::int32_t& end);
     /// A nested block read on its own: damaged, it gives every nested field
     /// its default (one warning per run) and the holder keeps its fields.
-    void readNested(const char* name, EntityStreamStruct& nested);
+    void readNested(FieldName name, EntityStreamStruct& nested);
     /// The String payload of a kind-4 or kind-11 record (empty when missing or damaged).
-    bool readStringRecord(const char* name, std::int32_t kind, String& out);
+    bool readStringRecord(FieldName name, std::int32_t kind, String& out);
     void writeTextCell(const String& text);
     /// Runs the nested object's field list on a copy of this context in the same mode.
     void runNested(EntityStreamStruct& nested);
@@ -340,12 +433,12 @@ private:
     /// after; false (nothing written) where only a copy can do. passOnFailure:
     /// a failure of that stream fails the output too.
     template <typename WriteBody>
-    bool writeStructRecordInPlace(const char* name, bool passOnFailure, WriteBody writeBody);
+    bool writeStructRecordInPlace(FieldName name, bool passOnFailure, WriteBody writeBody);
     // The forms of entity references (transferEntity).
-    void transferInline(const char* name, EntityHandle& handle);
-    void writeAttachedEntity(const char* name, EntityHandle& handle);
-    void readAttachedEntity(const char* name, EntityHandle& handle);
-    void overrideAttachedEntity(const char* name, EntityHandle& handle);
+    void transferInline(FieldName name, EntityHandle& handle);
+    void writeAttachedEntity(FieldName name, EntityHandle& handle);
+    void readAttachedEntity(FieldName name, EntityHandle& handle);
+    void overrideAttachedEntity(FieldName name, EntityHandle& handle);
     void overrideFromImage(BIStream& in, EntityHandle& handle);
-    void beginHeader(const char* name, std::int32_t type);
+    void beginHeader(FieldName name, std::int32_t type);
 };

@@ -406,7 +406,7 @@ template <typename T>
 struct TransferOf {
     using Traits = ValueTraits<T>;
 
-    static void run(EntityStream& s, const char* name, T& value, const T& def, std::int32_t kind, std::int32_t flags,
+    static void run(EntityStream& s, FieldName name, T& value, const T& def, std::int32_t kind, std::int32_t flags,
                     TransferRules rules) {
         switch (s.mode) {
             case EntityStream::Apply:
@@ -423,7 +423,7 @@ struct TransferOf {
                 if (Traits::tag != ToolBarParam::Blank) {
                     ToolBarParam& r = s.properties[static_cast<std::size_t>(s.counter)];
                     r.type = Traits::tag;
-                    r.label = name;
+                    r.label = name.text;
                     r.secondText = String();
                     Traits::toRecord(r, value);
                 }
@@ -447,7 +447,7 @@ struct TransferOf {
                 if (rules.recordOnly) return;
                 if (s.columnMask != nullptr && static_cast<std::size_t>(s.counter) < s.columnMask->size() &&
                     (*s.columnMask)[static_cast<std::size_t>(s.counter)] != 0) {
-                    s.writeTextCell(s.header ? String(name) : Traits::text(value));
+                    s.writeTextCell(s.header ? String(name.text) : Traits::text(value));
                 }
                 ++s.counter;
                 return;
@@ -461,7 +461,7 @@ struct TransferOf {
         }
     }
 
-    static void read(EntityStream& s, const char* name, T& value, const T& def, std::int32_t kind, std::int32_t flags,
+    static void read(EntityStream& s, FieldName name, T& value, const T& def, std::int32_t kind, std::int32_t flags,
                      TransferRules rules) {
         if (s.templateRead && (flags & EntityStream::kInstanceField) != 0 && !rules.readInTemplate) return;
         std::uint32_t size = 0;
@@ -494,14 +494,14 @@ struct TransferOf {
         if (!s.closeRecord(size, start) || !complete) value = def;
     }
 
-    static void columnStep(EntityStream& s, const char* name);
+    static void columnStep(EntityStream& s, FieldName name);
 };
 
 /// Modes 6 and 7, shared by every transfer that has a print column.
-void columnStepOf(EntityStream& s, const char* name);
+void columnStepOf(EntityStream& s, FieldName name);
 
 template <typename T>
-void TransferOf<T>::columnStep(EntityStream& s, const char* name) {
+void TransferOf<T>::columnStep(EntityStream& s, FieldName name) {
     columnStepOf(s, name);
 }
 
@@ -523,7 +523,7 @@ void EntityStream::writeTextCell(const String& text) {
     textOutput->write(cell, static_cast<std::int32_t>(kCellWidth));
 }
 
-void columnStepOf(EntityStream& s, const char* name) {
+void columnStepOf(EntityStream& s, FieldName name) {
     std::vector<std::uint8_t>* mask = s.columnMask;
     const auto at = static_cast<std::size_t>(s.counter);
     if (s.mode == EntityStream::ToggleColumn) {
@@ -540,7 +540,7 @@ void columnStepOf(EntityStream& s, const char* name) {
         ToolBarParam& r = s.properties[at];
         r = ToolBarParam();
         r.type = ToolBarParam::CheckBox;
-        r.label = name;
+        r.label = name.text;
         r.setBool(false);
     }
     ++s.counter;
@@ -548,60 +548,59 @@ void columnStepOf(EntityStream& s, const char* name) {
 
 // ---- The typed transfers -----------------------------------------------------------
 
-void EntityStream::transferBool(const char* name, bool& value, bool def, std::int32_t kind, std::int32_t flags) {
+void EntityStream::transferBool(FieldName name, bool& value, bool def, std::int32_t kind, std::int32_t flags) {
     TransferOf<bool>::run(*this, name, value, def, kind, flags, {});
 }
-void EntityStream::transferFloat(const char* name, float& value, float def, std::int32_t kind, std::int32_t flags) {
+void EntityStream::transferFloat(FieldName name, float& value, float def, std::int32_t kind, std::int32_t flags) {
     TransferOf<float>::run(*this, name, value, def, kind, flags, {});
 }
-void EntityStream::transferInt(const char* name, std::int32_t& value, std::int32_t def, std::int32_t kind,
+void EntityStream::transferInt(FieldName name, std::int32_t& value, std::int32_t def, std::int32_t kind,
                                std::int32_t flags) {
     TransferOf<std::int32_t>::run(*this, name, value, def, kind, flags, {});
 }
-void EntityStream::transferPlayer(const char* name, PlayerSelection& value, PlayerSelection def, std::int32_t kind,
+void EntityStream::transferPlayer(FieldName name, PlayerSelection& value, PlayerSelection def, std::int32_t kind,
                                   std::int32_t flags) {
     TransferOf<PlayerSelection>::run(*this, name, value, def, kind, flags, {});
 }
-void EntityStream::transferQualifiedNumber(const char* name, QualifiedNumber& value, QualifiedNumber def,
+void EntityStream::transferQualifiedNumber(FieldName name, QualifiedNumber& value, QualifiedNumber def,
                                            std::int32_t kind, std::int32_t flags) {
     TransferOf<QualifiedNumber>::run(*this, name, value, def, kind, flags, {});
 }
-void EntityStream::transferColor(const char* name, ColorVector& value, ColorVector def, std::int32_t flags) {
+void EntityStream::transferColor(FieldName name, ColorVector& value, ColorVector def, std::int32_t flags) {
     TransferOf<ColorVector>::run(*this, name, value, def, KindColor, flags, {});
 }
-void EntityStream::transferTint(const char* name, TintEntry& value, TintEntry def, std::int32_t flags) {
+void EntityStream::transferTint(FieldName name, TintEntry& value, TintEntry def, std::int32_t flags) {
     TransferOf<TintEntry>::run(*this, name, value, def, KindTint, flags, {});
 }
-void EntityStream::transferInventoryList(const char* name, std::vector<InventoryListEntry>& value,
+void EntityStream::transferInventoryList(FieldName name, std::vector<InventoryListEntry>& value,
                                          const std::vector<InventoryListEntry>& def, std::int32_t flags) {
     TransferRules rules;
     rules.readInTemplate = true;
     TransferOf<std::vector<InventoryListEntry>>::run(*this, name, value, def, KindInventoryList, flags, rules);
 }
-void EntityStream::transferFrame(const char* name, Transform& value, const Transform& def, std::int32_t flags) {
+void EntityStream::transferFrame(FieldName name, Transform& value, const Transform& def, std::int32_t flags) {
     TransferOf<Transform>::run(*this, name, value, def, KindFrame, flags, {});
 }
-void EntityStream::transferRect(const char* name, Rect& value, Rect def, std::int32_t flags) {
+void EntityStream::transferRect(FieldName name, Rect& value, Rect def, std::int32_t flags) {
     TransferOf<Rect>::run(*this, name, value, def, KindRect, flags, {});
 }
-void EntityStream::transferEntityList(const char* name, EntityHandleList& value, const EntityHandleList& def,
+void EntityStream::transferEntityList(FieldName name, EntityHandleList& value, const EntityHandleList& def,
                                       std::int32_t flags) {
     TransferOf<EntityHandleList>::run(*this, name, value, def, KindEntityList, flags, {});
 }
-void EntityStream::transferQuantityType(const char* name, QuantityType& value, const QuantityType& def,
+void EntityStream::transferQuantityType(FieldName name, QuantityType& value, const QuantityType& def,
                                         std::int32_t flags) {
     TransferRules rules;
     rules.recordOnly = true;
     TransferOf<QuantityType>::run(*this, name, value, def, KindQuantityType, flags, rules);
 }
-void EntityStream::transferStatModifier(const char* name, StatModifier& value, const StatModifier& def,
+void EntityStream::transferStatModifier(FieldName name, StatModifier& value, const StatModifier& def,
                                         std::int32_t flags) {
     TransferRules rules;
     rules.recordOnly = true;
     TransferOf<StatModifier>::run(*this, name, value, def, KindStatModifier, flags, rules);
 }
-void EntityStream::transferRandomRange(const char* name, RandomRange& value, const RandomRange& def,
-                                       std::int32_t flags) {
+void EntityStream::transferRandomRange(FieldName name, RandomRange& value, const RandomRange& def, std::int32_t flags) {
     TransferRules rules;
     rules.recordOnly = true;
     TransferOf<RandomRange>::run(*this, name, value, def, KindRandomRange, flags, rules);
@@ -668,7 +667,7 @@ std::int32_t stringTag(std::int32_t kind) {
 
 }  // namespace
 
-void EntityStream::transferString(const char* name, String& value, const char* def, std::int32_t kind,
+void EntityStream::transferString(FieldName name, String& value, const char* def, std::int32_t kind,
                                   const std::vector<String>& choices, std::int32_t listHeight, std::int32_t flags) {
     switch (mode) {
         case Apply:
@@ -686,10 +685,10 @@ void EntityStream::transferString(const char* name, String& value, const char* d
             growProperties();
             ToolBarParam& r = properties[static_cast<std::size_t>(counter)];
             if (kind == KindChoice) {
-                r.setChoice(String(name), value, choices, listHeight, String());
+                r.setChoice(String(name.text), value, choices, listHeight, String());
             } else if (String* field = stringField(r, kind)) {
                 r.type = stringTag(kind);
-                r.label = name;
+                r.label = name.text;
                 r.secondText = String();
                 *field = value;
             }
@@ -714,7 +713,7 @@ void EntityStream::transferString(const char* name, String& value, const char* d
         case TextDump:
             if (columnMask != nullptr && static_cast<std::size_t>(counter) < columnMask->size() &&
                 (*columnMask)[static_cast<std::size_t>(counter)] != 0) {
-                writeTextCell(header ? String(name) : value);
+                writeTextCell(header ? String(name.text) : value);
             }
             ++counter;
             return;
@@ -727,14 +726,14 @@ void EntityStream::transferString(const char* name, String& value, const char* d
     }
 }
 
-void EntityStream::transferChoice(const char* name, String& value, const char* def, const std::vector<String>& choices,
+void EntityStream::transferChoice(FieldName name, String& value, const char* def, const std::vector<String>& choices,
                                   std::int32_t listHeight, std::int32_t flags) {
     transferString(name, value, def, KindChoice, choices, listHeight, flags);
 }
 
-#define QEL_PLAIN_STRING_TRANSFER(function, kind)                                                       \
-    void EntityStream::function(const char* name, String& value, const char* def, std::int32_t flags) { \
-        transferString(name, value, def, kind, {}, 0, flags);                                           \
+#define QEL_PLAIN_STRING_TRANSFER(function, kind)                                                     \
+    void EntityStream::function(FieldName name, String& value, const char* def, std::int32_t flags) { \
+        transferString(name, value, def, kind, {}, 0, flags);                                         \
     }
 QEL_PLAIN_STRING_TRANSFER(transferText, KindText)
 QEL_PLAIN_STRING_TRANSFER(transferSpritePath, KindSpritePath)

@@ -207,6 +207,39 @@ TEST(BIStreamTest, peekedByteIsDeliveredFirstAndCountedAsLeft) {
     EXPECT_TRUE(in.good());
 }
 
+TEST(BIStreamTest, restartLeavesWhatANewStreamOverTheSameFileWould) {
+    auto file = fileOf(ByteBuilder().u32(7).u16(3));
+    BIStream used(true, file.get());
+    std::uint32_t first = 0;
+    used.readUInt(first);
+    EXPECT_EQ(used.peek(), 3) << "a look-ahead held when it restarts";
+    used.setFlags(Stream::kHexadecimal);
+    used.setPrecision(2);
+    used.setFill('*');
+    used.setWidth(9);
+    std::uint64_t past = 0;
+    used.readUInt64(past);
+    ASSERT_TRUE(used.failed());
+
+    used.restart();
+    BIStream fresh(true, file.get());
+    fresh.seek(0);
+    EXPECT_EQ(used.state(), fresh.state());
+    EXPECT_EQ(used.flags(), fresh.flags());
+    EXPECT_EQ(used.precision(), fresh.precision());
+    EXPECT_EQ(used.fill(), fresh.fill());
+    EXPECT_EQ(used.width(), fresh.width());
+    EXPECT_EQ(used.gcount(), fresh.gcount());
+    EXPECT_EQ(used.tell(), 0);
+    std::uint32_t again = 0;
+    used.readUInt(again);
+    EXPECT_EQ(again, 7u);
+
+    BIStream none;
+    none.restart();
+    EXPECT_TRUE(none.isBad()) << "no file: as attach leaves it";
+}
+
 // --- writing and round trips ------------------------------------------------
 
 TEST(BOStreamTest, everyValueKindHasItsLittleEndianBytesAndReadsBack) {

@@ -52,7 +52,7 @@ std::vector<String> choicesOf(const char* const* names, std::size_t count) {
     return list;
 }
 
-void transferFlag(EntityStream& s, const char* name, std::uint8_t& value, bool def, std::int32_t flags) {
+void transferFlag(EntityStream& s, FieldName name, std::uint8_t& value, bool def, std::int32_t flags) {
     bool b = value != 0;
     s.transferBool(name, b, def, KindBool, flags);
     value = b ? 1 : 0;

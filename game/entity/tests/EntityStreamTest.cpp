@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -327,6 +328,53 @@ TEST_F(EntityStreamTest, nestedBlockRoundTripsAndAMissingOneResetsToDefaults) {
     EXPECT_EQ(std::string(reset.inner.name.c_str()), "nobody");
     EXPECT_EQ(reset.inner.extra, -1) << "readTagged saw an empty stream";
     EXPECT_EQ(reset.after, 4);
+}
+
+/// Notes what its empty extra data looks like on entry, can read a block of
+/// its own while it holds that stream, then reads from it.
+struct EmptyExtraProbe : EntityStreamStruct {
+    void readTagged(BIStream& in) override {
+        goodOnEntry = in.good();
+        positionOnEntry = in.tell();
+        if (inner != nullptr) {
+            EmptyExtraProbe* next = inner;
+            inner = nullptr;
+            innerRead = streamtest::readBlock(*next, innerBytes);
+            goodAfterInner = in.good();
+        }
+        std::int32_t value = 0;
+        in.readInt(value);
+        failedAfterRead = in.failed();
+    }
+    bool goodOnEntry = false;
+    std::int32_t positionOnEntry = -1;
+    bool goodAfterInner = false;
+    bool failedAfterRead = false;
+    bool innerRead = false;
+    EmptyExtraProbe* inner = nullptr;
+    std::string innerBytes;
+};
+
+TEST_F(EntityStreamTest, everyBlockWithoutExtraDataReadsAFreshEmptyStreamOfItsOwn) {
+    const std::string bytes = blockOfRecords({});
+    // One read after another: a stream the last reader left failed must not reach the next.
+    for (int i = 0; i < 3; ++i) {
+        EmptyExtraProbe probe;
+        ASSERT_TRUE(readBlock(probe, bytes)) << i;
+        EXPECT_TRUE(probe.goodOnEntry) << i;
+        EXPECT_EQ(probe.positionOnEntry, 0) << i;
+        EXPECT_TRUE(probe.failedAfterRead) << "nothing to read in it " << i;
+    }
+    // A read inside the reader's own: the inner reader's failed read stays in its own stream.
+    EmptyExtraProbe innermost;
+    EmptyExtraProbe outer;
+    outer.inner = &innermost;
+    outer.innerBytes = bytes;
+    ASSERT_TRUE(readBlock(outer, bytes));
+    EXPECT_TRUE(outer.innerRead);
+    EXPECT_TRUE(innermost.goodOnEntry) << "the inner read has a fresh stream too";
+    EXPECT_TRUE(innermost.failedAfterRead);
+    EXPECT_TRUE(outer.goodAfterInner) << "the inner read must not touch the outer's stream";
 }
 
 TEST_F(EntityStreamTest, valueOnlyWriteHasEveryFieldWithItsSize) {
@@ -658,6 +706,96 @@ TEST_F(EntityStreamTest, oneRunReadingTablesOfRepeatedKeysFindsWhatAnOrderedMapF
                                      : order == 1 ? std::size(asked) - 1 - q
                                                   : (q * 3) % std::size(asked)];
             const EntityStream::KeyEntry* found = s.findKey(name);
+            const auto expected = reference.find(String(name));
+            ASSERT_EQ(found != nullptr, expected != reference.end()) << "round " << round << " key " << name;
+            if (found == nullptr) continue;
+            EXPECT_EQ(found->kind, expected->second.kind) << "round " << round << " key " << name;
+            EXPECT_EQ(found->position, expected->second.position) << "round " << round << " key " << name;
+        }
+    }
+    String::caseSensitivity = savedMode;
+}
+
+/// The names the lookup-plan test asks for, each a literal where it is asked,
+/// in the order of their texts in the test.
+const EntityStream::KeyEntry* askByLiteral(EntityStream& s, std::size_t which) {
+    switch (which) {
+        case 0:
+            return s.findKey("flag");
+        case 1:
+            return s.findKey("count");
+        case 2:
+            return s.findKey("speed");
+        case 3:
+            return s.findKey("sped");
+        case 4:
+            return s.findKey("a");
+        case 5:
+            return s.findKey("A");
+        case 6:
+            return s.findKey("b");
+        case 7:
+            return s.findKey("B");
+        case 8:
+            return s.findKey("missing");
+        default:
+            return s.findKey("");
+    }
+}
+
+TEST_F(EntityStreamTest, literalNamesFollowTheLastRunOverTheSameKeysAndFindWhatAnOrderedMapFinds) {
+    // A run over a kept key table answers the literal names asked in the
+    // order of the run before from that run's lookups. Orders change, runs
+    // stop part way, and names written at run time into one buffer change
+    // their text at the same address: every answer must still be the
+    // table's own.
+    const std::vector<std::vector<std::string>> layouts = {
+        {"flag", "count", "speed"}, {"flag", "count", "sped"}, {"a", "A", "b"}, {"a", "a", "b"}, {"count"}, {}};
+    const char* const texts[] = {"flag", "count", "speed", "sped", "a", "A", "b", "B", "missing", ""};
+    std::uint32_t seed = 4242;
+    const auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const std::int32_t savedMode = String::caseSensitivity;
+    EntityStream s;
+    char written[16] = {};
+    for (int round = 0; round < 900; ++round) {
+        String::caseSensitivity = next() % 7 == 0 ? 0 : 1;
+        const std::vector<std::string>& keys = layouts[next() % 3 == 0 ? next() % layouts.size() : round / 40 % 2];
+        std::vector<std::string> records;
+        for (const std::string& key : keys)
+            records.push_back(record(key, static_cast<std::int32_t>(next() % 3), std::string(next() % 5, 'p')));
+        std::map<String, EntityStream::KeyEntry> reference;
+        std::int32_t at = static_cast<std::int32_t>(headerBytes().size()) + 4;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const std::int32_t position = at + 4 + static_cast<std::int32_t>(keys[i].size()) + 4;
+            const std::int32_t kind =
+                static_cast<std::int32_t>(static_cast<std::uint8_t>(records[i][position - at - 4]));
+            reference.emplace(String(keys[i].c_str()), EntityStream::KeyEntry{kind, position});
+            at += static_cast<std::int32_t>(records[i].size());
+        }
+
+        const std::string bytes = blockOfRecords(records);
+        BIStream in = streamtest::inputOver(bytes);
+        ASSERT_TRUE(s.loadEntityStreamKeys(in)) << "round " << round;
+        // Mostly one order, so that runs repeat the one before; now and then
+        // another, or a run that stops early.
+        const std::size_t order = next() % 4 == 0 ? next() % 3 : 0;
+        const std::size_t asked = next() % 5 == 0 ? next() % std::size(texts) : std::size(texts);
+        const bool writtenNames = next() % 3 == 0;
+        for (std::size_t q = 0; q < asked; ++q) {
+            const std::size_t which = order == 0   ? q
+                                      : order == 1 ? std::size(texts) - 1 - q
+                                                   : (q * 3) % std::size(texts);
+            const EntityStream::KeyEntry* found = nullptr;
+            if (writtenNames && q % 2 == 1) {
+                std::snprintf(written, sizeof written, "%s", texts[(which + round) % std::size(texts)]);
+                found = s.findKey(written);
+            } else {
+                found = askByLiteral(s, which);
+            }
+            const char* name = writtenNames && q % 2 == 1 ? written : texts[which];
             const auto expected = reference.find(String(name));
             ASSERT_EQ(found != nullptr, expected != reference.end()) << "round " << round << " key " << name;
             if (found == nullptr) continue;

@@ -21,6 +21,8 @@ namespace {
 
 constexpr const char* kSource = "game/entity/usable/inventory";
 
+/// The keys of one item link. They are written at run time, so they are
+/// held writable: the streams never take them for unchanging literals.
 struct LinkKeys {
     explicit LinkKeys(std::int32_t i) {
         std::snprintf(link, sizeof link, "ILink%d", static_cast<int>(i));
@@ -75,7 +77,7 @@ void Inventory::writeItemLinks(EntityStream& s) {
     auto size = static_cast<std::int32_t>(live.size());
     s.transferInt("IListSz", size, 0, KindInt, 0);
     for (std::int32_t i = 0; i < size; ++i) {
-        const LinkKeys keys(i);
+        LinkKeys keys(i);
         EntityHandle handle = live[static_cast<std::size_t>(i)];
         s.transferEntity(keys.link, handle, false);
         Entity* item = liveEntity(handle);
@@ -106,7 +108,7 @@ void Inventory::readItemLinks(EntityStream& s) {
     for (EntityHandle handle : items) listed.insert(handle.raw());
     bool changed = false;
     for (std::int32_t i = 0; i < size; ++i) {
-        const LinkKeys keys(i);
+        LinkKeys keys(i);
         EntityHandle handle;
         s.transferEntity(keys.link, handle, false);
         // A shallow read names slots that may not be filled yet: only the
@@ -133,7 +135,7 @@ void Inventory::readTemplateItems(EntityStream& s) {
     {
         const entityfiles::FlagScope plain(entityfiles::templateOverride(), false);
         for (std::int32_t i = 0; i < size; ++i) {
-            const LinkKeys keys(i);
+            LinkKeys keys(i);
             EntityHandle handle;
             s.transferEntity(keys.link, handle, false);
             std::int32_t count = 1;
