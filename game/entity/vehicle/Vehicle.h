@@ -195,6 +195,9 @@ public:
     /// Orientation and position small and finite, so the footprint test may measure only the
     /// corners at the extremes.
     bool hasPlainFrame() const;
+    /// overlapsFootprintOf and hasPlainFrame with the vehicle standing at the position.
+    bool overlapsFootprintAt(MapObjectCore& object, const Vector3& at);
+    bool hasPlainFrameAt(const Vector3& at) const;
     /// The map objects met at the position are appended to touched; true when one blocks.
     bool collidesAt(const Vector3& at, std::vector<MapObjectCore*>& touched);
     /// Free at the position and resting on something one map unit lower.

@@ -182,7 +182,9 @@ Box3 Vehicle::footprintBox(const Vector3& at) const {
     return Box3(toMap(lowX), toMap(at.y), toMap(lowZ), toMap(highX) + 1, toMap(at.y + height) + 1, toMap(highZ) + 1);
 }
 
-bool Vehicle::overlapsFootprintOf(MapObjectCore& object) {
+bool Vehicle::overlapsFootprintOf(MapObjectCore& object) { return overlapsFootprintAt(object, worldPosition()); }
+
+bool Vehicle::overlapsFootprintAt(MapObjectCore& object, const Vector3& at) {
     const Integer3 low = object.position;
     const Integer3 high = object.farCorner;
     auto corner = [&low, &high](bool highX, bool highY, bool highZ) {
@@ -191,19 +193,18 @@ bool Vehicle::overlapsFootprintOf(MapObjectCore& object) {
                        static_cast<float>(highZ ? high.z : low.z) * kMapUnit);
     };
     float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
-    if (hasPlainFrame()) {
+    if (hasPlainFrameAt(at)) {
         // A local coordinate rises or falls with each corner coordinate by the sign of its factor,
         // and rounding keeps that order: its extremes lie at the corners those signs pick.
         // Only the coordinate wanted of each corner, as the frame's inverse computes it.
         const Vector3 right = orientation.row(0);
         const Vector3 forward = orientation.row(2);
-        const Vector3 at = worldPosition();
         minX = right.dot(corner(right.x < 0.0f, right.y < 0.0f, right.z < 0.0f) - at);
         maxX = right.dot(corner(right.x >= 0.0f, right.y >= 0.0f, right.z >= 0.0f) - at);
         minZ = forward.dot(corner(forward.x < 0.0f, forward.y < 0.0f, forward.z < 0.0f) - at);
         maxZ = forward.dot(corner(forward.x >= 0.0f, forward.y >= 0.0f, forward.z >= 0.0f) - at);
     } else {
-        const Transform frame(orientation, worldPosition());
+        const Transform frame(orientation, at);
         for (int i = 0; i < 8; ++i) {
             Vector3 local;
             frame.applyInverse(local, corner((i & 1) != 0, (i & 2) != 0, (i & 4) != 0));
@@ -220,14 +221,16 @@ bool Vehicle::overlapsFootprintOf(MapObjectCore& object) {
     return overlaps;
 }
 
-bool Vehicle::hasPlainFrame() const {
+bool Vehicle::hasPlainFrame() const { return hasPlainFrameAt(worldPosition()); }
+
+bool Vehicle::hasPlainFrameAt(const Vector3& at) const {
     // Small finite factors and position: no product overflows and none is not a number.
     const Vector3 right = orientation.row(0);
     const Vector3 forward = orientation.row(2);
     for (float f : {right.x, right.y, right.z, forward.x, forward.y, forward.z}) {
         if (!(std::fabs(f) <= 16.0f)) return false;
     }
-    for (float f : {worldPosition().x, worldPosition().y, worldPosition().z}) {
+    for (float f : {at.x, at.y, at.z}) {
         if (!(std::fabs(f) <= 1.0e9f)) return false;
     }
     return true;
@@ -265,8 +268,7 @@ bool Vehicle::probeAmong(const Vector3& at, const Box3& box, const std::vector<M
 
 bool Vehicle::judgeProbe(const Vector3& at, const std::vector<MapObjectCore*>& met,
                          std::vector<MapObjectCore*>* touched, const Box3* within) {
-    const Vector3 saved = worldPosition();
-    setWorldPosition(at);
+    // Measured as if standing at the position: nothing else here reads where the vehicle is.
     bool blocking = false;
     bool overlapping = false;
     for (MapObjectCore* object : met) {
@@ -274,9 +276,8 @@ bool Vehicle::judgeProbe(const Vector3& at, const std::vector<MapObjectCore*>& m
         if (touched != nullptr) touched->push_back(object);
         if (!isPassable(*object)) blocking = true;
         // Every object is measured, so the material is that of the last one the footprint meets.
-        if (overlapsFootprintOf(*object)) overlapping = true;
+        if (overlapsFootprintAt(*object, at)) overlapping = true;
     }
-    setWorldPosition(saved);
     return blocking && overlapping;
 }
 
