@@ -122,6 +122,8 @@ struct NearbySide {
     static constexpr float kFarthest = 1.0e7f;
     /// Past this drift, every side is filed anew.
     static constexpr float kDriftLimit = 8.0f;
+    /// Squads with fewer members are walked whole.
+    static constexpr std::size_t kFewestFiled = 32;
 
     const EntityHandle* members = nullptr;
     std::size_t memberCount = 0;

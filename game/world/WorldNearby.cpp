@@ -187,8 +187,8 @@ const NearbySide* World::nearbySide(std::size_t player) {
         const ::SquadList& squad = players[player].squad;
         const NearbySide& side = nearbySides_[player];
         const std::uint64_t version = squad.flatVersion();
-        holds =
-            side.version == version && side.members == squad.flat().data() && side.memberCount == squad.flat().size();
+        const std::vector<EntityHandle>& flat = squad.flat();
+        holds = side.version == version && side.members == flat.data() && side.memberCount == flat.size();
     }
     if (!holds) fileNearbySides();
     return &nearbySides_[player];
@@ -303,7 +303,9 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
         if (inside) results.push_back(handle);
     };
     const float reach = std::sqrt(reach2);
-    const bool filable = !unbounded && std::fabs(from.x) <= NearbySide::kFarthest && reach <= NearbySide::kFarthest;
+    // A small squad is walked whole sooner than its filing is checked.
+    const bool filable = !unbounded && memberCount >= NearbySide::kFewestFiled &&
+                         std::fabs(from.x) <= NearbySide::kFarthest && reach <= NearbySide::kFarthest;
     const NearbySide* filed = filable ? world.nearbySide(static_cast<std::size_t>(p)) : nullptr;
     if (filed == nullptr) {
         for (std::size_t at = 0; at < memberCount; ++at) {

@@ -284,8 +284,10 @@ TEST_F(NearbyQueryTest, deadUnfiledAndOwnerlessAreLeftOut) {
 TEST_F(NearbyQueryTest, membersAreFoundWhereTheyAreNotWhereTheQueriesBeforeFoundThem) {
     // Each query asks where the members stand now: a short step since the last
     // query, or a slot's next occupant that a stale handle of a squad names.
-    // An enemy beside the point of the queries is the nearest.
+    // An enemy beside the point of the queries is the nearest. A crowd far off
+    // makes the side big enough to be filed.
     TestUnit* beside = add(2, Vector3(33.5f, 0.0f, 10.0f));
+    for (int i = 0; i < 40; ++i) add(2, Vector3(2000.0f + static_cast<float>(i), 0.0f, 10.0f));
     NearbyEntityQuery before(self->getHandle(), Vector3(40.0f, 0.0f, 10.0f), 1.0f, 1, 0);
     ASSERT_EQ(before.results, EntityHandleList{enemyFar->getHandle()});
 
