@@ -706,6 +706,12 @@ TEST(NearbyQueryRandomTest, theFilingByXAnswersAsTheWholeWalkOverWideCrowds) {
                 const PlainNearby listed = listedNearby(*world, asker->getHandle(), centre, radius, aliveOnly, mode);
                 ASSERT_EQ(query.results, listed.results) << "seed " << seed << " round " << round << " mode " << mode;
                 ASSERT_EQ(query.nearest, listed.nearest) << "seed " << seed << " round " << round << " mode " << mode;
+                // The query's own whole walk answers alike.
+                world->fileNearby = false;
+                const NearbyEntityQuery whole(asker->getHandle(), centre, radius, aliveOnly, mode);
+                world->fileNearby = true;
+                ASSERT_EQ(whole.results, query.results);
+                ASSERT_EQ(whole.nearest, query.nearest);
             }
         }
         // Drifts and squad changes refiled the sides many times, and not at every query.
