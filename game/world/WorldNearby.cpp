@@ -246,8 +246,8 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
     const std::size_t slotCount = table.size();
     // The walk goes over the squad's flat copy: the questions asked below only read.
     const std::vector<EntityHandle>& squad = player.squad.flat();
-    const EntityHandle* const members = squad.data();
-    const std::size_t memberCount = squad.size();
+    const EntityHandle* members = squad.data();
+    std::size_t memberCount = squad.size();
     // Kept in registers over the walk (the calls below could otherwise change
     // them, as far as the compiler knows); the nearest distance goes back at the end.
     const Vector3 from = centre;
@@ -307,7 +307,68 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
     const bool filable = !unbounded && memberCount >= NearbySide::kFewestFiled &&
                          std::fabs(from.x) <= NearbySide::kFarthest && reach <= NearbySide::kFarthest;
     const NearbySide* filed = filable ? world.nearbySide(static_cast<std::size_t>(p)) : nullptr;
-    if (filed == nullptr) {
+    // Only the members that may lie within reach, or as near as the nearest
+    // member that counts, are walked, in squad order: the walk then answers as
+    // the whole one does. Positions lie within the drift of where they were
+    // filed; the margin covers the roundings of the distances. Answers false
+    // when a look at a member filed the squads anew on the way.
+    std::vector<std::uint32_t> picked;
+    const auto pickFiled = [&](const NearbySide& side) {
+        const std::uint64_t filings = world.nearbyFilings;
+        const float drift = world.nearbyDrift;
+        const float margin = 1.0e-3f + 1.0e-4f * (std::fabs(from.x) + reach + drift);
+        const float spread = drift + margin;
+        picked = side.always;
+        // The nearest distance of a member that counts, among those picked.
+        float bound = best2;
+        const auto weigh = [&](std::uint32_t at) {
+            const EntityHandle handle = members[at];
+            if (handle.index == 0) return true;
+            const EntityTableSlot* const live = world.slotOf(handle);
+            if (live == nullptr || live->entity == nullEntity) return true;
+            const float d2 = (live->position - from).lengthSquared();
+            if (d2 < bound && passes(live->entity, handle)) bound = d2;
+            return world.nearbyFilings == filings;
+        };
+        for (const std::uint32_t at : side.always) {
+            if (!weigh(at)) return false;
+        }
+        const std::vector<float>& xs = side.xs;
+        const auto first =
+            static_cast<std::ptrdiff_t>(std::lower_bound(xs.begin(), xs.end(), from.x - (reach + spread)) - xs.begin());
+        const auto last =
+            static_cast<std::ptrdiff_t>(std::upper_bound(xs.begin(), xs.end(), from.x + (reach + spread)) - xs.begin());
+        for (std::ptrdiff_t k = first; k < last; ++k) {
+            const std::uint32_t at = side.byX[static_cast<std::size_t>(k)];
+            picked.push_back(at);
+            if (!weigh(at)) return false;
+        }
+        // Further out on x, the nearer side first, until no member left could be
+        // as near as the nearest that counts.
+        const auto outOfReach = [&](float gap) {
+            const float least = gap - spread;
+            return least > 0.0f && least * least * (1.0f - 1.0e-4f) > bound;
+        };
+        std::ptrdiff_t left = first - 1;
+        auto right = last;
+        const auto count = static_cast<std::ptrdiff_t>(xs.size());
+        for (;;) {
+            const bool leftOpen = left >= 0 && !outOfReach(from.x - xs[static_cast<std::size_t>(left)]);
+            const bool rightOpen = right < count && !outOfReach(xs[static_cast<std::size_t>(right)] - from.x);
+            if (!leftOpen && !rightOpen) break;
+            const bool takeLeft = leftOpen && (!rightOpen || from.x - xs[static_cast<std::size_t>(left)] <=
+                                                                 xs[static_cast<std::size_t>(right)] - from.x);
+            const std::uint32_t at = side.byX[static_cast<std::size_t>(takeLeft ? left-- : right++)];
+            picked.push_back(at);
+            if (!weigh(at)) return false;
+        }
+        return true;
+    };
+    if (filed == nullptr || !pickFiled(*filed)) {
+        // The squad as it is now: a look at a member may have made its flat copy anew.
+        const std::vector<EntityHandle>& now = player.squad.flat();
+        members = now.data();
+        memberCount = now.size();
         for (std::size_t at = 0; at < memberCount; ++at) {
             if (at + kNearbyLookAhead < memberCount) {
                 const std::uint16_t next = members[at + kNearbyLookAhead].index;
@@ -317,55 +378,6 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
         }
         bestDistanceSquared = best2;
         return;
-    }
-    // Only the members that may lie within reach, or as near as the nearest
-    // member that counts, are walked, in squad order: the walk then answers as
-    // the whole one does. Positions lie within the drift of where they were
-    // filed; the margin covers the roundings of the distances.
-    const NearbySide& side = *filed;
-    const float drift = world.nearbyDrift;
-    const float margin = 1.0e-3f + 1.0e-4f * (std::fabs(from.x) + reach + drift);
-    const float spread = drift + margin;
-    std::vector<std::uint32_t> picked(side.always);
-    // The nearest distance of a member that counts, among those picked.
-    float bound = best2;
-    const auto weigh = [&](std::uint32_t at) {
-        const EntityHandle handle = members[at];
-        if (handle.index == 0) return;
-        const EntityTableSlot* const live = world.slotOf(handle);
-        if (live == nullptr || live->entity == nullEntity) return;
-        const float d2 = (live->position - from).lengthSquared();
-        if (d2 < bound && passes(live->entity, handle)) bound = d2;
-    };
-    for (const std::uint32_t at : side.always) weigh(at);
-    const std::vector<float>& xs = side.xs;
-    const auto first =
-        static_cast<std::ptrdiff_t>(std::lower_bound(xs.begin(), xs.end(), from.x - (reach + spread)) - xs.begin());
-    const auto last =
-        static_cast<std::ptrdiff_t>(std::upper_bound(xs.begin(), xs.end(), from.x + (reach + spread)) - xs.begin());
-    for (std::ptrdiff_t k = first; k < last; ++k) {
-        const std::uint32_t at = side.byX[static_cast<std::size_t>(k)];
-        picked.push_back(at);
-        weigh(at);
-    }
-    // Further out on x, the nearer side first, until no member left could be
-    // as near as the nearest that counts.
-    const auto outOfReach = [&](float gap) {
-        const float least = gap - spread;
-        return least > 0.0f && least * least * (1.0f - 1.0e-4f) > bound;
-    };
-    std::ptrdiff_t left = first - 1;
-    auto right = last;
-    const auto count = static_cast<std::ptrdiff_t>(xs.size());
-    for (;;) {
-        const bool leftOpen = left >= 0 && !outOfReach(from.x - xs[static_cast<std::size_t>(left)]);
-        const bool rightOpen = right < count && !outOfReach(xs[static_cast<std::size_t>(right)] - from.x);
-        if (!leftOpen && !rightOpen) break;
-        const bool takeLeft = leftOpen && (!rightOpen || from.x - xs[static_cast<std::size_t>(left)] <=
-                                                             xs[static_cast<std::size_t>(right)] - from.x);
-        const std::uint32_t at = side.byX[static_cast<std::size_t>(takeLeft ? left-- : right++)];
-        picked.push_back(at);
-        weigh(at);
     }
     std::sort(picked.begin(), picked.end());
     for (const std::uint32_t at : picked) consider(at);

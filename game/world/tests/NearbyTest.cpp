@@ -9,6 +9,7 @@
 #include "engine/map/TileFlags.h"
 #include "engine/map/tests/MapTestScene.h"
 #include "game/world/World.h"
+#include "game/world/WorldEntityHooks.h"
 #include "game/world/tests/SlotPositions.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
@@ -310,6 +311,53 @@ TEST_F(NearbyQueryTest, membersAreFoundWhereTheyAreNotWhereTheQueriesBeforeFound
     NearbyEntityQuery named(self->getHandle(), Vector3(34.5f, 0.0f, 10.0f), 1.25f, 1, 0);
     EXPECT_EQ(named.results, (EntityHandleList{beside->getHandle(), next}));
     EXPECT_EQ(named.nearest, next);
+}
+
+/// An attitude that changes a squad and asks a nearby query of its own, as a
+/// look at a vehicle's owner might: the squads are filed anew under the query.
+std::int32_t attitudeThatAsksAround(Entity& entity, EntityHandle) {
+    static bool asking = false;
+    if (asking) return -1;
+    asking = true;
+    theWorld->players[2].squad.push_back(EntityHandle());
+    const NearbyEntityQuery inner(entity.getHandle(), entity.worldPosition(), 30.0f, 1, 4);
+    asking = false;
+    return -1;
+}
+
+TEST_F(NearbyQueryTest, aLookThatFilesTheSquadsAnewMidQueryLeavesTheAnswerAsTheWholeWalks) {
+    // Empty vehicles of the scenery, enough to be filed, some near the point
+    // asked about; the enemies' side, filed too, is the one the look changes.
+    for (int i = 0; i < 40; ++i) add(2, Vector3(2000.0f + static_cast<float>(i), 0.0f, 10.0f));
+    for (int i = 0; i < 40; ++i) {
+        TestUnit* vehicle = add(0, Vector3(5.0f + static_cast<float>(i) * 3.0f, 0.0f, 12.0f));
+        vehicle->vehicleKind = true;
+        vehicle->actor = false;
+    }
+    const WorldEntityHooks saved = worldEntityHooks();
+    WorldEntityHooks asking = saved;
+    asking.attitude = &attitudeThatAsksAround;
+    setWorldEntityHooks(asking);
+    struct Case {
+        Vector3 centre;
+        float radius;
+    };
+    const Case cases[] = {
+        {Vector3(11.0f, 0.0f, 11.0f), 4.0f}, {Vector3(60.0f, 0.0f, 12.0f), 7.0f}, {Vector3(200.0f, 0.0f, 12.0f), 1.0f}};
+    for (const Case& c : cases) {
+        for (int mode : {0, 3}) {
+            const std::uint64_t filings = world->nearbyFilings;
+            const NearbyEntityQuery filed(self->getHandle(), c.centre, c.radius, 1, mode);
+            EXPECT_GT(world->nearbyFilings, filings) << "the look filed the squads anew";
+            world->fileNearby = false;
+            const NearbyEntityQuery whole(self->getHandle(), c.centre, c.radius, 1, mode);
+            world->fileNearby = true;
+            EXPECT_EQ(filed.results, whole.results) << mode;
+            EXPECT_EQ(filed.nearest, whole.nearest) << mode;
+            EXPECT_FALSE(filed.nearest.isNull()) << mode;
+        }
+    }
+    setWorldEntityHooks(saved);
 }
 
 /// The query as plainly as it reads: every member of every kept side asked in turn.
