@@ -302,11 +302,25 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
         }
         if (inside) results.push_back(handle);
     };
-    const float reach = std::sqrt(reach2);
+    const auto walkWhole = [&]() {
+        for (std::size_t at = 0; at < memberCount; ++at) {
+            if (at + kNearbyLookAhead < memberCount) {
+                const std::uint16_t next = members[at + kNearbyLookAhead].index;
+                if (next < slotCount) __builtin_prefetch(&slots[next]);
+            }
+            consider(at);
+        }
+        bestDistanceSquared = best2;
+    };
     // A small squad is walked whole sooner than its filing is checked.
-    const bool filable = !unbounded && memberCount >= NearbySide::kFewestFiled &&
-                         std::fabs(from.x) <= NearbySide::kFarthest && reach <= NearbySide::kFarthest;
-    const NearbySide* filed = filable ? world.nearbySide(static_cast<std::size_t>(p)) : nullptr;
+    constexpr float kFarthest = NearbySide::kFarthest;
+    if (unbounded || memberCount < NearbySide::kFewestFiled || !(std::fabs(from.x) <= kFarthest) ||
+        !(reach2 <= kFarthest * kFarthest)) {
+        walkWhole();
+        return;
+    }
+    const float reach = std::sqrt(reach2);
+    const NearbySide* filed = world.nearbySide(static_cast<std::size_t>(p));
     // Only the members that may lie within reach, or as near as the nearest
     // member that counts, are walked, in squad order: the walk then answers as
     // the whole one does. Positions lie within the drift of where they were
@@ -364,19 +378,16 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
         }
         return true;
     };
-    if (filed == nullptr || !pickFiled(*filed)) {
+    if (filed == nullptr) {
+        walkWhole();
+        return;
+    }
+    if (!pickFiled(*filed)) {
         // The squad as it is now: a look at a member may have made its flat copy anew.
         const std::vector<EntityHandle>& now = player.squad.flat();
         members = now.data();
         memberCount = now.size();
-        for (std::size_t at = 0; at < memberCount; ++at) {
-            if (at + kNearbyLookAhead < memberCount) {
-                const std::uint16_t next = members[at + kNearbyLookAhead].index;
-                if (next < slotCount) __builtin_prefetch(&slots[next]);
-            }
-            consider(at);
-        }
-        bestDistanceSquared = best2;
+        walkWhole();
         return;
     }
     std::sort(picked.begin(), picked.end());
