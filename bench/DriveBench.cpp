@@ -104,6 +104,9 @@ void BM_DriveStep(benchmark::State& state) {
         benchmark::DoNotOptimize(scene.vehicle->worldPosition());
     }
     reportRatio(state, "drive", "ratio_to_ref", timer);
+    // The steps whose move's probe the ground search answered.
+    state.counters["probes_from_ground"] =
+        static_cast<double>(scene.vehicle->probesFromGround) / static_cast<double>(state.iterations());
     if (scene.vehicle->destinationReached) state.SkipWithError("the vehicle stopped");
 }
 

@@ -5,7 +5,8 @@
 // a tick stands for (the goal is under 1/70); loading the World from its
 // mission bytes as ratio_to_inflate, over inflating the same bytes' body.
 // Counters: characters, those alive and those that moved at the end, ticks
-// run, file bytes, the state checksum after the last tick.
+// run, file bytes, the state checksum after the last tick, and how often a
+// tick filed the squads by x for the nearby queries.
 
 #include <benchmark/benchmark.h>
 
@@ -124,6 +125,7 @@ void BM_SkirmishTick(benchmark::State& state) {
         world.frame(now, gate, nullptr);
     }
     const std::int32_t first = world.tickCount;
+    const std::uint64_t filings = world.nearbyFilings;
     const benchratio::PairTimer timer;
     for (auto _ : state) {
         now += 70;
@@ -131,6 +133,9 @@ void BM_SkirmishTick(benchmark::State& state) {
     }
     state.counters["ratio_to_tick"] = timer.nanosecondsPerIteration(state) / kTickNanoseconds;
     state.counters["ticks"] = static_cast<double>(world.tickCount - first);
+    // How often a tick filed the squads by x for the nearby queries anew.
+    state.counters["nearby_filings_per_tick"] =
+        static_cast<double>(world.nearbyFilings - filings) / static_cast<double>(world.tickCount - first);
     state.counters["characters"] = static_cast<double>(characters(world, false));
     state.counters["alive"] = static_cast<double>(characters(world, true));
     // Those a world unit or more from where they started: the brains plan and walk.

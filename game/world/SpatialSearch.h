@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "engine/map/MapSearch.h"
 #include "engine/math/Vector3.h"
@@ -110,6 +111,26 @@ public:
     std::uint8_t climbFound = 0;
     std::uint8_t canClimb = 0;
     std::uint8_t passUnlockedDoors = 0;
+};
+
+/// One side's squad filed for the nearby query: its members' squad positions
+/// ordered by their table positions on x when filed, and those every query
+/// reads (their slot lay past the table, or their position was no finite
+/// number). The World bounds how far any position moved on x since.
+struct NearbySide {
+    /// Positions on x past this are read by every query, not ordered.
+    static constexpr float kFarthest = 1.0e7f;
+    /// Past this drift, every side is filed anew.
+    static constexpr float kDriftLimit = 8.0f;
+    /// Squads with fewer members are walked whole.
+    static constexpr std::size_t kFewestFiled = 32;
+
+    const EntityHandle* members = nullptr;
+    std::size_t memberCount = 0;
+    std::uint64_t version = 0;
+    std::vector<float> xs;
+    std::vector<std::uint32_t> byX;
+    std::vector<std::uint32_t> always;
 };
 
 /// The entities of chosen sides near a point, by walking the players' lists.

@@ -9,6 +9,7 @@
 // stale handle, turns a handle the query skips into another it skips.
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <list>
 #include <vector>
@@ -75,14 +76,25 @@ public:
         if (flatStale_) {
             flat_.assign(list_.begin(), list_.end());
             flatStale_ = false;
+            flatVersion_ = ++flatCopies;
         }
         return flat_;
+    }
+    /// Names the flat copy as it is now: every copy made of any squad takes a
+    /// new number, so what was filed from a copy holds while its number stands.
+    std::uint64_t flatVersion() const {
+        flat();
+        return flatVersion_;
     }
 
 private:
     void changed() { flatStale_ = true; }
 
+    /// Flat copies made, of every squad.
+    static inline std::uint64_t flatCopies = 0;
+
     List list_;
     mutable std::vector<EntityHandle> flat_;
     mutable bool flatStale_ = true;
+    mutable std::uint64_t flatVersion_ = 0;
 };

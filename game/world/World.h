@@ -16,8 +16,10 @@
 // WorldRelations.cpp and WorldSpeech.cpp.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -78,6 +80,11 @@ struct alignas(32) EntityTableSlot {
     /// (MapEntity::setWorldPosition), so walks over squads decide distances
     /// without touching the entity. Derived: never saved.
     Vector3 position;
+    /// position.x when the nearby query last filed the squads by x; kUnfiled
+    /// for an occupant that arrived since, which only the handles every query
+    /// reads can name. Derived: never saved.
+    float filedX = 0.0f;
+    static constexpr float kUnfiled = std::numeric_limits<float>::infinity();
 
     static constexpr std::uint8_t kNotActor = 0;
     static constexpr std::uint8_t kActor = 1;
@@ -257,7 +264,16 @@ public:
     /// Keeps the slot's copy of its occupant's position; an entity that is not
     /// the slot's occupant (outside this table) changes nothing.
     void followPosition(std::size_t index, const Entity* entity, const Vector3& at) {
-        if (index < entityTable.size() && entityTable[index].entity == entity) entityTable[index].position = at;
+        if (index < entityTable.size() && entityTable[index].entity == entity) keepSlotPosition(entityTable[index], at);
+    }
+    /// Writes the slot's copy of the position and keeps the bound of every
+    /// slot's drift on x since the squads were filed for the nearby query.
+    void keepSlotPosition(EntityTableSlot& slot, const Vector3& at) {
+        slot.position = at;
+        if (slot.filedX == EntityTableSlot::kUnfiled) return;
+        const float moved = std::fabs(at.x - slot.filedX);
+        // A position that is no number leaves no bound: the drift becomes one too.
+        if (moved > nearbyDrift || std::isnan(moved)) nearbyDrift = moved;
     }
     /// Wakes the entity's slot: its schedule changed (ScheduleField writes).
     void wakeSlot(std::size_t index, const Entity* entity) {
@@ -266,6 +282,20 @@ public:
     /// Off: every tick updates every entity, the plain loop the sleeping one
     /// is checked against.
     bool sleepIdleEntities = true;
+
+    // ---- The squads filed by x for the nearby query (WorldNearby.cpp) ------------
+    /// Off: every nearby query walks every member of every side, the plain walk
+    /// the filing is checked against.
+    bool fileNearby = true;
+    /// The side's members filed by x, filing every side anew when a squad
+    /// changed, the table was replaced or a position drifted too far; null
+    /// when the query must walk the side whole.
+    const NearbySide* nearbySide(std::size_t player);
+    /// Every slot's position on x is within this of its filedX (not a number
+    /// once one was not). Derived: never saved.
+    float nearbyDrift = 0.0f;
+    /// How often the squads were filed (tests and the benchmark).
+    std::uint64_t nearbyFilings = 0;
 
     // ---- Space and sight (WorldSpace.cpp, WorldFog.cpp) ----------------------
     /// Whether the two entities see each other, through the line-of-sight cache.
@@ -705,6 +735,10 @@ private:
     void repairFreeList();
 
     std::vector<EntityTableSlot> entityTable;
+    /// The nearby query's filing of each side, good while nearbyFiled_ and nothing it was made from changed.
+    std::vector<NearbySide> nearbySides_;
+    bool nearbyFiled_ = false;
+    void fileNearbySides();
     std::uint16_t freeSlotHead = 0;
     Entity* nullEntity = nullptr;
     std::deque<Entity*> pendingDeletions;

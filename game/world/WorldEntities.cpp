@@ -52,6 +52,7 @@ bool World::growTable() {
     std::size_t grown = size * 2 < kInitialTableSize ? kInitialTableSize : size * 2;
     grown = std::min(grown, kMaxTableSize);
     entityTable.resize(grown);
+    nearbyFiled_ = false;
     helditems::touch();
     // Chained from the top down, so the list runs upwards from the first new slot.
     for (std::size_t i = grown; i-- > size;) {
@@ -79,6 +80,8 @@ bool World::registerEntity(Entity* entity) {
     slot.nextFree = 0;
     slot.entity = entity;
     slot.position = entity->worldPosition();
+    // No handle filed by x names a newcomer: its moves bound nothing.
+    slot.filedX = EntityTableSlot::kUnfiled;
     slot.asleep = false;
     slot.actorKind = EntityTableSlot::actorKindOf(*entity);
     helditems::touch();
@@ -91,7 +94,8 @@ void World::queueEntityDeletion(EntityHandle& handle) {
     if (entity == nullEntity || handle.index == 0 || entity->deleted) return;
     pendingDeletions.push_back(entity);
     entity->deleted = true;
-    ++entityTable[handle.index].serial;
+    // A serial that wraps makes old handles name the slot again: the nearby filing may not hold.
+    if (++entityTable[handle.index].serial == 0) nearbyFiled_ = false;
     helditems::touch();
 }
 
@@ -120,7 +124,7 @@ void World::releaseEntitySlot(Entity* entity) {
     slot.entity = nullEntity;
     slot.asleep = true;
     slot.actorKind = EntityTableSlot::kNotActor;
-    ++slot.serial;
+    if (++slot.serial == 0) nearbyFiled_ = false;
     helditems::touch();
     slot.nextFree = freeSlotHead;
     freeSlotHead = index;
@@ -143,6 +147,7 @@ void World::resetNullEntity() {
 }
 
 void World::clearEntityTable() {
+    nearbyFiled_ = false;
     freeSlotHead = 0;
     entityTable.resize(1);
     helditems::touch();
@@ -168,6 +173,7 @@ void World::destroyAllEntities() {
     }
     flushDeletedEntities();
     entityTable.clear();
+    nearbyFiled_ = false;
     helditems::touch();
     freeSlotHead = 0;
 }

@@ -117,6 +117,7 @@ bool World::readEntities(BIStream& in, bool applyTemplates, Status& status) {
         entity->destroyAndDelete(Entity::kFreeMemory);
     }
     entityTable.assign(size, EntityTableSlot{nullptr, 0, 0, false, EntityTableSlot::kNotActor, Vector3()});
+    nearbyFiled_ = false;
     helditems::touch();
     freeSlotHead = head16;
     resetNullEntity();
@@ -150,7 +151,7 @@ bool World::readEntities(BIStream& in, bool applyTemplates, Status& status) {
         }
         if (read) {
             slot.entity = entity != nullptr ? entity : nullEntity;
-            slot.position = slot.entity->worldPosition();
+            keepSlotPosition(slot, slot.entity->worldPosition());
             if (entity != nullptr) {
                 slot.actorKind = EntityTableSlot::actorKindOf(*entity);
                 ++n;

@@ -1,6 +1,10 @@
 // The path planner's step search around a node and the relation-filtered
 // nearby query.
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/map/TileFlags.h"
@@ -133,6 +137,63 @@ void DirSearch::resolveMoves() {
     }
 }
 
+// ---- The squads filed by x ---------------------------------------------------------------------
+
+void World::fileNearbySides() {
+    ++nearbyFilings;
+    // Every slot's drift counts from here.
+    for (EntityTableSlot& slot : entityTable) slot.filedX = slot.position.x;
+    nearbyDrift = 0.0f;
+    nearbySides_.resize(players.size());
+    std::vector<std::pair<float, std::uint32_t>> order;
+    for (std::size_t p = 0; p < players.size(); ++p) {
+        NearbySide& side = nearbySides_[p];
+        const ::SquadList& squad = players[p].squad;
+        side.version = squad.flatVersion();
+        const std::vector<EntityHandle>& flat = squad.flat();
+        side.members = flat.data();
+        side.memberCount = flat.size();
+        side.always.clear();
+        order.clear();
+        for (std::size_t at = 0; at < flat.size(); ++at) {
+            const EntityHandle handle = flat[at];
+            // The query skips a handle of slot 0 whatever the slot holds.
+            if (handle.index == 0) continue;
+            const auto position = static_cast<std::uint32_t>(at);
+            // A handle naming no entity now may name a slot's next occupant,
+            // whose position nothing bounds: every query reads it.
+            const EntityTableSlot* live = slotOf(handle);
+            if (live != nullptr && live->entity != nullEntity && std::fabs(live->position.x) <= NearbySide::kFarthest) {
+                order.emplace_back(live->position.x, position);
+            } else {
+                side.always.push_back(position);
+            }
+        }
+        std::sort(order.begin(), order.end());
+        side.xs.resize(order.size());
+        side.byX.resize(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            side.xs[i] = order[i].first;
+            side.byX[i] = order[i].second;
+        }
+    }
+    nearbyFiled_ = true;
+}
+
+const NearbySide* World::nearbySide(std::size_t player) {
+    if (!fileNearby || player >= players.size()) return nullptr;
+    bool holds = nearbyFiled_ && nearbyDrift <= NearbySide::kDriftLimit && nearbySides_.size() == players.size();
+    if (holds) {
+        const ::SquadList& squad = players[player].squad;
+        const NearbySide& side = nearbySides_[player];
+        const std::uint64_t version = squad.flatVersion();
+        const std::vector<EntityHandle>& flat = squad.flat();
+        holds = side.version == version && side.members == flat.data() && side.memberCount == flat.size();
+    }
+    if (!holds) fileNearbySides();
+    return &nearbySides_[player];
+}
+
 // ---- Nearby query ------------------------------------------------------------------------------
 
 NearbyEntityQuery::NearbyEntityQuery(EntityHandle selfHandle, const Vector3& queryCentre, float radius,
@@ -185,25 +246,46 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
     const std::size_t slotCount = table.size();
     // The walk goes over the squad's flat copy: the questions asked below only read.
     const std::vector<EntityHandle>& squad = player.squad.flat();
-    const EntityHandle* const members = squad.data();
-    const std::size_t memberCount = squad.size();
+    const EntityHandle* members = squad.data();
+    std::size_t memberCount = squad.size();
     // Kept in registers over the walk (the calls below could otherwise change
     // them, as far as the compiler knows); the nearest distance goes back at the end.
     const Vector3 from = centre;
     const float reach2 = radiusSquared;
     const bool unbounded = reach2 == 0.0f;
     float best2 = bestDistanceSquared;
-    for (std::size_t at = 0; at < memberCount; ++at) {
-        if (at + kNearbyLookAhead < memberCount) {
-            const std::uint16_t next = members[at + kNearbyLookAhead].index;
-            if (next < slotCount) __builtin_prefetch(&slots[next]);
+    // Whether the member counts at all; asked only of members near enough to matter.
+    const auto passes = [&](Entity* entity, EntityHandle handle) {
+        if (entity->footprint.isZero()) return false;
+        if (aliveOnly != 0 && !entity->isAlive()) return false;
+        if (p == 0 && entity->isVehicle()) {
+            const std::int32_t owner = entity->playerIndex;
+            const bool ownerValid = owner >= 0 && static_cast<std::size_t>(owner) < world.players.size();
+            const std::int32_t ownerTeam = ownerValid ? world.players[static_cast<std::size_t>(owner)].info.team : 0;
+            switch (mode) {
+                case 0:
+                    return entity->isVehicleEmpty() && worldEntityHooks().attitude(*selfEntity, handle) < 0;
+                case 1:
+                    return ownerTeam == ownTeam;
+                case 2:
+                    return ownPlayer == 0;
+                case 3:
+                    return entity->isVehicleEmpty() && worldEntityHooks().attitude(*selfEntity, handle) <= 0;
+                case 4:
+                    return true;
+                default:
+                    return false;
+            }
         }
+        return true;
+    };
+    const auto consider = [&](std::size_t at) {
         // A handle past the table, stale or of a free slot names the null
         // entity, which is skipped.
         const EntityHandle handle = members[at];
-        if (handle.index == 0) continue;
+        if (handle.index == 0) return;
         const EntityTableSlot* const live = world.slotOf(handle);
-        if (live == nullptr || live->entity == nullEntity) continue;
+        if (live == nullptr || live->entity == nullEntity) return;
         const EntityTableSlot& slot = *live;
         // The distance decides first, from the slot's copy of the position:
         // most members are far away and fail it, and their entities, each in
@@ -212,42 +294,103 @@ void NearbyEntityQuery::addPlayerEntities(int p, int mode) {
         // Neither inside the radius nor nearer than the nearest so far: whatever
         // it answers, it changes nothing, and big squads are mostly far away.
         const bool inside = unbounded || d2 < reach2;
-        if (!inside && !(d2 < best2)) continue;
-        Entity* entity = slot.entity;
-        if (entity->footprint.isZero()) continue;
-        if (aliveOnly != 0 && !entity->isAlive()) continue;
-        if (p == 0 && entity->isVehicle()) {
-            bool passes = false;
-            const std::int32_t owner = entity->playerIndex;
-            const bool ownerValid = owner >= 0 && static_cast<std::size_t>(owner) < world.players.size();
-            const std::int32_t ownerTeam = ownerValid ? world.players[static_cast<std::size_t>(owner)].info.team : 0;
-            switch (mode) {
-                case 0:
-                    passes = entity->isVehicleEmpty() && worldEntityHooks().attitude(*selfEntity, handle) < 0;
-                    break;
-                case 1:
-                    passes = ownerTeam == ownTeam;
-                    break;
-                case 2:
-                    passes = ownPlayer == 0;
-                    break;
-                case 3:
-                    passes = entity->isVehicleEmpty() && worldEntityHooks().attitude(*selfEntity, handle) <= 0;
-                    break;
-                case 4:
-                    passes = true;
-                    break;
-                default:
-                    passes = false;
-                    break;
-            }
-            if (!passes) continue;
-        }
+        if (!inside && !(d2 < best2)) return;
+        if (!passes(slot.entity, handle)) return;
         if (d2 < best2) {
             best2 = d2;
             nearest = handle;
         }
         if (inside) results.push_back(handle);
+    };
+    const auto walkWhole = [&]() {
+        for (std::size_t at = 0; at < memberCount; ++at) {
+            if (at + kNearbyLookAhead < memberCount) {
+                const std::uint16_t next = members[at + kNearbyLookAhead].index;
+                if (next < slotCount) __builtin_prefetch(&slots[next]);
+            }
+            consider(at);
+        }
+        bestDistanceSquared = best2;
+    };
+    // A small squad is walked whole sooner than its filing is checked.
+    constexpr float kFarthest = NearbySide::kFarthest;
+    if (unbounded || memberCount < NearbySide::kFewestFiled || !(std::fabs(from.x) <= kFarthest) ||
+        !(reach2 <= kFarthest * kFarthest)) {
+        walkWhole();
+        return;
     }
+    const float reach = std::sqrt(reach2);
+    const NearbySide* filed = world.nearbySide(static_cast<std::size_t>(p));
+    // Only the members that may lie within reach, or as near as the nearest
+    // member that counts, are walked, in squad order: the walk then answers as
+    // the whole one does. Positions lie within the drift of where they were
+    // filed; the margin covers the roundings of the distances. Answers false
+    // when a look at a member filed the squads anew on the way.
+    std::vector<std::uint32_t> picked;
+    const auto pickFiled = [&](const NearbySide& side) {
+        const std::uint64_t filings = world.nearbyFilings;
+        const float drift = world.nearbyDrift;
+        const float margin = 1.0e-3f + 1.0e-4f * (std::fabs(from.x) + reach + drift);
+        const float spread = drift + margin;
+        picked = side.always;
+        // The nearest distance of a member that counts, among those picked.
+        float bound = best2;
+        const auto weigh = [&](std::uint32_t at) {
+            const EntityHandle handle = members[at];
+            if (handle.index == 0) return true;
+            const EntityTableSlot* const live = world.slotOf(handle);
+            if (live == nullptr || live->entity == nullEntity) return true;
+            const float d2 = (live->position - from).lengthSquared();
+            if (d2 < bound && passes(live->entity, handle)) bound = d2;
+            return world.nearbyFilings == filings;
+        };
+        for (const std::uint32_t at : side.always) {
+            if (!weigh(at)) return false;
+        }
+        const std::vector<float>& xs = side.xs;
+        const auto first =
+            static_cast<std::ptrdiff_t>(std::lower_bound(xs.begin(), xs.end(), from.x - (reach + spread)) - xs.begin());
+        const auto last =
+            static_cast<std::ptrdiff_t>(std::upper_bound(xs.begin(), xs.end(), from.x + (reach + spread)) - xs.begin());
+        for (std::ptrdiff_t k = first; k < last; ++k) {
+            const std::uint32_t at = side.byX[static_cast<std::size_t>(k)];
+            picked.push_back(at);
+            if (!weigh(at)) return false;
+        }
+        // Further out on x, the nearer side first, until no member left could be
+        // as near as the nearest that counts.
+        const auto outOfReach = [&](float gap) {
+            const float least = gap - spread;
+            return least > 0.0f && least * least * (1.0f - 1.0e-4f) > bound;
+        };
+        std::ptrdiff_t left = first - 1;
+        auto right = last;
+        const auto count = static_cast<std::ptrdiff_t>(xs.size());
+        for (;;) {
+            const bool leftOpen = left >= 0 && !outOfReach(from.x - xs[static_cast<std::size_t>(left)]);
+            const bool rightOpen = right < count && !outOfReach(xs[static_cast<std::size_t>(right)] - from.x);
+            if (!leftOpen && !rightOpen) break;
+            const bool takeLeft = leftOpen && (!rightOpen || from.x - xs[static_cast<std::size_t>(left)] <=
+                                                                 xs[static_cast<std::size_t>(right)] - from.x);
+            const std::uint32_t at = side.byX[static_cast<std::size_t>(takeLeft ? left-- : right++)];
+            picked.push_back(at);
+            if (!weigh(at)) return false;
+        }
+        return true;
+    };
+    if (filed == nullptr) {
+        walkWhole();
+        return;
+    }
+    if (!pickFiled(*filed)) {
+        // The squad as it is now: a look at a member may have made its flat copy anew.
+        const std::vector<EntityHandle>& now = player.squad.flat();
+        members = now.data();
+        memberCount = now.size();
+        walkWhole();
+        return;
+    }
+    std::sort(picked.begin(), picked.end());
+    for (const std::uint32_t at : picked) consider(at);
     bestDistanceSquared = best2;
 }

@@ -68,6 +68,7 @@ public:
     void takeDamage(const CombatMessage& hit) override {
         ++blows;
         lastBlow = hit;
+        lastBlowOrder = ++blowsDealt;
     }
 
     bool actor = true;
@@ -75,6 +76,9 @@ public:
     bool knockedDown = false;
     std::int32_t blows = 0;
     CombatMessage lastBlow;
+    /// When the last blow came, counted over every obstacle.
+    std::int32_t lastBlowOrder = 0;
+    static inline std::int32_t blowsDealt = 0;
 };
 
 /// A brain that notes the vehicles it is warned of; its body is an obstacle.
@@ -777,7 +781,16 @@ struct TraceHash {
     std::uint64_t hash = 14695981039346656037ull;
 };
 
-TEST_F(VehicleDrivingTest, aLongDriveOverRandomGroundKeepsItsTraceBitForBit) {
+/// The long drive with the probes answered from the ground search where they may be, and
+/// with every probe searching the map, the plain way.
+class VehicleLongDriveTest : public VehicleDrivingTest, public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(GroundSearchReuse, VehicleLongDriveTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "reused" : "plain");
+                         });
+
+TEST_P(VehicleLongDriveTest, aLongDriveOverRandomGroundKeepsItsTraceBitForBit) {
     // A fixed generator: the ground, the things on it and the orders come out alike on every build.
     std::uint32_t seed = 12345u;
     auto next = [&seed](std::uint32_t range) {
@@ -808,8 +821,12 @@ TEST_F(VehicleDrivingTest, aLongDriveOverRandomGroundKeepsItsTraceBitForBit) {
     DrivenVehicle* v = vehicle(Vector3(32.0f, 2.5f, 32.0f));
     seatDriver(*v);
     v->maxRunSpeed = 40.0f;
+    v->reuseGroundSearch = GetParam();
 
     TraceHash trace;
+    // What each step struck, in the order struck.
+    TraceHash strikes;
+    Obstacle::blowsDealt = 0;
     int idle = 0;
     for (int step = 0; step < 3000; ++step) {
         // Now and then it stands a while without orders, or is lifted to fall.
@@ -839,10 +856,59 @@ TEST_F(VehicleDrivingTest, aLongDriveOverRandomGroundKeepsItsTraceBitForBit) {
         trace.add(v->destinationReached);
         trace.add(v->route.size());
         trace.addText(v->collisionMaterial.c_str());
+        for (Obstacle* o : obstacles) {
+            strikes.add(o->blows);
+            strikes.add(o->lastBlowOrder);
+        }
     }
     for (Obstacle* o : obstacles) trace.add(o->blows);
     // Pinned before the drive step was made faster: any change of result shows here.
     EXPECT_EQ(trace.hash, 0x6dcdcb7e8e23405full);
+    EXPECT_EQ(strikes.hash, 0x2983367c0fd5b01bull) << "pinned from every probe searching the map";
+    // Most moves stay over the cells of the ground search; the plain way never asks it.
+    if (GetParam()) {
+        EXPECT_GT(v->probesFromGround, 1000u);
+    } else {
+        EXPECT_EQ(v->probesFromGround, 0u);
+    }
+}
+
+TEST_P(VehicleLongDriveTest, aDriveThroughACrowdStrikesWhatItMeetsInTheOrderASearchOfItsBoxMeetsIt) {
+    // People of every size, long ones reaching over several map cells, close together: each step
+    // runs over several, and the order of the blows is the order of the walk of the step's box.
+    std::uint32_t seed = 777u;
+    auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    std::vector<Obstacle*> crowd;
+    for (int i = 0; i < 90; ++i) {
+        const Vector3 at(8.0f + static_cast<float>(next(4800)) * 0.01f, 2.0f,
+                         8.0f + static_cast<float>(next(4800)) * 0.01f);
+        const bool longOne = i % 3 == 0;
+        const auto across = static_cast<std::int32_t>(2 + next(6));
+        const auto along = static_cast<std::int32_t>(longOne ? 16 + next(32) : 2 + next(6));
+        crowd.push_back(obstacle(at, i % 2 == 0 ? Integer3(along, 8, across) : Integer3(across, 8, along)));
+    }
+    DrivenVehicle* v = vehicle(Vector3(32.0f, 2.0f, 32.0f));
+    seatDriver(*v);
+    v->reuseGroundSearch = GetParam();
+    Obstacle::blowsDealt = 0;
+    TraceHash strikes;
+    for (int step = 0; step < 1500; ++step) {
+        if (v->destinationReached) {
+            v->moveTo(Vector3(8.0f + static_cast<float>(next(4800)) * 0.01f, 2.0f,
+                              8.0f + static_cast<float>(next(4800)) * 0.01f),
+                      next(2) == 0 ? Vehicle::kMoveRun : 0);
+        }
+        v->stepAlongPath();
+        strikes.add(v->worldPosition());
+        for (Obstacle* o : crowd) strikes.add(o->lastBlowOrder);
+    }
+    EXPECT_GT(Obstacle::blowsDealt, 800) << "several struck at many steps";
+    // Pinned from every probe searching the map.
+    EXPECT_EQ(strikes.hash, 0x56785bdb1a10d9c7ull);
+    if (GetParam()) EXPECT_GT(v->probesFromGround, 500u);
 }
 
 }  // namespace

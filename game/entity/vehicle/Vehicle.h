@@ -195,6 +195,9 @@ public:
     /// Orientation and position small and finite, so the footprint test may measure only the
     /// corners at the extremes.
     bool hasPlainFrame() const;
+    /// overlapsFootprintOf and hasPlainFrame with the vehicle standing at the position.
+    bool overlapsFootprintAt(MapObjectCore& object, const Vector3& at);
+    bool hasPlainFrameAt(const Vector3& at) const;
     /// The map objects met at the position are appended to touched; true when one blocks.
     bool collidesAt(const Vector3& at, std::vector<MapObjectCore*>& touched);
     /// Free at the position and resting on something one map unit lower.
@@ -217,13 +220,23 @@ public:
     struct GroundSearch {
         Box3 here;
         Box3 below;
-        /// What a search of a box holding both met, in the order of its walk.
+        /// The box walked: both boxes, grown on x and z to the edges of the map cells under them.
+        Box3 walked;
+        /// What the walk of that box met, in the order of its walk.
         std::vector<MapObjectCore*> met;
         bool valid = false;
     };
     /// Searches both boxes of the present heading at once when their walks meet the same
     /// objects in the same order (they differ in height only); else leaves the search invalid.
     void searchGround(GroundSearch& ground);
+    /// collidesAt, answered from a valid ground search of the present heading when a search
+    /// of the box at the position would walk the same cells (the move stayed within them).
+    bool collidesAfterGround(const Vector3& at, std::vector<MapObjectCore*>& touched, const GroundSearch& ground);
+    /// Off: every probe of the drive step searches the map, the plain way the
+    /// ground search's answers are checked against. Not stored.
+    bool reuseGroundSearch = true;
+    /// Probes the ground search answered (tests and the benchmark). Not stored.
+    std::uint64_t probesFromGround = 0;
     /// Standing at its position, or wedged in an obstacle there. probedHere: the position was
     /// probed already with the present heading, found free, and here holds what it touched.
     /// A valid ground search made with the present heading stands in for the map searches.
@@ -336,4 +349,8 @@ private:
     bool rotationValid_ = false;
     /// The drive step's ground search, kept for its list's room; filled anew before each use.
     GroundSearch ground_;
+    /// The drive step's lists of what it touched, kept for their room; emptied after each use.
+    struct StepLists;
+    std::vector<MapObjectCore*> hereRoom_;
+    std::vector<MapObjectCore*> touchedRoom_;
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/map/MapObjectCore.h"
 #include "engine/map/Tile.h"
@@ -22,6 +23,14 @@ namespace {
 
 /// A tile this many map cells high is a wall; lower ones are junk.
 constexpr std::int32_t kWallHeight = 12;
+
+/// Sets the material's name unless it holds exactly that already: the drive
+/// step notes the material of what it meets at every step.
+void noteMaterialName(String& material, const char* name) {
+    const std::size_t length = std::strlen(name);
+    if (material.length() == length && std::memcmp(material.c_str(), name, length) == 0) return;
+    material = String(name);
+}
 
 ActionResult refused(ActionResult result, const char* reason) {
     result.code = 1;
@@ -123,27 +132,27 @@ void Vehicle::recordCollisionMaterial(MapObjectCore* object) {
                                : nullptr;
         const std::int32_t material = tile != nullptr ? tile->material : -1;
         if (material == 2) {
-            collisionMaterial = String("Metal");
+            noteMaterialName(collisionMaterial, "Metal");
         } else if (material == 3) {
-            collisionMaterial = String("Wood");
+            noteMaterialName(collisionMaterial, "Wood");
         } else {
             const bool wall = static_cast<std::int64_t>(object->farCorner.y) - object->position.y == kWallHeight;
-            collisionMaterial = String(wall ? "Wall" : "Junk");
+            noteMaterialName(collisionMaterial, wall ? "Wall" : "Junk");
         }
         return;
     }
     Entity* entity = entityOfMapObject(object);
     if (entity == nullptr || !entity->isActor()) {
-        collisionMaterial = String("Metal");
+        noteMaterialName(collisionMaterial, "Metal");
         return;
     }
     const std::int32_t race = entity->getAttributes().traits[Traits::Race];
     if (isRobotRaceIndex(race)) {
-        collisionMaterial = String("Metal");
+        noteMaterialName(collisionMaterial, "Metal");
     } else if (isCreatureRaceIndex(race)) {
-        collisionMaterial = String("Critter");
+        noteMaterialName(collisionMaterial, "Critter");
     } else {
-        collisionMaterial = String("Human");
+        noteMaterialName(collisionMaterial, "Human");
     }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "engine/map/MapRegion.h"
 #include "engine/map/MapSearch.h"
@@ -39,6 +40,45 @@ constexpr float kMapUnit = 0.25f;
 std::int32_t toMap(float value) { return saturateFloatToInt32(static_cast<double>(value) * 4.0); }
 
 bool isLarge(Entity& entity) { return getAppearanceSizeClass(entity.itemType) == "large"; }
+
+/// The map cells a box covers on x and z, as absolute cell numbers (first, past
+/// the last). Cells are aligned to multiples of their size, as regions are.
+struct GroundCells {
+    std::int64_t x0 = 0;
+    std::int64_t z0 = 0;
+    std::int64_t x1 = 0;
+    std::int64_t z1 = 0;
+    bool operator==(const GroundCells&) const = default;
+};
+
+GroundCells groundCellsOf(const Box3& box) {
+    constexpr std::int64_t kCell = MapRegion::kCellSize;
+    const auto first = [](std::int32_t v) {
+        const std::int64_t wide = v;
+        return wide >= 0 ? wide / kCell : -((-wide + kCell - 1) / kCell);
+    };
+    const auto past = [](std::int32_t v) {
+        const std::int64_t wide = v;
+        return wide >= 0 ? (wide + kCell - 1) / kCell : -(-wide / kCell);
+    };
+    return GroundCells{first(box.x0), first(box.z0), past(box.x1), past(box.z1)};
+}
+
+/// The box grown on x and z to the edges of the cells it covers, so that it
+/// holds every box whose walk meets the same cells; as it is where an edge
+/// would leave the coordinate range.
+Box3 growToCellEdges(const Box3& box) {
+    const GroundCells cells = groundCellsOf(box);
+    constexpr std::int64_t kCell = MapRegion::kCellSize;
+    const std::int64_t edges[4] = {cells.x0 * kCell, cells.z0 * kCell, cells.x1 * kCell, cells.z1 * kCell};
+    for (std::int64_t edge : edges) {
+        if (edge < std::numeric_limits<std::int32_t>::min() || edge > std::numeric_limits<std::int32_t>::max()) {
+            return box;
+        }
+    }
+    return Box3(static_cast<std::int32_t>(edges[0]), box.y0, static_cast<std::int32_t>(edges[1]),
+                static_cast<std::int32_t>(edges[2]), box.y1, static_cast<std::int32_t>(edges[3]));
+}
 
 }  // namespace
 
@@ -142,8 +182,9 @@ Box3 Vehicle::footprintBox(const Vector3& at) const {
     return Box3(toMap(lowX), toMap(at.y), toMap(lowZ), toMap(highX) + 1, toMap(at.y + height) + 1, toMap(highZ) + 1);
 }
 
-bool Vehicle::overlapsFootprintOf(MapObjectCore& object) {
-    const Transform frame(orientation, worldPosition());
+bool Vehicle::overlapsFootprintOf(MapObjectCore& object) { return overlapsFootprintAt(object, worldPosition()); }
+
+bool Vehicle::overlapsFootprintAt(MapObjectCore& object, const Vector3& at) {
     const Integer3 low = object.position;
     const Integer3 high = object.farCorner;
     auto corner = [&low, &high](bool highX, bool highY, bool highZ) {
@@ -152,21 +193,18 @@ bool Vehicle::overlapsFootprintOf(MapObjectCore& object) {
                        static_cast<float>(highZ ? high.z : low.z) * kMapUnit);
     };
     float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
-    if (hasPlainFrame()) {
+    if (hasPlainFrameAt(at)) {
         // A local coordinate rises or falls with each corner coordinate by the sign of its factor,
         // and rounding keeps that order: its extremes lie at the corners those signs pick.
+        // Only the coordinate wanted of each corner, as the frame's inverse computes it.
         const Vector3 right = orientation.row(0);
         const Vector3 forward = orientation.row(2);
-        Vector3 local;
-        frame.applyInverse(local, corner(right.x < 0.0f, right.y < 0.0f, right.z < 0.0f));
-        minX = local.x;
-        frame.applyInverse(local, corner(right.x >= 0.0f, right.y >= 0.0f, right.z >= 0.0f));
-        maxX = local.x;
-        frame.applyInverse(local, corner(forward.x < 0.0f, forward.y < 0.0f, forward.z < 0.0f));
-        minZ = local.z;
-        frame.applyInverse(local, corner(forward.x >= 0.0f, forward.y >= 0.0f, forward.z >= 0.0f));
-        maxZ = local.z;
+        minX = right.dot(corner(right.x < 0.0f, right.y < 0.0f, right.z < 0.0f) - at);
+        maxX = right.dot(corner(right.x >= 0.0f, right.y >= 0.0f, right.z >= 0.0f) - at);
+        minZ = forward.dot(corner(forward.x < 0.0f, forward.y < 0.0f, forward.z < 0.0f) - at);
+        maxZ = forward.dot(corner(forward.x >= 0.0f, forward.y >= 0.0f, forward.z >= 0.0f) - at);
     } else {
+        const Transform frame(orientation, at);
         for (int i = 0; i < 8; ++i) {
             Vector3 local;
             frame.applyInverse(local, corner((i & 1) != 0, (i & 2) != 0, (i & 4) != 0));
@@ -183,14 +221,16 @@ bool Vehicle::overlapsFootprintOf(MapObjectCore& object) {
     return overlaps;
 }
 
-bool Vehicle::hasPlainFrame() const {
+bool Vehicle::hasPlainFrame() const { return hasPlainFrameAt(worldPosition()); }
+
+bool Vehicle::hasPlainFrameAt(const Vector3& at) const {
     // Small finite factors and position: no product overflows and none is not a number.
     const Vector3 right = orientation.row(0);
     const Vector3 forward = orientation.row(2);
     for (float f : {right.x, right.y, right.z, forward.x, forward.y, forward.z}) {
         if (!(std::fabs(f) <= 16.0f)) return false;
     }
-    for (float f : {worldPosition().x, worldPosition().y, worldPosition().z}) {
+    for (float f : {at.x, at.y, at.z}) {
         if (!(std::fabs(f) <= 1.0e9f)) return false;
     }
     return true;
@@ -228,8 +268,7 @@ bool Vehicle::probeAmong(const Vector3& at, const Box3& box, const std::vector<M
 
 bool Vehicle::judgeProbe(const Vector3& at, const std::vector<MapObjectCore*>& met,
                          std::vector<MapObjectCore*>* touched, const Box3* within) {
-    const Vector3 saved = worldPosition();
-    setWorldPosition(at);
+    // Measured as if standing at the position: nothing else here reads where the vehicle is.
     bool blocking = false;
     bool overlapping = false;
     for (MapObjectCore* object : met) {
@@ -237,9 +276,8 @@ bool Vehicle::judgeProbe(const Vector3& at, const std::vector<MapObjectCore*>& m
         if (touched != nullptr) touched->push_back(object);
         if (!isPassable(*object)) blocking = true;
         // Every object is measured, so the material is that of the last one the footprint meets.
-        if (overlapsFootprintOf(*object)) overlapping = true;
+        if (overlapsFootprintAt(*object, at)) overlapping = true;
     }
-    setWorldPosition(saved);
     return blocking && overlapping;
 }
 
@@ -257,14 +295,33 @@ void Vehicle::searchGround(GroundSearch& ground) {
     const Box3& a = ground.here;
     const Box3& b = ground.below;
     if (a.y0 < 0 || b.y0 < 0 || a.y1 > MapRegion::kSize || b.y1 > MapRegion::kSize) return;
+    // Grown to the edges of its cells, the walk still meets each object at the same cell, and it
+    // holds the box of the move's end while that stays over the same cells.
+    const Box3 cells = reuseGroundSearch ? growToCellEdges(a) : a;
+    ground.walked = Box3(cells.x0, std::min(a.y0, b.y0), cells.z0, cells.x1, std::max(a.y1, b.y1), cells.z1);
     ListCollision search;
-    search.setBox(Box3(a.x0, std::min(a.y0, b.y0), a.z0, a.x1, std::max(a.y1, b.y1), a.z1));
+    search.setBox(ground.walked);
     searchStamp = search.stamp;
     // The list keeps its room from step to step.
     search.results.swap(ground.met);
     theWorld->map.runSearch(search);
     ground.met.swap(search.results);
     ground.valid = true;
+}
+
+bool Vehicle::collidesAfterGround(const Vector3& at, std::vector<MapObjectCore*>& touched, const GroundSearch& ground) {
+    if (reuseGroundSearch && ground.valid) {
+        const Box3 box = footprintBox(at).ordered();
+        const Box3& walked = ground.walked;
+        // Over the same cells and within the walked heights (inside every region's), a walk of
+        // the box meets each object at the cell the ground's walk met it, in the same order.
+        if (groundCellsOf(box) == groundCellsOf(walked) && box.y0 >= walked.y0 && box.y1 <= walked.y1 &&
+            box.y0 < box.y1) {
+            ++probesFromGround;
+            return probeAmong(at, box, ground.met, &touched);
+        }
+    }
+    return collidesAt(at, touched);
 }
 
 bool Vehicle::isSupported(bool probedHere, std::vector<MapObjectCore*>& here, const GroundSearch& ground) {
@@ -380,6 +437,31 @@ void Vehicle::advanceWayPoint() {
     run = !routeRunFlags.empty() && routeRunFlags.front() != 0 && canMove();
 }
 
+/// The drive step's two lists, borrowed from the vehicle for their room and
+/// handed back empty; a step run from within a step borrows empty ones. A
+/// vehicle that left the World during the step gets nothing back: it may be gone.
+struct Vehicle::StepLists {
+    explicit StepLists(Vehicle& owner) : self(owner.ownHandle), vehicle(&owner) {
+        here.swap(owner.hereRoom_);
+        touched.swap(owner.touchedRoom_);
+    }
+    ~StepLists() {
+        if (liveEntity(self) != vehicle) return;
+        here.clear();
+        touched.clear();
+        vehicle->hereRoom_.swap(here);
+        vehicle->touchedRoom_.swap(touched);
+    }
+    StepLists(const StepLists&) = delete;
+    StepLists& operator=(const StepLists&) = delete;
+
+    EntityHandle self;
+    /// Compared with what the handle names, and used only while it names it.
+    Vehicle* vehicle;
+    mutable std::vector<MapObjectCore*> here;
+    mutable std::vector<MapObjectCore*> touched;
+};
+
 void Vehicle::stepAlongPath() {
     if (theWorld == nullptr || isImmobile(false)) return;
     const EntityHandle self = ownHandle;
@@ -398,7 +480,8 @@ void Vehicle::stepAlongPath() {
     // A free trial turn is kept rather than turned again (both come out alike), and its probe is the
     // support test's probe where the vehicle stands.
     bool probedHere = false;
-    std::vector<MapObjectCore*> here;
+    const StepLists lists(*this);
+    std::vector<MapObjectCore*>& here = lists.here;
     GroundSearch& ground = ground_;
     // Last step's search holds stale positions.
     ground.valid = false;
@@ -454,8 +537,8 @@ void Vehicle::stepAlongPath() {
         advanceWayPoint();
     }
 
-    std::vector<MapObjectCore*> touched;
-    bool accepted = placeable(candidate) && !collidesAt(candidate, touched);
+    std::vector<MapObjectCore*>& touched = lists.touched;
+    bool accepted = placeable(candidate) && !collidesAfterGround(candidate, touched, ground);
     if (!accepted && placeable(candidate)) {
         if (supported) {
             const Vector3 raised(candidate.x, candidate.y + kMapUnit, candidate.z);

@@ -9,6 +9,7 @@
 #include "engine/map/TileFlags.h"
 #include "engine/map/tests/MapTestScene.h"
 #include "game/world/World.h"
+#include "game/world/WorldEntityHooks.h"
 #include "game/world/tests/SlotPositions.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
@@ -103,8 +104,9 @@ public:
             if (entity->isActor() && object->farCorner.x - object->position.x < 12) return;
             if (passUnlockedDoors != 0 && entity->isDoor() && entity->isUsable() && !entity->isLocked()) return;
         }
-        const bool solid = (object->flags & (TileFlag::kEthereal | TileFlag::kOutsideArea)) == 0 &&
-                           (object->isTileInstance() || entity == nullptr || (!entity->isActor() && !entity->isVehicle()));
+        const bool solid =
+            (object->flags & (TileFlag::kEthereal | TileFlag::kOutsideArea)) == 0 &&
+            (object->isTileInstance() || entity == nullptr || (!entity->isActor() && !entity->isVehicle()));
         for (std::int32_t i = 0; i < 3; ++i) {
             for (std::int32_t j = 0; j < (meets(outerBox) ? 4 : 2); ++j) {
                 for (std::int32_t k = 0; k < 3; ++k) {
@@ -114,8 +116,8 @@ public:
                     c.object = object;
                     c.solid = solid ? 1 : 0;
                     if (j == 1 || j == 2) feetContact = 1;
-                    const bool facesX = object->farCorner.x - object->position.x <=
-                                        object->farCorner.z - object->position.z;
+                    const bool facesX =
+                        object->farCorner.x - object->position.x <= object->farCorner.z - object->position.z;
                     if (canClimb != 0 && (object->flags & TileFlag::kClimbable) != 0 &&
                         ((facesX && i == 2 && k == 1) || (!facesX && i == 1 && k == 2))) {
                         climbFound = 1;
@@ -129,8 +131,12 @@ public:
 // The step search must fill every cell as the plain test does, first object
 // in each cell included, over whichever walk the map takes.
 TEST(DirSearchTest, agreesWithThePlainTestOverRandomScenes) {
-    const std::uint16_t flagChoices[] = {0, TileFlag::kEthereal, TileFlag::kWindow, TileFlag::kClimbable,
-                                         TileFlag::kTrellis, TileFlag::kOutsideArea,
+    const std::uint16_t flagChoices[] = {0,
+                                         TileFlag::kEthereal,
+                                         TileFlag::kWindow,
+                                         TileFlag::kClimbable,
+                                         TileFlag::kTrellis,
+                                         TileFlag::kOutsideArea,
                                          TileFlag::kWindow | TileFlag::kClimbable};
     for (std::uint32_t seed = 1; seed <= 6; ++seed) {
         ScopedWorld world;
@@ -276,6 +282,84 @@ TEST_F(NearbyQueryTest, deadUnfiledAndOwnerlessAreLeftOut) {
     EXPECT_TRUE(ownerless.nearest.isNull());
 }
 
+TEST_F(NearbyQueryTest, membersAreFoundWhereTheyAreNotWhereTheQueriesBeforeFoundThem) {
+    // Each query asks where the members stand now: a short step since the last
+    // query, or a slot's next occupant that a stale handle of a squad names.
+    // An enemy beside the point of the queries is the nearest. A crowd far off
+    // makes the side big enough to be filed.
+    TestUnit* beside = add(2, Vector3(33.5f, 0.0f, 10.0f));
+    for (int i = 0; i < 40; ++i) add(2, Vector3(2000.0f + static_cast<float>(i), 0.0f, 10.0f));
+    NearbyEntityQuery before(self->getHandle(), Vector3(40.0f, 0.0f, 10.0f), 1.0f, 1, 0);
+    ASSERT_EQ(before.results, EntityHandleList{enemyFar->getHandle()});
+
+    enemyFar->setWorldPosition(Vector3(34.0f, 0.0f, 10.0f));
+    NearbyEntityQuery stepped(self->getHandle(), Vector3(33.0f, 0.0f, 10.0f), 1.5f, 1, 0);
+    EXPECT_EQ(stepped.results, (EntityHandleList{enemyFar->getHandle(), beside->getHandle()}));
+    NearbyEntityQuery left(self->getHandle(), Vector3(40.0f, 0.0f, 10.0f), 1.0f, 1, 0);
+    EXPECT_TRUE(left.results.empty());
+    EXPECT_EQ(left.nearest, enemyFar->getHandle());
+
+    const EntityHandle old = enemyFar->getHandle();
+    const EntityHandle next{old.index, static_cast<std::uint16_t>(old.serial + 1)};
+    world->players[2].squad.push_back(next);
+    NearbyEntityQuery stale(self->getHandle(), Vector3(34.0f, 0.0f, 10.0f), 1.0f, 1, 0);
+    EXPECT_EQ(stale.results, (EntityHandleList{old, beside->getHandle()}));
+    enemyFar->detachFromMap();
+    world->releaseEntitySlot(enemyFar);
+    TestUnit* arrived = TestUnit::create(Vector3(35.0f, 0.0f, 10.0f));
+    ASSERT_EQ(arrived->getHandle(), next) << "the freed slot is taken first";
+    NearbyEntityQuery named(self->getHandle(), Vector3(34.5f, 0.0f, 10.0f), 1.25f, 1, 0);
+    EXPECT_EQ(named.results, (EntityHandleList{beside->getHandle(), next}));
+    EXPECT_EQ(named.nearest, next);
+}
+
+/// An attitude that changes a squad and asks a nearby query of its own, as a
+/// look at a vehicle's owner might: the squads are filed anew under the query.
+std::int32_t attitudeThatAsksAround(Entity& entity, EntityHandle) {
+    static bool asking = false;
+    if (asking) return -1;
+    asking = true;
+    theWorld->players[2].squad.push_back(EntityHandle());
+    const NearbyEntityQuery inner(entity.getHandle(), entity.worldPosition(), 30.0f, 1, 4);
+    asking = false;
+    return -1;
+}
+
+TEST_F(NearbyQueryTest, aLookThatFilesTheSquadsAnewMidQueryLeavesTheAnswerAsTheWholeWalks) {
+    // Empty vehicles of the scenery, enough to be filed, some near the point
+    // asked about; the enemies' side, filed too, is the one the look changes.
+    for (int i = 0; i < 40; ++i) add(2, Vector3(2000.0f + static_cast<float>(i), 0.0f, 10.0f));
+    for (int i = 0; i < 40; ++i) {
+        TestUnit* vehicle = add(0, Vector3(5.0f + static_cast<float>(i) * 3.0f, 0.0f, 12.0f));
+        vehicle->vehicleKind = true;
+        vehicle->actor = false;
+    }
+    const WorldEntityHooks saved = worldEntityHooks();
+    WorldEntityHooks asking = saved;
+    asking.attitude = &attitudeThatAsksAround;
+    setWorldEntityHooks(asking);
+    struct Case {
+        Vector3 centre;
+        float radius;
+    };
+    const Case cases[] = {
+        {Vector3(11.0f, 0.0f, 11.0f), 4.0f}, {Vector3(60.0f, 0.0f, 12.0f), 7.0f}, {Vector3(200.0f, 0.0f, 12.0f), 1.0f}};
+    for (const Case& c : cases) {
+        for (int mode : {0, 3}) {
+            const std::uint64_t filings = world->nearbyFilings;
+            const NearbyEntityQuery filed(self->getHandle(), c.centre, c.radius, 1, mode);
+            EXPECT_GT(world->nearbyFilings, filings) << "the look filed the squads anew";
+            world->fileNearby = false;
+            const NearbyEntityQuery whole(self->getHandle(), c.centre, c.radius, 1, mode);
+            world->fileNearby = true;
+            EXPECT_EQ(filed.results, whole.results) << mode;
+            EXPECT_EQ(filed.nearest, whole.nearest) << mode;
+            EXPECT_FALSE(filed.nearest.isNull()) << mode;
+        }
+    }
+    setWorldEntityHooks(saved);
+}
+
 /// The query as plainly as it reads: every member of every kept side asked in turn.
 struct PlainNearby {
     EntityHandleList results;
@@ -347,7 +431,6 @@ TEST_F(NearbyQueryTest, agreesWithThePlainWalkOverRandomCrowds) {
     }
 }
 
-
 /// The query as it was first written: the players' lists walked node by node,
 /// each handle resolved through the table and every test asked in its
 /// original order, vehicles of player 0 included.
@@ -370,12 +453,24 @@ PlainNearby listedNearby(World& world, EntityHandle selfHandle, const Vector3& c
         if (p != 0) {
             bool keep = false;
             switch (mode) {
-                case 0: keep = r < 0; break;
-                case 1: keep = player.info.team == ownTeam; break;
-                case 2: keep = p == own; break;
-                case 3: keep = r <= 0; break;
-                case 4: keep = true; break;
-                default: keep = false; break;
+                case 0:
+                    keep = r < 0;
+                    break;
+                case 1:
+                    keep = player.info.team == ownTeam;
+                    break;
+                case 2:
+                    keep = p == own;
+                    break;
+                case 3:
+                    keep = r <= 0;
+                    break;
+                case 4:
+                    keep = true;
+                    break;
+                default:
+                    keep = false;
+                    break;
             }
             if (!keep) continue;
         }
@@ -389,14 +484,27 @@ PlainNearby listedNearby(World& world, EntityHandle selfHandle, const Vector3& c
                 bool passes = false;
                 const std::int32_t owner = entity->playerIndex;
                 const bool ownerValid = owner >= 0 && static_cast<std::size_t>(owner) < world.players.size();
-                const std::int32_t ownerTeam = ownerValid ? world.players[static_cast<std::size_t>(owner)].info.team : 0;
+                const std::int32_t ownerTeam =
+                    ownerValid ? world.players[static_cast<std::size_t>(owner)].info.team : 0;
                 switch (mode) {
-                    case 0: passes = entity->isVehicleEmpty() && selfEntity->isHostileTo(handle); break;
-                    case 1: passes = ownerTeam == ownTeam; break;
-                    case 2: passes = own == 0; break;
-                    case 3: passes = entity->isVehicleEmpty() && !selfEntity->isFriendlyTo(handle); break;
-                    case 4: passes = true; break;
-                    default: passes = false; break;
+                    case 0:
+                        passes = entity->isVehicleEmpty() && selfEntity->isHostileTo(handle);
+                        break;
+                    case 1:
+                        passes = ownerTeam == ownTeam;
+                        break;
+                    case 2:
+                        passes = own == 0;
+                        break;
+                    case 3:
+                        passes = entity->isVehicleEmpty() && !selfEntity->isFriendlyTo(handle);
+                        break;
+                    case 4:
+                        passes = true;
+                        break;
+                    default:
+                        passes = false;
+                        break;
                 }
                 if (!passes) continue;
             }
@@ -465,10 +573,12 @@ TEST(NearbyQueryRandomTest, agreesWithTheListWalkWhileSquadsChange) {
                     addUnit(pick(0, playerCount - 1));
                     break;
                 case 1:
-                    if (!squad.empty()) squad.erase(std::next(squad.begin(), pick(0, static_cast<int>(squad.size()) - 1)));
+                    if (!squad.empty())
+                        squad.erase(std::next(squad.begin(), pick(0, static_cast<int>(squad.size()) - 1)));
                     break;
                 case 2:
-                    if (!squad.empty()) squad.remove(*std::next(squad.begin(), pick(0, static_cast<int>(squad.size()) - 1)));
+                    if (!squad.empty())
+                        squad.remove(*std::next(squad.begin(), pick(0, static_cast<int>(squad.size()) - 1)));
                     break;
                 case 3:
                     // A handle written through an iterator.
@@ -539,6 +649,122 @@ TEST(NearbyQueryRandomTest, agreesWithTheListWalkWhileSquadsChange) {
                 ASSERT_EQ(query.nearest, listed.nearest) << "seed " << seed << " round " << round << " mode " << mode;
             }
         }
+    }
+}
+
+// Crowds spread far along x, as in a big mission: the query reads only the
+// members its filing by x puts within reach, and those that may be nearest.
+// Members step a little (within the drift the filing allows) and jump far,
+// some to positions that are no number or lie past the filing's range, slots
+// are freed and taken again, squads change: every answer must be the
+// node-by-node walk's.
+TEST(NearbyQueryRandomTest, theFilingByXAnswersAsTheWholeWalkOverWideCrowds) {
+    for (std::uint32_t seed = 11; seed <= 13; ++seed) {
+        ScopedWorld world;
+        std::mt19937 random(seed);
+        const auto pick = [&random](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(random);
+        };
+        const int playerCount = 4;
+        worldtest::makePlayers(*world, playerCount, {1});
+        world->resetRelations();
+        for (int p = 1; p < playerCount; ++p) {
+            world->players[static_cast<std::size_t>(p)].info.team = pick(0, 1);
+            for (int q = 0; q < playerCount; ++q) {
+                if (p != q) world->setRelation(static_cast<std::int8_t>(pick(-1, 1) * 10), p, q);
+            }
+        }
+        const auto spot = [&]() {
+            // Clusters far apart on x, some members on the same spot.
+            if (pick(0, 9) == 0) return Vector3(500.0f, 0.0f, 20.0f);
+            return Vector3(static_cast<float>(pick(0, 5) * 600 + pick(0, 200)) * 0.5f, 0.0f,
+                           static_cast<float>(pick(0, 160)) * 0.25f);
+        };
+        std::vector<TestUnit*> units;
+        const auto addUnit = [&](int player) {
+            TestUnit* unit = TestUnit::create(spot(), Integer3(1, 4, 1), pick(0, 19) != 0);
+            ASSERT_NE(unit, nullptr);
+            unit->alive = pick(0, 4) != 0;
+            if (player == 0 && pick(0, 1) == 0) {
+                unit->vehicleKind = true;
+                unit->actor = false;
+            }
+            worldtest::give(*world, unit, player);
+            units.push_back(unit);
+        };
+        for (int i = 0; i < 300; ++i) addUnit(pick(0, playerCount - 1));
+        const std::uint64_t filingsBefore = world->nearbyFilings;
+        for (int round = 0; round < 80; ++round) {
+            SquadList& squad = world->players[static_cast<std::size_t>(pick(0, playerCount - 1))].squad;
+            switch (pick(0, 11)) {
+                case 0:
+                    addUnit(pick(0, playerCount - 1));
+                    break;
+                case 1:
+                    if (!squad.empty())
+                        squad.erase(std::next(squad.begin(), pick(0, static_cast<int>(squad.size()) - 1)));
+                    break;
+                case 2: {
+                    // Freed, and the slot taken by a newcomer somewhere else.
+                    TestUnit* gone = units[static_cast<std::size_t>(pick(0, static_cast<int>(units.size()) - 1))];
+                    gone->detachFromMap();
+                    world->releaseEntitySlot(gone);
+                    units.erase(std::find(units.begin(), units.end(), gone));
+                    addUnit(pick(0, playerCount - 1));
+                    break;
+                }
+                case 3:
+                    // A handle that names a slot's next occupant.
+                    squad.push_back(EntityHandle{static_cast<std::uint16_t>(pick(1, 320)), 2});
+                    break;
+                default:
+                    break;
+            }
+            // Most moves are small steps; a few jump far, to no number or past the filing's range.
+            for (int n = 0; n < 30; ++n) {
+                TestUnit* unit = units[static_cast<std::size_t>(pick(0, static_cast<int>(units.size()) - 1))];
+                Vector3 at = unit->worldPosition();
+                switch (pick(0, 19)) {
+                    case 0:
+                        at = spot();
+                        break;
+                    case 1:
+                        at.x = pick(0, 1) == 0 ? NAN : 3.0e7f;
+                        break;
+                    case 2:
+                        at = spot();
+                        unit->placeAtPoint(at);
+                        continue;
+                    default:
+                        at.x += static_cast<float>(pick(-8, 8)) * 0.25f;
+                        at.z += static_cast<float>(pick(-8, 8)) * 0.25f;
+                        break;
+                }
+                unit->setWorldPosition(at);
+            }
+            ASSERT_EQ(worldtest::staleSlotPosition(*world), "") << "seed " << seed << " round " << round;
+            for (int q = 0; q < 15; ++q) {
+                TestUnit* asker = units[static_cast<std::size_t>(pick(0, static_cast<int>(units.size()) - 1))];
+                const Vector3 centre = pick(0, 2) != 0 ? asker->worldPosition() : spot();
+                const float radii[] = {0.0f, 0.25f, 3.0f, 12.5f, 40.0f, 400.0f};
+                const float radius = radii[pick(0, 5)];
+                const auto aliveOnly = static_cast<std::uint8_t>(pick(0, 1));
+                const int mode = pick(0, 4);
+                const NearbyEntityQuery query(asker->getHandle(), centre, radius, aliveOnly, mode);
+                const PlainNearby listed = listedNearby(*world, asker->getHandle(), centre, radius, aliveOnly, mode);
+                ASSERT_EQ(query.results, listed.results) << "seed " << seed << " round " << round << " mode " << mode;
+                ASSERT_EQ(query.nearest, listed.nearest) << "seed " << seed << " round " << round << " mode " << mode;
+                // The query's own whole walk answers alike.
+                world->fileNearby = false;
+                const NearbyEntityQuery whole(asker->getHandle(), centre, radius, aliveOnly, mode);
+                world->fileNearby = true;
+                ASSERT_EQ(whole.results, query.results);
+                ASSERT_EQ(whole.nearest, query.nearest);
+            }
+        }
+        // Drifts and squad changes refiled the sides many times, and not at every query.
+        EXPECT_GT(world->nearbyFilings - filingsBefore, 20u) << "seed " << seed;
+        EXPECT_LT(world->nearbyFilings - filingsBefore, 80u * 15u) << "seed " << seed;
     }
 }
 
