@@ -908,7 +908,9 @@ TEST_P(VehicleLongDriveTest, aDriveThroughACrowdStrikesWhatItMeetsInTheOrderASea
     EXPECT_GT(Obstacle::blowsDealt, 800) << "several struck at many steps";
     // Pinned from every probe searching the map.
     EXPECT_EQ(strikes.hash, 0x56785bdb1a10d9c7ull);
-    if (GetParam()) EXPECT_GT(v->probesFromGround, 500u);
+    if (GetParam()) {
+        EXPECT_GT(v->probesFromGround, 500u);
+    }
 }
 
 }  // namespace
