@@ -79,7 +79,8 @@ struct GameMachine {
     Client client;
     std::int64_t now = 0;
     std::map<std::int32_t, std::vector<std::int32_t>> records;
-    /// The candidate rows the player hires on the squad screen.
+    /// The candidate rows the player hires on the squad screen, counted from
+    /// the cheapest (the screen lists the dearest first in a points game).
     std::vector<std::int32_t> picks;
 };
 
@@ -126,8 +127,9 @@ protected:
     std::int32_t pickOnScreen(Client& client) {
         auto* screen = new WMultiRecruit(&windows, client);
         offered.push_back(screen->list->items().size());
-        for (std::int32_t row : machineOf(client).picks) {
-            screen->list->selectIndex(row, false);
+        const auto rows = static_cast<std::int32_t>(screen->list->items().size());
+        for (std::int32_t fromCheapest : machineOf(client).picks) {
+            screen->list->selectIndex(rows - 1 - fromCheapest, false);
             screen->onListSelect();
             screen->onHireButton(nullptr);
         }
@@ -215,7 +217,7 @@ TEST_F(MultiRecruitGameTest, eachPlayerPicksASquadOnTheScreenAndAllThreePlayTheM
     guests[0]->picks = {1, 2};
     guests[1]->picks = {2};
     playToTheEnd();
-    EXPECT_EQ(offered, (std::vector<std::size_t>{3, 3, 3})) << "the starter's ready-made characters";
+    EXPECT_EQ(offered, (std::vector<std::size_t>{39, 39, 39})) << "the starter's ready-made characters";
     ASSERT_EQ(reached, kLastTick);
     EXPECT_EQ(squads, (std::vector<std::vector<std::int32_t>>(3, std::vector<std::int32_t>{2, 2, 1})));
     ASSERT_EQ(checksums.size(), 3u);
@@ -228,8 +230,8 @@ TEST_F(MultiRecruitGameTest, eachPlayerPicksASquadOnTheScreenAndAllThreePlayTheM
 
 TEST_F(MultiRecruitGameTest, aSquadAboveThePointsEntersOnNoMachineAndTheStatesStillAgree) {
     GameSettings settings;
-    // Two ready-made characters fit; the screen lets a player take all three anyway.
-    settings.gamePoints = 250;
+    // Two of the cheapest ready-made characters fit; the screen lets a player take three anyway.
+    settings.gamePoints = 50;
     openGame(settings);
     host->picks = {0, 1};
     guests[0]->picks = {0, 1, 2};
