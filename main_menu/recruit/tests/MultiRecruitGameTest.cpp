@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,8 @@ struct LeavingCase {
     GameMachine::Leaving leaving;
     std::vector<std::string> errors;
 };
+
+void PrintTo(const LeavingCase& leaving, std::ostream* out) { *out << leaving.name; }
 
 class LeavingTheSquadScreenTest : public MultiRecruitGameTest, public testing::WithParamInterface<LeavingCase> {};
 
