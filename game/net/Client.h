@@ -271,7 +271,8 @@ public:
     /// Drops frames, checksum records and setup data, detaches the transport
     /// and deletes the hosted server; the command queue stays.
     void shutdownSession();
-    /// Squad selection, then the mission.
+    /// Squad selection, then the mission; in a network game also without a
+    /// squad, watching.
     void runGame();
     // ---- Mission entry and spawning (ClientMission.cpp) ----------------------------
     /// Squad selection: true when the player went on; a local game chooses none.

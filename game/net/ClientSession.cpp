@@ -224,7 +224,17 @@ void Client::shutdownSession() {
 }
 
 void Client::runGame() {
-    if (prepareSquad()) enterMission();
+    if (prepareSquad()) {
+        enterMission();
+        return;
+    }
+    // Every machine waits for each player's setup string and Ready, and has
+    // already taken this player into the game: one who leaves the squad
+    // selection (Exit, time-out) enters with no squad and watches, or the
+    // others would wait for ever. A closed window or a lost session ends it.
+    if (localGame || closing_ || !lostSessionKey.empty()) return;
+    outgoingSetup.clear();
+    enterMission();
 }
 
 void Client::sendPlayerSetup() {

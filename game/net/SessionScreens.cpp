@@ -6,6 +6,7 @@
 #include "engine/exception/Exception.h"
 #include "game/net/Client.h"
 #include "game/net/Server.h"
+#include "game/net/SquadCost.h"
 #include "game/world/World.h"
 
 namespace {
@@ -81,8 +82,16 @@ std::int32_t WMultiRecruitStandIn::execute() {
     const std::int32_t result = answer();
     if (result != kOk || !client.outgoingSetup.empty()) return result;
     const std::int32_t size = client.settings.maxSquadMembers;
+    const std::int64_t points = client.settings.gamePoints;
+    std::int64_t spent = 0;
     for (EntityHandle offered : client.availableCharacters) {
         if (size > 0 && client.outgoingSetup.size() >= static_cast<std::size_t>(size)) break;
+        Entity* character = theWorld != nullptr ? theWorld->lookup(offered) : nullptr;
+        if (character == nullptr || character == theWorld->getNullEntity()) continue;
+        // The server refuses a squad above the game's points: pass over who would not fit.
+        const std::int64_t cost = points > 0 ? squadcost::memberCost(*character) : 0;
+        if (points > 0 && spent + cost > points) continue;
+        spent += cost;
         client.addCharacterBlob(offered);
     }
     return result;

@@ -80,7 +80,8 @@ public:
 };
 
 /// Squad selection before a mission. Ended with OK and nobody chosen by
-/// its answer, it chooses the first characters offered, up to the squad size.
+/// its answer, it chooses the first characters offered that fit the game's
+/// points, up to the squad size.
 class WMultiRecruitStandIn : public StandInScreen {
 public:
     explicit WMultiRecruitStandIn(Client& client) : StandInScreen("WMultiRecruit"), client(client) {}

@@ -148,7 +148,7 @@ TEST_F(MultiRecruitSmokeTest, theSquadStepShowsTheScreenOverItsPictureWithTheRea
     ASSERT_TRUE(took) << "the squad screen never showed";
     EXPECT_TRUE(chosen) << "Done ends the squad step with a squad";
     EXPECT_EQ(handedOver, 1u) << "the one character hired";
-    EXPECT_EQ(rows, 3u) << "the starter data's ready-made characters";
+    EXPECT_EQ(rows, 39u) << "the starter data's ready-made characters";
     EXPECT_FALSE(firstPortrait.empty());
 
     ASSERT_TRUE(backRead) << "the screen's picture could not be read";

@@ -96,6 +96,34 @@ TEST_F(ClientSessionTest, aGameWithoutOutcomeGoesBackToTheLobby) {
     EXPECT_TRUE(WMultiEndScreen::pictures().empty());
 }
 
+TEST_F(ClientSessionTest, aSquadSelectionLeftWithoutASquadWatchesTheGameUnlessTheSessionEnded) {
+    struct Case {
+        const char* name;
+        std::function<void(Client&)> whileChoosing;
+        Names shown;
+    };
+    const Case cases[] = {
+        {"exit or time-out", [](Client&) {}, {"WMultiSetup", "WGameSetup", "WMultiRecruit", "WGameMain", "WGameSetup"}},
+        {"lost session",
+         [](Client& c) { c.lostSessionKey = String("net_lostSession"); },
+         {"WMultiSetup", "WGameSetup", "WMultiRecruit", "WGameSetup"}},
+        {"window closing", [](Client& c) { c.close(); }, {"WMultiSetup", "WGameSetup", "WMultiRecruit"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInScreen::resetForTests();
+        Client player;
+        player.errorBox = [](const Exception&) {};
+        StandInScreen::script("WMultiSetup", kOk);
+        StandInScreen::script("WGameSetup", kOk);
+        StandInScreen::script("WMultiRecruit", kCancel, [&] { c.whileChoosing(player); });
+        StandInScreen::script("WGameMain", kOk, [&] { EXPECT_TRUE(player.outgoingSetup.empty()); });
+        player.start(Client::MultiplayerMode);
+        EXPECT_EQ(shown(), c.shown);
+        player.shutdownSession();
+    }
+}
+
 TEST_F(ClientSessionTest, theDeathPictureIsDrawnAtRandomOnlyInAMultiplayerSession) {
     struct Case {
         const char* name;

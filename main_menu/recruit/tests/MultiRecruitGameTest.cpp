@@ -2,16 +2,20 @@
 // its own, over the in-memory transport: the host and two joined clients
 // pick their squads on the squad selection screen and play the lobby's
 // mission in lockstep. A squad above the game's points (the screen only
-// marks it) enters on no machine, and the states still agree.
+// marks it) enters on no machine, and the states still agree; a player who
+// leaves the screen without a squad watches, and nobody waits for it.
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "common/Options.h"
 #include "engine/dictionary/Dictionary.h"
+#include "engine/event/EventManager.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/WWindowManager.h"
@@ -79,7 +83,11 @@ struct GameMachine {
     Client client;
     std::int64_t now = 0;
     std::map<std::int32_t, std::vector<std::int32_t>> records;
-    /// The candidate rows the player hires on the squad screen.
+    /// How the player leaves the squad screen: Done, or without a squad.
+    enum class Leaving { Done, TimeOut, Exit };
+    Leaving leaving = Leaving::Done;
+    /// The candidate rows the player hires on the squad screen, counted from
+    /// the cheapest (the screen lists the dearest first in a points game).
     std::vector<std::int32_t> picks;
 };
 
@@ -100,10 +108,13 @@ protected:
         windows.setSize(Point(800, 600));
         savedFactories_ = clientScreenFactories();
         clientScreenFactories().multiRecruit = [this](Client& client) { return pickOnScreen(client); };
+        WMultiRecruit::prompts().confirm = [](WWindow*, const String&) { return true; };
+        WMultiRecruit::prompts().error = [this](WWindow*, const String& key) { errors.emplace_back(key.c_str()); };
     }
     ~MultiRecruitGameTest() override {
         guests.clear();
         host.reset();
+        WMultiRecruit::prompts() = WMultiRecruit::Prompts();
         clientScreenFactories() = savedFactories_;
         StandInScreen::resetForTests();
         while (WWindow* child = windows.firstChild()) delete child;
@@ -126,12 +137,25 @@ protected:
     std::int32_t pickOnScreen(Client& client) {
         auto* screen = new WMultiRecruit(&windows, client);
         offered.push_back(screen->list->items().size());
-        for (std::int32_t row : machineOf(client).picks) {
-            screen->list->selectIndex(row, false);
+        const auto rows = static_cast<std::int32_t>(screen->list->items().size());
+        for (std::int32_t fromCheapest : machineOf(client).picks) {
+            screen->list->selectIndex(rows - 1 - fromCheapest, false);
             screen->onListSelect();
             screen->onHireButton(nullptr);
         }
-        screen->onDoneButton(nullptr);
+        GameMachine& machine = machineOf(client);
+        if (machine.leaving == GameMachine::Leaving::TimeOut) {
+            machine.now += std::int64_t{client.settings.squadSelectTime} * 1000;
+            // The box is posted from one tick and shown from the event queue.
+            screen->tick();
+            screen->tick();
+            while (eventManager()._flushEvents()) {
+            }
+        } else if (machine.leaving == GameMachine::Leaving::Exit) {
+            screen->onExit();
+        } else {
+            screen->onDoneButton(nullptr);
+        }
         const std::int32_t result = screen->parent() == nullptr ? screen->result() : WMultiRecruit::kLeft;
         windows.flushDeletes();
         return result;
@@ -198,6 +222,7 @@ protected:
     std::unique_ptr<GameMachine> host;
     std::vector<std::unique_ptr<GameMachine>> guests;
     std::vector<std::size_t> offered;
+    std::vector<std::string> errors;
     std::int32_t reached = 0;
     std::vector<std::uint32_t> checksums;
     /// Per machine: the squad size it sees of each player, host first.
@@ -215,7 +240,7 @@ TEST_F(MultiRecruitGameTest, eachPlayerPicksASquadOnTheScreenAndAllThreePlayTheM
     guests[0]->picks = {1, 2};
     guests[1]->picks = {2};
     playToTheEnd();
-    EXPECT_EQ(offered, (std::vector<std::size_t>{3, 3, 3})) << "the starter's ready-made characters";
+    EXPECT_EQ(offered, (std::vector<std::size_t>{39, 39, 39})) << "the starter's ready-made characters";
     ASSERT_EQ(reached, kLastTick);
     EXPECT_EQ(squads, (std::vector<std::vector<std::int32_t>>(3, std::vector<std::int32_t>{2, 2, 1})));
     ASSERT_EQ(checksums.size(), 3u);
@@ -228,8 +253,8 @@ TEST_F(MultiRecruitGameTest, eachPlayerPicksASquadOnTheScreenAndAllThreePlayTheM
 
 TEST_F(MultiRecruitGameTest, aSquadAboveThePointsEntersOnNoMachineAndTheStatesStillAgree) {
     GameSettings settings;
-    // Two ready-made characters fit; the screen lets a player take all three anyway.
-    settings.gamePoints = 250;
+    // Two of the cheapest ready-made characters fit; the screen lets a player take three anyway.
+    settings.gamePoints = 50;
     openGame(settings);
     host->picks = {0, 1};
     guests[0]->picks = {0, 1, 2};
@@ -243,5 +268,39 @@ TEST_F(MultiRecruitGameTest, aSquadAboveThePointsEntersOnNoMachineAndTheStatesSt
     for (auto& guest : guests) EXPECT_EQ(guest->records, host->records);
     for (GameMachine* machine : machines()) EXPECT_FALSE(machine->client.outOfSyncReported);
 }
+
+struct LeavingCase {
+    const char* name;
+    GameMachine::Leaving leaving;
+    std::vector<std::string> errors;
+};
+
+void PrintTo(const LeavingCase& leaving, std::ostream* out) { *out << leaving.name; }
+
+class LeavingTheSquadScreenTest : public MultiRecruitGameTest, public testing::WithParamInterface<LeavingCase> {};
+
+TEST_P(LeavingTheSquadScreenTest, thePlayerWatchesWithoutASquadAndNobodyWaitsForIt) {
+    GameSettings settings;
+    openGame(settings);
+    host->picks = {0, 1};
+    guests[0]->picks = {2};
+    // A member hired before leaving goes with nobody.
+    guests[1]->picks = {3};
+    guests[1]->leaving = GetParam().leaving;
+    playToTheEnd();
+    EXPECT_EQ(errors, GetParam().errors);
+    ASSERT_EQ(reached, kLastTick) << "the host's game ran";
+    EXPECT_EQ(squads, (std::vector<std::vector<std::int32_t>>(3, std::vector<std::int32_t>{2, 1, 0})));
+    ASSERT_EQ(checksums.size(), 3u);
+    EXPECT_EQ(checksums[1], checksums[0]);
+    EXPECT_EQ(checksums[2], checksums[0]) << "the watching player's World keeps step";
+    for (auto& guest : guests) EXPECT_EQ(guest->records, host->records);
+    for (GameMachine* machine : machines()) EXPECT_FALSE(machine->client.outOfSyncReported);
+}
+
+INSTANTIATE_TEST_SUITE_P(TimeOutAndExit, LeavingTheSquadScreenTest,
+                         testing::Values(LeavingCase{"timeOut", GameMachine::Leaving::TimeOut, {"squad_outOfTime"}},
+                                         LeavingCase{"exit", GameMachine::Leaving::Exit, {}}),
+                         [](const testing::TestParamInfo<LeavingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

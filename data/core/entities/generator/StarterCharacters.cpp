@@ -1,8 +1,8 @@
 // Writes the starter data's ready-made multiplayer characters: one character
-// file (".chr") beside the template path of a few of the built-in
-// multiplayer characters (entities/mplayer), so local and network games
-// have squads to offer and spawn. With --check, compares the files already
-// there with what it would write.
+// file (".chr") beside the template path of every built-in multiplayer
+// character (entities/mplayer), with its sheet and kit, so local and network
+// games have squads of many prices to offer and spawn. With --check, compares
+// the files already there with what it would write.
 //
 //   make_starter_characters <data folder>          writes the files
 //   make_starter_characters --check <data folder>  exit 0 when they are current
@@ -12,29 +12,25 @@
 #include <vector>
 
 #include "EntityGenerator.h"
+#include "ReadyMadeCharacters.h"
+#include "StarterTemplates.h"
 #include "engine/file/StringFile.h"
 #include "engine/object/Ref.h"
 #include "engine/stream/BOStream.h"
 #include "game/entity/CharacterFiles.h"
+#include "game/entity/EntityFiles.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/ai/BaseAI.h"
+#include "game/entity/collectable/Ammo.h"
+#include "game/entity/collectable/Weapon.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
 
 namespace {
 
-struct ReadyMade {
-    const char* name;
-    const char* displayName;
-    std::int32_t sex;  // 0 male, 1 female
-};
-
-// Names from the built-in multiplayer character list.
-const ReadyMade kCharacters[] = {
-    {"mp_hm04", "Hale", 0},
-    {"mp_hf02", "Fenna", 1},
-    {"mp_br01", "Brak", 0},
-};
+using readymade::Kit;
+namespace kit = startertemplates;
 
 // The starter data draws one figure for every fighter; the sprite the race
 // would choose is not in it.
@@ -43,17 +39,117 @@ const String kReadyMadeSprite("sprites/skirmisher.spr");
 // no demeanours and says so every time it tries.
 const String kReadyMadeNature("Aggressive");
 
-std::string characterBytes(World& world, const ReadyMade& c) {
+/// An item of a starter template, so many of it; null when it cannot be made.
+Entity* itemFrom(const char* path, std::int32_t count = 1) {
+    Entity* item = liveEntity(createEntityFromFile(String(path), 0));
+    if (item != nullptr && count > 1) item->setCount(count);
+    return item;
+}
+
+/// A gun of a starter template, its magazine full of the rounds template's ammunition.
+Entity* loadedGun(const char* gunPath, const char* roundsPath) {
+    auto* gun = dynamic_cast<Weapon*>(itemFrom(gunPath));
+    if (gun == nullptr) return nullptr;
+    auto* loaded = dynamic_cast<Ammo*>(itemFrom(roundsPath));
+    if (loaded == nullptr) return nullptr;
+    loaded->count = gun->magazineCapacity;
+    gun->loadedAmmo = loaded->getHandle();
+    return gun;
+}
+
+struct KitContents {
+    Entity* inHand = nullptr;
+    std::vector<Entity*> carried;
+};
+
+KitContents makeKit(Kit which) {
+    KitContents made;
+    switch (which) {
+        case Kit::None:
+            break;
+        case Kit::Pistol:
+            made.inHand = loadedGun(kit::kPistol, kit::kPistolRounds);
+            made.carried = {itemFrom(kit::kPistolRounds)};
+            break;
+        case Kit::Rifle:
+            made.inHand = loadedGun(kit::kRifle, kit::kRifleRounds);
+            made.carried = {itemFrom(kit::kRifleRounds), itemFrom(kit::kVest)};
+            break;
+        case Kit::Smg:
+            made.inHand = loadedGun("entities/items/weapons/smg.ent", "entities/items/ammo/rounds10mm.ent");
+            made.carried = {itemFrom("entities/items/ammo/rounds10mm.ent")};
+            break;
+        case Kit::Shotgun:
+            made.inHand = loadedGun("entities/items/weapons/shotgun.ent", "entities/items/ammo/shells12ga.ent");
+            made.carried = {itemFrom("entities/items/ammo/shells12ga.ent"),
+                            itemFrom("entities/items/armour/boots.ent")};
+            break;
+        case Kit::Heavy:
+            made.inHand = loadedGun("entities/items/weapons/machineGun.ent", "entities/items/ammo/rounds762.ent");
+            made.carried = {itemFrom("entities/items/ammo/rounds762.ent"),
+                            itemFrom("entities/items/armour/metalArmour.ent"),
+                            itemFrom("entities/items/armour/helmet.ent")};
+            break;
+        case Kit::Laser:
+            made.inHand = loadedGun("entities/items/weapons/laserPistol.ent", "entities/items/ammo/energyCell.ent");
+            made.carried = {itemFrom("entities/items/ammo/energyCell.ent"), itemFrom(kit::kVest)};
+            break;
+        case Kit::Medic:
+            made.inHand = loadedGun(kit::kPistol, kit::kPistolRounds);
+            made.carried = {itemFrom(kit::kMedicalKit, 2), itemFrom("entities/items/kits/firstAidKit.ent")};
+            break;
+        case Kit::Blades:
+            made.inHand = itemFrom("entities/items/weapons/knife.ent");
+            made.carried = {itemFrom("entities/items/weapons/fragGrenade.ent", 2)};
+            break;
+    }
+    return made;
+}
+
+/// Puts the kit in the character's hand and pack; false when a piece is missing or not taken.
+bool equip(Actor& actor, Kit which) {
+    const KitContents made = makeKit(which);
+    if (which == Kit::None) return true;
+    if (made.inHand == nullptr || actor.equipItem(made.inHand->getHandle(), 0, 0).code != 0) return false;
+    for (Entity* item : made.carried) {
+        if (item == nullptr || actor.addToInventory(item->getHandle(), item->getCount(), 0).code != 0) return false;
+    }
+    return true;
+}
+
+bool hasSheet(const readymade::Character& c) {
+    for (std::int32_t stat : c.stats)
+        if (stat != 0) return true;
+    return false;
+}
+
+std::string characterBytes(World& world, const readymade::Character& c) {
     const CurrentWorld current(&world);
     Actor* actor = Actor::createRegistered();
     if (actor == nullptr) return std::string();
     actor->entPath = String("entities/mplayer/") + c.name + ".ent";
     actor->displayName = c.displayName;
-    actor->itemType = "Human";
-    actor->sheet.base.traits[Traits::Sex] = c.sex;
-    actor->sheet.current.traits[Traits::Sex] = c.sex;
+    actor->itemType = c.race;
+    for (Attributes* sheet : {&actor->sheet.base, &actor->sheet.current}) {
+        sheet->traits[Traits::Sex] = c.sex;
+        if (!hasSheet(c)) continue;
+        for (int s = 0; s < Stats::kCount; ++s) sheet->stats[s] = c.stats[s];
+        sheet->traits[Traits::Experience] = c.experience;
+        sheet->derived[Derived::MaxHitPoints] = c.hitPoints;
+        sheet->derived[Derived::MaxActionPoints] = 10;
+        sheet->derived[Derived::MaxCarryWeight] = 150;
+    }
+    if (hasSheet(c)) {
+        actor->status.hitPoints = c.hitPoints;
+        actor->status.actionPoints = 10.0f;
+    }
     if (!actor->setSprite(kReadyMadeSprite)) return std::string();
     if (auto* brain = dynamic_cast<BaseAI*>(liveEntity(actor->attached))) brain->nature = kReadyMadeNature;
+    if (!equip(*actor, c.kit)) {
+        actor->remove();
+        world.flushDeletedEntities();
+        return std::string();
+    }
     // A fresh entity's first think is spread at random; the file must not be.
     actor->nextEngineThink = 0.0f;
     return entitygenerator::writtenAndRemoved(world, *actor, writeCharacterFile);
@@ -63,9 +159,8 @@ std::string characterBytes(World& world, const ReadyMade& c) {
 
 int main(int argc, char** argv) {
     std::vector<entitygenerator::GeneratedFile> files;
-    for (const ReadyMade& c : kCharacters) {
-        files.push_back({std::string("entities/mplayer/") + c.name + ".chr",
-                         [&c](World& world) { return characterBytes(world, c); }});
+    for (const readymade::Character& c : readymade::kCharacters) {
+        files.push_back({readymade::characterPath(c), [&c](World& world) { return characterBytes(world, c); }});
     }
     return entitygenerator::generateFiles(argc, argv, "make_starter_characters", files);
 }

@@ -5,14 +5,17 @@
 // button's strip), the multiplayer squad selection's gui/back/recruitMulti.zar
 // (the same places, with the countdown's and the points' plates, the cost
 // line under the description, the chat's wells and the exit button's strip)
-// and a portrait under gui/char/ for each of the starter campaign's recruits. The hire and dismiss arrows are the
+// and a portrait under gui/char/ for each of the starter campaign's recruits
+// and of the ready-made multiplayer characters. The hire and dismiss arrows are the
 // character selection's (make_selection_art).
 //
 //   make_recruit_art <data folder>          writes the files
 //   make_recruit_art --check <data folder>  exit 0 when they are current
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "data/core/entities/generator/ReadyMadeCharacters.h"
 #include "data/core/entities/generator/StarterRecruits.h"
 #include "data/core/gui/generator/ColourCanvas.h"
 #include "data/core/gui/generator/GeneratorOutputs.h"
@@ -90,6 +93,10 @@ std::vector<starter::Output> recruitArtOutputs() {
     for (const starterrecruits::Recruit& recruit : starterrecruits::kRecruits) {
         files.push_back({std::string("gui/char/") + recruit.name + ".zar",
                          starter::zarBytes(recruitPortrait(recruit.name, seed++))});
+    }
+    for (std::size_t i = readymade::kPortraitsDrawnElsewhere; i < std::size(readymade::kCharacters); ++i) {
+        const char* name = readymade::kCharacters[i].displayName;
+        files.push_back({std::string("gui/char/") + name + ".zar", starter::zarBytes(recruitPortrait(name, seed++))});
     }
     return files;
 }
