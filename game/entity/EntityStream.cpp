@@ -320,31 +320,6 @@ bool EntityStream::loadKeysPlain(BIStream& in, std::uint32_t count) {
 
 namespace {
 
-/// The bytes are equal; keys and values are short, where a call to memcmp
-/// costs more than comparing eight bytes at a time here.
-bool sameBytes(const char* a, const std::uint8_t* b, std::uint32_t length) {
-    std::uint32_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        std::uint64_t left = 0;
-        std::uint64_t right = 0;
-        std::memcpy(&left, a + i, 8);
-        std::memcpy(&right, b + i, 8);
-        if (left != right) return false;
-    }
-    if (i + 4 <= length) {
-        std::uint32_t left = 0;
-        std::uint32_t right = 0;
-        std::memcpy(&left, a + i, 4);
-        std::memcpy(&right, b + i, 4);
-        if (left != right) return false;
-        i += 4;
-    }
-    for (; i < length; ++i) {
-        if (static_cast<std::uint8_t>(a[i]) != b[i]) return false;
-    }
-    return true;
-}
-
 std::uint32_t littleEndian32(const std::uint8_t* at) {
     return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
            (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
@@ -363,7 +338,7 @@ public:
     /// textOf into a String already there: a shared text only changes its count.
     void assignText(String& out, const std::uint8_t* bytes, std::uint32_t length, std::uint32_t hash) {
         String& held = slots_[hash % kSlots];
-        if (held.length() == length && sameBytes(held.c_str(), bytes, length)) {
+        if (held.length() == length && sameShortBytes(held.c_str(), bytes, length)) {
             out = held;
             return;
         }
@@ -419,7 +394,7 @@ bool takeKeptKeys(std::vector<EntityStream::KeyRecord>& keys, const std::uint8_t
         if (end - at < 12) return false;
         const std::uint32_t length = littleEndian32(block + at);
         if (length != record.key.length() || end - at - 12 < length ||
-            !sameBytes(record.key.c_str(), block + at + 4, length))
+            !sameShortBytes(record.key.c_str(), block + at + 4, length))
             return false;
         at += 4 + std::uint64_t{length};
         const std::uint32_t size = littleEndian32(block + at + 4);

@@ -73,6 +73,39 @@ private:
     }
 };
 
+/// The bytes are equal. Keys and values are short, where a call to memcmp
+/// costs more than comparing a word at a time, then what is left in at most
+/// three steps.
+inline bool sameShortBytes(const void* left, const void* right, std::uint32_t length) {
+    const auto* a = static_cast<const unsigned char*>(left);
+    const auto* b = static_cast<const unsigned char*>(right);
+    std::uint32_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) return false;
+    }
+    if (i + 4 <= length) {
+        std::uint32_t x = 0;
+        std::uint32_t y = 0;
+        std::memcpy(&x, a + i, 4);
+        std::memcpy(&y, b + i, 4);
+        if (x != y) return false;
+        i += 4;
+    }
+    if (i + 2 <= length) {
+        std::uint16_t x = 0;
+        std::uint16_t y = 0;
+        std::memcpy(&x, a + i, 2);
+        std::memcpy(&y, b + i, 2);
+        if (x != y) return false;
+        i += 2;
+    }
+    return i == length || a[i] == b[i];
+}
+
 /// The value kind of every stream field, stored in each record.
 enum EntityStreamKind : std::int32_t {
     KindBool = 1,
@@ -311,36 +344,7 @@ private:
     /// The name equals the text, which holds no NUL: lengths first, then
     /// the bytes a word at a time, as both hold length bytes.
     static bool sameText(FieldName name, const String& text) {
-        const std::uint32_t length = name.length;
-        if (text.length() != length) return false;
-        const char* a = name.text;
-        const char* b = text.c_str();
-        std::uint32_t i = 0;
-        for (; i + 8 <= length; i += 8) {
-            std::uint64_t left = 0;
-            std::uint64_t right = 0;
-            std::memcpy(&left, a + i, 8);
-            std::memcpy(&right, b + i, 8);
-            if (left != right) return false;
-        }
-        // Names are mostly shorter than a word: what is left in at most three steps.
-        if (i + 4 <= length) {
-            std::uint32_t left = 0;
-            std::uint32_t right = 0;
-            std::memcpy(&left, a + i, 4);
-            std::memcpy(&right, b + i, 4);
-            if (left != right) return false;
-            i += 4;
-        }
-        if (i + 2 <= length) {
-            std::uint16_t left = 0;
-            std::uint16_t right = 0;
-            std::memcpy(&left, a + i, 2);
-            std::memcpy(&right, b + i, 2);
-            if (left != right) return false;
-            i += 2;
-        }
-        return i == length || a[i] == b[i];
+        return text.length() == name.length && sameShortBytes(name.text, text.c_str(), name.length);
     }
     /// findKey where the plan did not answer: the lookup itself, kept in
     /// the plan or the plan's rest given up for it.
