@@ -214,6 +214,7 @@ void MapRegion::dropEntityEntries(const MapEntity* entity, std::size_t from) {
 void MapRegion::relinkObject(MapEntity* entity, const Box3& from, const Box3& to) {
     const CellRange old = cellRangeOf(originX_, originZ_, from.x0, from.z0, from.x1, from.z1);
     const CellRange r = cellRangeOf(originX_, originZ_, to.x0, to.z0, to.x1, to.z1);
+    if (renewLastLink(entity, old, r)) return;
     const auto inside = [](const CellRange& range, std::int32_t cx, std::int32_t cz) {
         return cx >= range.x0 && cx < range.x1 && cz >= range.z0 && cz < range.z1;
     };
@@ -257,6 +258,32 @@ void MapRegion::relinkObject(MapEntity* entity, const Box3& from, const Box3& to
     entities_.push_back(entity);
     entityCells_.push_back(r);
     entityLinks_.push_back(linkOrders);
+}
+
+bool MapRegion::renewLastLink(MapEntity* entity, const CellRange& old, const CellRange& r) {
+    // A step mostly stays in the cells of the last one, and the entity was
+    // the last linked everywhere: the plain relink would move nothing. Without
+    // loose links the entity list holds it once.
+    if (looseLinks_ || entities_.empty() || entities_.back() != entity) return false;
+    if (old.x0 != r.x0 || old.z0 != r.z0 || old.x1 != r.x1 || old.z1 != r.z1) return false;
+    for (std::int32_t cx = r.x0; cx < r.x1; ++cx) {
+        for (std::int32_t cz = r.z0; cz < r.z1; ++cz) {
+            const std::size_t index = static_cast<std::size_t>(cx * kCells + cz);
+            // Its first slot the cell's last: listed once, at the end.
+            const std::uint32_t count = spans_[index].count;
+            if (count == 0 || slotOf(index, entity) != count - 1) return false;
+        }
+    }
+    // Renewed as the plain relink renews it: a new order in every cell, its box and place unchanged.
+    const std::uint64_t link = linkorder::make(++linkOrders, r.x1, r.z1);
+    for (std::int32_t cx = r.x0; cx < r.x1; ++cx) {
+        for (std::int32_t cz = r.z0; cz < r.z1; ++cz) {
+            const CellSpan& span = spans_[static_cast<std::size_t>(cx * kCells + cz)];
+            packedLinks_[std::size_t{span.start} + span.count - 1] = link;
+        }
+    }
+    entityLinks_.back() = linkOrders;
+    return true;
 }
 
 void MapRegion::refreshCellFlags(const MapObjectCore* object, std::int32_t x0, std::int32_t z0, std::int32_t x1,

@@ -219,6 +219,9 @@ private:
     std::size_t slotOf(std::size_t cellIndex, const MapObjectCore* object) const;
     void packLink(std::size_t cellIndex, MapObjectCore* object, const CellRange& linked, std::uint64_t link);
     void packUnlink(std::size_t cellIndex, std::size_t position);
+    /// relinkObject's cheap case: the same cells, and the entity already last
+    /// in each and in the entity list; false (nothing done) otherwise.
+    bool renewLastLink(MapEntity* entity, const CellRange& old, const CellRange& r);
     /// packUnlink then packLink in one cell whose slot count stays.
     void packRelink(std::size_t cellIndex, std::size_t position, MapObjectCore* object, const CellRange& linked,
                     std::uint64_t link);

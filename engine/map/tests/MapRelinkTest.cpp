@@ -367,3 +367,72 @@ TEST(MapRelinkTest, thePackedCopiesFollowTheCellsThroughMovesAndRebuilds) {
         if (HasFatalFailure()) return;
     }
 }
+
+// A vehicle's steps mostly stay in its cells while others pass through them:
+// the step that finds it already last everywhere renews its link without
+// moving anything; every other step must still move it to the end.
+TEST(MapRelinkTest, stepsWithinTheSameCellsLinkAsUnlinkingAndLinkingAgain) {
+    struct Copy {
+        std::unique_ptr<MapManager> map = maptest::makeMap();
+        std::vector<std::unique_ptr<maptest::TestEntity>> entities;
+    };
+    Copy moved;
+    Copy plain;
+    for (Copy* copy : {&moved, &plain}) {
+        for (int i = 0; i < 5; ++i) {
+            const Integer3 at(20 + 6 * i, 0, 20);
+            copy->entities.push_back(std::make_unique<maptest::TestEntity>(at, at + Integer3(6, 8, 14)));
+            copy->map->moveObject(copy->entities.back().get(), copy->entities.back()->box());
+        }
+    }
+    const auto names = [](const Copy& copy, const auto& objects) {
+        std::vector<std::int64_t> out;
+        for (const auto* object : objects) {
+            std::int64_t name = -1;
+            for (std::size_t e = 0; e < copy.entities.size(); ++e) {
+                if (copy.entities[e].get() == object) name = static_cast<std::int64_t>(e);
+            }
+            out.push_back(name);
+        }
+        return out;
+    };
+    Random random(17);
+    for (int step = 0; step < 400; ++step) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        // Now and then a tile is laid under the creeping entity: linked after it.
+        if (step % 37 == 5) {
+            const Integer3 at = moved.entities[0]->position + Integer3(pick(random, 0, 8), 0, pick(random, 0, 12));
+            for (Copy* copy : {&moved, &plain}) maptest::placeTile(*copy->map, 1, at, at + Integer3(2, 2, 2));
+        }
+        // Mostly the first entity creeps; now and then another crosses its cells.
+        const std::size_t e = pick(random, 0, 3) == 0 ? static_cast<std::size_t>(pick(random, 1, 4)) : 0;
+        const Integer3 from = moved.entities[e]->position;
+        const Integer3 to = e == 0 ? Integer3(std::clamp(from.x + pick(random, -1, 1), 4, 60), 0,
+                                              std::clamp(from.z + pick(random, -1, 1), 4, 60))
+                                   : Integer3(pick(random, 8, 50), 0, pick(random, 8, 50));
+        for (Copy* copy : {&moved, &plain}) {
+            maptest::TestEntity& entity = *copy->entities[e];
+            // An unchanged footprint is no move at all.
+            if (copy == &plain && to != from) copy->map->removeObject(&entity);
+            entity.farCorner = entity.farCorner + (to - entity.position);
+            entity.position = to;
+            copy->map->moveObject(&entity, entity.box());
+        }
+        const MapRegion& a = *moved.map->getRegion(0, 0);
+        const MapRegion& b = *plain.map->getRegion(0, 0);
+        ASSERT_TRUE(a.packedSlotsAreSound());
+        ASSERT_EQ(names(moved, a.entities()), names(plain, b.entities()));
+        for (std::int32_t cx = 0; cx < 10; ++cx) {
+            for (std::int32_t cz = 0; cz < 10; ++cz) {
+                ASSERT_EQ(names(moved, a.cell(cx, cz).objects), names(plain, b.cell(cx, cz).objects))
+                    << "cell " << cx << "," << cz;
+            }
+        }
+        // Boxes over several cells meet the objects in link order.
+        const std::int32_t x = pick(random, 0, 60);
+        const std::int32_t z = pick(random, 0, 60);
+        const Box3 box(x, -5, z, x + pick(random, 4, 40), 60, z + pick(random, 4, 40));
+        ASSERT_EQ(names(moved, found<maptest::RecordingSearch>(*moved.map, box)),
+                  names(plain, found<maptest::RecordingSearch>(*plain.map, box)));
+    }
+}
