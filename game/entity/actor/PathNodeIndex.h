@@ -29,9 +29,12 @@ public:
     PathNode*& slot(std::int64_t key) {
         const auto k = static_cast<std::uint64_t>(key);
         const std::uint64_t area = k & ~kWithinArea;
-        std::uint32_t block = blockOf(area);
-        if (block == kNoBlock) block = addBlock(area);
-        return blocks_[block][withinOf(k)];
+        // Inline only the common case, the last block again: a call per
+        // neighbour cost more than the lookup itself.
+        if (lastBlock_ != kNoBlock && lastArea_ == area) [[likely]] {
+            return blocks_[lastBlock_][withinOf(k)];
+        }
+        return slotElsewhere(k);
     }
 
     /// Whether the index has memory from earlier use.
@@ -65,6 +68,13 @@ private:
         std::uint64_t h = area * 0x9E3779B97F4A7C15ull;
         h ^= h >> 29;
         return static_cast<std::size_t>(h) & (table_.size() - 1);
+    }
+
+    [[gnu::noinline]] PathNode*& slotElsewhere(std::uint64_t k) {
+        const std::uint64_t area = k & ~kWithinArea;
+        std::uint32_t block = blockOf(area);
+        if (block == kNoBlock) block = addBlock(area);
+        return blocks_[block][withinOf(k)];
     }
 
     std::uint32_t blockOf(std::uint64_t area) const {

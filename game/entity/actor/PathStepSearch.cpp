@@ -138,8 +138,10 @@ void PathStepSearch::test(MapObjectCore* object) {
     const Integer3& p = object->position;
     const Integer3& q = object->farCorner;
     if (!meets(box, p, q)) return;
-    Entity* entity = entityOfMapObject(object);
-    if (countAllEntities == 0 && !object->isTileInstance() && entity != nullptr) {
+    // Tile instances, most of what a walk meets, have no entity to look up.
+    const bool tile = object->isTileInstance();
+    Entity* entity = tile ? nullptr : entityOfMapObject(object);
+    if (countAllEntities == 0 && entity != nullptr) {
         if (entity->isActor() && q.x - p.x < 12) return;
         if (passUnlockedDoors != 0 && entity->isDoor() && entity->isUsable() && !entity->isLocked()) return;
     }
@@ -167,9 +169,8 @@ void PathStepSearch::test(MapObjectCore* object) {
     const std::uint64_t fresh = met & ~occupied;
     if (fresh == 0) return;
     occupied |= fresh;
-    const bool isSolid =
-        (f & (TileFlag::kEthereal | TileFlag::kOutsideArea)) == 0 &&
-        (object->isTileInstance() || entity == nullptr || (!entity->isActor() && !entity->isVehicle()));
+    const bool isSolid = (f & (TileFlag::kEthereal | TileFlag::kOutsideArea)) == 0 &&
+                         (tile || entity == nullptr || (!entity->isActor() && !entity->isVehicle()));
     if (isSolid) solid |= fresh;
     if ((fresh & kUnder) != 0) underObject = object;
     if ((fresh & kFeet) != 0) feetContact = 1;
