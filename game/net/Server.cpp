@@ -68,7 +68,6 @@ void Server::playerJoined(NetworkPlayerId transportId) {
     if (id == 0) {
         // Refused: told so, with the id 0 that says why, before the transport lets it go.
         sendTo(gamemessages::typeOnly(gamemessages::Kicked), transportId);
-        playerLeft(transportId);
         sendTo(gamemessages::version(0), transportId);
         NetworkServer::kickPlayer(transportId);
         sendGameSettings(false, 0);
