@@ -264,23 +264,17 @@ void WMainMenu::onSinglePlayer() {
     if (root != nullptr) new WSingleMain(root);
 }
 
-void WMainMenu::onJoinGame() {
-    // The entry screen replaces this menu on the root: nothing of the menu is used after the run.
-    WWindow* root = frontEndState().guiRoot != nullptr ? frontEndState().guiRoot : parent();
-    {
-        Client client;
-        client.windowManager = windowManager();
-        client.start(Client::MultiplayerMode);
-    }
-    returnFromGame(root, String(), false, false);
-}
+void WMainMenu::onJoinGame() { runClientSession(Client::MultiplayerMode); }
 
-void WMainMenu::onSinglePlayerSetup() {
+void WMainMenu::onSinglePlayerSetup() { runClientSession(Client::SinglePlayerMode); }
+
+void WMainMenu::runClientSession(std::int32_t mode) {
+    // The client's screens replace this menu on the root: nothing of the menu is used after the run.
     WWindow* root = frontEndState().guiRoot != nullptr ? frontEndState().guiRoot : parent();
     {
         Client client;
         client.windowManager = windowManager();
-        client.start(Client::SinglePlayerMode);
+        client.start(mode);
     }
     returnFromGame(root, String(), false, false);
 }

@@ -113,6 +113,8 @@ public:
     void convertChosen(const String& path);
 
 private:
+    /// A client session of this mode in the title menu's place; a new title menu follows it.
+    void runClientSession(std::int32_t mode);
     RepeatTimer firstTick_;
     WCheckBox* convertDirectory_ = nullptr;
     WCheckBox* recurse_ = nullptr;
