@@ -225,11 +225,7 @@ void WMultiSetup::refreshSessions() {
             } catch (const XRuntime&) {
                 sessions.clear();
                 refreshEnabled = false;
-                const auto& hook = prompts().error;
-                if (hook)
-                    hook(this, String("net_disconnectedIP"));
-                else
-                    qelErrorBox(this, String("net_disconnectedIP"));
+                showError(String("net_disconnectedIP"));
                 close(kCancel);
                 return;
             }
