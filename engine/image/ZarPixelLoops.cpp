@@ -14,6 +14,7 @@
 #include "engine/image/ImageZAR.h"
 #include "engine/image/Palette.h"
 #include "engine/image/ZarDrawState.h"
+#include "engine/image/ZarReadyPixels.h"
 #include "engine/image/ZarVectorBlend.h"
 #include "engine/image/ZarVectorCopy.h"
 #include "engine/profile/Profile.h"
@@ -144,6 +145,10 @@ struct Setup {
     ZarVectorRunFunction vectorShadow = nullptr;
     /// Opaque runs, blended or shaded, a row at a time.
     ZarVectorRowFunction vectorOpaqueRow = nullptr;
+    /// Unshaded 32-bit blends: the image's colours as ready products at opacity
+    /// (rows dimmed by scan lines keep the row function above), and their row function.
+    const ZarReadyPixels* ready = nullptr;
+    ZarVectorRowFunction vectorReadyRow = nullptr;
     /// The table's field tables (16 bits, unshaded) or byte planes (32 bits), for that row function.
     alignas(64) std::uint8_t fieldTables[768] = {};
     std::int32_t phase = 0;
@@ -182,7 +187,9 @@ ZarVectorRun makeVectorRun(const std::uint8_t* p, std::uint8_t* dst, std::int32_
                         .channels = {0, 0, 0},
                         .shade = {shade.value[0] + shade.step[0] * along, shade.value[1] + shade.step[1] * along,
                                   shade.value[2] + shade.step[2] * along},
-                        .step = {shade.step[0], shade.step[1], shade.step[2]}};
+                        .step = {shade.step[0], shade.step[1], shade.step[2]},
+                        .readyOuter = nullptr,
+                        .readyMiddle = nullptr};
 }
 
 RowShade rowShade(const Setup& s, std::int32_t sourceY) {
@@ -282,6 +289,8 @@ struct Runs {
     static constexpr bool kPlainOpaque = !Shaded && !Checker && M != Mode::Blend;
     /// Blended or shaded opaque runs the vector row function may take.
     static constexpr bool kOpaqueRows = !Checker && (Shaded || M == Mode::Blend);
+    /// Unshaded 32-bit blends of opaque runs may take the ready products.
+    static constexpr bool kReadyRows = !Checker && !Shaded && M == Mode::Blend && F::kBytes == 4;
 
     static void opaque(const Setup& s, const std::uint8_t* p, std::uint8_t* dst, std::int32_t first, std::int32_t n,
                        std::uint32_t opacity, const RowShade& shade, std::int32_t along) {
@@ -460,7 +469,14 @@ struct Runs {
                         ZarVectorRun run = makeVectorRun(p, dst, n, opacity, M == Mode::Blend, shade, width - left);
                         run.table = s.table;
                         run.fields = s.fieldTables;
-                        s.vectorOpaqueRow(run, cursor);
+                        if (kReadyRows && s.ready != nullptr && opacity == s.opacity) {
+                            const std::int32_t sourceX = s.source.left + (width - left);
+                            run.readyOuter = s.ready->outerAt(sourceY, sourceX);
+                            run.readyMiddle = s.ready->middleAt(sourceY, sourceX);
+                            s.vectorReadyRow(run, cursor);
+                        } else {
+                            s.vectorOpaqueRow(run, cursor);
+                        }
                         if (!resumeAt(cursor)) break;
                     }
                 }
@@ -581,6 +597,10 @@ void runLoop(Profile& section, const ImageZAR& image, const Rect& source, const 
             // 32-bit rows look their colours up in byte planes, shaded or not.
             if (s.vectorOpaqueRow != nullptr && (!Shaded || F::kBytes == 4)) {
                 zarVectorFieldTables(format, table, s.fieldTables);
+            }
+            if (!Shaded && F::kBytes == 4 && mode == Mode::Blend && s.vectorOpaqueRow != nullptr) {
+                s.vectorReadyRow = zarVectorReadyRowFunction();
+                if (s.vectorReadyRow != nullptr) s.ready = image.readyPixels(table, s.opacity);
             }
         }
     }
