@@ -146,9 +146,9 @@ struct Setup {
     /// Opaque runs, blended or shaded, a row at a time.
     ZarVectorRowFunction vectorOpaqueRow = nullptr;
     /// Unshaded 32-bit blends: the image's colours as ready products at opacity
-    /// (rows dimmed by scan lines keep the row function above), and their row function.
+    /// (rows dimmed by scan lines keep the row function above), and their blend.
     const ZarReadyPixels* ready = nullptr;
-    ZarVectorRowFunction vectorReadyRow = nullptr;
+    ZarReadyBlendFunction readyBlend = nullptr;
     /// The table's field tables (16 bits, unshaded) or byte planes (32 bits), for that row function.
     alignas(64) std::uint8_t fieldTables[768] = {};
     std::int32_t phase = 0;
@@ -187,9 +187,7 @@ ZarVectorRun makeVectorRun(const std::uint8_t* p, std::uint8_t* dst, std::int32_
                         .channels = {0, 0, 0},
                         .shade = {shade.value[0] + shade.step[0] * along, shade.value[1] + shade.step[1] * along,
                                   shade.value[2] + shade.step[2] * along},
-                        .step = {shade.step[0], shade.step[1], shade.step[2]},
-                        .readyOuter = nullptr,
-                        .readyMiddle = nullptr};
+                        .step = {shade.step[0], shade.step[1], shade.step[2]}};
 }
 
 RowShade rowShade(const Setup& s, std::int32_t sourceY) {
@@ -463,20 +461,34 @@ struct Runs {
                         if (!resumeAt(cursor)) break;
                     }
                 }
+                if constexpr (kReadyRows) {
+                    // The whole stretch of neighbouring opaque runs in one go,
+                    // and on to the run after it without reading their control bytes.
+                    if (kind == ZarRunKind::Opaque && s.ready != nullptr && opacity == s.opacity) {
+                        const std::int32_t sourceX = s.source.left + (width - left);
+                        if (const ZarReadyPixels::Stretch* stretch = s.ready->stretchAt(sourceY, sourceX)) {
+                            const std::int32_t count = std::min(stretch->end - sourceX, left);
+                            s.readyBlend(dst, s.ready->outerAt(sourceY, sourceX), s.ready->middleAt(sourceY, sourceX),
+                                         count, opacity);
+                            left -= count;
+                            if (left == 0) break;
+                            dst += static_cast<std::size_t>(count) * kBytes;
+                            x += count;
+                            const std::uint8_t control = s.runData[stretch->next];
+                            p = s.runData + stretch->next + 1;
+                            kind = static_cast<ZarRunKind>(control & 3);
+                            n = control >> 2;
+                            continue;
+                        }
+                    }
+                }
                 if constexpr (kOpaqueRows) {
                     if (kind == ZarRunKind::Opaque && s.vectorOpaqueRow != nullptr) {
                         ZarRowCursor cursor{p, dst, n, left, static_cast<std::uint8_t>(kind)};
                         ZarVectorRun run = makeVectorRun(p, dst, n, opacity, M == Mode::Blend, shade, width - left);
                         run.table = s.table;
                         run.fields = s.fieldTables;
-                        if (kReadyRows && s.ready != nullptr && opacity == s.opacity) {
-                            const std::int32_t sourceX = s.source.left + (width - left);
-                            run.readyOuter = s.ready->outerAt(sourceY, sourceX);
-                            run.readyMiddle = s.ready->middleAt(sourceY, sourceX);
-                            s.vectorReadyRow(run, cursor);
-                        } else {
-                            s.vectorOpaqueRow(run, cursor);
-                        }
+                        s.vectorOpaqueRow(run, cursor);
                         if (!resumeAt(cursor)) break;
                     }
                 }
@@ -599,8 +611,8 @@ void runLoop(Profile& section, const ImageZAR& image, const Rect& source, const 
                 zarVectorFieldTables(format, table, s.fieldTables);
             }
             if (!Shaded && F::kBytes == 4 && mode == Mode::Blend && s.vectorOpaqueRow != nullptr) {
-                s.vectorReadyRow = zarVectorReadyRowFunction();
-                if (s.vectorReadyRow != nullptr) s.ready = image.readyPixels(table, s.opacity);
+                s.readyBlend = zarVectorReadyBlendFunction();
+                if (s.readyBlend != nullptr) s.ready = image.readyPixels(table, s.opacity);
             }
         }
     }

@@ -24,6 +24,17 @@ public:
     /// before had them too), false while it is not.
     bool prepare(const ImageZAR& image, const std::uint8_t* table, std::uint32_t opacity);
 
+    /// Neighbouring opaque runs of a row: source pixels start to end (not
+    /// included) and the offset in the run data of the control byte after
+    /// them (-1 where the row ends there).
+    struct Stretch {
+        std::int32_t start;
+        std::int32_t end;
+        std::int32_t next;
+    };
+    /// The stretch holding source pixel x of row y; null where x is not opaque.
+    const Stretch* stretchAt(std::int32_t y, std::int32_t x) const;
+
     /// For source pixel x of row y (an opaque one): bytes 0 and 2 of its
     /// colour times the opacity, as the low and high word.
     const std::uint32_t* outerAt(std::int32_t y, std::int32_t x) const {
@@ -46,6 +57,9 @@ private:
     bool built_ = false;
     /// Per row: where its pixel x lies, less x; each row keeps its first to last opaque pixel.
     std::vector<std::ptrdiff_t> rowBase_;
+    /// Row y's stretches are stretches_[rowStretches_[y]] up to rowStretches_[y + 1], left to right.
+    std::vector<std::int32_t> rowStretches_;
+    std::vector<Stretch> stretches_;
     std::vector<std::uint32_t> outer_;
     std::vector<std::uint16_t> middle_;
 };

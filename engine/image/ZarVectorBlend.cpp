@@ -725,16 +725,15 @@ QEL_VBMI void opaqueRow32(const ZarVectorRun& run, ZarRowCursor& cursor) {
     cursor = {p, dst, n, left, kind};
 }
 
-/// Opaque 32-bit runs whose colours are ready products, a row at a time:
-/// only the destination is multiplied. The neighbouring runs' products lie
-/// side by side, so the whole stretch goes in unmasked 16-pixel steps, the
-/// last one overlapping the step before it as in opaqueRow32.
-QEL_AVX512 void readyRow32(const ZarVectorRun& run, ZarRowCursor& cursor) {
-    const __m512i inverse = _mm512_set1_epi16(static_cast<short>(255 - run.opacity));
+/// Opaque 32-bit pixels whose colours are ready products: only the
+/// destination is multiplied. A stretch of 16 pixels or more goes in whole
+/// unmasked steps, the last one overlapping the step before it (its
+/// destination read before that step writes) as in opaqueRow32.
+QEL_AVX512 void readyBlend32(std::uint8_t* dst, const std::uint32_t* outer, const std::uint16_t* middle,
+                             std::int32_t count, std::uint32_t opacity) {
+    const __m512i inverse = _mm512_set1_epi16(static_cast<short>(255 - opacity));
     const __m512i evenBytes = _mm512_set1_epi16(0xFF);
     const __m512i middleByte = _mm512_set1_epi32(0x0000FF00);
-    const std::uint32_t* outer = run.readyOuter;
-    const std::uint16_t* middle = run.readyMiddle;
     // Sixteen pixels: bytes 0 and 2 blend in the low bytes of the words, byte
     // 1 in the high byte of the low word, as blendBytes32; byte 3 becomes 0.
     const auto pixels = [&](__m512i d, __m512i products, __m512i middleProducts) QEL_AVX512 {
@@ -743,36 +742,17 @@ QEL_AVX512 void readyRow32(const ZarVectorRun& run, ZarRowCursor& cursor) {
         // even >> 8 | (odd & 0x0000FF00)
         return _mm512_ternarylogic_epi32(_mm512_srli_epi16(even, 8), odd, middleByte, 0xF8);
     };
-    const auto stepAt = [&](std::uint8_t* dst, std::int32_t x) QEL_AVX512 {
+    const auto stepAt = [&](std::int32_t x) QEL_AVX512 {
         return pixels(_mm512_loadu_si512(dst + 4 * static_cast<std::size_t>(x)), _mm512_loadu_si512(outer + x),
                       _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(middle + x))));
     };
-
-    const std::uint8_t* p = cursor.p;
-    std::uint8_t* dst = cursor.dst;
-    std::int32_t n = cursor.n;
-    std::int32_t left = cursor.left;
-    std::uint8_t kind = cursor.kind;
-    // The stretch of neighbouring opaque runs: only their control bytes are read.
-    std::int32_t count = 0;
-    for (;;) {
-        const std::int32_t take = std::min(n, left);
-        count += take;
-        p += take;
-        left -= take;
-        if (left == 0) break;
-        const std::uint8_t control = *p++;
-        kind = control & 3;
-        n = control >> 2;
-        if (kind != static_cast<std::uint8_t>(ZarRunKind::Opaque)) break;
-    }
     if (count >= 16) {
         const std::int32_t last = count - 16;
         const bool overlaps = count % 16 != 0;
         __m512i lastOut = _mm512_setzero_si512();
-        if (overlaps) lastOut = stepAt(dst, last);
+        if (overlaps) lastOut = stepAt(last);
         for (std::int32_t x = 0; x + 16 <= count; x += 16) {
-            _mm512_storeu_si512(dst + 4 * static_cast<std::size_t>(x), stepAt(dst, x));
+            _mm512_storeu_si512(dst + 4 * static_cast<std::size_t>(x), stepAt(x));
         }
         if (overlaps) _mm512_storeu_si512(dst + 4 * static_cast<std::size_t>(last), lastOut);
     } else if (count > 0) {
@@ -782,7 +762,6 @@ QEL_AVX512 void readyRow32(const ZarVectorRun& run, ZarRowCursor& cursor) {
                                    _mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi16(mask, middle)));
         _mm512_mask_storeu_epi32(dst, mask, out);
     }
-    cursor = {p, dst + 4 * static_cast<std::size_t>(count), n, left, kind};
 }
 
 template <std::uint32_t R, std::uint32_t G, std::uint32_t B>
@@ -860,7 +839,7 @@ ZarVectorRowFunction zarVectorOpaqueRowFunction(ZarVectorFormat format, ZarVecto
     return nullptr;
 }
 
-ZarVectorRowFunction zarVectorReadyRowFunction() { return kBlendVectorSupported ? readyRow32 : nullptr; }
+ZarReadyBlendFunction zarVectorReadyBlendFunction() { return kBlendVectorSupported ? readyBlend32 : nullptr; }
 
 void zarVectorFieldTables(ZarVectorFormat format, const std::uint8_t* table, std::uint8_t* out) {
     if (!kBlendVectorSupported) return;

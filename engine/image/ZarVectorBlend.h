@@ -32,9 +32,6 @@ struct ZarVectorRun {
     /// Shaded runs: per channel (red, green, blue) the factor at the first pixel and its step.
     std::int32_t shade[3] = {0, 0, 0};
     std::int32_t step[3] = {0, 0, 0};
-    /// Ready rows: the first drawn pixel's products (ZarReadyPixels::outerAt, middleAt).
-    const std::uint32_t* readyOuter = nullptr;
-    const std::uint16_t* readyMiddle = nullptr;
 };
 
 /// Opaque runs blended at opacity, opaque runs shaded (not blended), translucent runs, shadow runs.
@@ -61,12 +58,13 @@ using ZarVectorRowFunction = void (*)(const ZarVectorRun& run, ZarRowCursor& cur
 /// the instructions.
 ZarVectorRowFunction zarVectorOpaqueRowFunction(ZarVectorFormat format, ZarVectorKind kind, bool shaded);
 
-/// The row function of unshaded 32-bit blends of opaque runs whose colours
-/// are ready products (ZarReadyPixels): as the OpaqueBlend row function,
-/// but it takes the run's readyOuter and readyMiddle instead of its table.
-/// Either byte order: the blend treats every byte alike. Null on a machine
-/// without the instructions.
-ZarVectorRowFunction zarVectorReadyRowFunction();
+/// Blends count opaque 32-bit pixels whose colours are ready products at
+/// opacity (ZarReadyPixels::outerAt and middleAt) into dst, as an unshaded
+/// OpaqueBlend does; either byte order, as the blend treats every byte alike.
+using ZarReadyBlendFunction = void (*)(std::uint8_t* dst, const std::uint32_t* outer, const std::uint16_t* middle,
+                                       std::int32_t count, std::uint32_t opacity);
+/// Null on a machine without the instructions.
+ZarReadyBlendFunction zarVectorReadyBlendFunction();
 
 /// Fills out (768 bytes) for the opaque row functions: from a 16-bit table
 /// (unshaded blends) each entry's red, green and blue field value, shifted
