@@ -158,6 +158,9 @@ void drawScreen(benchmark::State& state, bool sixteen, bool sprites, Mode mode) 
         benchmark::ClobberMemory();
     }
     resetZarDrawState();
+    // What the image keeps for blends drawn again alike (see ZarReadyPixels.h).
+    if (image->readyPixelBytes() > 0)
+        state.counters["ready_KiB"] = static_cast<double>(image->readyPixelBytes()) / 1024.0;
     benchratio::reportRatio(state, referenceOf(sixteen), "ratio_to_memcpy", timer);
     benchratio::reportRatio(state, inCacheReferenceOf(sixteen), "ratio_to_memcpy_in_cache", timer);
     reportRate(state, timer.nanosecondsPerIteration(state));

@@ -7,6 +7,7 @@
 #include "engine/image/Image32.h"
 #include "engine/image/Image8.h"
 #include "engine/image/Palette.h"
+#include "engine/image/ZarReadyPixels.h"
 #include "engine/report/ErrorReporter.h"
 
 namespace {
@@ -47,8 +48,17 @@ ImageZAR::ImageZAR(Image& color, Image& alpha, bool removeAlphaBlack) : ImageZAR
 ImageZAR::~ImageZAR() = default;
 
 std::size_t ImageZAR::memorySize() const {
-    return runData_.size() + format_.memorySize() + (palette_ ? palette_->memorySize() : 0) + 16;
+    return runData_.size() + format_.memorySize() + (palette_ ? palette_->memorySize() : 0) + readyPixelBytes() + 16;
 }
+
+const ZarReadyPixels* ImageZAR::readyPixels(const std::uint8_t* table, std::uint32_t opacity) const {
+    if (!ready_) ready_ = std::make_unique<ZarReadyPixels>();
+    return ready_->prepare(*this, table, opacity) ? ready_.get() : nullptr;
+}
+
+std::size_t ImageZAR::readyPixelBytes() const { return ready_ ? ready_->memorySize() : 0; }
+
+bool ImageZAR::hasReadyPixels() const { return ready_ && ready_->built(); }
 
 void ImageZAR::setPixel(Point, Color) {}
 
@@ -67,7 +77,10 @@ void ImageZAR::clearRuns() {
     attachRunData();
 }
 
-void ImageZAR::attachRunData() { usePixels(runData_.empty() ? nullptr : runData_.data()); }
+void ImageZAR::attachRunData() {
+    usePixels(runData_.empty() ? nullptr : runData_.data());
+    ready_.reset();
+}
 
 void ImageZAR::paddedColors(Color out[256]) const {
     std::fill(out, out + 256, Color());

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/image/Image.h"
@@ -19,6 +20,7 @@ class BOStream;
 class Image8Gray;
 class Image8Pal;
 class Image32;
+class ZarReadyPixels;
 
 enum class ZarRunKind : std::uint8_t {
     Transparent = 0,
@@ -100,6 +102,14 @@ public:
                                        std::int32_t& remaining);
 
     std::uint8_t shadowIndex() const { return shadowIndex_; }
+    /// The opaque pixels ready for an unshaded blend into 32 bits with this
+    /// table (256 entries) and opacity (see ZarReadyPixels.h); null until the
+    /// same pair is drawn twice running. Changing the runs drops them.
+    const ZarReadyPixels* readyPixels(const std::uint8_t* table, std::uint32_t opacity) const;
+    /// Bytes the ready pixels hold, 0 when there are none.
+    std::size_t readyPixelBytes() const;
+    /// True while ready pixels are built for the last blend's table and opacity.
+    bool hasReadyPixels() const;
     const std::vector<std::int32_t>& rowOffsets() const { return rowOffsets_; }
     const std::vector<std::uint8_t>& runData() const { return runData_; }
     /// Offset of row y's first control byte, or kNoRow.
@@ -132,4 +142,6 @@ private:
     std::uint8_t shadowIndex_ = 0;
     std::vector<std::int32_t> rowOffsets_;
     std::vector<std::uint8_t> runData_;
+    /// Derived from the runs and the last blend's table; drawing fills it in.
+    mutable std::unique_ptr<ZarReadyPixels> ready_;
 };

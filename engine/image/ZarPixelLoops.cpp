@@ -14,6 +14,7 @@
 #include "engine/image/ImageZAR.h"
 #include "engine/image/Palette.h"
 #include "engine/image/ZarDrawState.h"
+#include "engine/image/ZarReadyPixels.h"
 #include "engine/image/ZarVectorBlend.h"
 #include "engine/image/ZarVectorCopy.h"
 #include "engine/profile/Profile.h"
@@ -144,6 +145,10 @@ struct Setup {
     ZarVectorRunFunction vectorShadow = nullptr;
     /// Opaque runs, blended or shaded, a row at a time.
     ZarVectorRowFunction vectorOpaqueRow = nullptr;
+    /// Unshaded 32-bit blends: the image's colours as ready products at opacity
+    /// (rows dimmed by scan lines keep the row function above), and their blend.
+    const ZarReadyPixels* ready = nullptr;
+    ZarReadyBlendFunction readyBlend = nullptr;
     /// The table's field tables (16 bits, unshaded) or byte planes (32 bits), for that row function.
     alignas(64) std::uint8_t fieldTables[768] = {};
     std::int32_t phase = 0;
@@ -282,6 +287,8 @@ struct Runs {
     static constexpr bool kPlainOpaque = !Shaded && !Checker && M != Mode::Blend;
     /// Blended or shaded opaque runs the vector row function may take.
     static constexpr bool kOpaqueRows = !Checker && (Shaded || M == Mode::Blend);
+    /// Unshaded 32-bit blends of opaque runs may take the ready products.
+    static constexpr bool kReadyRows = !Checker && !Shaded && M == Mode::Blend && F::kBytes == 4;
 
     static void opaque(const Setup& s, const std::uint8_t* p, std::uint8_t* dst, std::int32_t first, std::int32_t n,
                        std::uint32_t opacity, const RowShade& shade, std::int32_t along) {
@@ -454,6 +461,27 @@ struct Runs {
                         if (!resumeAt(cursor)) break;
                     }
                 }
+                if constexpr (kReadyRows) {
+                    // The whole stretch of neighbouring opaque runs in one go,
+                    // and on to the run after it without reading their control bytes.
+                    if (kind == ZarRunKind::Opaque && s.ready != nullptr && opacity == s.opacity) {
+                        const std::int32_t sourceX = s.source.left + (width - left);
+                        if (const ZarReadyPixels::Stretch* stretch = s.ready->stretchAt(sourceY, sourceX)) {
+                            const std::int32_t count = std::min(stretch->end - sourceX, left);
+                            s.readyBlend(dst, s.ready->outerAt(sourceY, sourceX), s.ready->middleAt(sourceY, sourceX),
+                                         count, opacity);
+                            left -= count;
+                            if (left == 0) break;
+                            dst += static_cast<std::size_t>(count) * kBytes;
+                            x += count;
+                            const std::uint8_t control = s.runData[stretch->next];
+                            p = s.runData + stretch->next + 1;
+                            kind = static_cast<ZarRunKind>(control & 3);
+                            n = control >> 2;
+                            continue;
+                        }
+                    }
+                }
                 if constexpr (kOpaqueRows) {
                     if (kind == ZarRunKind::Opaque && s.vectorOpaqueRow != nullptr) {
                         ZarRowCursor cursor{p, dst, n, left, static_cast<std::uint8_t>(kind)};
@@ -581,6 +609,10 @@ void runLoop(Profile& section, const ImageZAR& image, const Rect& source, const 
             // 32-bit rows look their colours up in byte planes, shaded or not.
             if (s.vectorOpaqueRow != nullptr && (!Shaded || F::kBytes == 4)) {
                 zarVectorFieldTables(format, table, s.fieldTables);
+            }
+            if (!Shaded && F::kBytes == 4 && mode == Mode::Blend && s.vectorOpaqueRow != nullptr) {
+                s.readyBlend = zarVectorReadyBlendFunction();
+                if (s.readyBlend != nullptr) s.ready = image.readyPixels(table, s.opacity);
             }
         }
     }

@@ -725,6 +725,45 @@ QEL_VBMI void opaqueRow32(const ZarVectorRun& run, ZarRowCursor& cursor) {
     cursor = {p, dst, n, left, kind};
 }
 
+/// Opaque 32-bit pixels whose colours are ready products: only the
+/// destination is multiplied. A stretch of 16 pixels or more goes in whole
+/// unmasked steps, the last one overlapping the step before it (its
+/// destination read before that step writes) as in opaqueRow32.
+QEL_AVX512 void readyBlend32(std::uint8_t* dst, const std::uint32_t* outer, const std::uint16_t* middle,
+                             std::int32_t count, std::uint32_t opacity) {
+    const __m512i inverse = _mm512_set1_epi16(static_cast<short>(255 - opacity));
+    const __m512i evenBytes = _mm512_set1_epi16(0xFF);
+    const __m512i middleByte = _mm512_set1_epi32(0x0000FF00);
+    // Sixteen pixels: bytes 0 and 2 blend in the low bytes of the words, byte
+    // 1 in the high byte of the low word, as blendBytes32; byte 3 becomes 0.
+    const auto pixels = [&](__m512i d, __m512i products, __m512i middleProducts) QEL_AVX512 {
+        const __m512i even = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(d, evenBytes), inverse), products);
+        const __m512i odd = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_srli_epi16(d, 8), inverse), middleProducts);
+        // even >> 8 | (odd & 0x0000FF00)
+        return _mm512_ternarylogic_epi32(_mm512_srli_epi16(even, 8), odd, middleByte, 0xF8);
+    };
+    const auto stepAt = [&](std::int32_t x) QEL_AVX512 {
+        return pixels(_mm512_loadu_si512(dst + 4 * static_cast<std::size_t>(x)), _mm512_loadu_si512(outer + x),
+                      _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(middle + x))));
+    };
+    if (count >= 16) {
+        const std::int32_t last = count - 16;
+        const bool overlaps = count % 16 != 0;
+        __m512i lastOut = _mm512_setzero_si512();
+        if (overlaps) lastOut = stepAt(last);
+        for (std::int32_t x = 0; x + 16 <= count; x += 16) {
+            _mm512_storeu_si512(dst + 4 * static_cast<std::size_t>(x), stepAt(x));
+        }
+        if (overlaps) _mm512_storeu_si512(dst + 4 * static_cast<std::size_t>(last), lastOut);
+    } else if (count > 0) {
+        // Masked-off lanes are neither read nor faulted on.
+        const __mmask16 mask = vectorlanes::firstLanes16(count);
+        const __m512i out = pixels(_mm512_maskz_loadu_epi32(mask, dst), _mm512_maskz_loadu_epi32(mask, outer),
+                                   _mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi16(mask, middle)));
+        _mm512_mask_storeu_epi32(dst, mask, out);
+    }
+}
+
 template <std::uint32_t R, std::uint32_t G, std::uint32_t B>
 ZarVectorRowFunction opaqueRowOf(ZarVectorKind kind, bool shaded) {
     if (kind == ZarVectorKind::OpaqueBlend) {
@@ -799,6 +838,8 @@ ZarVectorRowFunction zarVectorOpaqueRowFunction(ZarVectorFormat format, ZarVecto
     }
     return nullptr;
 }
+
+ZarReadyBlendFunction zarVectorReadyBlendFunction() { return kBlendVectorSupported ? readyBlend32 : nullptr; }
 
 void zarVectorFieldTables(ZarVectorFormat format, const std::uint8_t* table, std::uint8_t* out) {
     if (!kBlendVectorSupported) return;

@@ -58,6 +58,14 @@ using ZarVectorRowFunction = void (*)(const ZarVectorRun& run, ZarRowCursor& cur
 /// the instructions.
 ZarVectorRowFunction zarVectorOpaqueRowFunction(ZarVectorFormat format, ZarVectorKind kind, bool shaded);
 
+/// Blends count opaque 32-bit pixels whose colours are ready products at
+/// opacity (ZarReadyPixels::outerAt and middleAt) into dst, as an unshaded
+/// OpaqueBlend does; either byte order, as the blend treats every byte alike.
+using ZarReadyBlendFunction = void (*)(std::uint8_t* dst, const std::uint32_t* outer, const std::uint16_t* middle,
+                                       std::int32_t count, std::uint32_t opacity);
+/// Null on a machine without the instructions.
+ZarReadyBlendFunction zarVectorReadyBlendFunction();
+
 /// Fills out (768 bytes) for the opaque row functions: from a 16-bit table
 /// (unshaded blends) each entry's red, green and blue field value, shifted
 /// down, at i, 256 + i and 512 + i; from a 32-bit one its bytes 0, 1 and 2

@@ -314,7 +314,9 @@ Rect randomRectNearImage(Lcg& random, std::int32_t width, std::int32_t height) {
 
 // --- every loop against the reference -----------------------------------------------------
 
-void drawLikeTheReference(std::uint32_t seed) {
+/// drawnBefore: the image is first drawn the same way into a scratch copy,
+/// so the draw compared may reuse what the first one left (ready pixels).
+void drawLikeTheReference(std::uint32_t seed, bool drawnBefore = false) {
     Lcg random(seed);
     for (int round = 0; round < 900; ++round) {
         Ref<ImageZAR> zar = randomZar(random);
@@ -335,6 +337,10 @@ void drawLikeTheReference(std::uint32_t seed) {
         const bool withClip = random.next() % 2 == 0;
 
         referenceDraw(*zar, *expected, at, withSource ? &source : nullptr, withClip ? &clip : nullptr);
+        if (drawnBefore) {
+            Ref<Image> scratch = makeDestination(kind, destinationSize);
+            zar->copyTo(*scratch, at, withSource ? &source : nullptr, withClip ? &clip : nullptr);
+        }
         zar->copyTo(*actual, at, withSource ? &source : nullptr, withClip ? &clip : nullptr);
         ASSERT_EQ(imagegen::rowBytesOf(*actual), imagegen::rowBytesOf(*expected))
             << "round " << round << ", " << destinationName(kind) << ", " << describeState();
@@ -342,6 +348,10 @@ void drawLikeTheReference(std::uint32_t seed) {
 }
 
 TEST_F(ZarDrawTest, everyLoopMatchesTheReferenceOnRandomDraws) { drawLikeTheReference(2024); }
+
+// Zero-length runs of every kind, clipping and sources cut anywhere, on a
+// second draw alike: unshaded 32-bit blends then take the ready pixels.
+TEST_F(ZarDrawTest, secondDrawsMatchTheReferenceOnRandomDraws) { drawLikeTheReference(2026, true); }
 
 // The scalar loops alone, as a machine without the vector instructions draws.
 TEST_F(ZarDrawTest, scalarLoopsMatchTheReferenceOnRandomDraws) {

@@ -577,3 +577,133 @@ TEST_F(ZarVectorBlendTest, opaqueStretchesOfEveryLengthMatchTheScalarLoopsAtEver
 }
 
 }  // namespace
+
+namespace {
+
+// Unshaded 32-bit blends of an image drawn again with the same colours and
+// opacity take its ready products instead of its indices: the same pixels.
+
+/// Draws once into a scratch image of the target's size and format, so the
+/// next draw of the same image, colours and opacity finds them ready.
+void warmUpReadyPixels(ImageZAR& zar, const Image& like, Point at, const Rect* source) {
+    Ref<Image> scratch = makeRef<Image32Masked>(like.format(), Point(like.width(), like.height()));
+    zar.copyTo(*scratch, at, source, nullptr);
+}
+
+TEST_F(ZarVectorBlendTest, readyOpaqueStretchesOfEveryLengthMatchTheScalarLoopsAtEveryOpacity) {
+    // Lengths 0 to 70 cross the 16-pixel steps and the longest stored run;
+    // neighbours of every kind; cut by either edge or started inside a run;
+    // both byte orders; every opacity class, and scan lines, whose dimmed
+    // rows keep the table lookups beside ready rows.
+    const struct {
+        std::uint8_t opacity;
+        bool scanlines;
+    } ways[] = {{0, false},   {1, false},   {127, false}, {128, false},
+                {160, false}, {254, false}, {255, true},  {200, true}};
+    const Neighbour neighbours[] = {Neighbour::None, Neighbour::Transparent, Neighbour::Translucent, Neighbour::Shadow,
+                                    Neighbour::Opaque};
+    Lcg random(1313);
+    int draw = 0;
+    for (std::int32_t length = 0; length <= 70; ++length) {
+        for (int lead = 0; lead < 5; ++lead) {
+            Ref<ImageZAR> zar = stretchPicture(length, neighbours[lead], neighbours[(lead + length) % 5], random);
+            const std::int32_t width = zar->width();
+            const struct {
+                Point at;
+                std::int32_t sourceLeft;
+            } placements[] = {{{4, 0}, 0},         {{-3, 1}, 0},        {{-(width / 2), 0}, 0},
+                              {{width / 2, 1}, 0}, {{width - 5, 0}, 0}, {{2, 0}, std::min(width - 1, 5)}};
+            for (const auto& placement : placements) {
+                for (int format = 0; format < 2; ++format, ++draw) {
+                    const auto& way = ways[static_cast<std::size_t>(draw) % std::size(ways)];
+                    const auto [scalar, vector] = twinTargets(format, Point(width + 8, zar->height() + 1), random);
+                    resetZarDrawState();
+                    ZarDrawState::opacity = way.opacity;
+                    ZarDrawState::scanlines = way.scanlines;
+                    const Rect source(placement.sourceLeft, 0, width, zar->height());
+                    setZarVectorBlend(false);
+                    zar->copyTo(*scalar, placement.at, &source, nullptr);
+                    setZarVectorBlend(true);
+                    warmUpReadyPixels(*zar, *vector, placement.at, &source);
+                    zar->copyTo(*vector, placement.at, &source, nullptr);
+                    ASSERT_TRUE(zar->hasReadyPixels());
+                    ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*scalar))
+                        << "length " << length << " at " << placement.at.x << " from column " << placement.sourceLeft
+                        << (format == 0 ? " into 32-bit" : " into 32-bit red low") << " opacity " << int{way.opacity}
+                        << (way.scanlines ? " scanlines" : "");
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ZarVectorBlendTest, readyPixelsFollowTheColoursOpacityAndRunsOfEachDraw) {
+    // One image drawn over and over while its opacity, its palette's colours,
+    // its runs or the target's byte order change now and then: no draw may
+    // use products made for another table, opacity or picture, and a draw
+    // like the one before reuses them.
+    Lcg random(2424);
+    for (int round = 0; round < 40; ++round) {
+        Ref<ImageZAR> zar = longOpaqueRunsPicture(random);
+        std::uint8_t opacity = random.byte();
+        int format = 0;
+        for (int step = 0; step < 12; ++step) {
+            const std::uint32_t change = step == 0 ? 0 : random.next() % 5;
+            std::string what = "nothing";
+            if (change == 1) {
+                opacity = static_cast<std::uint8_t>(opacity ^ (1u << random.next() % 8));
+                what = "opacity";
+            } else if (change == 2) {
+                std::vector<Color> colours = zar->palette()->colors();
+                colours[random.next() % colours.size()].g ^= 0x10;
+                zar->palette()->replaceColors(colours);
+                what = "colours";
+            } else if (change == 3) {
+                Ref<ImageZAR> other = longOpaqueRunsPicture(random);
+                Ref<Image32> decoded = other->createImage32(Rect(0, 0, other->width(), other->height()));
+                ASSERT_TRUE(zar->encode(*decoded, false));
+                what = "runs";
+            } else if (change == 4) {
+                format = 1 - format;
+                what = "byte order";
+            }
+            const auto [scalar, vector] = twinTargets(format, Point(zar->width() + 8, zar->height() + 2), random);
+            resetZarDrawState();
+            ZarDrawState::opacity = opacity;
+            const Point at(static_cast<std::int32_t>(random.next() % 8) - 4,
+                           static_cast<std::int32_t>(random.next() % 2));
+            setZarVectorBlend(false);
+            zar->copyTo(*scalar, at, nullptr, nullptr);
+            setZarVectorBlend(true);
+            zar->copyTo(*vector, at, nullptr, nullptr);
+            ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*scalar))
+                << "round " << round << " step " << step << " after a change of " << what << " opacity "
+                << int{opacity};
+            // At full opacity nothing blends.
+            if (step > 0 && change == 0 && opacity != 255) {
+                EXPECT_TRUE(zar->hasReadyPixels()) << "round " << round << " step " << step;
+            }
+        }
+    }
+}
+
+TEST_F(ZarVectorBlendTest, readyPixelsAreBuiltOnTheSecondDrawAndDroppedWithNewRuns) {
+    Lcg random(3535);
+    Ref<ImageZAR> zar = longOpaqueRunsPicture(random);
+    Ref<Image> target = blankOfFormat(0, Point(zar->width(), zar->height()));
+    ZarDrawState::opacity = 100;
+    zar->copyTo(*target, Point(0, 0), nullptr, nullptr);
+    EXPECT_FALSE(zar->hasReadyPixels());
+    zar->copyTo(*target, Point(0, 0), nullptr, nullptr);
+    EXPECT_TRUE(zar->hasReadyPixels());
+    // Six bytes for each pixel from a row's first opaque pixel to its last.
+    EXPECT_GE(zar->readyPixelBytes(), std::size_t{6} * static_cast<std::size_t>(zar->width() / 2));
+    const std::size_t imageBytes = zar->memorySize();
+    Ref<Image32> decoded = zar->createImage32(Rect(0, 0, zar->width(), zar->height()));
+    ASSERT_TRUE(zar->encode(*decoded, false));
+    EXPECT_FALSE(zar->hasReadyPixels());
+    EXPECT_EQ(zar->readyPixelBytes(), 0u);
+    EXPECT_LT(zar->memorySize(), imageBytes);
+}
+
+}  // namespace
