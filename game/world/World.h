@@ -252,6 +252,8 @@ public:
     void frame(std::int64_t nowMs, Client& client, Server* server);
     /// Nested pause requests; answers the new count.
     std::int32_t setPaused(bool pause);
+    /// A number no World has had before in this process.
+    static std::uint64_t nextPauseEra();
     /// No tick may run now: paused outside multiplayer, or the game window holds the ticks.
     bool holdsTicks();
     /// Seeds the generator with baseSeed + tick; empties the line-of-sight cache every 5 ticks.
@@ -546,6 +548,9 @@ public:
     std::uint8_t multiplayerTimedOut = 0;
     std::uint8_t paused = 0;
     std::int32_t pauseCount = 0;
+    /// New at construction and at every reset, which drops all pauses: a
+    /// pause holder gives its pause back only to the era it took it from.
+    std::uint64_t pauseEra = nextPauseEra();
     std::int64_t lastFrameTime = 0;
     float tickTimeAccumulator = 0.0f;
     /// Ticks run in this mission; the number of the next tick.

@@ -111,10 +111,7 @@ void WSaveGameItem::draw(DrawContext& context) {
 WSaveLoad::WSaveLoad(WWindow* parent, bool saveMode, WMapWindow* gameView, WWorldWindow* worldMapView,
                      Client* saveContext)
     : WPicture(parent, Point(0, 0), String("gui/back/saveload")), saveContext(saveContext), saveMode(saveMode) {
-    if (theWorld != nullptr) {
-        theWorld->setPaused(true);
-        paused_ = true;
-    }
+    worldPause_.set(true);
     fileManager().makeFolder(String("user"));
     fileManager().makeFolder(kSaveFolder);
 
@@ -147,9 +144,7 @@ WSaveLoad::WSaveLoad(WWindow* parent, bool saveMode, WMapWindow* gameView, WWorl
     fillList();
 }
 
-WSaveLoad::~WSaveLoad() {
-    if (paused_ && theWorld != nullptr) theWorld->setPaused(false);
-}
+WSaveLoad::~WSaveLoad() { worldPause_.set(false); }
 
 void WSaveLoad::fillList() {
     FolderListing listing;

@@ -10,6 +10,7 @@
 
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WPicture.h"
+#include "game/world/WorldPauseHolder.h"
 #include "main_menu/save_header/SaveHeader.h"
 
 class Client;
@@ -78,5 +79,5 @@ public:
 private:
     WSaveGameItem* selectedItem() const;
     void save(WSaveGameItem& row);
-    bool paused_ = false;
+    WorldPauseHolder worldPause_;
 };

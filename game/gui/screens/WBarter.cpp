@@ -33,10 +33,7 @@ WBarter::WBarter(WWindow* parent, Client& client, std::uint8_t mode)
     traderList = new WInvActor(this, barterTrader, kTraderListRect, EventCallback(this, &WBarter::onTraderItemMouse),
                                EventCallback(this, &WBarter::onTraderItemDrop), false);
     entityDisplay = new WEntityDisplay(this, kTraderDisplayRect, true);
-    if (theWorld != nullptr) {
-        theWorld->setPaused(true);
-        pausing_ = true;
-    }
+    worldPause_.set(true);
 }
 
 WBarter::~WBarter() { tearDown(); }
@@ -46,8 +43,7 @@ void WBarter::onClose() { tearDown(); }
 void WBarter::tearDown() {
     if (tornDown_) return;
     tornDown_ = true;
-    if (pausing_ && theWorld != nullptr) theWorld->setPaused(false);
-    pausing_ = false;
+    worldPause_.set(false);
     barterPlayer = EntityHandle();
     barterTrader = EntityHandle();
 }

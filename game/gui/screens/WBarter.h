@@ -15,6 +15,7 @@
 
 #include "engine/gui/WPicture.h"
 #include "game/world/EntityHandle.h"
+#include "game/world/WorldPauseHolder.h"
 
 class ButtonPressEvent;
 class Client;
@@ -58,7 +59,7 @@ private:
     void tearDown();
 
     bool tornDown_ = false;
-    bool pausing_ = false;
+    WorldPauseHolder worldPause_;
 };
 
 /// The two offer tables and the buttons.

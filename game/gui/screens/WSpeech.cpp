@@ -43,10 +43,7 @@ WSpeech::WSpeech(WWindow* parent) : WPicture(parent, Point(0, 0), String(kBackgr
     if (style() != nullptr) speechText->setColor(style()->color_consoleGreen);
     portrait = new WPortrait(this, kSpeechPortraitAt);
     for (WQELButton* button : {gambleButton, barterButton, recruitButton}) button->hide();
-    if (theWorld != nullptr) {
-        theWorld->setPaused(true);
-        pausing_ = true;
-    }
+    worldPause_.set(true);
     WGameMain* main = WGameMain::current();
     if (main == nullptr) return;
     savedCamera = main->worldView->viewCentre();
@@ -127,6 +124,5 @@ void WSpeech::tearDown() {
             view->focusFirstSelected();
         }
     }
-    if (pausing_ && theWorld != nullptr) theWorld->setPaused(false);
-    pausing_ = false;
+    worldPause_.set(false);
 }
