@@ -17,20 +17,25 @@ namespace {
 const Rect kTraderListRect(211, 14, 391, 458);
 const Rect kTraderDisplayRect(32, 36, 170, 164);
 
+/// The main window's barter table, null when none is open.
+WBarterTable* currentBarterTable() {
+    WGameMain* main = WGameMain::current();
+    return main != nullptr ? main->barterTable : nullptr;
+}
+
 /// The drop landed on the main window's barter table or one of its children.
 bool droppedOnBarterTable(const IIDragDropEvent& event) {
-    WGameMain* main = WGameMain::current();
-    return main != nullptr && main->barterTable != nullptr && event.target != nullptr &&
-           main->barterTable->isSelfOrDescendant(event.target);
+    WBarterTable* table = currentBarterTable();
+    return table != nullptr && event.target != nullptr && table->isSelfOrDescendant(event.target);
 }
 
 }  // namespace
 
-WBarter::WBarter(WWindow* parent, Client& client, std::uint8_t mode)
-    : WPicture(parent, Point(0, 0), String(kBackground)), client(client), mode(mode) {
+WBarter::WBarter(WWindow* parent, Client& client, std::uint8_t mode, const BarterParties& parties)
+    : WPicture(parent, Point(0, 0), String(kBackground)), parties(parties), client(client), mode(mode) {
     // Without its picture the panel still takes its half of the column.
     if (width() == 0 || height() == 0) setSize(ingamesize::kHalfColumn);
-    traderList = new WInvActor(this, barterTrader, kTraderListRect, EventCallback(this, &WBarter::onTraderItemMouse),
+    traderList = new WInvActor(this, parties.trader, kTraderListRect, EventCallback(this, &WBarter::onTraderItemMouse),
                                EventCallback(this, &WBarter::onTraderItemDrop), false);
     entityDisplay = new WEntityDisplay(this, kTraderDisplayRect, true);
     worldPause_.set(true);
@@ -44,8 +49,6 @@ void WBarter::tearDown() {
     if (tornDown_) return;
     tornDown_ = true;
     worldPause_.set(false);
-    barterPlayer = EntityHandle();
-    barterTrader = EntityHandle();
 }
 
 void WBarter::draw(DrawContext& context) {
@@ -72,12 +75,14 @@ void WBarter::tick() {
 void WBarter::onTraderItemMouse(IIMouseEvent* event) {
     if (event == nullptr || event->source == nullptr || event->button != 2 || event->isDouble != 0) return;
     Entity* item = liveEntity(event->source->item);
-    if (liveEntity(traderList->entity) == nullptr || item == nullptr) return;
-    WBarterTable::offerItem(this, mode, tableTrader, item->ownHandle, item->getCount());
+    WBarterTable* table = currentBarterTable();
+    if (liveEntity(traderList->entity) == nullptr || item == nullptr || table == nullptr) return;
+    table->offerItem(this, mode, table->parties.trader, item->ownHandle, item->getCount());
 }
 
 void WBarter::onTraderItemDrop(IIDragDropEvent* event) {
     if (event == nullptr || event->source == nullptr || liveEntity(event->source->item) == nullptr) return;
     if (!droppedOnBarterTable(*event)) return;
-    WBarterTable::offerItem(this, mode, tableTrader, event->source->item, -1);
+    WBarterTable* table = currentBarterTable();
+    table->offerItem(this, mode, table->parties.trader, event->source->item, -1);
 }

@@ -82,14 +82,10 @@ void WSpeech::onDone(ButtonPressEvent*) {
 }
 
 void WSpeech::onBarter(ButtonPressEvent*) {
-    barterPlayer = talker;
-    barterTrader = partner;
     if (theWorld != nullptr && theWorld->handler != nullptr) theWorld->handler->openBarter(talker, partner);
 }
 
 void WSpeech::onGamble(ButtonPressEvent*) {
-    barterPlayer = talker;
-    barterTrader = partner;
     // The main window sets the new screen's trader, and refuses a game that cannot trade.
     if (WGameMain* main = WGameMain::current()) main->openGamble(talker, partner);
 }

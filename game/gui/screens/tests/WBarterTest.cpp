@@ -71,7 +71,7 @@ protected:
         main->openWindow(InGameWindow::kGameView);
         manager.flushDeletes();
         theCampaign = previousCampaign_;
-        barterPlayer = barterTrader = pendingBarterItem = EntityHandle();
+        pendingBarterItem = EntityHandle();
         Language::resetForTests();
     }
 
@@ -167,12 +167,12 @@ TEST_F(BarterTest, equalOffersChangeHandsAndTheOfferButtonFollowsTheTotalsEveryF
     give(trader, "rope", 1, 50);
     give(trader, "lamp", 1, 30);
     open();
-    WBarterTable::offerItem(main, 0, tablePlayer, stackNamed(player, "knife"), -1);
-    WBarterTable::offerItem(main, 0, tableTrader, stackNamed(trader, "rope"), -1);
+    table().offerItem(main, 0, table().parties.player, stackNamed(player, "knife"), -1);
+    table().offerItem(main, 0, table().parties.trader, stackNamed(trader, "rope"), -1);
     EXPECT_EQ(manager.topModal(), nullptr) << "a stack of one moves without a question";
     frame();
     EXPECT_TRUE(table().offerButton->isEnabled()) << "50 against 50";
-    WBarterTable::offerItem(main, 0, tableTrader, stackNamed(trader, "lamp"), -1);
+    table().offerItem(main, 0, table().parties.trader, stackNamed(trader, "lamp"), -1);
     frame();
     EXPECT_FALSE(table().offerButton->isEnabled()) << "50 against 80";
     table().onOffer(nullptr);
@@ -190,6 +190,28 @@ TEST_F(BarterTest, equalOffersChangeHandsAndTheOfferButtonFollowsTheTotalsEveryF
     EXPECT_NE(main->barterTable, nullptr);
 }
 
+TEST_F(BarterTest, eachOpeningTradesBetweenTheSidesItWasOpenedFor) {
+    PricedCharacter* second = character(2);
+    give(player, "knife", 1, 50);
+    give(second, "rope", 1, 70);
+    open();
+    EXPECT_EQ(main->barter->parties.trader, trader->getHandle());
+    EXPECT_EQ(table().parties.player, player->getHandle());
+    main->openWindow(InGameWindow::kGameView);
+    manager.flushDeletes();
+
+    main->openBarter(player->getHandle(), second->getHandle());
+    ASSERT_NE(main->barterTable, nullptr);
+    EXPECT_EQ(main->barter->parties.trader, second->getHandle()) << "nothing of the last opening is left";
+    EXPECT_EQ(table().parties.trader, second->getHandle());
+    EXPECT_TRUE(trader->getBarterInventoryHandle().isNull()) << "the first trader holds no table";
+    table().offerItem(main, 0, table().parties.player, stackNamed(player, "knife"), -1);
+    table().offerItem(main, 0, table().parties.trader, stackNamed(second, "rope"), -1);
+    frame();
+    EXPECT_EQ(table().playerOffers->total, 50) << "priced between the player and this trader";
+    EXPECT_EQ(table().traderOffers->total, 70);
+}
+
 TEST_F(BarterTest, theDevelopersCheatTradesWhateverTheOffersAreWorth) {
     const bool cheats = startState().cheatsEnabled;
     startState().cheatsEnabled = false;
@@ -201,7 +223,7 @@ TEST_F(BarterTest, theDevelopersCheatTradesWhateverTheOffersAreWorth) {
     give(trader, "gem", 1, 300);
     open();
     ASSERT_NE(table().cheatButton, nullptr);
-    WBarterTable::offerItem(main, 0, tableTrader, stackNamed(trader, "gem"), -1);
+    table().offerItem(main, 0, table().parties.trader, stackNamed(trader, "gem"), -1);
     table().onOffer(nullptr);
     EXPECT_TRUE(held(player).empty()) << "nothing against 300";
     table().onCheat(nullptr);
@@ -223,7 +245,7 @@ TEST_F(BarterTest, anItemDroppedOnTheTraderLandsOnThePlayersTableAtTheFirstFrame
 TEST_F(BarterTest, aStackAsksItsCountACancelMovesNothingAndARightClickReturnsTheWholeStack) {
     give(player, "rounds", 5, 2);
     open();
-    WBarterTable::offerItem(main, 0, tablePlayer, stackNamed(player, "rounds"), -1);
+    table().offerItem(main, 0, table().parties.player, stackNamed(player, "rounds"), -1);
     auto* pad = dynamic_cast<WMoveStackInput*>(manager.topModal());
     ASSERT_NE(pad, nullptr) << "a stack of five asks";
     EXPECT_EQ(pad->maximum, 5);
@@ -232,7 +254,7 @@ TEST_F(BarterTest, aStackAsksItsCountACancelMovesNothingAndARightClickReturnsThe
     EXPECT_EQ(held(player), (Stacks{{"rounds", 5}})) << "cancelled: nothing moved";
     EXPECT_TRUE(offered(player).empty());
 
-    WBarterTable::offerItem(main, 0, tablePlayer, stackNamed(player, "rounds"), 3);
+    table().offerItem(main, 0, table().parties.player, stackNamed(player, "rounds"), 3);
     EXPECT_EQ(held(player), (Stacks{{"rounds", 2}}));
     EXPECT_EQ(offered(player), (Stacks{{"rounds", 3}}));
     IIMouseEvent rightClick(cell(stackNamed(player, "rounds", true)), 2, false, 0);
@@ -304,7 +326,7 @@ TEST_F(BarterTest, moneyTheTraderDoesNotTakeIsRefusedWithTheGamesText) {
         give(player, c.money, 1, 1);
         open();
         testsupport::WarningCapture reported;
-        WBarterTable::offerItem(main, 0, tablePlayer, stackNamed(player, c.money), -1);
+        table().offerItem(main, 0, table().parties.player, stackNamed(player, c.money), -1);
         EXPECT_EQ(reported.contains("Not that money."), c.refused);
         EXPECT_EQ(offered(player).empty(), c.refused);
         main->openWindow(InGameWindow::kGameView);
@@ -320,7 +342,7 @@ TEST_F(BarterTest, moneyTheTraderDoesNotTakeIsRefusedWithTheGamesText) {
 TEST_F(BarterTest, anItemTheReceiverRefusesGoesBackToItsGiver) {
     give(player, "knife", 1, 50);
     open();
-    WBarterTable::offerItem(main, 0, tablePlayer, stackNamed(player, "knife"), -1);
+    table().offerItem(main, 0, table().parties.player, stackNamed(player, "knife"), -1);
     const EntityHandle own = trader->getInventoryHandle();
     auto* refusing = Entity::createOfClass<RefusingStock>(Inventory::classType(), true);
     trader->setInventoryHandle(refusing->getHandle());
@@ -337,8 +359,8 @@ TEST_F(BarterTest, theTableLeavesNothingBehindAndReopeningItLosesNoItem) {
     world->flushDeletedEntities();
     const std::int32_t before = world->countEntities();
     open();
-    WBarterTable::offerItem(main, 0, tablePlayer, stackNamed(player, "knife"), -1);
-    WBarterTable::offerItem(main, 0, tableTrader, stackNamed(trader, "rope"), 1);
+    table().offerItem(main, 0, table().parties.player, stackNamed(player, "knife"), -1);
+    table().offerItem(main, 0, table().parties.trader, stackNamed(trader, "rope"), 1);
     // The player talks to the trader again while the screen is open.
     main->openBarter(player->getHandle(), trader->getHandle());
     ASSERT_NE(main->barterTable, nullptr);
@@ -359,7 +381,7 @@ TEST_F(BarterTest, theTableLeavesNothingBehindAndReopeningItLosesNoItem) {
 TEST_F(BarterTest, aTraderWhoLeavesTheWorldClosesTheScreenAtTheNextFrame) {
     give(player, "knife", 1, 50);
     open();
-    WBarterTable::offerItem(main, 0, tablePlayer, stackNamed(player, "knife"), -1);
+    table().offerItem(main, 0, table().parties.player, stackNamed(player, "knife"), -1);
     trader->remove();
     main->barter->tick();
     EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView);
@@ -444,8 +466,8 @@ TEST_F(BarterTest, aGambleMovesTheLosersStakeAndARefusalMovesNothing) {
         open(InGameWindow::kGamble);
         EXPECT_EQ(table().gambleButton != nullptr, true);
         EXPECT_EQ(table().offerButton, nullptr);
-        WBarterTable::offerItem(main, 1, tablePlayer, stackNamed(player, "coin"), -1);
-        WBarterTable::offerItem(main, 1, tableTrader, stackNamed(trader, "gem"), -1);
+        table().offerItem(main, 1, table().parties.player, stackNamed(player, "coin"), -1);
+        table().offerItem(main, 1, table().parties.trader, stackNamed(trader, "gem"), -1);
         rigRoll(25, c.win);
         const std::int32_t hateBefore = trader->gambleHate;
         testsupport::WarningCapture reported;
@@ -482,9 +504,9 @@ TEST_F(BarterTest, theQuartermastersScripBalancesTheOffersAndItsStockIsWrittenBa
     const EntityHandle rope = trader->getInventory(false).front();
     dynamic_cast<Collectable*>(liveEntity(rope))->valueBase = 100;
 
-    WBarterTable::offerItem(main, 0, tablePlayer, stackNamed(player, "knife"), 4);
+    table().offerItem(main, 0, table().parties.player, stackNamed(player, "knife"), 4);
     EXPECT_EQ(offered(trader), (Stacks{{"scripQEL", 40}})) << "the quartermaster pays 40";
-    WBarterTable::offerItem(main, 0, tableTrader, rope, 1);
+    table().offerItem(main, 0, table().parties.trader, rope, 1);
     EXPECT_EQ(offered(trader), (Stacks{{"Rope", 1}})) << "its scrip goes";
     EXPECT_EQ(offered(player), (Stacks{{"knife", 4}, {"scripQEL", 60}})) << "the player pays the rest";
     EXPECT_EQ(held(player), (Stacks{{"scripQEL", 40}}));
