@@ -6,6 +6,7 @@
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
 #include "game/gui/screens/InGameSizes.h"
+#include "game/gui/screens/TakeFromOther.h"
 #include "game/gui/screens/WEntityDisplay.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WIIBase.h"
@@ -21,12 +22,6 @@ const Rect kTraderDisplayRect(32, 36, 170, 164);
 WBarterTable* currentBarterTable() {
     WGameMain* main = WGameMain::current();
     return main != nullptr ? main->barterTable : nullptr;
-}
-
-/// The drop landed on the main window's barter table or one of its children.
-bool droppedOnBarterTable(const IIDragDropEvent& event) {
-    WBarterTable* table = currentBarterTable();
-    return table != nullptr && event.target != nullptr && table->isSelfOrDescendant(event.target);
 }
 
 }  // namespace
@@ -73,16 +68,16 @@ void WBarter::tick() {
 }
 
 void WBarter::onTraderItemMouse(IIMouseEvent* event) {
-    if (event == nullptr || event->source == nullptr || event->button != 2 || event->isDouble != 0) return;
-    Entity* item = liveEntity(event->source->item);
+    if (event == nullptr || !takefromother::isWholeStackClick(*event)) return;
+    Entity* item = takefromother::rowItem(event->source);
     WBarterTable* table = currentBarterTable();
     if (liveEntity(traderList->entity) == nullptr || item == nullptr || table == nullptr) return;
     table->offerItem(this, mode, table->parties.trader, item->ownHandle, item->getCount());
 }
 
 void WBarter::onTraderItemDrop(IIDragDropEvent* event) {
-    if (event == nullptr || event->source == nullptr || liveEntity(event->source->item) == nullptr) return;
-    if (!droppedOnBarterTable(*event)) return;
+    if (event == nullptr || takefromother::rowItem(event->source) == nullptr) return;
     WBarterTable* table = currentBarterTable();
+    if (!takefromother::droppedOnto(table, event->target)) return;
     table->offerItem(this, mode, table->parties.trader, event->source->item, -1);
 }

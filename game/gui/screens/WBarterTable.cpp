@@ -19,6 +19,7 @@
 #include "game/entity/actor/Actor.h"
 #include "game/entity/usable/Inventory.h"
 #include "game/gui/screens/BarterOdds.h"
+#include "game/gui/screens/TakeFromOther.h"
 #include "game/gui/screens/WBarter.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WIIBase.h"
@@ -413,34 +414,29 @@ void WBarterTable::balanceScrip(WWindow* window) {
 // ---- Input ---------------------------------------------------------------------------------
 
 void WBarterTable::onPlayerOfferMouse(IIMouseEvent* event) {
-    if (event == nullptr || event->source == nullptr || event->button != 2 || event->isDouble != 0) return;
-    Entity* item = liveEntity(event->source->item);
+    if (event == nullptr || !takefromother::isWholeStackClick(*event)) return;
+    Entity* item = takefromother::rowItem(event->source);
     if (tableParty(playerOffers->entity) == nullptr || item == nullptr) return;
     withdrawItem(parent(), gambleMode, parties.player, item->ownHandle, item->getCount());
 }
 
 void WBarterTable::onTraderOfferMouse(IIMouseEvent* event) {
-    if (event == nullptr || event->source == nullptr || event->button != 2 || event->isDouble != 0) return;
-    Entity* item = liveEntity(event->source->item);
+    if (event == nullptr || !takefromother::isWholeStackClick(*event)) return;
+    Entity* item = takefromother::rowItem(event->source);
     if (tableParty(traderOffers->entity) == nullptr || item == nullptr) return;
     withdrawItem(parent(), gambleMode, parties.trader, item->ownHandle, item->getCount());
 }
 
 void WBarterTable::onPlayerOfferDrop(IIDragDropEvent* event) {
-    if (event == nullptr || event->source == nullptr || liveEntity(event->source->item) == nullptr) return;
-    WGameMain* main = WGameMain::current();
-    if (main == nullptr || main->squadEquip == nullptr || event->target == nullptr ||
-        !main->squadEquip->isSelfOrDescendant(event->target))
-        return;
+    if (event == nullptr || takefromother::rowItem(event->source) == nullptr) return;
+    if (!takefromother::onSquadEquip(WGameMain::current(), event->target)) return;
     withdrawItem(parent(), gambleMode, parties.player, event->source->item, -1);
 }
 
 void WBarterTable::onTraderOfferDrop(IIDragDropEvent* event) {
-    if (event == nullptr || event->source == nullptr || liveEntity(event->source->item) == nullptr) return;
+    if (event == nullptr || takefromother::rowItem(event->source) == nullptr) return;
     WGameMain* main = WGameMain::current();
-    if (main == nullptr || main->barter == nullptr || event->target == nullptr ||
-        !main->barter->isSelfOrDescendant(event->target))
-        return;
+    if (main == nullptr || !takefromother::droppedOnto(main->barter, event->target)) return;
     withdrawItem(parent(), gambleMode, parties.trader, event->source->item, -1);
 }
 

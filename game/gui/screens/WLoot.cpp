@@ -63,7 +63,7 @@ void WLoot::takeAll(ButtonPressEvent*) { client.queueTakeAllFrom(lootTaker(), ta
 void WLoot::onItemClick(IIMouseEvent* event) {
     if (event == nullptr || liveEntity(target) == nullptr) return;
     Entity* item = rowItem(event->source);
-    if (item == nullptr || event->button != 2 || event->isDouble != 0) return;
+    if (item == nullptr || !isWholeStackClick(*event)) return;
     const std::int32_t count = movableCount(*item);
     if (count > 0) client.queueTakeItemFrom(lootTaker(), target, item->ownHandle, static_cast<std::uint32_t>(count));
 }

@@ -47,7 +47,7 @@ void WSteal::tick() {
 void WSteal::onVictimItemMouse(IIMouseEvent* event) {
     if (event == nullptr || liveEntity(victim) == nullptr) return;
     Entity* item = rowItem(event->source);
-    if (item == nullptr || event->button != 2 || event->isDouble != 0) return;
+    if (item == nullptr || !isWholeStackClick(*event)) return;
     const std::int32_t count = movableCount(*item);
     if (count > 0) client.queueStealItem(stealingUnit(), victim, item->ownHandle, static_cast<std::uint32_t>(count));
 }

@@ -3,6 +3,8 @@
 // quartermaster's stock and scrip, and what is left when the screen goes.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -308,6 +310,97 @@ TEST_F(BarterTest, dragsAndRightClicksBetweenTheScreensOfferAndTakeBack) {
     EXPECT_TRUE(offered(trader).empty());
     EXPECT_EQ(held(player), (Stacks{{"knife", 1}, {"rounds", 5}}));
     EXPECT_EQ(held(trader), (Stacks{{"rope", 1}}));
+}
+
+TEST_F(BarterTest, dragsBetweenThePartiesNeitherMakeNorLoseAnItemOrARound) {
+    give(player, "knife", 1, 50);
+    give(player, "rounds", 5, 2);
+    give(trader, "rope", 1, 50);
+    give(trader, "lamp", 1, 30);
+    open();
+    WSquadEquip* equip = main->squadEquip;
+    ASSERT_NE(equip, nullptr);
+    equip->tick();
+    const auto cellOn = [](WWindow* owner, EntityHandle item) {
+        auto* made = new WIIBase(owner, Rect(0, 0, 10, 10), EventCallback(), EventCallback());
+        made->item = item;
+        return made;
+    };
+    // Every stack either party holds or offers, by name.
+    const auto everything = [&] {
+        std::map<std::string, std::int32_t> total;
+        for (Actor* party : {static_cast<Actor*>(player), static_cast<Actor*>(trader)}) {
+            for (const auto& [name, count] : held(party)) total[name] += count;
+            for (const auto& [name, count] : offered(party)) total[name] += count;
+        }
+        return total;
+    };
+    const auto where = [&] {
+        return std::vector<Stacks>{held(player), offered(player), held(trader), offered(trader)};
+    };
+    struct DragCase {
+        const char* label;
+        std::function<void()> drag;
+        bool moves;
+    };
+    const std::vector<DragCase> cases = {
+        {"the squad screen's rounds, a right click onto the table",
+         [&] {
+             IIMouseEvent click(cellOn(equip, stackNamed(player, "rounds")), 2, false, 0);
+             equip->onItemMouse(&click);
+         },
+         true},
+        {"the trader's rope dropped on the table",
+         [&] {
+             IIDragDropEvent drop(cellOn(main->barter, stackNamed(trader, "rope")), main->barterTable, 1, 1);
+             main->barter->onTraderItemDrop(&drop);
+         },
+         true},
+        {"the trader's lamp dropped on the squad screen: refused",
+         [&] {
+             IIDragDropEvent drop(cellOn(main->barter, stackNamed(trader, "lamp")), main->squadEquip, 1, 1);
+             main->barter->onTraderItemDrop(&drop);
+         },
+         false},
+        {"the offered rounds dropped on the trader's panel: refused",
+         [&] {
+             IIDragDropEvent drop(cell(stackNamed(player, "rounds", true)), main->barter, 1, 1);
+             table().onPlayerOfferDrop(&drop);
+         },
+         false},
+        {"the offered rope dropped on the squad screen: refused",
+         [&] {
+             IIDragDropEvent drop(cell(stackNamed(trader, "rope", true)), main->squadEquip, 1, 1);
+             table().onTraderOfferDrop(&drop);
+         },
+         false},
+        {"the offered rounds back with a right click",
+         [&] {
+             IIMouseEvent click(cell(stackNamed(player, "rounds", true)), 2, false, 0);
+             table().onPlayerOfferMouse(&click);
+         },
+         true},
+        {"the squad screen's knife dropped on the table",
+         [&] {
+             IIDragDropEvent drop(cellOn(equip, stackNamed(player, "knife")), main->barterTable, 1, 1);
+             equip->onItemDrop(&drop);
+         },
+         true},
+        {"the exchange", [&] { table().onOffer(nullptr); }, true},
+    };
+    const std::map<std::string, std::int32_t> before = everything();
+    ASSERT_EQ(before.at("rounds"), 5);
+    for (const DragCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::vector<Stacks> placed = where();
+        c.drag();
+        frame();
+        EXPECT_EQ(manager.topModal(), nullptr) << "nothing asked";
+        EXPECT_EQ(everything(), before);
+        EXPECT_EQ(where() != placed, c.moves);
+    }
+    EXPECT_EQ(held(player), (Stacks{{"rope", 1}, {"rounds", 5}}));
+    EXPECT_EQ(held(trader), (Stacks{{"knife", 1}, {"lamp", 1}}));
 }
 
 TEST_F(BarterTest, moneyTheTraderDoesNotTakeIsRefusedWithTheGamesText) {
