@@ -202,6 +202,9 @@ public:
     /// The main character: player 1's first living actor member when the game
     /// is single player and that player is human; else the null handle.
     EntityHandle singlePlayerLeader() const;
+    /// The player's first squad member that is a living actor of this World;
+    /// a null handle without one.
+    EntityHandle firstLivingMember(const Player& player) const;
     EntityHandle findNextEntityWithSameName(EntityHandle handle) const;
     /// True when something with collision bit 0 and object flag 0x100 shares
     /// the entity's cells (down to 3 cells below).
