@@ -132,12 +132,14 @@ protected:
         }
         return {};
     }
-    /// A cell of the table carrying the item, as the offer rows do.
-    WIIBase* cell(EntityHandle item) {
-        auto* made = new WIIBase(main->barterTable, Rect(0, 0, 10, 10), EventCallback(), EventCallback());
+    /// A cell of the window carrying the item, as the inventory rows do.
+    static WIIBase* cellOn(WWindow* owner, EntityHandle item) {
+        auto* made = new WIIBase(owner, Rect(0, 0, 10, 10), EventCallback(), EventCallback());
         made->item = item;
         return made;
     }
+    /// A cell of the table carrying the item, as the offer rows do.
+    WIIBase* cell(EntityHandle item) { return cellOn(main->barterTable, item); }
     /// Runs the table's frame: its lists rebuild, then the table looks at them.
     void frame() {
         table().playerOffers->tick();
@@ -274,11 +276,6 @@ TEST_F(BarterTest, dragsAndRightClicksBetweenTheScreensOfferAndTakeBack) {
     ASSERT_NE(equip, nullptr);
     equip->tick();
     ASSERT_EQ(equip->actor, player->getHandle()) << "the squad screen shows the trading character";
-    const auto cellOn = [](WWindow* owner, EntityHandle item) {
-        auto* made = new WIIBase(owner, Rect(0, 0, 10, 10), EventCallback(), EventCallback());
-        made->item = item;
-        return made;
-    };
 
     // The squad screen: a right click offers the whole stack, a drop on the table asks for a stack.
     IIMouseEvent rightClick(cellOn(equip, stackNamed(player, "knife")), 2, false, 0);
@@ -321,11 +318,6 @@ TEST_F(BarterTest, dragsBetweenThePartiesNeitherMakeNorLoseAnItemOrARound) {
     WSquadEquip* equip = main->squadEquip;
     ASSERT_NE(equip, nullptr);
     equip->tick();
-    const auto cellOn = [](WWindow* owner, EntityHandle item) {
-        auto* made = new WIIBase(owner, Rect(0, 0, 10, 10), EventCallback(), EventCallback());
-        made->item = item;
-        return made;
-    };
     // Every stack either party holds or offers, by name.
     const auto everything = [&] {
         std::map<std::string, std::int32_t> total;
