@@ -200,13 +200,6 @@ bool layField(World& world, std::int32_t mapSize, std::uint32_t seed) {
     return skirmishgen::layGround(world, mapSize);
 }
 
-std::string worldFileBytes(World& world) {
-    Ref<StringFile> file = makeRef<StringFile>();
-    if (!world.writeWorldFile(file.get(), nullptr, nullptr, nullptr)) return std::string();
-    const String text = file->text();
-    return std::string(text.c_str(), text.length());
-}
-
 }  // namespace
 
 bool fillWorld(World& world, std::int32_t index) {
@@ -233,7 +226,7 @@ bool fillWorld(World& world, std::int32_t index) {
 std::string missionBytes(World& world, std::int32_t index) {
     const CurrentWorld current(&world);
     if (!fillWorld(world, index)) return std::string();
-    return worldFileBytes(world);
+    return skirmishgen::worldFileBytes(world);
 }
 
 const char* landscapePath(std::int32_t index) {
@@ -274,7 +267,7 @@ bool fillLandscape(World& world, std::int32_t index) {
 std::string landscapeBytes(World& world, std::int32_t index) {
     const CurrentWorld current(&world);
     if (!fillLandscape(world, index)) return std::string();
-    return worldFileBytes(world);
+    return skirmishgen::worldFileBytes(world);
 }
 
 }  // namespace campaignmissiongen

@@ -191,10 +191,7 @@ bool fillWorld(World& world) {
 std::string missionBytes(World& world) {
     const CurrentWorld current(&world);
     if (!fillWorld(world)) return std::string();
-    Ref<StringFile> file = makeRef<StringFile>();
-    if (!world.writeWorldFile(file.get(), nullptr, nullptr, nullptr)) return std::string();
-    const String text = file->text();
-    return std::string(text.c_str(), text.length());
+    return skirmishgen::worldFileBytes(world);
 }
 
 }  // namespace outpostgen

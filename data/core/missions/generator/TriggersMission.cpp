@@ -173,10 +173,7 @@ bool fillWorld(World& world, const Options& options) {
 std::string missionBytes(World& world, const Options& options) {
     const CurrentWorld current(&world);
     if (!fillWorld(world, options)) return std::string();
-    Ref<StringFile> file = makeRef<StringFile>();
-    if (!world.writeWorldFile(file.get(), nullptr, nullptr, nullptr)) return std::string();
-    const String text = file->text();
-    return std::string(text.c_str(), text.length());
+    return skirmishgen::worldFileBytes(world);
 }
 
 }  // namespace triggersgen

@@ -326,10 +326,7 @@ bool fillWorld(World& world, std::int32_t index) {
 std::string missionBytes(World& world, std::int32_t index) {
     const CurrentWorld current(&world);
     if (!fillWorld(world, index)) return std::string();
-    Ref<StringFile> file = makeRef<StringFile>();
-    if (!world.writeWorldFile(file.get(), nullptr, nullptr, nullptr)) return std::string();
-    const String text = file->text();
-    return std::string(text.c_str(), text.length());
+    return skirmishgen::worldFileBytes(world);
 }
 
 }  // namespace tutorialgen
