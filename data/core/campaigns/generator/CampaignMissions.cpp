@@ -75,13 +75,8 @@ void markExit(World& world, std::int32_t mapSize, IsExit isExit) {
 void setUpSquadSide(World& world, const char* name, const char* speech) {
     world.mplayerHeader.mapNameKey = name;
     world.mplayerHeader.speechFilePath = speech;
-    world.mplayerHeader.maxPlayers = 1;
-    world.teams[1].mpEnabled = 1;
-    world.players.resize(2);
-    Player& squad = world.players[kSquadPlayer];
-    squad.index = kSquadPlayer;
-    squad.info.team = 1;
-    squad.name = "Squad";
+    skirmishgen::setUpPlayers(world, kSquadPlayer);
+    world.players[kSquadPlayer].name = "Squad";
     world.resetRelations();
 }
 

@@ -573,14 +573,18 @@ bool fillWorld(World& world, const Options& options) {
     return true;
 }
 
-void setUpRangersAndRaiders(World& world, std::int32_t rangers, std::int32_t raiders) {
+void setUpPlayers(World& world, std::int32_t players) {
     world.mplayerHeader.maxPlayers = 1;
     world.teams[1].mpEnabled = 1;
-    world.players.resize(4);
-    for (std::int32_t i = 1; i < 4; ++i) {
+    world.players.resize(static_cast<std::size_t>(players + 1));
+    for (std::int32_t i = 1; i <= players; ++i) {
         world.players[static_cast<std::size_t>(i)].index = i;
         world.players[static_cast<std::size_t>(i)].info.team = i;
     }
+}
+
+void setUpRangersAndRaiders(World& world, std::int32_t rangers, std::int32_t raiders) {
+    setUpPlayers(world, 3);
     world.players[static_cast<std::size_t>(rangers)].name = "Rangers";
     world.players[static_cast<std::size_t>(raiders)].name = "Raiders";
     world.defaultRelations[rangers * 9 + raiders] = -10;

@@ -55,20 +55,15 @@ void markExitGrid(World& world) {
 bool placeSquad(World& world) {
     world.mplayerHeader.mapNameKey = "Triggers";
     world.mplayerHeader.speechFilePath = kSpeechPath;
-    world.mplayerHeader.maxPlayers = 1;
-    world.teams[1].mpEnabled = 1;
-    world.players.resize(2);
-    Player& squad = world.players[kSquadPlayer];
-    squad.index = kSquadPlayer;
-    squad.info.team = 1;
-    squad.name = "Squad";
+    skirmishgen::setUpPlayers(world, kSquadPlayer);
+    world.players[kSquadPlayer].name = "Squad";
     world.resetRelations();
     auto* actor = skirmishgen::fromTemplate<Actor>(startertemplates::kHumanCharacter);
     if (actor == nullptr) return false;
     actor->displayName = "squad leader";
     actor->playerIndex = kSquadPlayer;
     skirmishgen::standAt(*actor, Vector3(16.0f, kTriggersGround, 16.0f));
-    squad.addMember(actor->getHandle());
+    world.players[kSquadPlayer].addMember(actor->getHandle());
     return true;
 }
 
