@@ -116,6 +116,8 @@ public:
 private:
     WInvActor* makeOfferList(EntityHandle party, const Rect& rect, void (WBarterTable::*onMouse)(IIMouseEvent*),
                              void (WBarterTable::*onDrop)(IIDragDropEvent*));
+    /// A stack of one moves without a question; a larger one asks on the keypad.
+    std::int32_t askCount(WWindow* window, EntityHandle item);
     /// The offer lists' price totals as the tables stand now.
     void refreshTotals();
     void fillQuarterMasterStock(Entity& trader);

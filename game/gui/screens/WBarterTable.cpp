@@ -79,9 +79,6 @@ void bumpRevision(EntityHandle handle) {
     if (auto* inventory = dynamic_cast<Inventory*>(tableParty(handle))) ++inventory->revision;
 }
 
-/// A stack of one moves without a question; a larger one asks on the keypad.
-std::int32_t askTableCount(WWindow* window, EntityHandle item) { return askMoveCount(window, item, false); }
-
 }  // namespace
 
 // ---- Building and closing ------------------------------------------------------------------
@@ -234,7 +231,7 @@ void WBarterTable::offerItem(WWindow* window, std::uint8_t gambleMode, EntityHan
         }
         return;
     }
-    if (count < 0) count = askTableCount(window, item);
+    if (count < 0) count = askCount(window, item);
     if (count != 0) {
         auto* actor = dynamic_cast<Actor*>(party);
         EntityHandle moved;
@@ -255,7 +252,7 @@ void WBarterTable::withdrawItem(WWindow* window, std::uint8_t gambleMode, Entity
                                 std::int32_t count) {
     Entity* party = tableParty(owner);
     if (party == nullptr || liveEntity(item) == nullptr) return;
-    if (count < 0) count = askTableCount(window, item);
+    if (count < 0) count = askCount(window, item);
     Entity* offers = offersOf(party);
     if (count != 0 && offers != nullptr) {
         const ActionResult taken = offers->removeFromInventory(item, count, 0);
@@ -267,6 +264,14 @@ void WBarterTable::withdrawItem(WWindow* window, std::uint8_t gambleMode, Entity
     Entity* trader = tableParty(parties.trader);
     if (trader != nullptr && trader->isQuarterMaster() && gambleMode == 0) balanceScrip(window);
     markInventoriesChanged();
+}
+
+std::int32_t WBarterTable::askCount(WWindow* window, EntityHandle item) {
+    // The keypad runs modally: this table is not deleted before it returns.
+    beginDelivery();
+    const std::int32_t count = askMoveCount(window, item, false);
+    endDelivery();
+    return count;
 }
 
 void WBarterTable::markInventoriesChanged() {
