@@ -179,13 +179,7 @@ TEST_F(AlarmTest, theStoredFormsKeepTheRingingAndRefuseAnotherVersion) {
         a->serialise(pair);
     });
     Alarm* copy = Alarm::createRegistered();
-    {
-        BIStream in = persisttest::over(bytes);
-        EntityBinaryStream pair;
-        pair.input = &in;
-        copy->serialise(pair);
-        EXPECT_FALSE(in.failed());
-    }
+    EXPECT_TRUE(persisttest::readBinary(*copy, bytes));
     EXPECT_TRUE(copy->isActive());
     EXPECT_FALSE(copy->isReuseable);
 

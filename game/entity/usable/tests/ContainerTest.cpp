@@ -298,13 +298,7 @@ TEST_F(ContainerTest, theBinaryFormRoundTripsReplacesTheInventoryAndDerivesTheSt
 
     Container* copy = chest();
     const EntityHandle old = copy->getInventoryHandle();
-    {
-        BIStream in = persisttest::over(bytes);
-        EntityBinaryStream pair;
-        pair.input = &in;
-        copy->serialise(pair);
-        EXPECT_FALSE(in.failed());
-    }
+    EXPECT_TRUE(persisttest::readBinary(*copy, bytes));
     EXPECT_EQ(copy->maximumWeight, 25);
     EXPECT_TRUE(copy->alwaysOpen);
     EXPECT_TRUE(copy->locked);

@@ -399,13 +399,7 @@ TEST_F(SwitchTest, theBinaryFormsKeepEveryFieldAndRefuseAnotherVersion) {
     });
     ScienceSwitch* copy = ScienceSwitch::createRegistered();
     giveSprite(*copy, "sprites/terminal.spr", {{"off", {0}}, {"Death", {0}}});
-    {
-        BIStream in = persisttest::over(bytes);
-        EntityBinaryStream pair;
-        pair.input = &in;
-        copy->serialise(pair);
-        EXPECT_FALSE(in.failed());
-    }
+    EXPECT_TRUE(persisttest::readBinary(*copy, bytes));
     EXPECT_FALSE(copy->on);
     EXPECT_EQ(copy->keyTagName, "labKey");
     EXPECT_TRUE(copy->brainExtractor);
@@ -630,13 +624,7 @@ TEST_F(PowerNodeTest, aSavedGameKeepsTheHitPointsAndAMissionStartResetsThem) {
         n->serialise(pair);
     });
     PowerNode* copy = PowerNode::createRegistered();
-    {
-        BIStream in = persisttest::over(bytes);
-        EntityBinaryStream pair;
-        pair.input = &in;
-        copy->serialise(pair);
-        ASSERT_FALSE(in.failed());
-    }
+    ASSERT_TRUE(persisttest::readBinary(*copy, bytes));
     EXPECT_FLOAT_EQ(copy->maxHitPoints, 120.0f);
     EXPECT_FLOAT_EQ(copy->hitPoints, 40.0f);
     EXPECT_FLOAT_EQ(copy->healRate, 2.0f);
