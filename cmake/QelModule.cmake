@@ -51,6 +51,23 @@ function(qel_gtest_shards target source_count)
   endforeach()
 endfunction()
 
+# qel_starter_generator(<executable> SOURCES <files...> [LIBS <targets...>] [CHECK <test name>])
+#
+# Builds a program that writes part of the starter data under data/core; with
+# CHECK, a test of that name fails when the files in the tree are not what it
+# writes (the program's --check).
+function(qel_starter_generator exe)
+  cmake_parse_arguments(G "" "CHECK" "SOURCES;LIBS" ${ARGN})
+  add_executable(${exe} ${G_SOURCES})
+  target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR})
+  if(G_LIBS)
+    target_link_libraries(${exe} PRIVATE ${G_LIBS})
+  endif()
+  if(QEL_TESTS AND G_CHECK)
+    add_test(NAME ${G_CHECK} COMMAND ${exe} --check ${PROJECT_SOURCE_DIR}/data/core)
+  endif()
+endfunction()
+
 # qel_bench(<name> SOURCES <files...> DEPS <modules...>)
 function(qel_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;DEPS" ${ARGN})

@@ -356,12 +356,17 @@ void OperationDeleteEntity::revert() {
 
 // ---- Clipboard ------------------------------------------------------------------
 
-OperationCutEntity::OperationCutEntity()
+EntityClipboardOperation::EntityClipboardOperation()
     : previousClipboardFiles_(editorstate::entityClipboardFiles),
       previousClipboardIds_(editorstate::entityClipboardIds) {}
 
-std::int32_t OperationCutEntity::size() const {
+std::int32_t EntityClipboardOperation::size() const {
     return entityStepBytes(36 + idBytes(previousClipboardIds_) + fileBytes(previousClipboardFiles_));
+}
+
+void EntityClipboardOperation::restorePreviousClipboard() {
+    editorstate::entityClipboardFiles = previousClipboardFiles_;
+    editorstate::entityClipboardIds = previousClipboardIds_;
 }
 
 void OperationCutEntity::apply() {
@@ -374,17 +379,8 @@ void OperationCutEntity::apply() {
 void OperationCutEntity::revert() {
     if (theWorld == nullptr) return;
     restoreEntities(editorstate::entityClipboardFiles, editorstate::entityClipboardIds);
-    editorstate::entityClipboardFiles = previousClipboardFiles_;
-    editorstate::entityClipboardIds = previousClipboardIds_;
+    restorePreviousClipboard();
     refreshSelectionStatus();
-}
-
-OperationCopyEntity::OperationCopyEntity()
-    : previousClipboardFiles_(editorstate::entityClipboardFiles),
-      previousClipboardIds_(editorstate::entityClipboardIds) {}
-
-std::int32_t OperationCopyEntity::size() const {
-    return entityStepBytes(36 + idBytes(previousClipboardIds_) + fileBytes(previousClipboardFiles_));
 }
 
 void OperationCopyEntity::apply() {
@@ -394,8 +390,7 @@ void OperationCopyEntity::apply() {
 }
 
 void OperationCopyEntity::revert() {
-    editorstate::entityClipboardFiles = previousClipboardFiles_;
-    editorstate::entityClipboardIds = previousClipboardIds_;
+    restorePreviousClipboard();
     refreshSelectionStatus();
 }
 

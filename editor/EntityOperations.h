@@ -112,34 +112,36 @@ private:
     EntityIdList savedIds_;
 };
 
-/// Moves the selected entities into the entity clipboard.
-class OperationCutEntity : public UndoOperation {
+/// A step that fills the entity clipboard: it keeps what the clipboard held before.
+class EntityClipboardOperation : public UndoOperation {
 public:
-    OperationCutEntity();
-    String name() const override { return String("Cut Entities"); }
     std::int32_t size() const override;
     bool isModification() const override { return true; }
-    void apply() override;
-    void revert() override;
+
+protected:
+    EntityClipboardOperation();
+    /// The clipboard holds again what it held when the step was made.
+    void restorePreviousClipboard();
 
 private:
     EntityFileList previousClipboardFiles_;
     EntityIdList previousClipboardIds_;
 };
 
-/// Copies the selected entities into the entity clipboard.
-class OperationCopyEntity : public UndoOperation {
+/// Moves the selected entities into the entity clipboard.
+class OperationCutEntity : public EntityClipboardOperation {
 public:
-    OperationCopyEntity();
-    String name() const override { return String("Copy Entities"); }
-    std::int32_t size() const override;
-    bool isModification() const override { return true; }
+    String name() const override { return String("Cut Entities"); }
     void apply() override;
     void revert() override;
+};
 
-private:
-    EntityFileList previousClipboardFiles_;
-    EntityIdList previousClipboardIds_;
+/// Copies the selected entities into the entity clipboard.
+class OperationCopyEntity : public EntityClipboardOperation {
+public:
+    String name() const override { return String("Copy Entities"); }
+    void apply() override;
+    void revert() override;
 };
 
 /// Creates the clipboard's entities again, 2.0 further in x and z, under new ids, selected.

@@ -218,30 +218,29 @@ void OperationMoveTiles::revert() { moveBy(Integer3(-offset_.x, -offset_.y, -off
 
 // ---- Clipboard ------------------------------------------------------------------
 
-OperationCut::OperationCut() : cutTiles_(selectedTiles()), previousClipboard_(tileClipboard()) {}
+TileClipboardOperation::TileClipboardOperation()
+    : selectedTiles_(selectedTiles()), previousClipboard_(tileClipboard()) {}
 
-std::int32_t OperationCut::size() const { return tileStepBytes(36, cutTiles_.size() + previousClipboard_.size()); }
+std::int32_t TileClipboardOperation::size() const {
+    return tileStepBytes(36, selectedTiles_.size() + previousClipboard_.size());
+}
 
 void OperationCut::apply() {
     MapManager* map = editedMap();
     if (map == nullptr) return;
-    map->removeTiles(cutTiles_);
-    map->setClipboard(cutTiles_);
+    map->removeTiles(selectedTiles_);
+    map->setClipboard(selectedTiles_);
 }
 
 void OperationCut::revert() {
     MapManager* map = editedMap();
     if (map == nullptr) return;
-    map->placeTiles(cutTiles_, Integer3(), true);
+    map->placeTiles(selectedTiles_, Integer3(), true);
     map->setClipboard(previousClipboard_);
 }
 
-OperationCopy::OperationCopy() : copiedTiles_(selectedTiles()), previousClipboard_(tileClipboard()) {}
-
-std::int32_t OperationCopy::size() const { return tileStepBytes(36, copiedTiles_.size() + previousClipboard_.size()); }
-
 void OperationCopy::apply() {
-    if (MapManager* map = editedMap()) map->setClipboard(copiedTiles_);
+    if (MapManager* map = editedMap()) map->setClipboard(selectedTiles_);
 }
 
 void OperationCopy::revert() {

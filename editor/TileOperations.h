@@ -110,34 +110,35 @@ private:
     Integer3 offset_;
 };
 
-/// Moves the selected tiles into the tile clipboard.
-class OperationCut : public UndoOperation {
+/// A step that puts the selected tiles into the tile clipboard: it keeps
+/// them and what the clipboard held before.
+class TileClipboardOperation : public UndoOperation {
 public:
-    OperationCut();
-    String name() const override { return String("Cut"); }
     std::int32_t size() const override;
-    bool isModification() const override { return true; }
-    void apply() override;
-    void revert() override;
 
-private:
-    TileRecordList cutTiles_;
+protected:
+    TileClipboardOperation();
+
+    TileRecordList selectedTiles_;
     TileRecordList previousClipboard_;
 };
 
-/// Copies the selected tiles into the tile clipboard.
-class OperationCopy : public UndoOperation {
+/// Moves the selected tiles into the tile clipboard.
+class OperationCut : public TileClipboardOperation {
 public:
-    OperationCopy();
+    String name() const override { return String("Cut"); }
+    bool isModification() const override { return true; }
+    void apply() override;
+    void revert() override;
+};
+
+/// Copies the selected tiles into the tile clipboard.
+class OperationCopy : public TileClipboardOperation {
+public:
     String name() const override { return String("Copy"); }
-    std::int32_t size() const override;
     bool isModification() const override { return false; }
     void apply() override;
     void revert() override;
-
-private:
-    TileRecordList copiedTiles_;
-    TileRecordList previousClipboard_;
 };
 
 /// Places the clipboard, renumbered, with its low corner at a map position.

@@ -3,6 +3,8 @@
 #include "engine/file/FileDevice.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/gui/StandardDialogs.h"
+#include "engine/report/ErrorReporter.h"
+#include "engine/status/Status.h"
 
 namespace importfolder {
 
@@ -38,6 +40,32 @@ bool listConfigs(WWindow* parent, const String& path, std::vector<String>& confi
         FileManager::splitPath(listing.names[i], nullptr, nullptr, &extension);
         if (!listing.infos[i].isFolder() && extension.compareNoCase(String("cfg")) == 0)
             configs.push_back(listing.names[i]);
+    }
+    return true;
+}
+
+bool mayWrite(WWindow* parent, const String& target, const String& name, bool& yesToAll, bool& noToAll) {
+    if (yesToAll || !fileManager().exists(target)) return true;
+    if (noToAll) return false;
+    return askOverwrite(parent, name, yesToAll, noToAll) == OverwriteAnswer::kWrite;
+}
+
+bool importEach(WWindow* parent, const String& path, Status& status, const char* source, const char* what,
+                const std::function<void()>& beforeEach, const ImportOne& importOne) {
+    String folder;
+    FileManager::splitPath(path, &folder, nullptr, nullptr);
+    std::vector<String> configs;
+    if (!listConfigs(parent, path, configs)) return false;
+    status.setText(String("Loading Directory"));
+    const auto count = static_cast<std::int32_t>(configs.size());
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (beforeEach) beforeEach();
+        status.setProgress(i, count);
+        if (status.isCancelled()) {
+            reportWarning(source, __LINE__, "user cancelled %s", what);
+            return false;
+        }
+        if (!importOne(folder, configs[static_cast<std::size_t>(i)], i, count)) return false;
     }
     return true;
 }

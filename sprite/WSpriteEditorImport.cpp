@@ -103,22 +103,9 @@ bool WSpriteEditor::replaceAnimation(const String& path, std::int32_t index) {
 }
 
 bool WSpriteEditor::importFolder(const String& path, Status& status) {
-    String folder;
-    FileManager::splitPath(path, &folder, nullptr, nullptr);
-    std::vector<String> configs;
-    if (!importfolder::listConfigs(this, path, configs)) return false;
-    status.setText(String("Loading Directory"));
     bool yesToAll = false;
     bool noToAll = false;
-    const auto count = static_cast<std::int32_t>(configs.size());
-    for (std::int32_t i = 0; i < count; ++i) {
-        newSprite();
-        status.setProgress(i, count);
-        if (status.isCancelled()) {
-            reportWarning(kImportSource, __LINE__, "user cancelled load sprites");
-            return false;
-        }
-        const String& config = configs[static_cast<std::size_t>(i)];
+    const auto importOne = [&](const String& folder, const String& config, std::int32_t, std::int32_t) {
         String name;
         FileManager::splitPath(config, nullptr, &name, nullptr);
         String frame = name;
@@ -133,14 +120,15 @@ bool WSpriteEditor::importFolder(const String& path, Status& status) {
         }
         sprite_->setSequenceFrame(0, 0, 0, String("default"));
         savePath = FileManager::makePath(folder, name, String("spr"));
-        bool write = yesToAll || !fileManager().exists(savePath);
-        if (!write && !noToAll)
-            write = importfolder::askOverwrite(this, name, yesToAll, noToAll) == importfolder::OverwriteAnswer::kWrite;
-        if (write && !saveSprite()) {
+        if (importfolder::mayWrite(this, savePath, name, yesToAll, noToAll) && !saveSprite()) {
             errorBox(this, String("error saving a file"));
             return false;
         }
-    }
+        return true;
+    };
+    if (!importfolder::importEach(
+            this, path, status, kImportSource, "load sprites", [this] { newSprite(); }, importOne))
+        return false;
     selectAnimation(0);
     selectSequence(0, 0);
     return true;

@@ -169,21 +169,9 @@ bool WTileMain::importTileFromConfig(const String& path) {
 }
 
 bool WTileMain::importFolder(const String& path, Status& status) {
-    String folder;
-    FileManager::splitPath(path, &folder, nullptr, nullptr);
-    std::vector<String> configs;
-    if (!importfolder::listConfigs(this, path, configs)) return false;
-    status.setText(String("Loading Directory"));
     bool yesToAll = false;
     bool noToAll = false;
-    const auto count = static_cast<std::int32_t>(configs.size());
-    for (std::int32_t i = 0; i < count; ++i) {
-        status.setProgress(i, count);
-        if (status.isCancelled()) {
-            reportWarning(kTileImportSource, __LINE__, "user cancelled load tiles");
-            return false;
-        }
-        const String& config = configs[static_cast<std::size_t>(i)];
+    const auto importOne = [&](const String& folder, const String& config, std::int32_t index, std::int32_t count) {
         if (!importTileFromConfig(FileManager::makePath(folder, config, String()))) {
             errorBox(this, String("error loading a file"));
             return false;
@@ -192,17 +180,17 @@ bool WTileMain::importFolder(const String& path, Status& status) {
         FileManager::splitPath(config, nullptr, &name, nullptr);
         const String target = FileManager::makePath(folder, name, String("til"));
         fileNameText()->setText(target);
-        if (oneByOne && i + 1 < count) anyKeyBox(this, String("Loading Directory One by One"));
-        if (!yesToAll && fileManager().exists(target)) {
-            if (noToAll ||
-                importfolder::askOverwrite(this, name, yesToAll, noToAll) == importfolder::OverwriteAnswer::kSkip)
-                continue;
-        }
-        if (!saveTile(target)) {
+        if (oneByOne && index + 1 < count) anyKeyBox(this, String("Loading Directory One by One"));
+        if (importfolder::mayWrite(this, target, name, yesToAll, noToAll) && !saveTile(target)) {
             errorBox(this, String("error saving a file"));
             return false;
         }
-    }
+        return true;
+    };
+    if (!importfolder::importEach(this, path, status, kTileImportSource, "load tiles", nullptr, importOne))
+        return false;
+    String folder;
+    FileManager::splitPath(path, &folder, nullptr, nullptr);
     tileFolder = folder;
     refreshFileList();
     return true;

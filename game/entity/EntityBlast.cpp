@@ -10,6 +10,7 @@
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
+#include "game/entity/combat/AttackGeometry.h"
 #include "game/entity/combat/Messages.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
@@ -64,20 +65,8 @@ bool lineClear(const Vector3& centre, Entity& victim) {
     const Integer3 a(mapUnit(centre.x), mapUnit(centre.y), mapUnit(centre.z));
     const Integer3 b(mapUnit(victim.worldPosition().x), mapUnit(victim.worldPosition().y + height),
                      mapUnit(victim.worldPosition().z));
-    // The same pair always gives the same segment: the greater x starts,
-    // then the greater z, then the greater y.
-    bool bStarts = false;
-    if (b.x != a.x) {
-        bStarts = b.x > a.x;
-    } else if (b.z != a.z) {
-        bStarts = b.z > a.z;
-    } else {
-        bStarts = b.y > a.y;
-    }
-    const Integer3& start = bStarts ? b : a;
-    const Integer3& end = bStarts ? a : b;
     BlockSearch search;
-    search.setSegment(Box3(start.x, start.y, start.z, end.x, end.y, end.z));
+    search.setSegment(attack::orderedSegment(a, b));
     search.includeEthereal = 0;
     search.includeTrellis = 0;
     victim.searchStamp = search.stamp;

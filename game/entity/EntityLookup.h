@@ -29,12 +29,7 @@ inline Player* playerOf(Entity* entity) {
 /// The player's first squad member that is a living actor; a null handle without
 /// one. In single player, player 1's is the main character.
 inline EntityHandle firstLivingMember(const Player& player) {
-    for (std::int32_t i = 0;; ++i) {
-        const EntityHandle member = player.getMemberHandle(i);
-        if (member.isNull()) return EntityHandle();
-        Entity* entity = liveEntity(member);
-        if (entity != nullptr && entity->isActor() && entity->isAlive()) return member;
-    }
+    return theWorld != nullptr ? theWorld->firstLivingMember(player) : EntityHandle();
 }
 
 /// A result carrying only the code.

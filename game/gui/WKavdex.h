@@ -26,7 +26,7 @@ struct WKavdex {
     };
     static Memory& remembered();
     /// The briefing speech to play at the next draw, which empties it; the
-    /// World sets it (as briefingVoicePath) when it loads a mission with a briefing.
+    /// World sets it when it loads a mission with a briefing.
     static String pendingSpeech;
     /// Back to a fresh screen (tests).
     static void resetForTests() {

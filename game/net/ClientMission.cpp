@@ -17,6 +17,7 @@
 #include "game/entity/CharacterFiles.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
+#include "game/entity/EntityLookup.h"
 #include "game/net/Client.h"
 #include "game/net/GameMessages.h"
 #include "game/net/NetInternal.h"
@@ -60,12 +61,6 @@ bool hasExtensionNoCase(const String& name, const char* extension) {
     String ext;
     FileManager::splitPath(name, &folder, &base, &ext);
     return ext.compareNoCase(String(extension)) == 0;
-}
-
-Entity* liveEntity(EntityHandle handle) {
-    if (handle.index == 0 || theWorld == nullptr) return nullptr;
-    Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() ? nullptr : entity;
 }
 
 }  // namespace

@@ -26,9 +26,6 @@ public:
     WorldStateReadScope(const WorldStateReadScope&) = delete;
     WorldStateReadScope& operator=(const WorldStateReadScope&) = delete;
 };
-/// The voice file of the mission briefing, set by World::loadMission: the
-/// wrist computer's pending speech.
-extern String& briefingVoicePath;
 /// The briefing's voice beside the mission's speech file: its base name +
 /// "_BRIEF" (the "_BRIEFclean" file under the language filter when it
 /// exists) + ".mp3"; empty when the path would leave the data tree.

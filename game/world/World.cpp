@@ -98,6 +98,7 @@ void World::reset() {
     lastPeriodicUpdate = 0;
     paused = 0;
     pauseCount = 0;
+    pauseEra = nextPauseEra();
     multiplayer = 0;
     endTick = -1;
     clearEntityTable();

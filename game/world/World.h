@@ -202,6 +202,9 @@ public:
     /// The main character: player 1's first living actor member when the game
     /// is single player and that player is human; else the null handle.
     EntityHandle singlePlayerLeader() const;
+    /// The player's first squad member that is a living actor of this World;
+    /// a null handle without one.
+    EntityHandle firstLivingMember(const Player& player) const;
     EntityHandle findNextEntityWithSameName(EntityHandle handle) const;
     /// True when something with collision bit 0 and object flag 0x100 shares
     /// the entity's cells (down to 3 cells below).
@@ -252,6 +255,8 @@ public:
     void frame(std::int64_t nowMs, Client& client, Server* server);
     /// Nested pause requests; answers the new count.
     std::int32_t setPaused(bool pause);
+    /// A number no World has had before in this process.
+    static std::uint64_t nextPauseEra();
     /// No tick may run now: paused outside multiplayer, or the game window holds the ticks.
     bool holdsTicks();
     /// Seeds the generator with baseSeed + tick; empties the line-of-sight cache every 5 ticks.
@@ -546,6 +551,9 @@ public:
     std::uint8_t multiplayerTimedOut = 0;
     std::uint8_t paused = 0;
     std::int32_t pauseCount = 0;
+    /// New at construction and at every reset, which drops all pauses: a
+    /// pause holder gives its pause back only to the era it took it from.
+    std::uint64_t pauseEra = nextPauseEra();
     std::int64_t lastFrameTime = 0;
     float tickTimeAccumulator = 0.0f;
     /// Ticks run in this mission; the number of the next tick.

@@ -214,7 +214,10 @@ EntityHandle World::findEntityById(std::int32_t id) const {
 
 EntityHandle World::singlePlayerLeader() const {
     if (multiplayer != 0 || players.size() < 2 || !players[1].isHuman()) return EntityHandle();
-    const Player& player = players[1];
+    return firstLivingMember(players[1]);
+}
+
+EntityHandle World::firstLivingMember(const Player& player) const {
     for (std::int32_t i = 0;; ++i) {
         const EntityHandle member = player.getMemberHandle(i);
         if (member.isNull()) return EntityHandle();

@@ -31,7 +31,6 @@
 
 String currentMissionPath;
 bool saveGameMode = false;
-String& briefingVoicePath = WKavdex::pendingSpeech;
 bool missionHasLightColours = false;
 
 namespace {
@@ -117,7 +116,7 @@ void resetMissionFileStateForTests() {
     currentMissionPath = String();
     saveGameMode = false;
     worldStateReads = 0;
-    briefingVoicePath = String();
+    WKavdex::pendingSpeech = String();
     missionHasLightColours = false;
 }
 
@@ -151,7 +150,8 @@ void World::lookUpBriefing() {
     }
     if (briefing.empty()) return;
     addDataEntry(Language::gameTexts.lookup(String("mission_Brief")), briefing);
-    briefingVoicePath = briefingVoiceOf(speechFile);
+    // The wrist computer plays it when it next draws.
+    WKavdex::pendingSpeech = briefingVoiceOf(speechFile);
 }
 
 String briefingVoiceOf(const String& speechFile) {

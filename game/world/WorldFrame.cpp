@@ -13,6 +13,7 @@
 #include "game/net/Client.h"
 #include "game/world/World.h"
 #include "game/world/WorldEntityHooks.h"
+#include "game/world/WorldPauseHolder.h"
 
 namespace {
 
@@ -80,6 +81,24 @@ std::int32_t World::setPaused(bool pause) {
         if (--pauseCount == 0) paused = 0;
     }
     return pauseCount;
+}
+
+std::uint64_t World::nextPauseEra() {
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
+void WorldPauseHolder::set(bool pause) {
+    if (pause) {
+        if (heldEra_ != 0 || theWorld == nullptr) return;
+        theWorld->setPaused(true);
+        heldEra_ = theWorld->pauseEra;
+        return;
+    }
+    if (heldEra_ == 0) return;
+    // A World replaced or reset since holds none of our pause.
+    if (theWorld != nullptr && theWorld->pauseEra == heldEra_) theWorld->setPaused(false);
+    heldEra_ = 0;
 }
 
 void World::reseedRandom() {

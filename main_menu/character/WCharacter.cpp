@@ -117,10 +117,7 @@ WCharacter::WCharacter(WWindow* parent, const EntityHandle& entity, CharacterWin
     }
 
     if (WGameMain* game = WGameMain::current()) gameClient = &game->client;
-    if (worldPausesForCharacterWindow()) {
-        theWorld->setPaused(true);
-        pausedWorld_ = true;
-    }
+    if (worldPausesForCharacterWindow()) worldPause_.set(true);
 
     if (!pointsMode && !embedded) {
         saveButton = new WQELButton(this, Point(rightOrigin + 345, 442), EventCallback(this, &WCharacter::onSave),
@@ -177,7 +174,7 @@ WCharacter::WCharacter(WWindow* parent, const EntityHandle& entity, CharacterWin
 
 WCharacter::~WCharacter() {
     perkTimer.stop();
-    if (pausedWorld_ && theWorld != nullptr) theWorld->setPaused(false);
+    worldPause_.set(false);
 }
 
 Entity* WCharacter::entity() {

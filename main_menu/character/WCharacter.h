@@ -18,6 +18,7 @@
 #include "game/core/CharacterSheet.h"
 #include "game/core/GameData.h"
 #include "game/world/EntityHandle.h"
+#include "game/world/WorldPauseHolder.h"
 
 class CharacterIdentityPanel;
 class Client;
@@ -230,6 +231,6 @@ private:
     /// Runs a pick list modally over this window; its result.
     std::int32_t runPickList(WWindow* list);
 
-    bool pausedWorld_ = false;
+    WorldPauseHolder worldPause_;
     std::map<std::uint32_t, SentRecords> sentRecords_;
 };

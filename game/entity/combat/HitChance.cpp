@@ -25,22 +25,6 @@ Integer3 mapPoint(const Vector3& p) {
     return Integer3(mapUnitsSaturated(p.x), mapUnitsSaturated(p.y), mapUnitsSaturated(p.z));
 }
 
-/// The segment with the larger point first (x, then z, then y), as every
-/// segment search of the map is given.
-Box3 orderedSegment(const Integer3& a, const Integer3& b) {
-    bool bStarts = false;
-    if (b.x != a.x) {
-        bStarts = b.x > a.x;
-    } else if (b.z != a.z) {
-        bStarts = b.z > a.z;
-    } else {
-        bStarts = b.y > a.y;
-    }
-    const Integer3& s = bStarts ? b : a;
-    const Integer3& e = bStarts ? a : b;
-    return Box3(s.x, s.y, s.z, e.x, e.y, e.z);
-}
-
 Random& worldRandom() {
     static Random withoutWorld;
     return theWorld != nullptr ? theWorld->getRandom() : withoutWorld;

@@ -248,13 +248,7 @@ TEST_F(BreakableTest, theBinaryFormKeepsTheDamageFieldsAndRefusesAnotherVersion)
         b->serialise(pair);
     });
     Breakable* copy = Breakable::createRegistered();
-    {
-        BIStream in = persisttest::over(bytes);
-        EntityBinaryStream pair;
-        pair.input = &in;
-        copy->serialise(pair);
-        EXPECT_FALSE(in.failed());
-    }
+    EXPECT_TRUE(persisttest::readBinary(*copy, bytes));
     EXPECT_EQ(copy->damageRadius, 2.5f);
     EXPECT_EQ(copy->minDamage, 3);
     EXPECT_EQ(copy->maxDamage, 9);

@@ -24,11 +24,7 @@ const char* const kActivated = "Activated";
 const char* const kDefault = "default";
 
 const std::vector<String>& damageTypes() {
-    static const std::vector<String> types = [] {
-        std::vector<String> list;
-        for (const char* name : {"normal", "energy", "fire", "gas", "explode", "electrical"}) list.emplace_back(name);
-        return list;
-    }();
+    static const std::vector<String> types = {"normal", "energy", "fire", "gas", "explode", "electrical"};
     return types;
 }
 

@@ -48,14 +48,9 @@ Container* Container::createRegistered() {
 }
 
 const std::vector<String>& Container::soundSets() {
-    static const std::vector<String> sets = [] {
-        std::vector<String> list;
-        for (const char* name : {"Safe", "IceChest", "FootLocker", "Fridge", "Desk", "Dresser", "Locker", "Chest",
-                                 "Rustle_Locker", "Rustle_Wood", "Rustle_Pot", "Rustle_Tool"}) {
-            list.emplace_back(name);
-        }
-        return list;
-    }();
+    static const std::vector<String> sets = {"Safe",          "IceChest",    "FootLocker", "Fridge",
+                                             "Desk",          "Dresser",     "Locker",     "Chest",
+                                             "Rustle_Locker", "Rustle_Wood", "Rustle_Pot", "Rustle_Tool"};
     return sets;
 }
 

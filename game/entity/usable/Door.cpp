@@ -49,17 +49,11 @@ Door* Door::createRegistered() { return createOfClass<Door>(classType(), true); 
 const char* const Door::kPowerDoorSounds = "powerDoor";
 
 const std::vector<String>& Door::soundSets() {
-    static const std::vector<String> sets = [] {
-        std::vector<String> list;
-        for (const char* name :
-             {"doorMetal", "doorWood",       "doorHeavyMetal", "doorSliding",    "doorBlastShield", "doorGarage",
-              "doorGate",  "doorChainLink",  "doorBunker",     "doorVault",      "doorHatch",       "doorTrap",
-              "doorLaser", "doorForceField", "doorElevator",   "doorPortcullis", "doorRusty",       "doorScreen",
-              "doorStone", "doorHydraulic",  "doorCell"}) {
-            list.emplace_back(name);
-        }
-        return list;
-    }();
+    static const std::vector<String> sets = {
+        "doorMetal", "doorWood",       "doorHeavyMetal", "doorSliding",    "doorBlastShield", "doorGarage",
+        "doorGate",  "doorChainLink",  "doorBunker",     "doorVault",      "doorHatch",       "doorTrap",
+        "doorLaser", "doorForceField", "doorElevator",   "doorPortcullis", "doorRusty",       "doorScreen",
+        "doorStone", "doorHydraulic",  "doorCell"};
     return sets;
 }
 

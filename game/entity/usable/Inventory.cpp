@@ -280,15 +280,5 @@ std::int32_t Inventory::getValueBase() {
 
 std::vector<InventoryListEntry> Inventory::buildListEntries() {
     validate();
-    std::vector<InventoryListEntry> entries;
-    for (EntityHandle handle : items) {
-        Entity* item = liveEntity(handle);
-        if (item == nullptr) continue;
-        InventoryListEntry entry;
-        entry.path = item->entPath;
-        entry.count = item->getCount();
-        entry.secondCount = item->getNLCount();
-        entries.push_back(entry);
-    }
-    return entries;
+    return heldListEntries();
 }

@@ -40,15 +40,10 @@ Switch* Switch::createUnregistered() { return createOfClass<Switch>(classType(),
 Switch* Switch::createRegistered() { return createOfClass<Switch>(classType(), true); }
 
 const std::vector<String>& Switch::soundTypes() {
-    static const std::vector<String> types = [] {
-        std::vector<String> list;
-        for (const char* name : {"none", "terminalAccess", "switchLever", "switchButton", "consoleBeep", "machineHum",
-                                 "generatorStart", "pumpValve", "relayClick", "computerBank", "fanMotor",
-                                 "hydraulicPress", "elevatorPanel", "alarmPanel", "forceFieldControl"}) {
-            list.emplace_back(name);
-        }
-        return list;
-    }();
+    static const std::vector<String> types = {"none",          "terminalAccess", "switchLever",      "switchButton",
+                                              "consoleBeep",   "machineHum",     "generatorStart",   "pumpValve",
+                                              "relayClick",    "computerBank",   "fanMotor",         "hydraulicPress",
+                                              "elevatorPanel", "alarmPanel",     "forceFieldControl"};
     return types;
 }
 

@@ -211,16 +211,3 @@ void WEntityList::draw(DrawContext& context) {
         style.drawSunkenFrame(context, Rect(r.left - 2, r.top - 2, r.right + 2, r.bottom + 2), false);
     }
 }
-
-// ---- WorldPauseHolder ------------------------------------------------------------------
-
-void WorldPauseHolder::set(bool pause) {
-    if (theWorld == nullptr) return;
-    if (pause && held_ == 0) {
-        theWorld->setPaused(true);
-        held_ = 1;
-    } else if (!pause && held_ != 0) {
-        theWorld->setPaused(false);
-        held_ = 0;
-    }
-}

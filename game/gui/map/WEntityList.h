@@ -78,15 +78,3 @@ private:
     std::int32_t filter_ = Error;
     std::int64_t nextRefresh_ = 0;
 };
-
-/// Holds at most one pause of the World.
-class WorldPauseHolder {
-public:
-    ~WorldPauseHolder() { set(false); }
-    /// True pauses the World unless this holder already did; false releases its pause only.
-    void set(bool pause);
-    bool holds() const { return held_ != 0; }
-
-private:
-    std::uint8_t held_ = 0;
-};

@@ -62,15 +62,10 @@ WOptionsWindow::WOptionsWindow(WWindow* parent)
         caption->setColor(style.color_buttonYellow);
     }
     showCurrentTab();
-    if (theWorld != nullptr) {
-        theWorld->setPaused(true);
-        pausedWorld_ = true;
-    }
+    worldPause_.set(true);
 }
 
-WOptionsWindow::~WOptionsWindow() {
-    if (pausedWorld_ && theWorld != nullptr) theWorld->setPaused(false);
-}
+WOptionsWindow::~WOptionsWindow() { worldPause_.set(false); }
 
 void WOptionsWindow::draw(DrawContext& context) {
     if (topImage) context.drawImage(topImage.get(), Point(0, 0), nullptr, nullptr);

@@ -8,6 +8,7 @@
 #include "common/Options.h"
 #include "engine/gui/WWindow.h"
 #include "engine/object/Ref.h"
+#include "game/world/WorldPauseHolder.h"
 
 class Event;
 class Image;
@@ -56,5 +57,5 @@ public:
 private:
     void finish();
 
-    bool pausedWorld_ = false;
+    WorldPauseHolder worldPause_;
 };

@@ -49,7 +49,7 @@ WLoaderItem::~WLoaderItem() = default;
 // ---- The browser ---------------------------------------------------------------------
 
 WLoadMissionScreen::WLoadMissionScreen(WWindow* parent, const String& startPath)
-    : WPicture(parent, Point(0, 0), String("gui/back/saveload")) {
+    : WSaveScreen(parent, Point(0, 0), String("gui/back/saveload")) {
     const std::string whole(startPath.c_str(), startPath.length());
     const std::size_t slash = whole.find_last_of("/\\");
     if (slash != std::string::npos) folder = String(whole.substr(0, slash).c_str());
@@ -210,24 +210,6 @@ void WLoadMissionScreen::onLoad(Event* event) {
         return;
     }
     tryClose(kResultOk);
-}
-
-void WLoadMissionScreen::onCancel(Event* event) {
-    (void)event;
-    tryClose(kResultCancel);
-}
-
-bool WLoadMissionScreen::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
-    (void)character;
-    (void)modifiers;
-    if (key == kEnterKey) onLoad(nullptr);
-    if (key == kEscapeKey) tryClose(kResultCancel);
-    return true;
-}
-
-void WLoadMissionScreen::onParentResized(const Point& parentSize) {
-    const Point at((parentSize.x - width()) / 2, (parentSize.y - height()) / 2);
-    setRect(Rect(at.x, at.y, at.x + width(), at.y + height()));
 }
 
 void WLoadMissionScreen::draw(DrawContext& context) {

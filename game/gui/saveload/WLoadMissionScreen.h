@@ -9,6 +9,7 @@
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WPicture.h"
 #include "engine/image/ImageZAR.h"
+#include "game/gui/saveload/WSaveScreen.h"
 
 class Image;
 class WQELButton;
@@ -24,21 +25,13 @@ public:
     String path;
 };
 
-class WLoadMissionScreen : public WPicture {
+class WLoadMissionScreen : public WSaveScreen {
 public:
-    static constexpr std::int32_t kResultOk = 4;
-    static constexpr std::int32_t kResultCancel = 16;
-    static constexpr std::uint8_t kEnterKey = 10;
-    static constexpr std::uint8_t kEscapeKey = 11;
-
     /// Opens on the path's folder with its file selected.
     WLoadMissionScreen(WWindow* parent, const String& startPath);
     ~WLoadMissionScreen() override;
 
     void draw(DrawContext& context) override;
-    /// Enter loads, Escape cancels; every key stops here.
-    bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
-    void onParentResized(const Point& parentSize) override;
 
     /// The rows of the current folder again.
     void fillList();
@@ -47,7 +40,6 @@ public:
     void onFileSelected(Event* event);
     /// The load button, Enter and a file row's double click.
     void onLoad(Event* event);
-    void onCancel(Event* event);
 
     /// After the result 4, the chosen mission's full path.
     String path;
@@ -62,5 +54,6 @@ public:
     WTextList* info = nullptr;
 
 private:
+    void onEnter() override { onLoad(nullptr); }
     WLoaderItem* selectedRow() const;
 };

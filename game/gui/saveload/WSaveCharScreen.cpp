@@ -38,7 +38,7 @@ String characterName(Entity& entity) {
 }  // namespace
 
 WSaveCharScreen::WSaveCharScreen(WWindow* parent, EntityHandle character, bool saveMode)
-    : WPicture(parent, Point(0, 0), String("gui/back/saveload")),
+    : WSaveScreen(parent, Point(0, 0), String("gui/back/saveload")),
       character(character),
       folder("user/char/"),
       saveMode(saveMode) {
@@ -185,22 +185,4 @@ void WSaveCharScreen::onDelete(Event* event) {
     if (count > 0) list->selectIndex(std::clamp(selected, 0, count - 1), false);
     list->setTopIndex(top);
     onSelection(nullptr);
-}
-
-void WSaveCharScreen::onCancel(Event* event) {
-    (void)event;
-    tryClose(kResultCancel);
-}
-
-bool WSaveCharScreen::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
-    (void)character;
-    (void)modifiers;
-    if (key == kEnterKey) onAction(nullptr);
-    if (key == kEscapeKey) tryClose(kResultCancel);
-    return true;
-}
-
-void WSaveCharScreen::onParentResized(const Point& parentSize) {
-    const Point at((parentSize.x - width()) / 2, (parentSize.y - height()) / 2);
-    setRect(Rect(at.x, at.y, at.x + width(), at.y + height()));
 }

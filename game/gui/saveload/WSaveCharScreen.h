@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/gui/WPicture.h"
+#include "game/gui/saveload/WSaveScreen.h"
 #include "game/world/EntityHandle.h"
 
 class Image;
@@ -15,27 +16,17 @@ class WLoaderItem;
 class WQELButton;
 class WTextList;
 
-class WSaveCharScreen : public WPicture {
+class WSaveCharScreen : public WSaveScreen {
 public:
-    static constexpr std::int32_t kResultOk = 4;
-    static constexpr std::int32_t kResultCancel = 16;
-    static constexpr std::uint8_t kEnterKey = 10;
-    static constexpr std::uint8_t kEscapeKey = 11;
-
     /// A null handle with edit mode; the character to write with save mode.
     WSaveCharScreen(WWindow* parent, EntityHandle character, bool saveMode);
     ~WSaveCharScreen() override;
-
-    /// Enter runs the action, Escape cancels; every key stops here.
-    bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
-    void onParentResized(const Point& parentSize) override;
 
     void fillList();
     void onSelection(Event* event);
     /// The action button, Enter and a row's double click.
     void onAction(Event* event);
     void onDelete(Event* event);
-    void onCancel(Event* event);
 
     /// The selected row's path; the chosen file after the result 4 in edit mode.
     String path;
@@ -51,6 +42,7 @@ public:
     WTextList* info = nullptr;
 
 private:
+    void onEnter() override { onAction(nullptr); }
     WLoaderItem* selectedRow() const;
     /// Writes the character; false when the file could not be opened or written.
     bool writeCharacter(const String& target);

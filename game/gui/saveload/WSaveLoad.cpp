@@ -110,11 +110,8 @@ void WSaveGameItem::draw(DrawContext& context) {
 
 WSaveLoad::WSaveLoad(WWindow* parent, bool saveMode, WMapWindow* gameView, WWorldWindow* worldMapView,
                      Client* saveContext)
-    : WPicture(parent, Point(0, 0), String("gui/back/saveload")), saveContext(saveContext), saveMode(saveMode) {
-    if (theWorld != nullptr) {
-        theWorld->setPaused(true);
-        paused_ = true;
-    }
+    : WSaveScreen(parent, Point(0, 0), String("gui/back/saveload")), saveContext(saveContext), saveMode(saveMode) {
+    worldPause_.set(true);
     fileManager().makeFolder(String("user"));
     fileManager().makeFolder(kSaveFolder);
 
@@ -147,9 +144,7 @@ WSaveLoad::WSaveLoad(WWindow* parent, bool saveMode, WMapWindow* gameView, WWorl
     fillList();
 }
 
-WSaveLoad::~WSaveLoad() {
-    if (paused_ && theWorld != nullptr) theWorld->setPaused(false);
-}
+WSaveLoad::~WSaveLoad() { worldPause_.set(false); }
 
 void WSaveLoad::fillList() {
     FolderListing listing;
@@ -267,23 +262,6 @@ void WSaveLoad::onDelete(Event* event) {
         deleteButton->setEnabled(false);
     }
     list->setTopIndex(top);
-}
-
-void WSaveLoad::onCancel(Event* event) {
-    (void)event;
-    tryClose(kResultCancel);
-}
-
-bool WSaveLoad::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
-    (void)character;
-    (void)modifiers;
-    if (key == kEscapeKey) tryClose(kResultCancel);
-    return true;
-}
-
-void WSaveLoad::onParentResized(const Point& parentSize) {
-    const Point at((parentSize.x - width()) / 2, (parentSize.y - height()) / 2);
-    setRect(Rect(at.x, at.y, at.x + width(), at.y + height()));
 }
 
 void WSaveLoad::draw(DrawContext& context) {

@@ -10,6 +10,8 @@
 
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WPicture.h"
+#include "game/gui/saveload/WSaveScreen.h"
+#include "game/world/WorldPauseHolder.h"
 #include "main_menu/save_header/SaveHeader.h"
 
 class Client;
@@ -35,11 +37,8 @@ public:
     bool headerLoaded = false;
 };
 
-class WSaveLoad : public WPicture {
+class WSaveLoad : public WSaveScreen {
 public:
-    static constexpr std::int32_t kResultOk = 4;
-    static constexpr std::int32_t kResultCancel = 16;
-    static constexpr std::uint8_t kEscapeKey = 11;
     /// Where the selected row's picture shows.
     static constexpr Point kPreviewAt{457, 58};
 
@@ -49,9 +48,6 @@ public:
     ~WSaveLoad() override;
 
     void draw(DrawContext& context) override;
-    /// Escape cancels; every key stops here.
-    bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
-    void onParentResized(const Point& parentSize) override;
 
     /// The selected row's path; after a load choice, the file to load.
     String path;
@@ -73,10 +69,9 @@ public:
     /// The action button and a row's double click.
     void onSaveOrLoad(Event* event);
     void onDelete(Event* event);
-    void onCancel(Event* event);
 
 private:
     WSaveGameItem* selectedItem() const;
     void save(WSaveGameItem& row);
-    bool paused_ = false;
+    WorldPauseHolder worldPause_;
 };

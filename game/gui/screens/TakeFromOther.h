@@ -1,7 +1,9 @@
 #pragma once
-// What the loot and steal windows share: the live item under a row event,
-// how many of a stack may leave its holder, and the count question (the
-// main window's test hook when set, else the keypad).
+// What the windows that move items between two parties share (loot, steal,
+// barter, quartermaster): the live item under a row event, the click that
+// moves a whole stack, where a drop landed, how many of a stack may leave its
+// holder, and the count question (the main window's test hook when set, else
+// the keypad).
 
 #include <algorithm>
 #include <cstdint>
@@ -17,6 +19,14 @@ namespace takefromother {
 
 /// The row cell's item while it lives; else null.
 inline Entity* rowItem(WIIBase* cell) { return cell != nullptr ? liveEntity(cell->item) : nullptr; }
+
+/// A single click of the right button: it moves the whole stack.
+inline bool isWholeStackClick(const IIMouseEvent& event) { return event.button == 2 && event.isDouble == 0; }
+
+/// The drop landed on the window or one of its children.
+inline bool droppedOnto(const WWindow* window, const WWindow* target) {
+    return window != nullptr && target != nullptr && window->isSelfOrDescendant(target);
+}
 
 /// The stack less what may not be taken from it, at least 0.
 inline std::int32_t movableCount(Entity& item) { return std::max(0, item.getCount() - item.getNLCount()); }
@@ -38,8 +48,7 @@ inline std::int32_t askTakeCount(WGameMain& main, WWindow* parent, EntityHandle 
 
 /// The main window's squad equipment screen is the drop target or holds it.
 inline bool onSquadEquip(WGameMain* main, WWindow* target) {
-    return main != nullptr && main->squadEquip != nullptr && target != nullptr &&
-           main->squadEquip->isSelfOrDescendant(target);
+    return main != nullptr && droppedOnto(main->squadEquip, target);
 }
 
 }  // namespace takefromother

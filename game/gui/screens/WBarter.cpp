@@ -6,6 +6,7 @@
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
 #include "game/gui/screens/InGameSizes.h"
+#include "game/gui/screens/TakeFromOther.h"
 #include "game/gui/screens/WEntityDisplay.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WIIBase.h"
@@ -17,26 +18,22 @@ namespace {
 const Rect kTraderListRect(211, 14, 391, 458);
 const Rect kTraderDisplayRect(32, 36, 170, 164);
 
-/// The drop landed on the main window's barter table or one of its children.
-bool droppedOnBarterTable(const IIDragDropEvent& event) {
+/// The main window's barter table, null when none is open.
+WBarterTable* currentBarterTable() {
     WGameMain* main = WGameMain::current();
-    return main != nullptr && main->barterTable != nullptr && event.target != nullptr &&
-           main->barterTable->isSelfOrDescendant(event.target);
+    return main != nullptr ? main->barterTable : nullptr;
 }
 
 }  // namespace
 
-WBarter::WBarter(WWindow* parent, Client& client, std::uint8_t mode)
-    : WPicture(parent, Point(0, 0), String(kBackground)), client(client), mode(mode) {
+WBarter::WBarter(WWindow* parent, Client& client, std::uint8_t mode, const BarterParties& parties)
+    : WPicture(parent, Point(0, 0), String(kBackground)), parties(parties), client(client), mode(mode) {
     // Without its picture the panel still takes its half of the column.
     if (width() == 0 || height() == 0) setSize(ingamesize::kHalfColumn);
-    traderList = new WInvActor(this, barterTrader, kTraderListRect, EventCallback(this, &WBarter::onTraderItemMouse),
+    traderList = new WInvActor(this, parties.trader, kTraderListRect, EventCallback(this, &WBarter::onTraderItemMouse),
                                EventCallback(this, &WBarter::onTraderItemDrop), false);
     entityDisplay = new WEntityDisplay(this, kTraderDisplayRect, true);
-    if (theWorld != nullptr) {
-        theWorld->setPaused(true);
-        pausing_ = true;
-    }
+    worldPause_.set(true);
 }
 
 WBarter::~WBarter() { tearDown(); }
@@ -46,10 +43,7 @@ void WBarter::onClose() { tearDown(); }
 void WBarter::tearDown() {
     if (tornDown_) return;
     tornDown_ = true;
-    if (pausing_ && theWorld != nullptr) theWorld->setPaused(false);
-    pausing_ = false;
-    barterPlayer = EntityHandle();
-    barterTrader = EntityHandle();
+    worldPause_.set(false);
 }
 
 void WBarter::draw(DrawContext& context) {
@@ -74,14 +68,16 @@ void WBarter::tick() {
 }
 
 void WBarter::onTraderItemMouse(IIMouseEvent* event) {
-    if (event == nullptr || event->source == nullptr || event->button != 2 || event->isDouble != 0) return;
-    Entity* item = liveEntity(event->source->item);
-    if (liveEntity(traderList->entity) == nullptr || item == nullptr) return;
-    WBarterTable::offerItem(this, mode, tableTrader, item->ownHandle, item->getCount());
+    if (event == nullptr || !takefromother::isWholeStackClick(*event)) return;
+    Entity* item = takefromother::rowItem(event->source);
+    WBarterTable* table = currentBarterTable();
+    if (liveEntity(traderList->entity) == nullptr || item == nullptr || table == nullptr) return;
+    table->offerItem(this, mode, table->parties.trader, item->ownHandle, item->getCount());
 }
 
 void WBarter::onTraderItemDrop(IIDragDropEvent* event) {
-    if (event == nullptr || event->source == nullptr || liveEntity(event->source->item) == nullptr) return;
-    if (!droppedOnBarterTable(*event)) return;
-    WBarterTable::offerItem(this, mode, tableTrader, event->source->item, -1);
+    if (event == nullptr || takefromother::rowItem(event->source) == nullptr) return;
+    WBarterTable* table = currentBarterTable();
+    if (!takefromother::droppedOnto(table, event->target)) return;
+    table->offerItem(this, mode, table->parties.trader, event->source->item, -1);
 }

@@ -14,7 +14,9 @@
 #include <cstdint>
 
 #include "engine/gui/WPicture.h"
+#include "game/gui/screens/BarterParties.h"
 #include "game/world/EntityHandle.h"
+#include "game/world/WorldPauseHolder.h"
 
 class ButtonPressEvent;
 class Client;
@@ -24,18 +26,12 @@ class WEntityDisplay;
 class WInvActor;
 class WQELButton;
 
-/// The table's copies of the two parties, null while no table is open.
-extern EntityHandle tablePlayer;
-extern EntityHandle tableTrader;
-/// Set while WBarterTable::balanceScrip runs.
-extern bool balancingScrip;
-
 /// The trader panel: the trader and its inventory, with the World paused.
 class WBarter : public WPicture {
 public:
     static constexpr const char* kBackground = "gui/back/rloot";
 
-    WBarter(WWindow* parent, Client& client, std::uint8_t mode);
+    WBarter(WWindow* parent, Client& client, std::uint8_t mode, const BarterParties& parties);
     ~WBarter() override;
 
     /// Without its picture a plain panel, so the covered view does not show through.
@@ -45,6 +41,8 @@ public:
     void onTraderItemMouse(IIMouseEvent* event);
     void onTraderItemDrop(IIDragDropEvent* event);
 
+    /// The sides the screen opened for.
+    BarterParties parties;
     /// Set by the main window right after it opened the screen.
     EntityHandle trader;
     WInvActor* traderList = nullptr;
@@ -58,7 +56,7 @@ private:
     void tearDown();
 
     bool tornDown_ = false;
-    bool pausing_ = false;
+    WorldPauseHolder worldPause_;
 };
 
 /// The two offer tables and the buttons.
@@ -67,7 +65,7 @@ public:
     static constexpr const char* kBackground = "gui/back/barter";
     static constexpr const char* kScripTemplate = "entities/items/money/scripQEL.ent";
 
-    WBarterTable(WWindow* parent, Client& client, std::uint8_t gambleMode);
+    WBarterTable(WWindow* parent, Client& client, std::uint8_t gambleMode, const BarterParties& parties);
     ~WBarterTable() override;
 
     bool isTransparent() const override { return true; }
@@ -76,23 +74,22 @@ public:
 
     /// Moves count items of the stack from the owner onto its offer table; a
     /// negative count asks. The window parents the prompt and message boxes.
-    static void offerItem(WWindow* window, std::uint8_t gambleMode, EntityHandle owner, EntityHandle item,
-                          std::int32_t count);
+    void offerItem(WWindow* window, std::uint8_t gambleMode, EntityHandle owner, EntityHandle item, std::int32_t count);
     /// Moves count items of the stack from the owner's offer table back to it; a negative count asks.
-    static void withdrawItem(WWindow* window, std::uint8_t gambleMode, EntityHandle owner, EntityHandle item,
-                             std::int32_t count);
+    void withdrawItem(WWindow* window, std::uint8_t gambleMode, EntityHandle owner, EntityHandle item,
+                      std::int32_t count);
     /// The two offers change hands at once.
-    static void concludeTrade();
+    void concludeTrade();
     /// The player rolls for both stakes.
     void gamble();
     /// Every offer goes back to its owner.
-    static void returnAllItems();
+    void returnAllItems();
     /// The quartermaster's scrip evens out the two offers.
-    static void balanceScrip(WWindow* window, EntityHandle trader, EntityHandle player);
+    void balanceScrip(WWindow* window);
     /// A trader in scrip takes no pull tabs, any other no scrip.
-    static bool isTradable(EntityHandle item);
+    bool isTradable(EntityHandle item) const;
     /// The inventory panels of both parties rebuild.
-    static void markInventoriesChanged();
+    void markInventoriesChanged();
 
     void onPlayerOfferMouse(IIMouseEvent* event);
     void onPlayerOfferDrop(IIDragDropEvent* event);
@@ -103,6 +100,8 @@ public:
     void onDone(ButtonPressEvent* event);
     void onCheat(ButtonPressEvent* event);
 
+    /// The table's own copy of the two sides.
+    const BarterParties parties;
     /// The quartermaster's own inventory while the stock stands in for it.
     EntityHandle savedTraderInventory;
     WInvActor* playerOffers = nullptr;
@@ -117,6 +116,8 @@ public:
 private:
     WInvActor* makeOfferList(EntityHandle party, const Rect& rect, void (WBarterTable::*onMouse)(IIMouseEvent*),
                              void (WBarterTable::*onDrop)(IIDragDropEvent*));
+    /// A stack of one moves without a question; a larger one asks on the keypad.
+    std::int32_t askCount(WWindow* window, EntityHandle item);
     /// The offer lists' price totals as the tables stand now.
     void refreshTotals();
     void fillQuarterMasterStock(Entity& trader);
@@ -129,4 +130,6 @@ private:
     EntityHandle traderOfferInventory_;
     EntityHandle stockInventory_;
     bool tornDown_ = false;
+    /// Set while balanceScrip runs: the moves it makes do not balance again.
+    bool balancingScrip_ = false;
 };

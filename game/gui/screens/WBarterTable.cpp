@@ -19,6 +19,7 @@
 #include "game/entity/actor/Actor.h"
 #include "game/entity/usable/Inventory.h"
 #include "game/gui/screens/BarterOdds.h"
+#include "game/gui/screens/TakeFromOther.h"
 #include "game/gui/screens/WBarter.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WIIBase.h"
@@ -26,10 +27,6 @@
 #include "game/gui/screens/WNumberEntry.h"
 #include "game/gui/screens/WSquadEquip.h"
 #include "game/world/World.h"
-
-EntityHandle tablePlayer;
-EntityHandle tableTrader;
-bool balancingScrip = false;
 
 namespace {
 
@@ -82,21 +79,16 @@ void bumpRevision(EntityHandle handle) {
     if (auto* inventory = dynamic_cast<Inventory*>(tableParty(handle))) ++inventory->revision;
 }
 
-/// A stack of one moves without a question; a larger one asks on the keypad.
-std::int32_t askTableCount(WWindow* window, EntityHandle item) { return askMoveCount(window, item, false); }
-
 }  // namespace
 
 // ---- Building and closing ------------------------------------------------------------------
 
-WBarterTable::WBarterTable(WWindow* parent, Client& client, std::uint8_t gambleMode)
-    : WPicture(parent, Point(0, 0), String(kBackground)), gambleMode(gambleMode), client(client) {
+WBarterTable::WBarterTable(WWindow* parent, Client& client, std::uint8_t gambleMode, const BarterParties& parties)
+    : WPicture(parent, Point(0, 0), String(kBackground)), parties(parties), gambleMode(gambleMode), client(client) {
     if (width() == 0 || height() == 0) setSize(kTableSize);
-    tablePlayer = barterPlayer;
-    tableTrader = barterTrader;
     // Only characters hold offer tables.
-    auto* player = dynamic_cast<Actor*>(tableParty(tablePlayer));
-    auto* trader = dynamic_cast<Actor*>(tableParty(tableTrader));
+    auto* player = dynamic_cast<Actor*>(tableParty(parties.player));
+    auto* trader = dynamic_cast<Actor*>(tableParty(parties.trader));
     if (player != nullptr && trader != nullptr) {
         for (auto [party, made] :
              {std::pair{player, &playerOfferInventory_}, std::pair{trader, &traderOfferInventory_}}) {
@@ -107,9 +99,9 @@ WBarterTable::WBarterTable(WWindow* parent, Client& client, std::uint8_t gambleM
         }
         if (trader->isQuarterMaster()) fillQuarterMasterStock(*trader);
     }
-    playerOffers = makeOfferList(tablePlayer, kPlayerOfferRect, &WBarterTable::onPlayerOfferMouse,
+    playerOffers = makeOfferList(parties.player, kPlayerOfferRect, &WBarterTable::onPlayerOfferMouse,
                                  &WBarterTable::onPlayerOfferDrop);
-    traderOffers = makeOfferList(tableTrader, kTraderOfferRect, &WBarterTable::onTraderOfferMouse,
+    traderOffers = makeOfferList(parties.trader, kTraderOfferRect, &WBarterTable::onTraderOfferMouse,
                                  &WBarterTable::onTraderOfferDrop);
     if (gambleMode == 0) {
         offerButton = new WQELButton(this, kTableOfferButtonAt, EventCallback(this, &WBarterTable::onOffer),
@@ -135,6 +127,7 @@ WInvActor* WBarterTable::makeOfferList(EntityHandle party, const Rect& rect,
     list->list->setRect(Rect(0, 0, w, kOfferRowsHeight));
     list->summary->setRect(Rect(10, h - 15, w - 10, h));
     list->tradeMode = 1;
+    list->tradeParties = parties;
     list->refresh();
     return list;
 }
@@ -148,15 +141,13 @@ void WBarterTable::tearDown() {
     tornDown_ = true;
     returnAllItems();
     if (!stockInventory_.isNull()) writeBackQuarterMasterStock();
-    for (EntityHandle party : {tablePlayer, tableTrader}) {
+    for (EntityHandle party : {parties.player, parties.trader}) {
         if (auto* actor = dynamic_cast<Actor*>(tableParty(party))) actor->setBarterInventoryHandle(EntityHandle());
     }
     // A party that went while the table was open leaves its offer inventory behind otherwise.
     for (EntityHandle made : {playerOfferInventory_, traderOfferInventory_}) {
         if (Entity* offers = tableParty(made)) offers->remove();
     }
-    tablePlayer = EntityHandle();
-    tableTrader = EntityHandle();
     pendingBarterItem = EntityHandle();
 }
 
@@ -182,7 +173,7 @@ void WBarterTable::fillQuarterMasterStock(Entity& trader) {
 }
 
 void WBarterTable::writeBackQuarterMasterStock() {
-    Entity* trader = tableParty(tableTrader);
+    Entity* trader = tableParty(parties.trader);
     Entity* stock = tableParty(stockInventory_);
     if (theCampaign != nullptr && stock != nullptr) {
         theCampaign->stockTags.clear();
@@ -204,10 +195,10 @@ void WBarterTable::tick() {
     if (liveEntity(pendingBarterItem) != nullptr && !pendingBarterItem.isNull()) {
         const EntityHandle item = pendingBarterItem;
         pendingBarterItem = EntityHandle();
-        offerItem(parent(), gambleMode, tablePlayer, item, -1);
+        offerItem(parent(), gambleMode, parties.player, item, -1);
     }
-    Entity* player = tableParty(tablePlayer);
-    Entity* trader = tableParty(tableTrader);
+    Entity* player = tableParty(parties.player);
+    Entity* trader = tableParty(parties.trader);
     if (offersOf(player) == nullptr || offersOf(trader) == nullptr) {
         // A party or its table has gone: the screen closes and gives back what it can.
         if (WGameMain* main = WGameMain::current()) main->openWindow(InGameWindow::kGameView);
@@ -219,10 +210,10 @@ void WBarterTable::tick() {
 
 // ---- Offers --------------------------------------------------------------------------------
 
-bool WBarterTable::isTradable(EntityHandle item) {
+bool WBarterTable::isTradable(EntityHandle item) const {
     Entity* stack = liveEntity(item);
     if (stack == nullptr) return true;
-    Entity* trader = tableParty(tableTrader);
+    Entity* trader = tableParty(parties.trader);
     const bool inScrip = trader != nullptr && trader->bartersInScrip();
     return inScrip ? !stack->isPullTabs() : !stack->isScrip();
 }
@@ -231,7 +222,7 @@ void WBarterTable::offerItem(WWindow* window, std::uint8_t gambleMode, EntityHan
                              std::int32_t count) {
     Entity* party = tableParty(owner);
     if (party == nullptr || liveEntity(item) == nullptr) return;
-    if (owner == tablePlayer && !isTradable(item)) {
+    if (owner == parties.player && !isTradable(item)) {
         const String refusal = Language::gameTexts.lookup(String("barter_badItem"));
         if (window != nullptr) {
             qelErrorBox(window, refusal);
@@ -240,7 +231,7 @@ void WBarterTable::offerItem(WWindow* window, std::uint8_t gambleMode, EntityHan
         }
         return;
     }
-    if (count < 0) count = askTableCount(window, item);
+    if (count < 0) count = askCount(window, item);
     if (count != 0) {
         auto* actor = dynamic_cast<Actor*>(party);
         EntityHandle moved;
@@ -252,9 +243,8 @@ void WBarterTable::offerItem(WWindow* window, std::uint8_t gambleMode, EntityHan
                 settleStack(moved, nullptr, party);
         }
     }
-    Entity* trader = tableParty(tableTrader);
-    if (trader != nullptr && trader->isQuarterMaster() && gambleMode == 0)
-        balanceScrip(window, tableTrader, tablePlayer);
+    Entity* trader = tableParty(parties.trader);
+    if (trader != nullptr && trader->isQuarterMaster() && gambleMode == 0) balanceScrip(window);
     markInventoriesChanged();
 }
 
@@ -262,7 +252,7 @@ void WBarterTable::withdrawItem(WWindow* window, std::uint8_t gambleMode, Entity
                                 std::int32_t count) {
     Entity* party = tableParty(owner);
     if (party == nullptr || liveEntity(item) == nullptr) return;
-    if (count < 0) count = askTableCount(window, item);
+    if (count < 0) count = askCount(window, item);
     Entity* offers = offersOf(party);
     if (count != 0 && offers != nullptr) {
         const ActionResult taken = offers->removeFromInventory(item, count, 0);
@@ -271,14 +261,21 @@ void WBarterTable::withdrawItem(WWindow* window, std::uint8_t gambleMode, Entity
                 settleStack(taken.subject, nullptr, offers);
         }
     }
-    Entity* trader = tableParty(tableTrader);
-    if (trader != nullptr && trader->isQuarterMaster() && gambleMode == 0)
-        balanceScrip(window, tableTrader, tablePlayer);
+    Entity* trader = tableParty(parties.trader);
+    if (trader != nullptr && trader->isQuarterMaster() && gambleMode == 0) balanceScrip(window);
     markInventoriesChanged();
 }
 
+std::int32_t WBarterTable::askCount(WWindow* window, EntityHandle item) {
+    // The keypad runs modally: this table is not deleted before it returns.
+    beginDelivery();
+    const std::int32_t count = askMoveCount(window, item, false);
+    endDelivery();
+    return count;
+}
+
 void WBarterTable::markInventoriesChanged() {
-    for (EntityHandle party : {tablePlayer, tableTrader}) {
+    for (EntityHandle party : {parties.player, parties.trader}) {
         Entity* entity = tableParty(party);
         if (entity == nullptr) continue;
         bumpRevision(entity->getInventoryHandle());
@@ -289,8 +286,8 @@ void WBarterTable::markInventoriesChanged() {
 // ---- Exchanges -----------------------------------------------------------------------------
 
 void WBarterTable::concludeTrade() {
-    Entity* player = tableParty(tablePlayer);
-    Entity* trader = tableParty(tableTrader);
+    Entity* player = tableParty(parties.player);
+    Entity* trader = tableParty(parties.trader);
     if (player == nullptr || trader == nullptr) return;
     // Both lists first: the exchange is simultaneous.
     const EntityHandleList fromPlayer = offeredStacks(player);
@@ -301,7 +298,7 @@ void WBarterTable::concludeTrade() {
 }
 
 void WBarterTable::returnAllItems() {
-    for (EntityHandle party : {tablePlayer, tableTrader}) {
+    for (EntityHandle party : {parties.player, parties.trader}) {
         Entity* owner = tableParty(party);
         if (owner != nullptr) handOverOffers(offeredStacks(owner), owner, owner);
     }
@@ -309,26 +306,26 @@ void WBarterTable::returnAllItems() {
 }
 
 void WBarterTable::gamble() {
-    Entity* player = tableParty(tablePlayer);
-    auto* trader = dynamic_cast<Actor*>(tableParty(tableTrader));
+    Entity* player = tableParty(parties.player);
+    auto* trader = dynamic_cast<Actor*>(tableParty(parties.trader));
     if (player == nullptr || trader == nullptr || !player->isActor()) return;
     refreshTotals();
     const EntityHandleList playerStake = offeredStacks(player);
     const EntityHandleList traderStake = offeredStacks(trader);
     const Attributes& p = player->getAttributes();
     const Attributes& t = trader->getAttributes();
-    GambleParties parties;
-    parties.playerStake = playerOffers->total;
-    parties.traderStake = traderOffers->total;
-    parties.playerGambling = p.skills[Skills::Gambling];
-    parties.traderGambling = t.skills[Skills::Gambling];
-    parties.playerLuck = p.stats[Stats::Luck];
-    parties.traderLuck = t.stats[Stats::Luck];
-    parties.playerCharisma = p.stats[Stats::Charisma];
-    parties.hate = trader->gambleHate;
+    GambleParties gamblers;
+    gamblers.playerStake = playerOffers->total;
+    gamblers.traderStake = traderOffers->total;
+    gamblers.playerGambling = p.skills[Skills::Gambling];
+    gamblers.traderGambling = t.skills[Skills::Gambling];
+    gamblers.playerLuck = p.stats[Stats::Luck];
+    gamblers.traderLuck = t.stats[Stats::Luck];
+    gamblers.playerCharisma = p.stats[Stats::Charisma];
+    gamblers.hate = trader->gambleHate;
     // Nothing at stake on either side: there is no game to play.
-    if (std::int64_t{parties.playerStake} + parties.traderStake <= 0) return;
-    const GambleOdds odds = gambleOdds(parties);
+    if (std::int64_t{gamblers.playerStake} + gamblers.traderStake <= 0) return;
+    const GambleOdds odds = gambleOdds(gamblers);
     if (odds.refused) {
         String key;
         key.format("gamble_NPCNo%d", odds.refusalNumber);
@@ -339,7 +336,7 @@ void WBarterTable::gamble() {
     }
     const std::int32_t roll = trader->getRandom().next() % 100;
     const bool won = roll < odds.chance;
-    trader->gambleHate = hateAfterGamble(parties.hate, odds.share, won, parties.playerStake);
+    trader->gambleHate = hateAfterGamble(gamblers.hate, odds.share, won, gamblers.playerStake);
     if (won) {
         handOverOffers(traderStake, trader, player);
     } else {
@@ -350,14 +347,16 @@ void WBarterTable::gamble() {
 
 // ---- The quartermaster's scrip -------------------------------------------------------------
 
-void WBarterTable::balanceScrip(WWindow* window, EntityHandle traderHandle, EntityHandle playerHandle) {
-    if (balancingScrip) return;
+void WBarterTable::balanceScrip(WWindow* window) {
+    if (balancingScrip_) return;
+    const EntityHandle traderHandle = parties.trader;
+    const EntityHandle playerHandle = parties.player;
     Entity* trader = tableParty(traderHandle);
     Entity* player = tableParty(playerHandle);
     Entity* traderTable = offersOf(trader);
     Entity* playerTable = offersOf(player);
     if (traderTable == nullptr || playerTable == nullptr) return;
-    balancingScrip = true;
+    balancingScrip_ = true;
     std::int64_t sumT = 0;
     std::int64_t sumP = 0;
     EntityHandle traderScrip;
@@ -414,41 +413,36 @@ void WBarterTable::balanceScrip(WWindow* window, EntityHandle traderHandle, Enti
     for (EntityHandle handle : trader->getInventory(false)) {
         if (Entity* item = liveEntity(handle); item != nullptr && item->isScrip()) item->remove();
     }
-    balancingScrip = false;
+    balancingScrip_ = false;
 }
 
 // ---- Input ---------------------------------------------------------------------------------
 
 void WBarterTable::onPlayerOfferMouse(IIMouseEvent* event) {
-    if (event == nullptr || event->source == nullptr || event->button != 2 || event->isDouble != 0) return;
-    Entity* item = liveEntity(event->source->item);
+    if (event == nullptr || !takefromother::isWholeStackClick(*event)) return;
+    Entity* item = takefromother::rowItem(event->source);
     if (tableParty(playerOffers->entity) == nullptr || item == nullptr) return;
-    withdrawItem(parent(), gambleMode, tablePlayer, item->ownHandle, item->getCount());
+    withdrawItem(parent(), gambleMode, parties.player, item->ownHandle, item->getCount());
 }
 
 void WBarterTable::onTraderOfferMouse(IIMouseEvent* event) {
-    if (event == nullptr || event->source == nullptr || event->button != 2 || event->isDouble != 0) return;
-    Entity* item = liveEntity(event->source->item);
+    if (event == nullptr || !takefromother::isWholeStackClick(*event)) return;
+    Entity* item = takefromother::rowItem(event->source);
     if (tableParty(traderOffers->entity) == nullptr || item == nullptr) return;
-    withdrawItem(parent(), gambleMode, tableTrader, item->ownHandle, item->getCount());
+    withdrawItem(parent(), gambleMode, parties.trader, item->ownHandle, item->getCount());
 }
 
 void WBarterTable::onPlayerOfferDrop(IIDragDropEvent* event) {
-    if (event == nullptr || event->source == nullptr || liveEntity(event->source->item) == nullptr) return;
-    WGameMain* main = WGameMain::current();
-    if (main == nullptr || main->squadEquip == nullptr || event->target == nullptr ||
-        !main->squadEquip->isSelfOrDescendant(event->target))
-        return;
-    withdrawItem(parent(), gambleMode, tablePlayer, event->source->item, -1);
+    if (event == nullptr || takefromother::rowItem(event->source) == nullptr) return;
+    if (!takefromother::onSquadEquip(WGameMain::current(), event->target)) return;
+    withdrawItem(parent(), gambleMode, parties.player, event->source->item, -1);
 }
 
 void WBarterTable::onTraderOfferDrop(IIDragDropEvent* event) {
-    if (event == nullptr || event->source == nullptr || liveEntity(event->source->item) == nullptr) return;
+    if (event == nullptr || takefromother::rowItem(event->source) == nullptr) return;
     WGameMain* main = WGameMain::current();
-    if (main == nullptr || main->barter == nullptr || event->target == nullptr ||
-        !main->barter->isSelfOrDescendant(event->target))
-        return;
-    withdrawItem(parent(), gambleMode, tableTrader, event->source->item, -1);
+    if (main == nullptr || !takefromother::droppedOnto(main->barter, event->target)) return;
+    withdrawItem(parent(), gambleMode, parties.trader, event->source->item, -1);
 }
 
 void WBarterTable::refreshTotals() {

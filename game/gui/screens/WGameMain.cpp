@@ -253,17 +253,17 @@ bool WGameMain::createScreens(std::int32_t id, EntityHandle unit) {
         case kBarter:
         case kGamble: {
             const std::uint8_t mode = id == kGamble ? 1 : 0;
+            BarterParties parties;
             if (tradeOpening_.pending) {
-                ::barterPlayer = tradeOpening_.character;
-                ::barterTrader = tradeOpening_.trader;
+                parties = BarterParties{tradeOpening_.character, tradeOpening_.trader};
                 pendingBarterItem = tradeOpening_.item;
                 tradeOpening_ = TradeOpening();
             }
             squadEquip = new WSquadEquip(this, client);
             place(squadEquip, 0, 0, 0, 2);
-            barter = new WBarter(this, client, mode);
+            barter = new WBarter(this, client, mode, parties);
             place(barter, 0, 0, 1, 2);
-            barterTable = new WBarterTable(this, client, mode);
+            barterTable = new WBarterTable(this, client, mode, parties);
             place(barterTable, 190, 180, 0, kColumnAnchor);
             break;
         }

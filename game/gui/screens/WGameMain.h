@@ -322,7 +322,7 @@ private:
     void adoptPlayerList(WPlayerList* list);
 
     /// The parties and the dropped item of the trade screen being opened: the
-    /// screen it replaces clears the shared ones when it closes.
+    /// screen it replaces clears the shared dropped item when it closes.
     struct TradeOpening {
         EntityHandle character;
         EntityHandle trader;

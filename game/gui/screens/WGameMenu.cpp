@@ -38,10 +38,7 @@ WGameMenu::WGameMenu(WGameMain& main) : WPicture(&main, Point(0, 0), String(kBac
     exitButton = button(280, "gameMenu_exit", &WGameMenu::onExit);
     doneButton = button(330, "gameMenu_done", &WGameMenu::onDone);
     new WQELLargeText(this, kGameMenuTitle, gameMenuText("mainMenu_menu"), kGameMenuTitleCentred);
-    if (theWorld != nullptr) {
-        theWorld->setPaused(true);
-        pausing_ = true;
-    }
+    worldPause_.set(true);
 }
 
 WGameMenu::~WGameMenu() { releasePause(); }
@@ -51,11 +48,7 @@ void WGameMenu::onClose() {
     WPicture::onClose();
 }
 
-void WGameMenu::releasePause() {
-    if (!pausing_) return;
-    pausing_ = false;
-    if (theWorld != nullptr) theWorld->setPaused(false);
-}
+void WGameMenu::releasePause() { worldPause_.set(false); }
 
 void WGameMenu::onKeysHelp(ButtonPressEvent*) { main_.showHelp(); }
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "engine/gui/WPicture.h"
+#include "game/world/WorldPauseHolder.h"
 
 class ButtonPressEvent;
 class WGameMain;
@@ -46,5 +47,5 @@ private:
     void releasePause();
 
     WGameMain& main_;
-    bool pausing_ = false;
+    WorldPauseHolder worldPause_;
 };

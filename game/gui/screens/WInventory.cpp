@@ -12,9 +12,6 @@
 #include "game/entity/usable/Inventory.h"
 #include "game/gui/screens/WIIBase.h"
 
-EntityHandle barterPlayer;
-EntityHandle barterTrader;
-
 namespace {
 
 const Rect kInventoryListRect(17, 31, 165, 402);
@@ -136,10 +133,10 @@ bool WInvActor::needsRefresh() {
 }
 
 std::int64_t WInvActor::tradePrice(EntityHandle item) {
-    Entity* player = liveEntity(barterPlayer);
+    Entity* player = liveEntity(tradeParties.player);
     if (player == nullptr) return 0;
-    if (sameHandle(entity, barterPlayer)) return player->getSellValue(barterTrader, item);
-    if (sameHandle(entity, barterTrader)) return player->getBarterValue(barterTrader, item);
+    if (sameHandle(entity, tradeParties.player)) return player->getSellValue(tradeParties.trader, item);
+    if (sameHandle(entity, tradeParties.trader)) return player->getBarterValue(tradeParties.trader, item);
     return 0;
 }
 
@@ -172,7 +169,7 @@ String WInvActor::summaryText() {
     String text;
     if (hideSummary != 0) return text;
     if (tradeMode != 0) {
-        Entity* trader = liveEntity(barterTrader);
+        Entity* trader = liveEntity(tradeParties.trader);
         const bool scrip = trader != nullptr && (trader->bartersInScrip() || trader->isQuarterMaster());
         text.format(scrip ? "$%d" : "%drp", total);
         return text;

@@ -9,15 +9,11 @@
 #include <vector>
 
 #include "engine/gui/WListBox.h"
+#include "game/gui/screens/BarterParties.h"
 #include "game/world/EntityHandle.h"
 
 class WQELPullDownList;
 class WQELText;
-
-/// The two sides of the open barter: the player's character and the trader.
-/// Set by the barter screen; 0:0 while none is open.
-extern EntityHandle barterPlayer;
-extern EntityHandle barterTrader;
 
 /// The game's list box: rows over the screen's own background.
 class WInventoryListBox : public WListBox {
@@ -70,6 +66,8 @@ public:
 
     EntityHandle entity;
     std::uint8_t tradeMode = 0;
+    /// In trade mode, the table's two sides: their prices make the total.
+    BarterParties tradeParties;
     std::int32_t total = 0;
     std::uint8_t hideSummary = 0;
     EntityHandle shownEntity;

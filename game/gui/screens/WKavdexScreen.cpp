@@ -100,10 +100,7 @@ WKavdexScreen::WKavdexScreen(WWindow* parent) : WPicture(parent, Rect(0, 0, 800,
     for (std::size_t i = 0; i < markerImages_.size(); ++i)
         markerImages_[i] = imageFormatManager().getImage(String(kMarkerImageNames[i]), true);
     northImage_ = imageFormatManager().getImage(String("gui/misc/kmap/north"), true);
-    if (theWorld != nullptr) {
-        theWorld->setPaused(true);
-        pausing_ = true;
-    }
+    worldPause_.set(true);
     struct PageButton {
         std::int32_t y;
         const char* label;
@@ -142,9 +139,8 @@ WKavdexScreen::~WKavdexScreen() { releasePause(); }
 void WKavdexScreen::onClose() { releasePause(); }
 
 void WKavdexScreen::releasePause() {
-    if (!pausing_) return;
-    pausing_ = false;
-    if (theWorld != nullptr) theWorld->setPaused(false);
+    if (!worldPause_.holds()) return;
+    worldPause_.set(false);
     WKavdex::Memory& state = WKavdex::remembered();
     if (state.startMissionMode) {
         state.startMissionMode = false;

@@ -13,6 +13,7 @@
 #include "engine/gui/WPicture.h"
 #include "engine/image/Color.h"
 #include "engine/object/Ref.h"
+#include "game/world/WorldPauseHolder.h"
 
 class ButtonPressEvent;
 class Image;
@@ -101,5 +102,5 @@ private:
     std::array<Ref<Image>, 6> markerImages_;
     Ref<Image> northImage_;
     String pageSource_;
-    bool pausing_ = false;
+    WorldPauseHolder worldPause_;
 };

@@ -10,8 +10,6 @@
 #include "game/gui/screens/WSquadMember.h"
 #include "game/net/Client.h"
 
-using namespace takefromother;
-
 namespace {
 
 const Rect kLootListRect(211, 14, 391, 458);
@@ -62,28 +60,28 @@ void WLoot::takeAll(ButtonPressEvent*) { client.queueTakeAllFrom(lootTaker(), ta
 
 void WLoot::onItemClick(IIMouseEvent* event) {
     if (event == nullptr || liveEntity(target) == nullptr) return;
-    Entity* item = rowItem(event->source);
-    if (item == nullptr || event->button != 2 || event->isDouble != 0) return;
-    const std::int32_t count = movableCount(*item);
+    Entity* item = takefromother::rowItem(event->source);
+    if (item == nullptr || !takefromother::isWholeStackClick(*event)) return;
+    const std::int32_t count = takefromother::movableCount(*item);
     if (count > 0) client.queueTakeItemFrom(lootTaker(), target, item->ownHandle, static_cast<std::uint32_t>(count));
 }
 
 void WLoot::onItemDrop(IIDragDropEvent* event) {
     if (event == nullptr || liveEntity(target) == nullptr) return;
-    Entity* item = rowItem(event->source);
+    Entity* item = takefromother::rowItem(event->source);
     WGameMain* main = WGameMain::current();
     if (item == nullptr || main == nullptr) return;
     const EntityHandle what = item->ownHandle;
-    if (onSquadEquip(main, event->target)) {
+    if (takefromother::onSquadEquip(main, event->target)) {
         const EntityHandle taker = lootTaker();
-        const std::int32_t count = askTakeCount(*main, rootOf(this), taker, *item);
+        const std::int32_t count = takefromother::askTakeCount(*main, takefromother::rootOf(this), taker, *item);
         if (count != 0 && liveEntity(what) != nullptr)
             client.queueTakeItemFrom(taker, target, what, static_cast<std::uint32_t>(count));
         return;
     }
     if (auto* tab = dynamic_cast<WSquadMember*>(event->target)) {
         const EntityHandle taker = tab->member;
-        const std::int32_t count = askTakeCount(*main, this, taker, *item);
+        const std::int32_t count = takefromother::askTakeCount(*main, this, taker, *item);
         // The keypad ran modally: the target may have gone meanwhile.
         if (count != 0 && liveEntity(what) != nullptr)
             client.queueTakeItemFrom(taker, target, what, static_cast<std::uint32_t>(count));

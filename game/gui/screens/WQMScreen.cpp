@@ -20,6 +20,7 @@
 #include "game/entity/actor/Actor.h"
 #include "game/entity/usable/Inventory.h"
 #include "game/gui/saveload/WSaveCharScreen.h"
+#include "game/gui/screens/TakeFromOther.h"
 #include "game/gui/screens/WEntityDisplay.h"
 #include "game/gui/screens/WIIBase.h"
 #include "game/gui/screens/WInventory.h"
@@ -51,8 +52,6 @@ constexpr std::int32_t kQMArmourSlot = 2;
 const char* const kQMSavedCharacterFolder = "user/char/";
 
 Actor* qmActor(EntityHandle handle) { return dynamic_cast<Actor*>(liveEntity(handle)); }
-
-Entity* qmCellItem(WIIBase* cell) { return cell != nullptr ? liveEntity(cell->item) : nullptr; }
 
 String qmText(const char* key) { return Language::interfaceTexts.Find(String(key)); }
 
@@ -219,7 +218,7 @@ WQMLoot::~WQMLoot() = default;
 
 void WQMLoot::onItemClick(IIMouseEvent* event) {
     if (event == nullptr) return;
-    Entity* item = qmCellItem(event->source);
+    Entity* item = takefromother::rowItem(event->source);
     Actor* buyer = qmActor(character);
     if (item != nullptr && event->isDouble == 0) {
         if (event->button == 1) {
@@ -233,7 +232,7 @@ void WQMLoot::onItemClick(IIMouseEvent* event) {
 
 void WQMLoot::onItemDrop(IIDragDropEvent* event) {
     if (event == nullptr) return;
-    Entity* item = qmCellItem(event->source);
+    Entity* item = takefromother::rowItem(event->source);
     Actor* buyer = qmActor(character);
     if (item != nullptr && buyer != nullptr) {
         const std::int32_t where = screen->classifyDrop(event->target);
@@ -306,7 +305,7 @@ void WMultiEquip::touchInventory() {
 
 void WMultiEquip::onItemClick(IIMouseEvent* event) {
     if (event == nullptr) return;
-    Entity* item = qmCellItem(event->source);
+    Entity* item = takefromother::rowItem(event->source);
     Actor* who = qmActor(character);
     if (item != nullptr && who != nullptr) {
         if (event->button == 1 && event->isDouble == 0) {
@@ -314,7 +313,7 @@ void WMultiEquip::onItemClick(IIMouseEvent* event) {
         } else if (event->button == 1) {
             EntityHandle taken;
             who->equip(item->ownHandle, taken, item->isArmour() ? kQMArmourSlot : 0);
-        } else if (event->button == 2 && event->isDouble == 0) {
+        } else if (takefromother::isWholeStackClick(*event)) {
             item->remove();
             touchInventory();
         }
@@ -324,7 +323,7 @@ void WMultiEquip::onItemClick(IIMouseEvent* event) {
 
 void WMultiEquip::onItemDrop(IIDragDropEvent* event) {
     if (event == nullptr) return;
-    Entity* item = qmCellItem(event->source);
+    Entity* item = takefromother::rowItem(event->source);
     Actor* who = qmActor(character);
     if (item != nullptr && who != nullptr) {
         const std::int32_t where = screen->classifyDrop(event->target);
@@ -351,8 +350,7 @@ void WMultiEquip::onSlotClick(IIMouseEvent* event) {
     const std::int32_t slot = slotOf(event->source);
     Actor* who = qmActor(character);
     if (slot >= 0 && who != nullptr) {
-        const bool unequip =
-            (event->button == 2 && event->isDouble == 0) || (event->button == 1 && event->isDouble != 0);
+        const bool unequip = takefromother::isWholeStackClick(*event) || (event->button == 1 && event->isDouble != 0);
         if (unequip) {
             EntityHandle item;
             who->unequipToInventory(slot, item);

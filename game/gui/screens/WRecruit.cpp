@@ -77,10 +77,7 @@ WRecruit::WRecruit(WWindow* parent, Client& client, bool pointsMode, const Strin
                    std::int32_t stripLimit)
     : WWindow(parent, Rect(0, 0, 800, 600)), ClientWindow(client), pointsMode(pointsMode) {
     new WPicture(this, Point(0, 0), backgroundImage);
-    if (theWorld != nullptr) {
-        theWorld->setPaused(true);
-        pausedWorld_ = true;
-    }
+    worldPause_.set(true);
     portraitStrip = new WPortraitWindow(this, true, true, pointsMode, stripLimit);
     portraitStrip->moveTo(Point(600, 55));
 
@@ -111,12 +108,7 @@ WRecruit::~WRecruit() { releasePause(); }
 
 void WRecruit::onClose() { releasePause(); }
 
-void WRecruit::releasePause() {
-    if (!pausedWorld_) return;
-    pausedWorld_ = false;
-    // A game window that goes leaves a fresh World behind, which holds no pause of ours.
-    if (theWorld != nullptr && theWorld->pauseCount > 0) theWorld->setPaused(false);
-}
+void WRecruit::releasePause() { worldPause_.set(false); }
 
 void WRecruit::tick() {}
 

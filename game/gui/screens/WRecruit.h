@@ -12,6 +12,7 @@
 #include "engine/string/String.h"
 #include "game/net/Client.h"
 #include "game/world/EntityHandle.h"
+#include "game/world/WorldPauseHolder.h"
 
 class ButtonPressEvent;
 class Entity;
@@ -113,5 +114,5 @@ protected:
 private:
     void releasePause();
 
-    bool pausedWorld_ = false;
+    WorldPauseHolder worldPause_;
 };

@@ -43,10 +43,7 @@ WSpeech::WSpeech(WWindow* parent) : WPicture(parent, Point(0, 0), String(kBackgr
     if (style() != nullptr) speechText->setColor(style()->color_consoleGreen);
     portrait = new WPortrait(this, kSpeechPortraitAt);
     for (WQELButton* button : {gambleButton, barterButton, recruitButton}) button->hide();
-    if (theWorld != nullptr) {
-        theWorld->setPaused(true);
-        pausing_ = true;
-    }
+    worldPause_.set(true);
     WGameMain* main = WGameMain::current();
     if (main == nullptr) return;
     savedCamera = main->worldView->viewCentre();
@@ -85,14 +82,10 @@ void WSpeech::onDone(ButtonPressEvent*) {
 }
 
 void WSpeech::onBarter(ButtonPressEvent*) {
-    barterPlayer = talker;
-    barterTrader = partner;
     if (theWorld != nullptr && theWorld->handler != nullptr) theWorld->handler->openBarter(talker, partner);
 }
 
 void WSpeech::onGamble(ButtonPressEvent*) {
-    barterPlayer = talker;
-    barterTrader = partner;
     // The main window sets the new screen's trader, and refuses a game that cannot trade.
     if (WGameMain* main = WGameMain::current()) main->openGamble(talker, partner);
 }
@@ -127,6 +120,5 @@ void WSpeech::tearDown() {
             view->focusFirstSelected();
         }
     }
-    if (pausing_ && theWorld != nullptr) theWorld->setPaused(false);
-    pausing_ = false;
+    worldPause_.set(false);
 }

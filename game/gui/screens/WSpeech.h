@@ -9,6 +9,7 @@
 #include "engine/gui/WPicture.h"
 #include "engine/math/Vector3.h"
 #include "game/world/EntityHandle.h"
+#include "game/world/WorldPauseHolder.h"
 
 class ButtonPressEvent;
 class WPortrait;
@@ -55,5 +56,5 @@ private:
     void tearDown();
 
     bool tornDown_ = false;
-    bool pausing_ = false;
+    WorldPauseHolder worldPause_;
 };

@@ -74,7 +74,7 @@ void WSquadEquip::show() {
 
 EntityHandle WSquadEquip::chooseActor() const {
     WGameMain* game = main();
-    if (game != nullptr && game->barter != nullptr) return barterPlayer;
+    if (game != nullptr && game->barter != nullptr) return game->barter->parties.player;
     WGameWorld* world = view();
     return world != nullptr ? world->firstSelectedUnit() : EntityHandle();
 }
@@ -154,7 +154,7 @@ void WSquadEquip::onItemMouse(IIMouseEvent* event) {
     if (game->steal != nullptr)
         client.queueTransferItemWith(self, game->steal->victim, item, static_cast<std::uint32_t>(count));
     if (game->barter != nullptr && game->barterTable != nullptr)
-        WBarterTable::offerItem(parent(), game->barter->mode, tablePlayer, item, count);
+        game->barterTable->offerItem(parent(), game->barter->mode, game->barterTable->parties.player, item, count);
 }
 
 void WSquadEquip::giveInReach(Entity& who, EntityHandle receiver, Entity& what) {
@@ -189,8 +189,6 @@ void WSquadEquip::dropInWorld(Entity& who, Entity& what) {
             reach.report(who.ownHandle);
             return;
         }
-        barterPlayer = who.ownHandle;
-        barterTrader = under->ownHandle;
         pendingBarterItem = what.ownHandle;
         if (theWorld != nullptr && theWorld->handler != nullptr)
             theWorld->handler->openBarter(who.ownHandle, under->ownHandle);
@@ -238,7 +236,7 @@ void WSquadEquip::onItemDrop(IIDragDropEvent* event) {
             client.queueTransferItemWith(self, game->steal->victim, item, static_cast<std::uint32_t>(count));
     } else if (game->barterTable != nullptr && game->barterTable->isSelfOrDescendant(target)) {
         // The barter table asks the count itself.
-        WBarterTable::offerItem(parent(), game->barter->mode, tablePlayer, item, -1);
+        game->barterTable->offerItem(parent(), game->barter->mode, game->barterTable->parties.player, item, -1);
     }
 }
 

@@ -8,8 +8,6 @@
 #include "game/gui/screens/WInventory.h"
 #include "game/net/Client.h"
 
-using namespace takefromother;
-
 namespace {
 
 const Rect kVictimListRect(211, 14, 391, 458);
@@ -46,20 +44,20 @@ void WSteal::tick() {
 
 void WSteal::onVictimItemMouse(IIMouseEvent* event) {
     if (event == nullptr || liveEntity(victim) == nullptr) return;
-    Entity* item = rowItem(event->source);
-    if (item == nullptr || event->button != 2 || event->isDouble != 0) return;
-    const std::int32_t count = movableCount(*item);
+    Entity* item = takefromother::rowItem(event->source);
+    if (item == nullptr || !takefromother::isWholeStackClick(*event)) return;
+    const std::int32_t count = takefromother::movableCount(*item);
     if (count > 0) client.queueStealItem(stealingUnit(), victim, item->ownHandle, static_cast<std::uint32_t>(count));
 }
 
 void WSteal::onVictimItemDrop(IIDragDropEvent* event) {
     if (event == nullptr || liveEntity(victim) == nullptr) return;
-    Entity* item = rowItem(event->source);
+    Entity* item = takefromother::rowItem(event->source);
     WGameMain* main = WGameMain::current();
-    if (item == nullptr || !onSquadEquip(main, event->target)) return;
+    if (item == nullptr || !takefromother::onSquadEquip(main, event->target)) return;
     const EntityHandle thief = stealingUnit();
     const EntityHandle what = item->ownHandle;
-    const std::int32_t count = askTakeCount(*main, rootOf(this), thief, *item);
+    const std::int32_t count = takefromother::askTakeCount(*main, takefromother::rootOf(this), thief, *item);
     if (count != 0 && liveEntity(what) != nullptr)
         client.queueStealItem(thief, victim, what, static_cast<std::uint32_t>(count));
 }

@@ -54,10 +54,7 @@ WTarget::WTarget(WGameWorld& view, EntityHandle attacker, EntityHandle target, C
     new WQELButton(this, kPickerCloseAt, EventCallback(this, &WTarget::onClosePressed),
                    Language::interfaceTexts.lookup(String("genericGui_close")), WQELButton::kSmall);
     refresh();
-    if (theWorld != nullptr) {
-        theWorld->setPaused(true);
-        holdsPause_ = true;
-    }
+    worldPause_.set(true);
 }
 
 WTarget::~WTarget() {
@@ -91,11 +88,7 @@ void WTarget::onClose() {
     if (current == this) current = nullptr;
 }
 
-void WTarget::releasePause() {
-    if (!holdsPause_) return;
-    holdsPause_ = false;
-    if (theWorld != nullptr) theWorld->setPaused(false);
-}
+void WTarget::releasePause() { worldPause_.set(false); }
 
 bool WTarget::hasTarget() const { return liveEntity(target) != nullptr; }
 

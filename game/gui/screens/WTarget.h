@@ -13,6 +13,7 @@
 #include "engine/gui/WPicture.h"
 #include "game/entity/ActionResult.h"
 #include "game/world/EntityHandle.h"
+#include "game/world/WorldPauseHolder.h"
 
 class ButtonPressEvent;
 class Client;
@@ -71,7 +72,7 @@ private:
     /// The pause this picker holds, given back once.
     void releasePause();
 
-    bool holdsPause_ = false;
+    WorldPauseHolder worldPause_;
 };
 
 /// Closes the open picker (cancel, 16) and opens a new one over the view.

@@ -84,10 +84,7 @@ WTutor::WTutor(WWindow* parent, const String& text)
     lines_ = new WTextList(this, kTutorTextRect, style() != nullptr ? style()->font_console : nullptr);
     if (style() != nullptr) lines_->setColor(style()->color_consoleGreen);
     lines_->setText(text, 0);
-    if (theWorld != nullptr) {
-        theWorld->setPaused(true);
-        pausing_ = true;
-    }
+    worldPause_.set(true);
     soundManager().setPaused(true);
     theOpenTutor() = this;
     focus();
@@ -100,8 +97,7 @@ void WTutor::onClose() { tearDown(); }
 void WTutor::tearDown() {
     if (tornDown_) return;
     tornDown_ = true;
-    if (pausing_ && theWorld != nullptr) theWorld->setPaused(false);
-    pausing_ = false;
+    worldPause_.set(false);
     // A tutor that a newer one replaced leaves the newer one open and unread.
     if (theOpenTutor() == this) theOpenTutor() = nullptr;
     textPopupClosed() = true;

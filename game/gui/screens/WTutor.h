@@ -12,6 +12,7 @@
 #include "engine/gui/WPicture.h"
 #include "engine/string/String.h"
 #include "engine/time/TimeManager.h"
+#include "game/world/WorldPauseHolder.h"
 
 class ButtonPressEvent;
 class Event;
@@ -67,5 +68,5 @@ private:
     String text_;
     WTextList* lines_ = nullptr;
     bool tornDown_ = false;
-    bool pausing_ = false;
+    WorldPauseHolder worldPause_;
 };

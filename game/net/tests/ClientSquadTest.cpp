@@ -60,6 +60,17 @@ TEST_F(ClientSquadTest, aReadyMadeCharacterTravelsAsItsChrPathAndOpensAgain) {
     EXPECT_TRUE(Client::openCharacterBlob(blob.data(), blob.size()));
 }
 
+TEST_F(ClientSquadTest, aCharacterRemovedBeforeTheSetUpIsSentTravelsNoBlob) {
+    const EntityHandle hale = loadCharacterFile(String("entities/mplayer/mp_hm04.chr"), 0);
+    ASSERT_NE(liveEntity(hale), nullptr);
+    client.addCharacterBlob(hale);
+    ASSERT_EQ(client.outgoingSetup.size(), 1u);
+    // Removed, not yet flushed from the table: no longer a character of the squad.
+    liveEntity(hale)->remove();
+    client.addCharacterBlob(hale);
+    EXPECT_EQ(client.outgoingSetup.size(), 1u);
+}
+
 // With the rule tables a network game loads: a ready-made character whose
 // sprite or brain the starter data cannot serve warns on every frame.
 class ReadyMadeCharacterTest : public ClientSquadTest {

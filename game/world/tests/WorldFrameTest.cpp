@@ -11,6 +11,7 @@
 #include "game/net/Client.h"
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
+#include "game/world/WorldPauseHolder.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
 
@@ -180,6 +181,34 @@ TEST_F(WorldFrameTest, pauseNestsAndStopsOnlySinglePlayer) {
     world->multiplayer = 0;
     EXPECT_EQ(world->setPaused(false), 0);
     EXPECT_EQ(world->paused, 0);
+}
+
+TEST(WorldPauseHolderTest, givesItsPauseBackOnlyToTheWorldItPaused) {
+    ScopedWorld first;
+    WorldPauseHolder holder;
+    holder.set(true);
+    holder.set(true);
+    EXPECT_EQ(first->pauseCount, 1) << "one pause at most";
+    {
+        // The World is replaced while the pause is held: the new one owes it nothing.
+        ScopedWorld second;
+        second->setPaused(true);  // someone else's pause, which must outlive ours
+        holder.set(false);
+        EXPECT_FALSE(holder.holds());
+        EXPECT_EQ(second->pauseCount, 1);
+        EXPECT_EQ(second->paused, 1);
+        holder.set(true);
+        EXPECT_EQ(second->pauseCount, 2);
+        holder.set(false);
+        EXPECT_EQ(second->pauseCount, 1);
+    }
+    // A reset drops every pause, the one held included: nothing is given back twice.
+    holder.set(true);
+    first->reset();
+    holder.set(false);
+    EXPECT_EQ(first->pauseCount, 0);
+    first->setPaused(true);
+    EXPECT_EQ(first->paused, 1) << "the count did not go below zero";
 }
 
 TEST_F(WorldFrameTest, gameClockAfterAThousandTicks) {

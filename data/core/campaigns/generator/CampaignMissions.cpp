@@ -75,13 +75,8 @@ void markExit(World& world, std::int32_t mapSize, IsExit isExit) {
 void setUpSquadSide(World& world, const char* name, const char* speech) {
     world.mplayerHeader.mapNameKey = name;
     world.mplayerHeader.speechFilePath = speech;
-    world.mplayerHeader.maxPlayers = 1;
-    world.teams[1].mpEnabled = 1;
-    world.players.resize(2);
-    Player& squad = world.players[kSquadPlayer];
-    squad.index = kSquadPlayer;
-    squad.info.team = 1;
-    squad.name = "Squad";
+    skirmishgen::setUpPlayers(world, kSquadPlayer);
+    world.players[kSquadPlayer].name = "Squad";
     world.resetRelations();
 }
 
@@ -200,13 +195,6 @@ bool layField(World& world, std::int32_t mapSize, std::uint32_t seed) {
     return skirmishgen::layGround(world, mapSize);
 }
 
-std::string worldFileBytes(World& world) {
-    Ref<StringFile> file = makeRef<StringFile>();
-    if (!world.writeWorldFile(file.get(), nullptr, nullptr, nullptr)) return std::string();
-    const String text = file->text();
-    return std::string(text.c_str(), text.length());
-}
-
 }  // namespace
 
 bool fillWorld(World& world, std::int32_t index) {
@@ -233,7 +221,7 @@ bool fillWorld(World& world, std::int32_t index) {
 std::string missionBytes(World& world, std::int32_t index) {
     const CurrentWorld current(&world);
     if (!fillWorld(world, index)) return std::string();
-    return worldFileBytes(world);
+    return skirmishgen::worldFileBytes(world);
 }
 
 const char* landscapePath(std::int32_t index) {
@@ -274,7 +262,7 @@ bool fillLandscape(World& world, std::int32_t index) {
 std::string landscapeBytes(World& world, std::int32_t index) {
     const CurrentWorld current(&world);
     if (!fillLandscape(world, index)) return std::string();
-    return worldFileBytes(world);
+    return skirmishgen::worldFileBytes(world);
 }
 
 }  // namespace campaignmissiongen

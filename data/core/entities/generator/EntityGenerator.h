@@ -27,10 +27,26 @@
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityRegistry.h"
+#include "game/entity/actor/Actor.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
 
 namespace entitygenerator {
+
+/// Writes a starter character's stats and hit points, with the action points
+/// and carrying weight all of them have, into the base of its sheet, and
+/// makes the current sheet the same; anything else set on the base before
+/// goes along.
+inline void fillCharacterSheet(Actor& actor, const std::int32_t (&stats)[Stats::kCount], std::int32_t hitPoints) {
+    Attributes& sheet = actor.sheet.base;
+    for (int s = 0; s < Stats::kCount; ++s) sheet.stats[s] = stats[s];
+    sheet.derived[Derived::MaxHitPoints] = hitPoints;
+    sheet.derived[Derived::MaxActionPoints] = 10;
+    sheet.derived[Derived::MaxCarryWeight] = 150;
+    actor.sheet.current = sheet;
+    actor.status.hitPoints = hitPoints;
+    actor.status.actionPoints = 10.0f;
+}
 
 /// One file: its path under the data folder, and its bytes made in the World
 /// (empty when they could not be made).

@@ -130,18 +130,12 @@ std::string characterBytes(World& world, const readymade::Character& c) {
     actor->entPath = String("entities/mplayer/") + c.name + ".ent";
     actor->displayName = c.displayName;
     actor->itemType = c.race;
-    for (Attributes* sheet : {&actor->sheet.base, &actor->sheet.current}) {
-        sheet->traits[Traits::Sex] = c.sex;
-        if (!hasSheet(c)) continue;
-        for (int s = 0; s < Stats::kCount; ++s) sheet->stats[s] = c.stats[s];
-        sheet->traits[Traits::Experience] = c.experience;
-        sheet->derived[Derived::MaxHitPoints] = c.hitPoints;
-        sheet->derived[Derived::MaxActionPoints] = 10;
-        sheet->derived[Derived::MaxCarryWeight] = 150;
-    }
+    actor->sheet.base.traits[Traits::Sex] = c.sex;
     if (hasSheet(c)) {
-        actor->status.hitPoints = c.hitPoints;
-        actor->status.actionPoints = 10.0f;
+        actor->sheet.base.traits[Traits::Experience] = c.experience;
+        entitygenerator::fillCharacterSheet(*actor, c.stats, c.hitPoints);
+    } else {
+        actor->sheet.current = actor->sheet.base;
     }
     if (!actor->setSprite(kReadyMadeSprite)) return std::string();
     if (auto* brain = dynamic_cast<BaseAI*>(liveEntity(actor->attached))) brain->nature = kReadyMadeNature;

@@ -34,15 +34,8 @@ std::string recruitBytes(World& world, const starterrecruits::Recruit& recruit) 
     actor->itemType = recruit.race;
     actor->spritePath = skirmishart::kFighterSprite;
     actor->rank = recruit.rank;
-    for (Attributes* sheet : {&actor->sheet.base, &actor->sheet.current}) {
-        for (int s = 0; s < Stats::kCount; ++s) sheet->stats[s] = recruit.stats[s];
-        sheet->traits[Traits::Experience] = recruit.experience;
-        sheet->derived[Derived::MaxHitPoints] = recruit.hitPoints;
-        sheet->derived[Derived::MaxActionPoints] = 10;
-        sheet->derived[Derived::MaxCarryWeight] = 150;
-    }
-    actor->status.hitPoints = recruit.hitPoints;
-    actor->status.actionPoints = 10.0f;
+    actor->sheet.base.traits[Traits::Experience] = recruit.experience;
+    entitygenerator::fillCharacterSheet(*actor, recruit.stats, recruit.hitPoints);
     if (auto* brain = dynamic_cast<BaseAI*>(liveEntity(actor->attached))) {
         brain->nature = kRecruitNature;
         brain->nextEngineThink = 0.0f;

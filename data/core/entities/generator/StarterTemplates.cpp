@@ -315,14 +315,7 @@ Entity* makeCharacter(const RaceSpec& spec) {
     actor->displayName = spec.displayName;
     actor->itemType = spec.race;
     actor->spritePath = art::kFighterSprite;
-    for (Attributes* sheet : {&actor->sheet.base, &actor->sheet.current}) {
-        for (int s = 0; s < Stats::kCount; ++s) sheet->stats[s] = spec.stats[s];
-        sheet->derived[Derived::MaxHitPoints] = spec.hitPoints;
-        sheet->derived[Derived::MaxActionPoints] = 10;
-        sheet->derived[Derived::MaxCarryWeight] = 150;
-    }
-    actor->status.hitPoints = spec.hitPoints;
-    actor->status.actionPoints = 10.0f;
+    entitygenerator::fillCharacterSheet(*actor, spec.stats, spec.hitPoints);
     if (auto* brain = dynamic_cast<BaseAI*>(liveEntity(actor->attached))) {
         brain->nature = spec.nature;
         brain->nextEngineThink = 0.0f;

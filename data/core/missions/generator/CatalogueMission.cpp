@@ -160,19 +160,7 @@ Made* spriteEntity(Made* made, const char* name, float x, float z, const char* t
 bool setUpSides(World& world) {
     world.mplayerHeader.mapNameKey = "Catalogue";
     world.mplayerHeader.speechFilePath = kSpeechPath;
-    world.mplayerHeader.maxPlayers = 1;
-    world.teams[1].mpEnabled = 1;
-    world.players.resize(4);
-    for (std::int32_t i = 1; i < 4; ++i) {
-        world.players[static_cast<std::size_t>(i)].index = i;
-        world.players[static_cast<std::size_t>(i)].info.team = i;
-    }
-    world.players[kCatalogueRangers].name = "Rangers";
-    world.players[kCatalogueRaiders].name = "Raiders";
-    world.defaultRelations[kCatalogueRangers * 9 + kCatalogueRaiders] = -10;
-    world.defaultRelations[kCatalogueRaiders * 9 + kCatalogueRangers] = -10;
-    world.resetRelations();
-    world.timers.start(String("game time"), 0, false);
+    skirmishgen::setUpRangersAndRaiders(world, kCatalogueRangers, kCatalogueRaiders);
     for (std::int32_t player : {kCatalogueRangers, kCatalogueRaiders}) {
         Player& side = world.players[static_cast<std::size_t>(player)];
         side.setControlType(Player::Computer);
@@ -460,10 +448,7 @@ bool fillWorld(World& world) {
 std::string missionBytes(World& world) {
     const CurrentWorld current(&world);
     if (!fillWorld(world)) return std::string();
-    Ref<StringFile> file = makeRef<StringFile>();
-    if (!world.writeWorldFile(file.get(), nullptr, nullptr, nullptr)) return std::string();
-    const String text = file->text();
-    return std::string(text.c_str(), text.length());
+    return skirmishgen::worldFileBytes(world);
 }
 
 }  // namespace cataloguegen

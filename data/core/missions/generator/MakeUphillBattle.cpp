@@ -108,10 +108,7 @@ std::string missionBytes(World& world) {
         player.info.team = static_cast<std::uint16_t>(i % 2 == 1 ? 1 : 2);
         player.setHuman();
     }
-    Ref<StringFile> file = makeRef<StringFile>();
-    if (!world.writeWorldFile(file.get(), nullptr, nullptr, nullptr)) return std::string();
-    const String text = file->text();
-    return std::string(text.c_str(), text.length());
+    return skirmishgen::worldFileBytes(world);
 }
 
 }  // namespace

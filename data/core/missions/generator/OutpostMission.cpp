@@ -112,14 +112,7 @@ SpeechNode speechNode(SpeechNode::Kind kind, const char* name, const char* line)
 bool placeSides(World& world) {
     world.mplayerHeader.mapNameKey = "Outpost";
     world.mplayerHeader.speechFilePath = kSpeechPath;
-    world.mplayerHeader.maxPlayers = 1;
-    world.teams[1].mpEnabled = 1;
-    world.players.resize(3);
-    for (std::int32_t side : {kSquadSide, kOutpostSide}) {
-        Player& player = world.players[static_cast<std::size_t>(side)];
-        player.index = side;
-        player.info.team = side;
-    }
+    skirmishgen::setUpPlayers(world, kOutpostSide);
     world.players[kSquadSide].name = "Squad";
     world.players[kOutpostSide].name = "Outpost";
     world.players[kOutpostSide].setControlType(Player::Computer);
@@ -191,10 +184,7 @@ bool fillWorld(World& world) {
 std::string missionBytes(World& world) {
     const CurrentWorld current(&world);
     if (!fillWorld(world)) return std::string();
-    Ref<StringFile> file = makeRef<StringFile>();
-    if (!world.writeWorldFile(file.get(), nullptr, nullptr, nullptr)) return std::string();
-    const String text = file->text();
-    return std::string(text.c_str(), text.length());
+    return skirmishgen::worldFileBytes(world);
 }
 
 }  // namespace outpostgen

@@ -425,19 +425,7 @@ bool fillStarterWorld(World& world, const Options& options) {
         }
     }
 
-    world.mplayerHeader.maxPlayers = 1;
-    world.teams[1].mpEnabled = 1;
-    world.players.resize(4);
-    for (std::int32_t i = 1; i < 4; ++i) {
-        world.players[static_cast<std::size_t>(i)].index = i;
-        world.players[static_cast<std::size_t>(i)].info.team = i;
-    }
-    world.players[kSideOne].name = "Rangers";
-    world.players[kSideTwo].name = "Raiders";
-    world.defaultRelations[kSideOne * 9 + kSideTwo] = -10;
-    world.defaultRelations[kSideTwo * 9 + kSideOne] = -10;
-    world.resetRelations();
-    world.timers.start(String("game time"), 0, false);
+    setUpRangersAndRaiders(world, kSideOne, kSideTwo);
 
     // Each side starts in its room, in a file of four behind the doorway.
     const float toWorld = 0.25f;
@@ -585,13 +573,37 @@ bool fillWorld(World& world, const Options& options) {
     return true;
 }
 
-std::string missionBytes(World& world, const Options& options) {
-    const CurrentWorld current(&world);
-    if (!fillWorld(world, options)) return std::string();
+void setUpPlayers(World& world, std::int32_t players) {
+    world.mplayerHeader.maxPlayers = 1;
+    world.teams[1].mpEnabled = 1;
+    world.players.resize(static_cast<std::size_t>(players + 1));
+    for (std::int32_t i = 1; i <= players; ++i) {
+        world.players[static_cast<std::size_t>(i)].index = i;
+        world.players[static_cast<std::size_t>(i)].info.team = i;
+    }
+}
+
+void setUpRangersAndRaiders(World& world, std::int32_t rangers, std::int32_t raiders) {
+    setUpPlayers(world, 3);
+    world.players[static_cast<std::size_t>(rangers)].name = "Rangers";
+    world.players[static_cast<std::size_t>(raiders)].name = "Raiders";
+    world.defaultRelations[rangers * 9 + raiders] = -10;
+    world.defaultRelations[raiders * 9 + rangers] = -10;
+    world.resetRelations();
+    world.timers.start(String("game time"), 0, false);
+}
+
+std::string worldFileBytes(World& world) {
     Ref<StringFile> file = makeRef<StringFile>();
     if (!world.writeWorldFile(file.get(), nullptr, nullptr, nullptr)) return std::string();
     const String text = file->text();
     return std::string(text.c_str(), text.length());
+}
+
+std::string missionBytes(World& world, const Options& options) {
+    const CurrentWorld current(&world);
+    if (!fillWorld(world, options)) return std::string();
+    return worldFileBytes(world);
 }
 
 }  // namespace skirmishgen

@@ -96,4 +96,16 @@ void standAt(Actor& actor, const Vector3& at);
 /// Places an entity's box of the size at the position (world units) and files it in the map's cells.
 void placeAt(Entity* entity, const Vector3& at, const Integer3& size);
 
+/// A single-player mission's players 1 to the count, each on a team of its
+/// own numbered as the player.
+void setUpPlayers(World& world, std::int32_t players);
+
+/// The World's players 1 to 3 (setUpPlayers); the rangers and the raiders
+/// (players of the two numbers) hostile to each other; the "game time"
+/// timer running.
+void setUpRangersAndRaiders(World& world, std::int32_t rangers, std::int32_t raiders);
+
+/// The World's mission file bytes as World::save writes them; empty on failure.
+std::string worldFileBytes(World& world);
+
 }  // namespace skirmishgen

@@ -55,20 +55,15 @@ void markExitGrid(World& world) {
 bool placeSquad(World& world) {
     world.mplayerHeader.mapNameKey = "Triggers";
     world.mplayerHeader.speechFilePath = kSpeechPath;
-    world.mplayerHeader.maxPlayers = 1;
-    world.teams[1].mpEnabled = 1;
-    world.players.resize(2);
-    Player& squad = world.players[kSquadPlayer];
-    squad.index = kSquadPlayer;
-    squad.info.team = 1;
-    squad.name = "Squad";
+    skirmishgen::setUpPlayers(world, kSquadPlayer);
+    world.players[kSquadPlayer].name = "Squad";
     world.resetRelations();
     auto* actor = skirmishgen::fromTemplate<Actor>(startertemplates::kHumanCharacter);
     if (actor == nullptr) return false;
     actor->displayName = "squad leader";
     actor->playerIndex = kSquadPlayer;
     skirmishgen::standAt(*actor, Vector3(16.0f, kTriggersGround, 16.0f));
-    squad.addMember(actor->getHandle());
+    world.players[kSquadPlayer].addMember(actor->getHandle());
     return true;
 }
 
@@ -173,10 +168,7 @@ bool fillWorld(World& world, const Options& options) {
 std::string missionBytes(World& world, const Options& options) {
     const CurrentWorld current(&world);
     if (!fillWorld(world, options)) return std::string();
-    Ref<StringFile> file = makeRef<StringFile>();
-    if (!world.writeWorldFile(file.get(), nullptr, nullptr, nullptr)) return std::string();
-    const String text = file->text();
-    return std::string(text.c_str(), text.length());
+    return skirmishgen::worldFileBytes(world);
 }
 
 }  // namespace triggersgen

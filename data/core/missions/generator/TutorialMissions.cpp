@@ -88,13 +88,7 @@ bool setUpTutorial(World& world, std::int32_t index, std::int32_t players) {
     const TutorialFiles& files = kTutorialFiles[index];
     world.mplayerHeader.mapNameKey = files.name;
     world.mplayerHeader.speechFilePath = files.speech;
-    world.mplayerHeader.maxPlayers = 1;
-    world.teams[1].mpEnabled = 1;
-    world.players.resize(static_cast<std::size_t>(players + 1));
-    for (std::int32_t i = 1; i <= players; ++i) {
-        world.players[static_cast<std::size_t>(i)].index = i;
-        world.players[static_cast<std::size_t>(i)].info.team = i;
-    }
+    skirmishgen::setUpPlayers(world, players);
     world.players[kSquadPlayer].name = "Squad";
     SpawnPoint* entry = SpawnPoint::createRegistered();
     if (entry == nullptr) return false;
@@ -326,10 +320,7 @@ bool fillWorld(World& world, std::int32_t index) {
 std::string missionBytes(World& world, std::int32_t index) {
     const CurrentWorld current(&world);
     if (!fillWorld(world, index)) return std::string();
-    Ref<StringFile> file = makeRef<StringFile>();
-    if (!world.writeWorldFile(file.get(), nullptr, nullptr, nullptr)) return std::string();
-    const String text = file->text();
-    return std::string(text.c_str(), text.length());
+    return skirmishgen::worldFileBytes(world);
 }
 
 }  // namespace tutorialgen

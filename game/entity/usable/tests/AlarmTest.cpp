@@ -15,6 +15,7 @@
 #include "game/entity/tests/StreamTestSupport.h"
 #include "game/entity/usable/Alarm.h"
 #include "game/entity/usable/tests/UseOrder.h"
+#include "game/entity/usable/tests/UsingCharacter.h"
 #include "game/world/tests/UnitFixture.h"
 #include "tests/support/WarningCapture.h"
 
@@ -23,17 +24,7 @@ namespace {
 using testsupport::WarningCapture;
 using usabletest::useOrder;
 
-/// A character that sees everything.
-class AlarmUser : public Actor {
-public:
-    static AlarmUser* make() {
-        auto* user = Entity::createOfClass<AlarmUser>(Actor::classType(), true);
-        user->createChildren();
-        user->status.hitPoints = 10;
-        return user;
-    }
-    bool lineOfSightTo(EntityHandle) override { return true; }
-};
+using AlarmUser = usabletest::SeeingUser;
 
 constexpr std::int32_t kGuards = 2;
 constexpr std::int32_t kIntruders = 3;
@@ -188,13 +179,7 @@ TEST_F(AlarmTest, theStoredFormsKeepTheRingingAndRefuseAnotherVersion) {
         a->serialise(pair);
     });
     Alarm* copy = Alarm::createRegistered();
-    {
-        BIStream in = persisttest::over(bytes);
-        EntityBinaryStream pair;
-        pair.input = &in;
-        copy->serialise(pair);
-        EXPECT_FALSE(in.failed());
-    }
+    EXPECT_TRUE(persisttest::readBinary(*copy, bytes));
     EXPECT_TRUE(copy->isActive());
     EXPECT_FALSE(copy->isReuseable);
 
@@ -217,13 +202,7 @@ TEST_F(AlarmTest, theStoredFormsKeepTheRingingAndRefuseAnotherVersion) {
 TEST_F(AlarmTest, aUseOrderOnTheAlarmWakesTheOwnersUnitsThroughWorldTicks) {
     Alarm* a = alarm();
     AlarmUser* walker = AlarmUser::make();
-    giveSprite(*walker, "sprites/walker.spr",
-               {{"StandWalk", {0, 1}},
-                {"StandRun", {0, 1}},
-                {"StandMagichigh", {0, 1}},
-                {"StandMagiclow", {0, 1}},
-                {"StandBreathe", {0, 1}}},
-               3.0f);
+    giveSprite(*walker, "sprites/walker.spr", usabletest::walkingSequences(), 3.0f);
     walker->playerIndex = 1;
     world->players[1].squad.push_back(walker->getHandle());
     walker->posture = actornames::kStand;

@@ -19,6 +19,7 @@
 #include "game/entity/actor/tests/ActorItemsFixture.h"
 #include "game/entity/usable/Container.h"
 #include "game/entity/usable/Inventory.h"
+#include "game/entity/usable/tests/UsingCharacter.h"
 #include "game/gui/WorldHandler.h"
 #include "game/net/NetCommand.h"
 #include "game/world/MissionFile.h"
@@ -30,12 +31,7 @@ using itemtest::TestItem;
 
 class Opener : public Actor {
 public:
-    static Opener* make() {
-        auto* user = Entity::createOfClass<Opener>(Actor::classType(), true);
-        user->createChildren();
-        user->status.hitPoints = 10;
-        return user;
-    }
+    static Opener* make() { return usabletest::makeUser<Opener>(); }
     bool hasBrain() override { return false; }
     bool lineOfSightTo(EntityHandle) override { return true; }
 };
@@ -302,13 +298,7 @@ TEST_F(ContainerTest, theBinaryFormRoundTripsReplacesTheInventoryAndDerivesTheSt
 
     Container* copy = chest();
     const EntityHandle old = copy->getInventoryHandle();
-    {
-        BIStream in = persisttest::over(bytes);
-        EntityBinaryStream pair;
-        pair.input = &in;
-        copy->serialise(pair);
-        EXPECT_FALSE(in.failed());
-    }
+    EXPECT_TRUE(persisttest::readBinary(*copy, bytes));
     EXPECT_EQ(copy->maximumWeight, 25);
     EXPECT_TRUE(copy->alwaysOpen);
     EXPECT_TRUE(copy->locked);
@@ -416,13 +406,7 @@ protected:
         ASSERT_NE(maptest::placeTile(world->map, 1, {0, -8, 0}, {256, 0, 256}), nullptr);
         box = chest();
         looter = user();
-        giveSprite(*looter, "sprites/looter.spr",
-                   {{"StandWalk", {0, 1}},
-                    {"StandRun", {0, 1}},
-                    {"StandMagichigh", {0, 1}},
-                    {"StandMagiclow", {0, 1}},
-                    {"StandBreathe", {0, 1}}},
-                   3.0f);
+        giveSprite(*looter, "sprites/looter.spr", usabletest::walkingSequences(), 3.0f);
         looter->standHeight = 8;
         looter->posture = actornames::kStand;
         looter->sheet.current.derived[Derived::MaxActionPoints] = 10;

@@ -26,6 +26,7 @@
 #include "game/entity/usable/Door.h"
 #include "game/entity/usable/Usable.h"
 #include "game/entity/usable/tests/UseOrder.h"
+#include "game/entity/usable/tests/UsingCharacter.h"
 #include "game/world/MissionTally.h"
 #include "game/world/Player.h"
 #include "game/world/tests/UnitFixture.h"
@@ -39,12 +40,7 @@ using usabletest::useOrder;
 /// A character whose brain the test decides.
 class DoorUser : public Actor {
 public:
-    static DoorUser* make() {
-        auto* user = Entity::createOfClass<DoorUser>(Actor::classType(), true);
-        user->createChildren();
-        user->status.hitPoints = 10;
-        return user;
-    }
+    static DoorUser* make() { return usabletest::makeUser<DoorUser>(); }
     bool hasBrain() override { return brain; }
     bool lineOfSightTo(EntityHandle) override { return true; }
     bool brain = false;
@@ -691,13 +687,7 @@ protected:
         gate->updateMapCells();
         gate->start();
         walker = DoorUser::make();
-        giveSprite(*walker, "sprites/walker.spr",
-                   {{"StandWalk", {0, 1}},
-                    {"StandRun", {0, 1}},
-                    {"StandMagichigh", {0, 1}},
-                    {"StandMagiclow", {0, 1}},
-                    {"StandBreathe", {0, 1}}},
-                   3.0f);
+        giveSprite(*walker, "sprites/walker.spr", usabletest::walkingSequences(), 3.0f);
         walker->playerIndex = 1;
         world->players[1].squad.push_back(walker->getHandle());
         walker->posture = actornames::kStand;
@@ -744,13 +734,7 @@ TEST_F(DoorWorldTest, aClosedDoorBarsTheWayAndAUseOrderOpensItForTheWalk) {
 
 TEST_F(DoorWorldTest, aBrainBlockedByTheClosedDoorOpensItAndWalksOn) {
     // Short steps: a step is tested where it ends, and the door is half a unit thick.
-    giveSprite(*walker, "sprites/stroller.spr",
-               {{"StandWalk", {0, 1}},
-                {"StandRun", {0, 1}},
-                {"StandMagichigh", {0, 1}},
-                {"StandMagiclow", {0, 1}},
-                {"StandBreathe", {0, 1}}},
-               0.25f);
+    giveSprite(*walker, "sprites/stroller.spr", usabletest::walkingSequences(), 0.25f);
     world->players[1].setControlType(Player::Computer);
     auto* controller = dynamic_cast<Controller*>(world->players[1].controller.resolve());
     ASSERT_NE(controller, nullptr);

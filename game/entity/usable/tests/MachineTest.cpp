@@ -26,6 +26,7 @@
 #include "game/entity/usable/PowerNode.h"
 #include "game/entity/usable/Switch.h"
 #include "game/entity/usable/tests/UseOrder.h"
+#include "game/entity/usable/tests/UsingCharacter.h"
 #include "game/world/MissionFile.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
@@ -36,17 +37,7 @@ namespace {
 using testsupport::WarningCapture;
 using usabletest::useOrder;
 
-/// A character that sees everything.
-class SwitchUser : public Actor {
-public:
-    static SwitchUser* make() {
-        auto* user = Entity::createOfClass<SwitchUser>(Actor::classType(), true);
-        user->createChildren();
-        user->status.hitPoints = 10;
-        return user;
-    }
-    bool lineOfSightTo(EntityHandle) override { return true; }
-};
+using SwitchUser = usabletest::SeeingUser;
 
 /// Counts the uses that reach it and names the second entity of the last.
 class UseCounter : public Entity {
@@ -408,13 +399,7 @@ TEST_F(SwitchTest, theBinaryFormsKeepEveryFieldAndRefuseAnotherVersion) {
     });
     ScienceSwitch* copy = ScienceSwitch::createRegistered();
     giveSprite(*copy, "sprites/terminal.spr", {{"off", {0}}, {"Death", {0}}});
-    {
-        BIStream in = persisttest::over(bytes);
-        EntityBinaryStream pair;
-        pair.input = &in;
-        copy->serialise(pair);
-        EXPECT_FALSE(in.failed());
-    }
+    EXPECT_TRUE(persisttest::readBinary(*copy, bytes));
     EXPECT_FALSE(copy->on);
     EXPECT_EQ(copy->keyTagName, "labKey");
     EXPECT_TRUE(copy->brainExtractor);
@@ -442,13 +427,7 @@ TEST_F(SwitchTest, aUseOrderOnASwitchOpensTheDoorSharingItsTagThroughWorldTicks)
     gate->setTagName(String("gate"));
     gate->start();
     SwitchUser* walker = SwitchUser::make();
-    giveSprite(*walker, "sprites/walker.spr",
-               {{"StandWalk", {0, 1}},
-                {"StandRun", {0, 1}},
-                {"StandMagichigh", {0, 1}},
-                {"StandMagiclow", {0, 1}},
-                {"StandBreathe", {0, 1}}},
-               3.0f);
+    giveSprite(*walker, "sprites/walker.spr", usabletest::walkingSequences(), 3.0f);
     walker->playerIndex = 1;
     world->players[1].squad.push_back(walker->getHandle());
     walker->posture = actornames::kStand;
@@ -645,13 +624,7 @@ TEST_F(PowerNodeTest, aSavedGameKeepsTheHitPointsAndAMissionStartResetsThem) {
         n->serialise(pair);
     });
     PowerNode* copy = PowerNode::createRegistered();
-    {
-        BIStream in = persisttest::over(bytes);
-        EntityBinaryStream pair;
-        pair.input = &in;
-        copy->serialise(pair);
-        ASSERT_FALSE(in.failed());
-    }
+    ASSERT_TRUE(persisttest::readBinary(*copy, bytes));
     EXPECT_FLOAT_EQ(copy->maxHitPoints, 120.0f);
     EXPECT_FLOAT_EQ(copy->hitPoints, 40.0f);
     EXPECT_FLOAT_EQ(copy->healRate, 2.0f);

@@ -9,6 +9,7 @@
 #include "engine/style/Style.h"
 #include "game/gui/map/WEntityList.h"
 #include "game/gui/map/tests/MapViewFixture.h"
+#include "game/world/WorldPauseHolder.h"
 
 namespace {
 

@@ -21,13 +21,14 @@
 #include "game/gui/saveload/SaveScreenDialogs.h"
 #include "game/gui/saveload/WLoadMissionScreen.h"
 #include "game/gui/saveload/WSaveCharScreen.h"
+#include "game/gui/saveload/tests/ScriptedDialogs.h"
 #include "game/world/World.h"
 #include "game/world/tests/WorldFixture.h"
 #include "tests/support/TempDrive.h"
 
 namespace {
 
-class CharacterScreenTest : public controltest::ControlTest {
+class CharacterScreenTest : public controltest::ControlTest, protected saveloadtest::ScriptedDialogs {
 protected:
     CharacterScreenTest() {
         manager.setSize(Point(800, 600));
@@ -38,21 +39,9 @@ protected:
         Language::resetForTests();
         Language::interfaceTexts.insert(String("saveFile_fail"), String("saveFile_fail"));
         Language::interfaceTexts.insert(String("saveLoad_confirmOverwrite"), String("replace <name>?"));
-        SaveScreenDialogs& dialogs = saveScreenDialogs();
-        dialogs.askName = [this](WWindow*, const String& start, String& typed) {
-            startTexts.emplace_back(start.c_str());
-            typed = String(typedName.c_str());
-            return true;
-        };
-        dialogs.confirm = [this](WWindow*, const String& question) {
-            questions.emplace_back(question.c_str());
-            return true;
-        };
-        dialogs.showError = [this](WWindow*, const String& message) { errors.emplace_back(message.c_str()); };
     }
     ~CharacterScreenTest() override {
         while (WWindow* child = manager.firstChild()) delete child;
-        resetSaveScreenDialogs();
         Language::resetForTests();
     }
 
@@ -85,8 +74,6 @@ protected:
 
     testsupport::TempDrive drive;
     worldtest::ScopedWorld world;
-    std::string typedName = "Typed";
-    std::vector<std::string> startTexts, questions, errors;
 };
 
 TEST_F(CharacterScreenTest, saveModeWithNoFilesShowsOnlyTheCharacterRowAndDotsEndTheLabel) {

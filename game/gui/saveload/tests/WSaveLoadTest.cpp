@@ -19,6 +19,7 @@
 #include "engine/stream/BOStream.h"
 #include "game/gui/saveload/SaveScreenDialogs.h"
 #include "game/gui/saveload/WSaveLoad.h"
+#include "game/gui/saveload/tests/ScriptedDialogs.h"
 #include "game/world/tests/WorldFixture.h"
 #include "tests/support/TempDrive.h"
 
@@ -34,7 +35,7 @@ std::string saveBytes(const std::string& leader) {
     return std::string(file->text().c_str(), file->text().length()) + "rest of the game";
 }
 
-class SaveLoadScreenTest : public controltest::ControlTest {
+class SaveLoadScreenTest : public controltest::ControlTest, protected saveloadtest::ScriptedDialogs {
 protected:
     SaveLoadScreenTest() {
         manager.setSize(Point(800, 600));
@@ -47,21 +48,9 @@ protected:
             Language::interfaceTexts.insert(String(key), String(key));
         Language::interfaceTexts.insert(String("saveLoad_confirmOverwrite"), String("replace <name>?"));
         Language::interfaceTexts.insert(String("saveLoad_confirmDelete"), String("delete <name>?"));
-        SaveScreenDialogs& dialogs = saveScreenDialogs();
-        dialogs.askName = [this](WWindow*, const String& start, String& typed) {
-            startTexts.emplace_back(start.c_str());
-            typed = String(typedName.c_str());
-            return true;
-        };
-        dialogs.confirm = [this](WWindow*, const String& question) {
-            questions.emplace_back(question.c_str());
-            return answerYes;
-        };
-        dialogs.showError = [this](WWindow*, const String& message) { errors.emplace_back(message.c_str()); };
     }
     ~SaveLoadScreenTest() override {
         while (WWindow* child = manager.firstChild()) delete child;
-        resetSaveScreenDialogs();
         Language::resetForTests();
         Options::resetForTests();
     }
@@ -90,9 +79,6 @@ protected:
 
     testsupport::TempDrive drive;
     worldtest::ScopedWorld world;
-    std::string typedName = "Typed";
-    bool answerYes = true;
-    std::vector<std::string> startTexts, questions, errors;
 };
 
 TEST_F(SaveLoadScreenTest, listsSaveFilesNewestFirstWithTheirBaseNamesOnly) {

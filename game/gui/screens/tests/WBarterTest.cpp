@@ -3,6 +3,8 @@
 // quartermaster's stock and scrip, and what is left when the screen goes.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,7 +73,7 @@ protected:
         main->openWindow(InGameWindow::kGameView);
         manager.flushDeletes();
         theCampaign = previousCampaign_;
-        barterPlayer = barterTrader = pendingBarterItem = EntityHandle();
+        pendingBarterItem = EntityHandle();
         Language::resetForTests();
     }
 
@@ -130,12 +132,14 @@ protected:
         }
         return {};
     }
-    /// A cell of the table carrying the item, as the offer rows do.
-    WIIBase* cell(EntityHandle item) {
-        auto* made = new WIIBase(main->barterTable, Rect(0, 0, 10, 10), EventCallback(), EventCallback());
+    /// A cell of the window carrying the item, as the inventory rows do.
+    static WIIBase* cellOn(WWindow* owner, EntityHandle item) {
+        auto* made = new WIIBase(owner, Rect(0, 0, 10, 10), EventCallback(), EventCallback());
         made->item = item;
         return made;
     }
+    /// A cell of the table carrying the item, as the offer rows do.
+    WIIBase* cell(EntityHandle item) { return cellOn(main->barterTable, item); }
     /// Runs the table's frame: its lists rebuild, then the table looks at them.
     void frame() {
         table().playerOffers->tick();
@@ -167,12 +171,12 @@ TEST_F(BarterTest, equalOffersChangeHandsAndTheOfferButtonFollowsTheTotalsEveryF
     give(trader, "rope", 1, 50);
     give(trader, "lamp", 1, 30);
     open();
-    WBarterTable::offerItem(main, 0, tablePlayer, stackNamed(player, "knife"), -1);
-    WBarterTable::offerItem(main, 0, tableTrader, stackNamed(trader, "rope"), -1);
+    table().offerItem(main, 0, table().parties.player, stackNamed(player, "knife"), -1);
+    table().offerItem(main, 0, table().parties.trader, stackNamed(trader, "rope"), -1);
     EXPECT_EQ(manager.topModal(), nullptr) << "a stack of one moves without a question";
     frame();
     EXPECT_TRUE(table().offerButton->isEnabled()) << "50 against 50";
-    WBarterTable::offerItem(main, 0, tableTrader, stackNamed(trader, "lamp"), -1);
+    table().offerItem(main, 0, table().parties.trader, stackNamed(trader, "lamp"), -1);
     frame();
     EXPECT_FALSE(table().offerButton->isEnabled()) << "50 against 80";
     table().onOffer(nullptr);
@@ -190,6 +194,28 @@ TEST_F(BarterTest, equalOffersChangeHandsAndTheOfferButtonFollowsTheTotalsEveryF
     EXPECT_NE(main->barterTable, nullptr);
 }
 
+TEST_F(BarterTest, eachOpeningTradesBetweenTheSidesItWasOpenedFor) {
+    PricedCharacter* second = character(2);
+    give(player, "knife", 1, 50);
+    give(second, "rope", 1, 70);
+    open();
+    EXPECT_EQ(main->barter->parties.trader, trader->getHandle());
+    EXPECT_EQ(table().parties.player, player->getHandle());
+    main->openWindow(InGameWindow::kGameView);
+    manager.flushDeletes();
+
+    main->openBarter(player->getHandle(), second->getHandle());
+    ASSERT_NE(main->barterTable, nullptr);
+    EXPECT_EQ(main->barter->parties.trader, second->getHandle()) << "nothing of the last opening is left";
+    EXPECT_EQ(table().parties.trader, second->getHandle());
+    EXPECT_TRUE(trader->getBarterInventoryHandle().isNull()) << "the first trader holds no table";
+    table().offerItem(main, 0, table().parties.player, stackNamed(player, "knife"), -1);
+    table().offerItem(main, 0, table().parties.trader, stackNamed(second, "rope"), -1);
+    frame();
+    EXPECT_EQ(table().playerOffers->total, 50) << "priced between the player and this trader";
+    EXPECT_EQ(table().traderOffers->total, 70);
+}
+
 TEST_F(BarterTest, theDevelopersCheatTradesWhateverTheOffersAreWorth) {
     const bool cheats = startState().cheatsEnabled;
     startState().cheatsEnabled = false;
@@ -201,7 +227,7 @@ TEST_F(BarterTest, theDevelopersCheatTradesWhateverTheOffersAreWorth) {
     give(trader, "gem", 1, 300);
     open();
     ASSERT_NE(table().cheatButton, nullptr);
-    WBarterTable::offerItem(main, 0, tableTrader, stackNamed(trader, "gem"), -1);
+    table().offerItem(main, 0, table().parties.trader, stackNamed(trader, "gem"), -1);
     table().onOffer(nullptr);
     EXPECT_TRUE(held(player).empty()) << "nothing against 300";
     table().onCheat(nullptr);
@@ -223,7 +249,7 @@ TEST_F(BarterTest, anItemDroppedOnTheTraderLandsOnThePlayersTableAtTheFirstFrame
 TEST_F(BarterTest, aStackAsksItsCountACancelMovesNothingAndARightClickReturnsTheWholeStack) {
     give(player, "rounds", 5, 2);
     open();
-    WBarterTable::offerItem(main, 0, tablePlayer, stackNamed(player, "rounds"), -1);
+    table().offerItem(main, 0, table().parties.player, stackNamed(player, "rounds"), -1);
     auto* pad = dynamic_cast<WMoveStackInput*>(manager.topModal());
     ASSERT_NE(pad, nullptr) << "a stack of five asks";
     EXPECT_EQ(pad->maximum, 5);
@@ -232,7 +258,7 @@ TEST_F(BarterTest, aStackAsksItsCountACancelMovesNothingAndARightClickReturnsThe
     EXPECT_EQ(held(player), (Stacks{{"rounds", 5}})) << "cancelled: nothing moved";
     EXPECT_TRUE(offered(player).empty());
 
-    WBarterTable::offerItem(main, 0, tablePlayer, stackNamed(player, "rounds"), 3);
+    table().offerItem(main, 0, table().parties.player, stackNamed(player, "rounds"), 3);
     EXPECT_EQ(held(player), (Stacks{{"rounds", 2}}));
     EXPECT_EQ(offered(player), (Stacks{{"rounds", 3}}));
     IIMouseEvent rightClick(cell(stackNamed(player, "rounds", true)), 2, false, 0);
@@ -250,11 +276,6 @@ TEST_F(BarterTest, dragsAndRightClicksBetweenTheScreensOfferAndTakeBack) {
     ASSERT_NE(equip, nullptr);
     equip->tick();
     ASSERT_EQ(equip->actor, player->getHandle()) << "the squad screen shows the trading character";
-    const auto cellOn = [](WWindow* owner, EntityHandle item) {
-        auto* made = new WIIBase(owner, Rect(0, 0, 10, 10), EventCallback(), EventCallback());
-        made->item = item;
-        return made;
-    };
 
     // The squad screen: a right click offers the whole stack, a drop on the table asks for a stack.
     IIMouseEvent rightClick(cellOn(equip, stackNamed(player, "knife")), 2, false, 0);
@@ -288,6 +309,92 @@ TEST_F(BarterTest, dragsAndRightClicksBetweenTheScreensOfferAndTakeBack) {
     EXPECT_EQ(held(trader), (Stacks{{"rope", 1}}));
 }
 
+TEST_F(BarterTest, dragsBetweenThePartiesNeitherMakeNorLoseAnItemOrARound) {
+    give(player, "knife", 1, 50);
+    give(player, "rounds", 5, 2);
+    give(trader, "rope", 1, 50);
+    give(trader, "lamp", 1, 30);
+    open();
+    WSquadEquip* equip = main->squadEquip;
+    ASSERT_NE(equip, nullptr);
+    equip->tick();
+    // Every stack either party holds or offers, by name.
+    const auto everything = [&] {
+        std::map<std::string, std::int32_t> total;
+        for (Actor* party : {static_cast<Actor*>(player), static_cast<Actor*>(trader)}) {
+            for (const auto& [name, count] : held(party)) total[name] += count;
+            for (const auto& [name, count] : offered(party)) total[name] += count;
+        }
+        return total;
+    };
+    const auto where = [&] {
+        return std::vector<Stacks>{held(player), offered(player), held(trader), offered(trader)};
+    };
+    struct DragCase {
+        const char* label;
+        std::function<void()> drag;
+        bool moves;
+    };
+    const std::vector<DragCase> cases = {
+        {"the squad screen's rounds, a right click onto the table",
+         [&] {
+             IIMouseEvent click(cellOn(equip, stackNamed(player, "rounds")), 2, false, 0);
+             equip->onItemMouse(&click);
+         },
+         true},
+        {"the trader's rope dropped on the table",
+         [&] {
+             IIDragDropEvent drop(cellOn(main->barter, stackNamed(trader, "rope")), main->barterTable, 1, 1);
+             main->barter->onTraderItemDrop(&drop);
+         },
+         true},
+        {"the trader's lamp dropped on the squad screen: refused",
+         [&] {
+             IIDragDropEvent drop(cellOn(main->barter, stackNamed(trader, "lamp")), main->squadEquip, 1, 1);
+             main->barter->onTraderItemDrop(&drop);
+         },
+         false},
+        {"the offered rounds dropped on the trader's panel: refused",
+         [&] {
+             IIDragDropEvent drop(cell(stackNamed(player, "rounds", true)), main->barter, 1, 1);
+             table().onPlayerOfferDrop(&drop);
+         },
+         false},
+        {"the offered rope dropped on the squad screen: refused",
+         [&] {
+             IIDragDropEvent drop(cell(stackNamed(trader, "rope", true)), main->squadEquip, 1, 1);
+             table().onTraderOfferDrop(&drop);
+         },
+         false},
+        {"the offered rounds back with a right click",
+         [&] {
+             IIMouseEvent click(cell(stackNamed(player, "rounds", true)), 2, false, 0);
+             table().onPlayerOfferMouse(&click);
+         },
+         true},
+        {"the squad screen's knife dropped on the table",
+         [&] {
+             IIDragDropEvent drop(cellOn(equip, stackNamed(player, "knife")), main->barterTable, 1, 1);
+             equip->onItemDrop(&drop);
+         },
+         true},
+        {"the exchange", [&] { table().onOffer(nullptr); }, true},
+    };
+    const std::map<std::string, std::int32_t> before = everything();
+    ASSERT_EQ(before.at("rounds"), 5);
+    for (const DragCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::vector<Stacks> placed = where();
+        c.drag();
+        frame();
+        EXPECT_EQ(manager.topModal(), nullptr) << "nothing asked";
+        EXPECT_EQ(everything(), before);
+        EXPECT_EQ(where() != placed, c.moves);
+    }
+    EXPECT_EQ(held(player), (Stacks{{"rope", 1}, {"rounds", 5}}));
+    EXPECT_EQ(held(trader), (Stacks{{"knife", 1}, {"lamp", 1}}));
+}
+
 TEST_F(BarterTest, moneyTheTraderDoesNotTakeIsRefusedWithTheGamesText) {
     struct MoneyCase {
         const char* label;
@@ -304,7 +411,7 @@ TEST_F(BarterTest, moneyTheTraderDoesNotTakeIsRefusedWithTheGamesText) {
         give(player, c.money, 1, 1);
         open();
         testsupport::WarningCapture reported;
-        WBarterTable::offerItem(main, 0, tablePlayer, stackNamed(player, c.money), -1);
+        table().offerItem(main, 0, table().parties.player, stackNamed(player, c.money), -1);
         EXPECT_EQ(reported.contains("Not that money."), c.refused);
         EXPECT_EQ(offered(player).empty(), c.refused);
         main->openWindow(InGameWindow::kGameView);
@@ -320,7 +427,7 @@ TEST_F(BarterTest, moneyTheTraderDoesNotTakeIsRefusedWithTheGamesText) {
 TEST_F(BarterTest, anItemTheReceiverRefusesGoesBackToItsGiver) {
     give(player, "knife", 1, 50);
     open();
-    WBarterTable::offerItem(main, 0, tablePlayer, stackNamed(player, "knife"), -1);
+    table().offerItem(main, 0, table().parties.player, stackNamed(player, "knife"), -1);
     const EntityHandle own = trader->getInventoryHandle();
     auto* refusing = Entity::createOfClass<RefusingStock>(Inventory::classType(), true);
     trader->setInventoryHandle(refusing->getHandle());
@@ -337,8 +444,8 @@ TEST_F(BarterTest, theTableLeavesNothingBehindAndReopeningItLosesNoItem) {
     world->flushDeletedEntities();
     const std::int32_t before = world->countEntities();
     open();
-    WBarterTable::offerItem(main, 0, tablePlayer, stackNamed(player, "knife"), -1);
-    WBarterTable::offerItem(main, 0, tableTrader, stackNamed(trader, "rope"), 1);
+    table().offerItem(main, 0, table().parties.player, stackNamed(player, "knife"), -1);
+    table().offerItem(main, 0, table().parties.trader, stackNamed(trader, "rope"), 1);
     // The player talks to the trader again while the screen is open.
     main->openBarter(player->getHandle(), trader->getHandle());
     ASSERT_NE(main->barterTable, nullptr);
@@ -359,7 +466,7 @@ TEST_F(BarterTest, theTableLeavesNothingBehindAndReopeningItLosesNoItem) {
 TEST_F(BarterTest, aTraderWhoLeavesTheWorldClosesTheScreenAtTheNextFrame) {
     give(player, "knife", 1, 50);
     open();
-    WBarterTable::offerItem(main, 0, tablePlayer, stackNamed(player, "knife"), -1);
+    table().offerItem(main, 0, table().parties.player, stackNamed(player, "knife"), -1);
     trader->remove();
     main->barter->tick();
     EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView);
@@ -444,8 +551,8 @@ TEST_F(BarterTest, aGambleMovesTheLosersStakeAndARefusalMovesNothing) {
         open(InGameWindow::kGamble);
         EXPECT_EQ(table().gambleButton != nullptr, true);
         EXPECT_EQ(table().offerButton, nullptr);
-        WBarterTable::offerItem(main, 1, tablePlayer, stackNamed(player, "coin"), -1);
-        WBarterTable::offerItem(main, 1, tableTrader, stackNamed(trader, "gem"), -1);
+        table().offerItem(main, 1, table().parties.player, stackNamed(player, "coin"), -1);
+        table().offerItem(main, 1, table().parties.trader, stackNamed(trader, "gem"), -1);
         rigRoll(25, c.win);
         const std::int32_t hateBefore = trader->gambleHate;
         testsupport::WarningCapture reported;
@@ -482,9 +589,9 @@ TEST_F(BarterTest, theQuartermastersScripBalancesTheOffersAndItsStockIsWrittenBa
     const EntityHandle rope = trader->getInventory(false).front();
     dynamic_cast<Collectable*>(liveEntity(rope))->valueBase = 100;
 
-    WBarterTable::offerItem(main, 0, tablePlayer, stackNamed(player, "knife"), 4);
+    table().offerItem(main, 0, table().parties.player, stackNamed(player, "knife"), 4);
     EXPECT_EQ(offered(trader), (Stacks{{"scripQEL", 40}})) << "the quartermaster pays 40";
-    WBarterTable::offerItem(main, 0, tableTrader, rope, 1);
+    table().offerItem(main, 0, table().parties.trader, rope, 1);
     EXPECT_EQ(offered(trader), (Stacks{{"Rope", 1}})) << "its scrip goes";
     EXPECT_EQ(offered(player), (Stacks{{"knife", 4}, {"scripQEL", 60}})) << "the player pays the rest";
     EXPECT_EQ(held(player), (Stacks{{"scripQEL", 40}}));

@@ -75,11 +75,7 @@ protected:
         owner->carried = carried->getHandle();
         owner->offer = offer->getHandle();
     }
-    ~InventoryPanelTest() override {
-        barterPlayer = EntityHandle();
-        barterTrader = EntityHandle();
-        Language::resetForTests();
-    }
+    ~InventoryPanelTest() override { Language::resetForTests(); }
 
     ShelfItem* stock(Inventory* into, const char* category, std::int32_t count = 1) {
         ShelfItem* item = ShelfItem::create(category, count);
@@ -168,8 +164,6 @@ TEST_F(InventoryPanelTest, theWeightLineRoundsFractionsUpToOneAndTruncatesTheRes
 
 TEST_F(InventoryPanelTest, tradeModeTotalsTheOfferAtThePlayersPrices) {
     ShelfOwner* trader = worldtest::TestUnit::create<ShelfOwner>(Vector3(12.0f, 0.0f, 10.0f));
-    barterPlayer = owner->getHandle();
-    barterTrader = trader->getHandle();
     owner->sellPrice = 7;
     owner->barterPrice = 11;
     stock(offer, "food");
@@ -177,6 +171,7 @@ TEST_F(InventoryPanelTest, tradeModeTotalsTheOfferAtThePlayersPrices) {
     stock(carried, "food");
     makePanel();
     panel->tradeMode = 1;
+    panel->tradeParties = BarterParties{owner->getHandle(), trader->getHandle()};
     panel->refresh();
     EXPECT_EQ(panel->list->items().size(), 2u) << "the offer, not the inventory";
     EXPECT_EQ(panel->total, 14);
@@ -190,6 +185,7 @@ TEST_F(InventoryPanelTest, tradeModeTotalsTheOfferAtThePlayersPrices) {
     auto* traderPanel = new WInvActor(&manager, trader->getHandle(), Rect(200, 0, 380, 430), receiver.callback(),
                                       receiver.callback(), false);
     traderPanel->tradeMode = 1;
+    traderPanel->tradeParties = panel->tradeParties;
     traderPanel->refresh();
     EXPECT_EQ(traderPanel->total, 22);
 

@@ -56,7 +56,7 @@ protected:
         manager.flushDeletes();
         Language::interfaceTexts.clear();
         movieQueue().clear();
-        briefingVoicePath = String();
+        WKavdex::pendingSpeech = String();
         WKavdex::resetForTests();
     }
     /// A new game window, as at the start of a mission, over the fresh World the old one left, prepared first.
@@ -166,7 +166,7 @@ TEST_F(KavdexScreenTest, aFreshStartShowsTheBriefingWithTheStartButtonAndPlaysIt
     startSound();
     startMission([] {
         theWorld->addDataEntry(String("Briefing"), String("Hold the outpost."));
-        briefingVoicePath = String("sound/game/BUTN_Text.wav");
+        WKavdex::pendingSpeech = String("sound/game/BUTN_Text.wav");
     });
     ASSERT_NE(screen(), nullptr);
     EXPECT_EQ(theWorld->pauseCount, 1);
@@ -178,7 +178,7 @@ TEST_F(KavdexScreenTest, aFreshStartShowsTheBriefingWithTheStartButtonAndPlaysIt
     EXPECT_EQ(voice->fileName, String("sound/game/BUTN_Text.wav"));
     EXPECT_EQ(voice->soundClass, 1);
     EXPECT_FALSE(voice->loop);
-    EXPECT_TRUE(briefingVoicePath.empty()) << "played once";
+    EXPECT_TRUE(WKavdex::pendingSpeech.empty()) << "played once";
     EXPECT_TRUE(soundManager().isPlaying(SoundManager::kSpeechKey));
     main->openWindow(InGameWindow::kGameView);
     EXPECT_FALSE(soundManager().isPlaying(SoundManager::kSpeechKey)) << "closing stops the speech";
@@ -199,10 +199,10 @@ TEST_F(KavdexScreenTest, aBriefingSpeechFromOutsideTheDataTreeIsNotPlayed) {
     main->openWindow(InGameWindow::kWristComputer);
     for (const char* path : {"/c:/outside.wav", "c:outside.wav"}) {
         SCOPED_TRACE(path);
-        briefingVoicePath = String(path);
+        WKavdex::pendingSpeech = String(path);
         drawn();
         EXPECT_EQ(soundManager().findVoice(SoundManager::kSpeechKey), nullptr);
-        EXPECT_TRUE(briefingVoicePath.empty()) << "asked once all the same";
+        EXPECT_TRUE(WKavdex::pendingSpeech.empty()) << "asked once all the same";
     }
     main->openWindow(InGameWindow::kGameView);
     manager.flushDeletes();

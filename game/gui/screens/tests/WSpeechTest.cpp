@@ -31,7 +31,6 @@ protected:
         mate = worldtest::TestUnit::create(Vector3(12.0f, 0.0f, 10.0f));
         worldtest::give(*world, mate, 1);
     }
-    ~SpeechTest() override { barterPlayer = barterTrader = EntityHandle(); }
 
     /// What the window offers: gamble, barter, recruit.
     static std::vector<bool> offered(const WSpeech& window) {

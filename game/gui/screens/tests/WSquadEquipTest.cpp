@@ -64,7 +64,7 @@ protected:
         bo = member(Vector3(22.0f, 0.0f, 20.0f));
     }
     ~SquadEquipTest() override {
-        barterPlayer = barterTrader = pendingBarterItem = EntityHandle();
+        pendingBarterItem = EntityHandle();
         Language::resetForTests();
     }
 
@@ -86,7 +86,12 @@ protected:
     }
     WSquadEquip* openScreen(std::int32_t id = 1) {
         choose({ada});
-        main->openWindow(id);
+        // The barter screen opens for its two sides, as the game opens it.
+        if (id == InGameWindow::kBarter) {
+            main->openBarter(ada->getHandle(), bo->getHandle());
+        } else {
+            main->openWindow(id);
+        }
         if (main->squadEquip != nullptr) main->squadEquip->tick();
         return main->squadEquip;
     }
@@ -160,7 +165,7 @@ TEST_F(SquadEquipTest, theScreenShowsTheFirstSelectedOrTheBarterPartnerAndCloses
     choose({ada});
     main->openWindow(6);
     ASSERT_NE(main->squadEquip, nullptr);
-    barterPlayer = bo->getHandle();
+    main->barter->parties.player = bo->getHandle();
     main->squadEquip->tick();
     EXPECT_EQ(main->squadEquip->actor, bo->getHandle());
 }
@@ -217,7 +222,6 @@ TEST_F(SquadEquipTest, aRightClickHandsTheWholeStackToTheOpenPartnerWithoutAskin
     for (const Case& c : cases) {
         WSquadEquip* screen = openScreen(c.id);
         ASSERT_NE(screen, nullptr) << c.label;
-        barterPlayer = ada->getHandle();
         screen->tick();
         EquipItem* rounds = item([](EquipItem& i) { i.ammo = true, i.count = 12; });
         if (main->loot != nullptr) main->loot->target = bo->getHandle();
@@ -283,7 +287,7 @@ TEST_F(SquadEquipTest, dropsGiveInReachTradeWithTradersAndDropTheAskedCountOnThe
         ada->inReach = true;
         world->multiplayer = 0;
         world->setRelation(0, 1, 2);
-        barterPlayer = barterTrader = pendingBarterItem = EntityHandle();
+        pendingBarterItem = EntityHandle();
         c.setUp();
         EquipItem* thing = item();
         main->worldView->hoveredEntity = c.under != nullptr ? c.under->getHandle() : EntityHandle();
@@ -308,7 +312,7 @@ TEST_F(SquadEquipTest, dropsGiveInReachTradeWithTradersAndDropTheAskedCountOnThe
         EXPECT_EQ(main->barter != nullptr, c.barterOpens) << c.label;
         if (c.barterOpens) {
             EXPECT_EQ(pendingBarterItem, thing->getHandle()) << c.label;
-            EXPECT_EQ(barterTrader, trader->getHandle()) << c.label;
+            EXPECT_EQ(main->barter->parties.trader, trader->getHandle()) << c.label;
         }
         main->openWindow(0);
         manager.flushDeletes();
@@ -409,7 +413,6 @@ TEST_F(SquadEquipTest, dropsOnTheArmourCellAHandOrAnOpenPartnerWindowGoWhereThey
     for (const Case& c : cases) {
         WSquadEquip* screen = openScreen(c.id);
         ASSERT_NE(screen, nullptr) << c.label;
-        barterPlayer = ada->getHandle();
         screen->tick();
         if (main->loot != nullptr) main->loot->target = bo->getHandle();
         if (main->steal != nullptr) main->steal->victim = bo->getHandle();
