@@ -2,7 +2,7 @@
 // data in a real window through SDL on a private X server, the window in
 // review over a generated character (its back, buttons, stat counters and
 // record tabs) and creating one (its tag boxes, trait rows and the preview
-// of the new character's body as its race changes); read back from the
+// of the new character's body as its race and sex change); read back from the
 // server's screen.
 // Skipped where no Xvfb is installed.
 #include <gtest/gtest.h>
@@ -192,7 +192,7 @@ TEST_F(CharacterSmokeTest, creationShowsTheTagBoxesAndTheTraitRows) {
     app.uninit();
 }
 
-TEST_F(CharacterSmokeTest, creationPreviewShowsTheBodyOfEachRaceChosen) {
+TEST_F(CharacterSmokeTest, creationPreviewShowsAndTurnsTheBodyOfEachRaceAndSexChosen) {
     realwindow::Session display(realwindow::Session::Ci::Keep);
     if (!display.running()) GTEST_SKIP() << display.problem();
     ASSERT_TRUE(start());
@@ -213,26 +213,31 @@ TEST_F(CharacterSmokeTest, creationPreviewShowsTheBodyOfEachRaceChosen) {
     const Rect preview = window->identity->spriteView->rect();
 
     // Each usable race's body, told by a colour of its own: a man's blue
-    // shirt, a violet robe, green skin, a painted orange frame.
+    // shirt, a violet robe, green skin, a painted orange frame; then, the
+    // sex changed, a woman's red shirt.
     struct Case {
         const char* race;
+        bool female;
         const char* sprite;
         bool (*colour)(int red, int green, int blue);
     };
     const Case cases[] = {
-        {"QEL", "sprites/characters/HumanMale.spr",
+        {"QEL", false, "sprites/characters/HumanMale.spr",
          [](int r, int g, int b) { return b > 130 && r < 100 && b > g + 30; }},
-        {"Sereth", "sprites/characters/Sereth.spr",
+        {"Sereth", false, "sprites/characters/Sereth.spr",
          [](int r, int g, int b) { return r > 70 && b > 100 && r > g + 20 && b > g + 30; }},
-        {"Brakka", "sprites/characters/Brakka.spr",
+        {"Brakka", false, "sprites/characters/Brakka.spr",
          [](int r, int g, int b) { return g > 110 && g > r + 20 && g > b + 40; }},
-        {"Gearframe", "sprites/robots/Gearframe.spr",
+        {"Gearframe", false, "sprites/robots/Gearframe.spr",
          [](int r, int g, int b) { return r > 150 && g > 80 && g < r - 50 && b < g - 30; }},
+        {"QEL", true, "sprites/characters/HumanFemale.spr",
+         [](int r, int g, int b) { return r > 140 && g < 90 && b < 80; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.race);
         window->pendingRace = String(c.race);
         window->updateSheet();
+        if (c.female != (actor->getBaseAttributes().traits[Traits::Sex] == 1)) window->identity->onSex(nullptr);
         EXPECT_EQ(std::string(actor->spritePath.c_str()), c.sprite);
         // The screen may show an earlier frame for a while: read it until the body's colour is there.
         apptest::ServerScreen shot;
