@@ -2,22 +2,31 @@
 // every sequence a character plays shows in eight directions, the postures
 // and the death drawn apart, tiles whose pictures fill the boxes they stand
 // for, and impact effects that play for as long as the effects step them.
+// The races' bodies as the starter data holds them: one for every race, sex
+// and armour a new character can have, each with every sequence, the
+// fighter's feet, a height a wall hides, and a look of its own.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "data/core/art/generator/SkirmishArt.h"
+#include "engine/dictionary/Dictionary.h"
 #include "engine/file/RamFile.h"
 #include "engine/image/ImageZAR.h"
 #include "engine/map/Tile.h"
 #include "engine/map/TileData.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/stream/BIStream.h"
+#include "game/core/Appearance.h"
+#include "game/core/GameData.h"
 
 namespace {
 
@@ -33,12 +42,20 @@ struct BytesFile {
     Ref<RamFile> file;
 };
 
-Ref<Sprite> readFighter() {
+Ref<Sprite> readSprite(std::string text) {
     Ref<Sprite> sprite = makeRef<Sprite>();
-    BytesFile bytes(skirmishart::spriteBytes());
+    BytesFile bytes(std::move(text));
     BIStream in(true, bytes.file.get());
     sprite->readWithImages(in);
     return in.failed() ? nullptr : sprite;
+}
+
+Ref<Sprite> readFighter() { return readSprite(skirmishart::spriteBytes()); }
+
+/// A file of the starter data as it is committed; empty when missing.
+std::string committedStarterFile(const std::string& path) {
+    std::ifstream in(std::string(QEL_STARTER_DATA) + "/" + path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 ImageZAR* picture(const Sprite& sprite, int sequence, int entry, int direction) {
@@ -70,47 +87,147 @@ bool samePicture(ImageZAR& a, ImageZAR& b) {
     return true;
 }
 
-TEST(SkirmishArtTest, everySequenceACharacterPlaysShowsAPictureInEightDirections) {
-    Ref<Sprite> sprite = readFighter();
-    ASSERT_TRUE(sprite);
-    // Every name a character's posture and action compose, the changes of posture and the violent deaths.
-    std::vector<std::string> names = {"StandCrouch",   "CrouchStand",    "CrouchProne",     "ProneCrouch",
-                                      "StandClimb",    "StandClimbup",   "StandClimbdown",  "StandMagichigh",
-                                      "StandMagiclow", "CrouchMagiclow", "DeathExplode",    "DeathElectrify",
-                                      "DeathFire",     "DeathMelt",      "DeathCutinhalf",  "DeathBighole",
-                                      "DeathRiddled"};
+/// Every name a character's posture and action compose, the changes of posture and the violent deaths.
+std::vector<std::string> sequencesACharacterPlays() {
+    std::vector<std::string> names = {
+        "StandCrouch",    "CrouchStand",    "CrouchProne",    "ProneCrouch",    "StandClimb",   "StandClimbup",
+        "StandClimbdown", "StandMagichigh", "StandMagiclow",  "CrouchMagiclow", "DeathExplode", "DeathElectrify",
+        "DeathFire",      "DeathMelt",      "DeathCutinhalf", "DeathBighole",   "DeathRiddled"};
     for (const char* posture : {"Stand", "Crouch", "Prone"}) {
         names.push_back(posture);
         for (const char* action :
-             {"Walk", "Run", "Attack", "Single", "Burst", "Breathe", "Death", "Fallback", "Fallforward", "Fallenback",
-              "Fallenforward", "Getupback", "Getupforward", "Pickup", "Armed", "Unarmed", "Arming", "Unarming",
-              "Recoil", "Dodge", "DodgeOne", "DodgeTwo", "Magic"})
+             {"Walk",         "Run",      "Attack",      "Single",     "Burst",         "Breathe",
+              "Death",        "Fallback", "Fallforward", "Fallenback", "Fallenforward", "Getupback",
+              "Getupforward", "Pickup",   "Armed",       "Unarmed",    "Arming",        "Unarming",
+              "Recoil",       "Dodge",    "DodgeOne",    "DodgeTwo",   "Magic"})
             names.push_back(std::string(posture) + action);
     }
-    for (const std::string& name : names) {
+    return names;
+}
+
+void expectEverySequenceShowsInEightDirections(const Sprite& sprite) {
+    // Sequences share animations: each frame's pictures are looked at once.
+    std::set<std::pair<int, int>> seen;
+    for (const std::string& name : sequencesACharacterPlays()) {
         SCOPED_TRACE(name);
-        const int sequence = sprite->findSequence(String(name.c_str()));
+        const int sequence = sprite.findSequence(String(name.c_str()));
         ASSERT_NE(sequence, -1);
-        const SpriteAnimation* animation = sprite->getAnimation(sprite->getSequenceAnimation(sequence));
+        const SpriteAnimation* animation = sprite.getAnimation(sprite.getSequenceAnimation(sequence));
         ASSERT_NE(animation, nullptr);
         ASSERT_EQ(animation->directionCount(), 8);
-        for (int entry = 0; entry < sprite->getSequenceFrameCount(sequence); ++entry) {
-            const int frame = sprite->getSequenceFrame(sequence, entry);
+        for (int entry = 0; entry < sprite.getSequenceFrameCount(sequence); ++entry) {
+            const int frame = sprite.getSequenceFrame(sequence, entry);
             if (frame < 0) {
                 // A command; the impact's three values follow it.
                 if (frame == kImpactWithData) entry += 3;
                 continue;
             }
             ASSERT_LT(frame, animation->frameCount());
+            if (!seen.insert({sprite.getSequenceAnimation(sequence), frame}).second) continue;
             for (int d = 0; d < 8; ++d) {
-                ImageZAR* image = picture(*sprite, sequence, entry, d);
+                ImageZAR* image = picture(sprite, sequence, entry, d);
                 ASSERT_NE(image, nullptr);
                 EXPECT_LT(topRow(*image), image->height());
             }
         }
     }
-    EXPECT_NE(sprite->findSequence(String("default")), -1);
-    EXPECT_NE(sprite->findSequence(String("Death")), -1);
+    EXPECT_NE(sprite.findSequence(String("default")), -1);
+    EXPECT_NE(sprite.findSequence(String("Death")), -1);
+}
+
+TEST(SkirmishArtTest, everySequenceACharacterPlaysShowsAPictureInEightDirections) {
+    Ref<Sprite> sprite = readFighter();
+    ASSERT_TRUE(sprite);
+    expectEverySequenceShowsInEightDirections(*sprite);
+}
+
+/// The races a new character can take (the race table's usable list), and
+/// the one the starter missions' and ready-made fighters are.
+std::vector<String> racesCharactersAreMadeOf() {
+    Dictionary table;
+    const std::string text = committedStarterFile("tables/races.txt");
+    EXPECT_TRUE(table.parse(text.c_str(), String("tables/races.txt")));
+    std::vector<String> races = GameData::readNameList(table.Find(String("usable_races")));
+    races.push_back(String("Human"));
+    return races;
+}
+
+TEST(SkirmishArtTest, eachBodyACharacterCanWearOpensWithEverySequenceTheFightersFeetAndAHeightAWallHides) {
+    const std::vector<String> races = racesCharactersAreMadeOf();
+    ASSERT_GE(races.size(), 5u);
+    Ref<Sprite> fighter = readFighter();
+    ASSERT_TRUE(fighter);
+    const Ref<Tile> wall = skirmishart::tileFor(skirmishart::kWallXTile);
+    ASSERT_TRUE(wall);
+    std::set<std::string> worn;
+    for (const String& race : races) {
+        for (const char* sex : {"Male", "Female"}) {
+            for (const char* armour : {"", "Leather", "Metal", "Environmental", "Power"}) {
+                if (*armour != '\0' && !raceSupportsItemType(race, String(armour), String("Stand"))) continue;
+                const String path = buildCharacterSpritePath(String(sex), race, String(armour));
+                SCOPED_TRACE(std::string(race.c_str()) + " " + sex + " " + armour + ": " + path.c_str());
+                ASSERT_FALSE(path.empty());
+                if (!worn.insert(path.c_str()).second) continue;
+                Ref<Sprite> body = readSprite(committedStarterFile(path.c_str()));
+                ASSERT_TRUE(body) << "missing or unreadable";
+                expectEverySequenceShowsInEightDirections(*body);
+                // As wide and deep as the fighter, standing on the same feet; lower than a wall, which hides it.
+                EXPECT_EQ(body->boundingBox()[0], fighter->boundingBox()[0]);
+                EXPECT_EQ(body->boundingBox()[2], fighter->boundingBox()[2]);
+                EXPECT_GT(body->boundingBox()[1], 0);
+                EXPECT_LT(body->boundingBox()[1], wall->size.y);
+                EXPECT_EQ(body->footPosition(), fighter->footPosition());
+            }
+        }
+    }
+    // Every body drawn is one a character can wear.
+    std::set<std::string> drawn;
+    for (const skirmishart::ArtFile& art : skirmishart::bodyArtFiles()) drawn.insert(art.path);
+    EXPECT_EQ(drawn, worn);
+}
+
+TEST(SkirmishArtTest, eachBodysDefaultTurnsTheStandingFigureRoundFrameByFrame) {
+    for (const skirmishart::ArtFile& art : skirmishart::bodyArtFiles()) {
+        SCOPED_TRACE(art.path);
+        Ref<Sprite> body = readSprite(art.bytes);
+        ASSERT_TRUE(body);
+        // The character window's preview steps the default's frames, facing as the body does.
+        const SpriteAnimation* turn =
+            body->getAnimation(body->getSequenceAnimation(body->findSequence(String("default"))));
+        ASSERT_NE(turn, nullptr);
+        ASSERT_EQ(turn->frameCount(), 8);
+        const int stand = body->findSequence(String("Stand"));
+        for (int step = 0; step < 8; ++step) {
+            for (int direction = 0; direction < 8; ++direction) {
+                ImageZAR* shown = turn->cell(step, direction)->parts[0].image.get();
+                ImageZAR* standing = picture(*body, stand, 0, (direction + step) % 8);
+                ASSERT_TRUE(shown && standing);
+                EXPECT_TRUE(samePicture(*shown, *standing)) << step << " " << direction;
+            }
+        }
+    }
+}
+
+TEST(SkirmishArtTest, eachBodyLooksUnlikeTheOthersAndTheFighter) {
+    std::vector<std::pair<std::string, Ref<Sprite>>> sprites = {{"fighter", readFighter()}};
+    for (const skirmishart::ArtFile& art : skirmishart::bodyArtFiles())
+        sprites.emplace_back(art.path, readSprite(art.bytes));
+    for (const auto& [path, sprite] : sprites) ASSERT_TRUE(sprite) << path;
+    // Standing, seen from the front and from the side.
+    for (const int direction : {1, 3}) {
+        for (std::size_t i = 0; i < sprites.size(); ++i) {
+            for (std::size_t j = i + 1; j < sprites.size(); ++j) {
+                const auto stand = [&](const Sprite& s) {
+                    return picture(s, s.findSequence(String("StandBreathe")), 0, direction);
+                };
+                ImageZAR* a = stand(*sprites[i].second);
+                ImageZAR* b = stand(*sprites[j].second);
+                ASSERT_TRUE(a && b);
+                EXPECT_FALSE(samePicture(*a, *b))
+                    << sprites[i].first << " and " << sprites[j].first << " in " << direction;
+            }
+        }
+    }
 }
 
 TEST(SkirmishArtTest, eachImpactEffectOpensWithADefaultAndFramesEnoughForItsSteps) {
@@ -125,8 +242,8 @@ TEST(SkirmishArtTest, eachImpactEffectOpensWithADefaultAndFramesEnoughForItsStep
     const std::vector<skirmishart::ArtFile> files = skirmishart::artFiles();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        const auto art = std::find_if(files.begin(), files.end(),
-                                      [&](const skirmishart::ArtFile& f) { return f.path == c.path; });
+        const auto art =
+            std::find_if(files.begin(), files.end(), [&](const skirmishart::ArtFile& f) { return f.path == c.path; });
         ASSERT_NE(art, files.end());
         Ref<Sprite> sprite = makeRef<Sprite>();
         BytesFile bytes(art->bytes);

@@ -167,6 +167,7 @@ private:
 // The values pin a crowded fight of template-made fighters, each keeping the
 // name it was placed with (the faster walks over squads and lists matched the
 // plain ones tick for tick): a change of walk must leave every tick unchanged.
+// They changed once, when the fighters began to wear their race's body.
 TEST_F(SkirmishCopiesTest, aCrowdedWorldTicksToTheSameStateEveryTick) {
     CrowdedWorld crowded(1);
     World* world = crowded.world;
@@ -186,8 +187,8 @@ TEST_F(SkirmishCopiesTest, aCrowdedWorldTicksToTheSameStateEveryTick) {
         }
     }
     EXPECT_EQ(world->tickCount, kTicks);
-    EXPECT_EQ(heard, 2611) << "the sides met and their controllers relayed what they saw and heard";
-    EXPECT_EQ(folded, 431693258u);
+    EXPECT_EQ(heard, 2697) << "the sides met and their controllers relayed what they saw and heard";
+    EXPECT_EQ(folded, 3863130341u);
 }
 
 // Fighters walk their patrols and paths, fight, die and open doors; after

@@ -186,7 +186,7 @@ TEST_F(SkirmishFightTest, aGuardTakesCoverAndACowardFlees) {
     constexpr std::int32_t kGuard = 2;
     // The guard stands a few units south of the shelter's first wall, the
     // coward across it, farther off: the wall lies between them.
-    data.write("missions/wary.mis", sidesBytes({{"Coward", "Guard"}, {{50.0f, 38.0f}, {40.0f, 22.0f}}}));
+    data.write("missions/wary.mis", sidesBytes({{"Coward", "Guard"}, {{50.0f, 42.0f}, {40.0f, 22.0f}}}));
     const RunWorld run;
     // How far each side's fighter went while holding each demeanour.
     std::map<std::int32_t, std::map<std::string, float>> travelled;

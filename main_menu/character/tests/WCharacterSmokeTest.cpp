@@ -1,24 +1,31 @@
 // The character window as a player sees it: the application on the starter
 // data in a real window through SDL on a private X server, the window in
 // review over a generated character (its back, buttons, stat counters and
-// record tabs) and creating one (its tag boxes and trait rows); read back
-// from the server's screen.
+// record tabs) and creating one (its tag boxes, trait rows and the preview
+// of the new character's body as its race and sex change); read back from the
+// server's screen.
 // Skipped where no Xvfb is installed.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
+#include <vector>
 
 #include "common/CommandLine.h"
 #include "common/WQELButton.h"
 #include "common/WQELSpinner.h"
 #include "common/WQELText.h"
 #include "engine/format/ImageFormatManager.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/image/Image.h"
+#include "engine/render/Render.h"
 #include "game/core/CharacterSheet.h"
 #include "game/entity/actor/Actor.h"
+#include "game/gui/screens/WEntityDisplay.h"
 #include "game/world/tests/WorldFixture.h"
+#include "main_menu/character/CharacterIdentityPanel.h"
 #include "main_menu/character/WCharacter.h"
 #include "platform/window/tests/RealWindow.h"
 #include "std_app/GameApplication.h"
@@ -45,6 +52,22 @@ bool characterGreenInside(const apptest::ServerScreen& shot, const Rect& r, Poin
         }
     }
     return false;
+}
+
+/// How many pixels of the rectangle (in the window) the test picks out.
+int pixelsInside(const apptest::ServerScreen& shot, const Rect& r, Point origin,
+                 bool (*picked)(int red, int green, int blue)) {
+    int count = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) {
+            const std::uint32_t p = shot.at(origin.x + x, origin.y + y);
+            count +=
+                picked(static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF), static_cast<int>(p & 0xFF))
+                    ? 1
+                    : 0;
+        }
+    }
+    return count;
 }
 
 class CharacterSmokeTest : public apptest::AppFixture {
@@ -162,6 +185,101 @@ TEST_F(CharacterSmokeTest, creationShowsTheTagBoxesAndTheTraitRows) {
         EXPECT_TRUE(characterGreenInside(shot, window->traitTexts[row]->rect(), origin))
             << "the trait row " << row << " shows no name";
     }
+
+    window->close(0);
+    app.windowManager()->flushDeletes();
+    world.reset();
+    app.uninit();
+}
+
+TEST_F(CharacterSmokeTest, creationPreviewShowsAndTurnsTheBodyOfEachRaceAndSexChosen) {
+    realwindow::Session display(realwindow::Session::Ci::Keep);
+    if (!display.running()) GTEST_SKIP() << display.problem();
+    ASSERT_TRUE(start());
+
+    // The preview draws through the map's render, which the application gave its own World.
+    Render* render = theWorld != nullptr ? theWorld->map.getRender() : nullptr;
+    ASSERT_NE(render, nullptr);
+    std::optional<worldtest::ScopedWorld> world;
+    world.emplace();
+    (*world)->map.setRender(render);
+    Actor* actor = generatedActor();
+    ASSERT_NE(actor, nullptr);
+    auto* window = new WCharacter(app.windowManager()->root(), actor->getHandle(), charflags::kCreating);
+    ASSERT_NE(window->identity, nullptr);
+    ASSERT_NE(window->identity->spriteView, nullptr);
+    const Point origin(112, 84);
+    const Point well(origin.x + 150, origin.y + 100);
+    const Rect preview = window->identity->spriteView->rect();
+
+    // Each usable race's body, told by a colour of its own: a man's blue
+    // shirt, a violet robe, green skin, a painted orange frame; then, the
+    // sex changed, a woman's red shirt.
+    struct Case {
+        const char* race;
+        bool female;
+        const char* sprite;
+        bool (*colour)(int red, int green, int blue);
+    };
+    const Case cases[] = {
+        {"QEL", false, "sprites/characters/HumanMale.spr",
+         [](int r, int g, int b) { return b > 130 && r < 100 && b > g + 30; }},
+        {"Sereth", false, "sprites/characters/Sereth.spr",
+         [](int r, int g, int b) { return r > 70 && b > 100 && r > g + 20 && b > g + 30; }},
+        {"Brakka", false, "sprites/characters/Brakka.spr",
+         [](int r, int g, int b) { return g > 110 && g > r + 20 && g > b + 40; }},
+        {"Gearframe", false, "sprites/robots/Gearframe.spr",
+         [](int r, int g, int b) { return r > 150 && g > 80 && g < r - 50 && b < g - 30; }},
+        {"QEL", true, "sprites/characters/HumanFemale.spr",
+         [](int r, int g, int b) { return r > 140 && g < 90 && b < 80; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.race);
+        window->pendingRace = String(c.race);
+        window->updateSheet();
+        if (c.female != (actor->getBaseAttributes().traits[Traits::Sex] == 1)) window->identity->onSex(nullptr);
+        EXPECT_EQ(std::string(actor->spritePath.c_str()), c.sprite);
+        // The screen may show an earlier frame for a while: read it until the body's colour is there.
+        apptest::ServerScreen shot;
+        int shown = 0;
+        for (int attempt = 0; attempt < 20 && shown < 20; ++attempt) {
+            ASSERT_TRUE(apptest::waitForServerScreen(
+                app, well, [](std::uint32_t p) { return p == 0x643C14; }, shot));
+            shown = pixelsInside(shot, preview, origin, c.colour);
+        }
+        EXPECT_GE(shown, 20) << "the preview shows no " << c.sprite;
+        // The other races' colours are not there.
+        for (const Case& other : cases) {
+            if (&other == &c) continue;
+            EXPECT_LT(pixelsInside(shot, preview, origin, other.colour), 20) << other.race;
+        }
+    }
+
+    // A press on the preview turns the figure: it shows another facing in the same place.
+    const auto previewPixels = [&](const apptest::ServerScreen& shot) {
+        std::vector<std::uint32_t> pixels;
+        for (int y = preview.top; y < preview.bottom; ++y) {
+            for (int x = preview.left; x < preview.right; ++x) pixels.push_back(shot.at(origin.x + x, origin.y + y));
+        }
+        return pixels;
+    };
+    apptest::ServerScreen facing;
+    ASSERT_TRUE(apptest::waitForServerScreen(
+        app, well, [](std::uint32_t p) { return p == 0x643C14; }, facing));
+    const std::vector<std::uint32_t> before = previewPixels(facing);
+    window->identity->spriteView->onMousePress(Point(0, 0), controls::kLeftButton, 0);
+    bool turned = false;
+    for (int attempt = 0; attempt < 20 && !turned; ++attempt) {
+        apptest::ServerScreen after;
+        ASSERT_TRUE(apptest::waitForServerScreen(
+            app, well, [](std::uint32_t p) { return p == 0x643C14; }, after));
+        // More than a breath's few pixels change, and the body is still the one chosen.
+        const std::vector<std::uint32_t> now = previewPixels(after);
+        int changed = 0;
+        for (std::size_t i = 0; i < now.size(); ++i) changed += now[i] != before[i] ? 1 : 0;
+        turned = changed >= 150 && pixelsInside(after, preview, origin, cases[std::size(cases) - 1].colour) >= 20;
+    }
+    EXPECT_TRUE(turned);
 
     window->close(0);
     app.windowManager()->flushDeletes();

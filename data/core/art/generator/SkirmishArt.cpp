@@ -216,12 +216,36 @@ constexpr float kStep = 0.5f;
 /// The sprite frame list's code for an impact frame with a hot spot.
 constexpr std::int16_t kImpactWithData = -43;
 
-enum Colour : std::uint8_t { Outline = 1, Uniform, UniformDark, Skin, Helmet, Rifle, Boots, Flash, Blood, FlashCore };
+enum Colour : std::uint8_t {
+    Outline = 1,
+    Uniform,
+    UniformDark,
+    Skin,
+    Helmet,
+    Rifle,
+    Boots,
+    Flash,
+    Blood,
+    FlashCore,
+    Trim,
+    Visor,
+    Hair
+};
 
-Ref<Palette> fighterPalette() {
-    return paletteOf({Color(0, 0, 0, 0), rgb(24, 24, 22), rgb(88, 116, 66), rgb(60, 84, 46), rgb(222, 182, 140),
-                      rgb(70, 92, 58), rgb(44, 44, 48), rgb(56, 42, 30), rgb(255, 220, 80), rgb(150, 22, 20),
-                      rgb(255, 255, 210)});
+FigureLook fighterLook() {
+    FigureLook look;
+    look.colours = {0x181816, 0x587442, 0x3C542E, 0xDEB68C, 0x465C3A, 0x2C2C30, 0x382A1E, 0xFFDC50, 0x961614, 0xFFFFD2};
+    return look;
+}
+
+Ref<Palette> lookPalette(const FigureLook& look) {
+    Ref<Palette> palette = makeRef<Palette>();
+    palette->colors().push_back(Color(0, 0, 0, 0));
+    for (const std::uint32_t c : look.colours) {
+        palette->colors().push_back(
+            rgb(static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)));
+    }
+    return palette;
 }
 
 /// A point of the figure's own frame: ahead, to its right and up.
@@ -398,7 +422,12 @@ float nearness(const Joint& j, std::int32_t direction) {
     return -((j.ahead * s + j.right * c) + (j.ahead * c - j.right * s));
 }
 
-Canvas drawFighter(const Pose& pose, std::int32_t direction) {
+/// A joint moved in the figure's own frame.
+Joint moved(const Joint& j, float ahead, float right, float up) {
+    return Joint{j.ahead + ahead, j.right + right, j.up + up};
+}
+
+Canvas drawFigure(const Pose& pose, std::int32_t direction, const FigureLook& look) {
     Canvas canvas(kCellWidth, kCellHeight);
     struct Part {
         Joint a, b;
@@ -409,21 +438,71 @@ Canvas drawFighter(const Pose& pose, std::int32_t direction) {
     const auto part = [&](const Joint& a, const Joint& b, float radius, std::uint8_t colour, float bias) {
         return Part{a, b, radius, colour, (nearness(a, direction) + nearness(b, direction)) * 0.5f + bias};
     };
+    const float bulk = look.bulk;
+    const float head = pose.headRadius * look.headScale;
+    const std::uint8_t legs = look.bareLegs ? std::uint8_t{Skin} : std::uint8_t{UniformDark};
+    const std::uint8_t arms = look.bareArms ? std::uint8_t{Skin} : std::uint8_t{Uniform};
+    const bool covered = look.head == FigureLook::Head::Sealed || look.head == FigureLook::Head::Sensor;
     std::vector<Part> parts = {
-        part(pose.footLeft, pose.kneeLeft, 2.4f, UniformDark, 0.0f),
-        part(pose.kneeLeft, pose.hip, 2.6f, UniformDark, 0.0f),
-        part(pose.footRight, pose.kneeRight, 2.4f, UniformDark, 0.0f),
-        part(pose.kneeRight, pose.hip, 2.6f, UniformDark, 0.0f),
-        part(pose.footLeft, pose.footLeft, 2.6f, Boots, 0.1f),
-        part(pose.footRight, pose.footRight, 2.6f, Boots, 0.1f),
-        part(pose.hip, pose.shoulder, 4.6f, Uniform, 0.5f),
-        part(pose.head, pose.head, pose.headRadius, Skin, 0.6f),
-        part(Joint{pose.head.ahead - 0.8f, pose.head.right, pose.head.up + 1.6f},
-             Joint{pose.head.ahead - 0.8f, pose.head.right, pose.head.up + 1.6f}, pose.headRadius * 0.85f, Helmet,
-             0.7f),
-        part(pose.shoulder, pose.handNear, 2.0f, Uniform, 0.2f),
-        part(pose.gripBack, pose.muzzle, 1.3f, Rifle, 0.3f),
+        part(pose.footLeft, pose.kneeLeft, 2.4f * bulk, legs, 0.0f),
+        part(pose.kneeLeft, pose.hip, 2.6f * bulk, legs, 0.0f),
+        part(pose.footRight, pose.kneeRight, 2.4f * bulk, legs, 0.0f),
+        part(pose.kneeRight, pose.hip, 2.6f * bulk, legs, 0.0f),
+        part(pose.footLeft, pose.footLeft, 2.6f * bulk, Boots, 0.1f),
+        part(pose.footRight, pose.footRight, 2.6f * bulk, Boots, 0.1f),
+        part(pose.hip, pose.shoulder, 4.6f * bulk, Uniform, 0.5f),
+        part(pose.head, pose.head, head, covered ? std::uint8_t{Helmet} : std::uint8_t{Skin}, 0.6f),
     };
+    const Joint crown = moved(pose.head, -0.8f, 0.0f, 1.6f);
+    if (look.hair != FigureLook::Hair::None) {
+        const Joint nape = moved(pose.head, -1.2f, 0.0f, 0.6f);
+        parts.push_back(part(nape, nape, head * 0.85f, Hair, 0.65f));
+    }
+    if (look.hair == FigureLook::Hair::Long) {
+        parts.push_back(
+            part(moved(pose.head, -2.0f, 0.0f, 0.0f), moved(pose.head, -2.6f, 0.0f, -6.0f), head * 0.6f, Hair, 0.55f));
+    }
+    switch (look.head) {
+        case FigureLook::Head::Helmet:
+            parts.push_back(part(crown, crown, head * 0.85f, Helmet, 0.7f));
+            break;
+        case FigureLook::Head::Crest:
+            parts.push_back(part(moved(pose.head, 1.0f, 0.0f, head * 0.8f), moved(pose.head, -3.0f, 0.0f, head + 1.5f),
+                                 1.4f, Helmet, 0.7f));
+            break;
+        case FigureLook::Head::Sealed: {
+            const Joint visor = moved(pose.head, 2.6f, 0.0f, 0.6f);
+            parts.push_back(part(visor, visor, head * 0.6f, Visor, 0.65f));
+            break;
+        }
+        case FigureLook::Head::Sensor: {
+            const Joint eye = moved(pose.head, 2.8f, 0.0f, 0.3f);
+            parts.push_back(part(eye, eye, 1.5f, Visor, 0.65f));
+            parts.push_back(part(pose.head, moved(pose.head, -1.0f, 0.0f, head + 3.5f), 0.6f, Trim, 0.55f));
+            break;
+        }
+        case FigureLook::Head::Bare:
+            break;
+    }
+    parts.push_back(part(pose.shoulder, pose.handNear, 2.0f * bulk, arms, 0.2f));
+    parts.push_back(part(pose.gripBack, pose.muzzle, 1.3f, Rifle, 0.3f));
+    if (look.shoulderPads) {
+        for (const float side : {-1.0f, 1.0f}) {
+            const Joint pad = moved(pose.shoulder, 0.0f, side * 4.0f * bulk, -0.5f);
+            parts.push_back(part(pad, pad, 2.4f * bulk, Trim, 0.55f));
+        }
+    }
+    if (look.chestPlate) {
+        parts.push_back(part(moved(mix(pose.hip, pose.shoulder, 0.35f), 2.0f, 0.0f, 0.0f),
+                             moved(mix(pose.hip, pose.shoulder, 0.85f), 2.0f, 0.0f, 0.0f), 3.2f * bulk, Trim, 0.5f));
+    }
+    if (look.belt) {
+        parts.push_back(part(pose.hip, mix(pose.hip, pose.shoulder, 0.12f), 4.6f * bulk, Trim, 0.52f));
+    }
+    if (look.airTank) {
+        parts.push_back(part(moved(mix(pose.hip, pose.shoulder, 0.45f), -4.5f, 0.0f, 0.0f),
+                             moved(mix(pose.hip, pose.shoulder, 0.95f), -4.5f, 0.0f, 0.0f), 2.6f, Trim, 0.45f));
+    }
     if (pose.blood) {
         for (const Joint& at : {pose.shoulder, pose.hip, mix(pose.shoulder, pose.hip, 0.5f)}) {
             const Joint ground{at.ahead, at.right + 2.0f, 0.0f};
@@ -453,17 +532,21 @@ Canvas drawFighter(const Pose& pose, std::int32_t direction) {
     return canvas;
 }
 
-/// An animation of 8 directions whose frames are the poses.
-Ref<SpriteAnimation> animationOf(const char* name, const std::vector<Pose>& poses) {
+/// An animation of 8 directions whose frames are the poses; a turn shows
+/// frame f of direction d facing f eighths further round.
+Ref<SpriteAnimation> animationOf(const char* name, const std::vector<Pose>& poses, const FigureLook& look,
+                                 bool turn = false) {
     Ref<SpriteAnimation> animation = makeRef<SpriteAnimation>();
     animation->setName(String(name));
     animation->resize(static_cast<std::int32_t>(poses.size()), kDirections);
-    animation->palette(0).colors() = fighterPalette()->colors();
+    animation->palette(0).colors() = lookPalette(look)->colors();
     for (std::int32_t f = 0; f < animation->frameCount(); ++f) {
         for (std::int32_t d = 0; d < kDirections; ++d) {
             SpriteCell* cell = animation->cell(f, d);
             cell->extents = Rect(0, 0, kCellWidth, kCellHeight);
-            cell->parts[0].image = drawFighter(poses[static_cast<std::size_t>(f)], d).image(animation->paletteRef(0));
+            const std::int32_t facing = turn ? (d + f) % kDirections : d;
+            cell->parts[0].image =
+                drawFigure(poses[static_cast<std::size_t>(f)], facing, look).image(animation->paletteRef(0));
         }
     }
     return animation;
@@ -511,9 +594,11 @@ Ref<Tile> tileFor(const char* path) {
     return nullptr;
 }
 
-std::string spriteBytes() {
+std::string spriteBytes() { return figureSpriteBytes(fighterLook()); }
+
+std::string figureSpriteBytes(const FigureLook& look) {
     Ref<Sprite> sprite = makeRef<Sprite>();
-    sprite->setBoundingBox(8, 36, 8);
+    sprite->setBoundingBox(8, look.boxHeight, 8);
     sprite->setFootPosition(Point(kFootX, kFootY));
     const Pose stand = standing();
     Pose breathing = stand;
@@ -570,7 +655,12 @@ std::string spriteBytes() {
                            "crouchdodger", "crouchdodgel", "pronedodger", "pronedodgel"};
     static_assert(std::size(names) == ProneDodgeLeft + 1);
     for (std::size_t a = 0; a < animations.size(); ++a)
-        sprite->addAnimation(animationOf(names[a], animations[a]).get());
+        sprite->addAnimation(animationOf(names[a], animations[a], look).get());
+    // The character window's preview steps through the default sequence's
+    // frames: a body's default turns the figure round, its first frame the stand.
+    const auto defaultAnimation = static_cast<std::uint16_t>(look.turning ? ProneDodgeLeft + 1 : Stand);
+    if (look.turning)
+        sprite->addAnimation(animationOf("turn", std::vector<Pose>(kDirections, stand), look, true).get());
 
     const auto add = [&](const String& name, std::uint16_t animation, const std::vector<std::int16_t>& list,
                          float step) {
@@ -586,7 +676,7 @@ std::string spriteBytes() {
     // A shot leaves with the flash: the frame list's impact code with the
     // muzzle's hot spot (map units from the feet) after it.
     const std::vector<std::int16_t> shooting = {0, 1, kImpactWithData, 0, 28, 4, 1, 2};
-    add(String("default"), Stand, still, 0.0f);
+    add(String("default"), defaultAnimation, still, 0.0f);
     add(String("Death"), Dying, walking, 0.0f);
     // The death variants violent kills choose; drawn as the plain fall.
     for (const char* variant : {"Explode", "Electrify", "Fire", "Melt", "Cutinhalf", "Bighole", "Riddled"})
@@ -653,6 +743,7 @@ std::vector<ArtFile> artFiles() {
     std::vector<ArtFile> files;
     for (const TileKindArt& art : kTiles) files.push_back({art.path, tileFileBytes(art)});
     files.push_back({kFighterSprite, spriteBytes()});
+    for (ArtFile& body : bodyArtFiles()) files.push_back(std::move(body));
     for (ArtFile& effect : effectArtFiles()) files.push_back(std::move(effect));
     for (ArtFile& item : itemArtFiles()) files.push_back(std::move(item));
     for (ArtFile& editorFile : editorStarterFiles()) files.push_back(std::move(editorFile));

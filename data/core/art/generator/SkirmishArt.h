@@ -1,8 +1,9 @@
 #pragma once
 // The skirmish's pictures, drawn by code: ground, wall and door tiles, the
 // fighters' sprite (eight directions; every posture, move, attack, dodge,
-// manipulation, fall and death the characters play) and the impact effects. The same code always gives the same bytes,
-// so the starter data's copies can be checked against it.
+// manipulation, fall and death the characters play), the races' bodies drawn
+// by the same figure code and the impact effects. The same code always gives
+// the same bytes, so the starter data's copies can be checked against it.
 
 #include <cstdint>
 #include <string>
@@ -95,6 +96,46 @@ std::vector<ArtFile> effectArtFiles();
 
 /// The items' pictures and the selection circle.
 std::vector<ArtFile> itemArtFiles();
+
+/// How a figure drawn with the fighters' poses looks: its colours and what
+/// it wears. Every look has the fighter's cells, feet, box and sequences.
+struct FigureLook {
+    /// What covers the head.
+    enum class Head : std::uint8_t { Helmet, Bare, Crest, Sealed, Sensor };
+    enum class Hair : std::uint8_t { None, Short, Long };
+    /// 0xRRGGBB after the transparent entry: outline, outfit, legs, skin,
+    /// helmet (or crest), weapon, boots, flash, blood, flash core; a look
+    /// that wears more adds trim, visor and hair.
+    std::vector<std::uint32_t> colours;
+    /// Thickness of the body and limbs against the fighter's, and of the head.
+    float bulk = 1.0f;
+    float headScale = 1.0f;
+    Head head = Head::Helmet;
+    Hair hair = Hair::None;
+    /// Sleeves and trousers in the skin's colour.
+    bool bareArms = false;
+    bool bareLegs = false;
+    /// Worn in the trim colour.
+    bool shoulderPads = false;
+    bool chestPlate = false;
+    bool belt = false;
+    bool airTank = false;
+    /// The default sequence turns the standing figure round, frame by frame.
+    bool turning = false;
+    /// Map units of the box's height: a character's stand height.
+    std::uint8_t boxHeight = 36;
+};
+
+/// Map units a body's box stands: what the generated characters stand, so a
+/// wall hides them.
+inline constexpr std::uint8_t kBodyHeight = 9;
+
+/// The body sprites characters of the starter races wear, under the folders
+/// the body's path names (sprites/characters/, sprites/robots/).
+std::vector<ArtFile> bodyArtFiles();
+
+/// A figure's sprite file in the look.
+std::string figureSpriteBytes(const FigureLook& look);
 
 /// A sprite written in its text form; empty when writing failed.
 std::string spriteText(Sprite& sprite);

@@ -32,8 +32,8 @@ namespace {
 using readymade::Kit;
 namespace kit = startertemplates;
 
-// The starter data draws one figure for every fighter; the sprite the race
-// would choose is not in it.
+// Written with the fighters' sprite; a game gives each the body its race,
+// sex and armour choose where the starter data has one.
 const String kReadyMadeSprite("sprites/skirmisher.spr");
 // A nature the starter AI table lists: a brain whose nature it lacks builds
 // no demeanours and says so every time it tries.
