@@ -15,6 +15,7 @@ public:
     class TestClass : public EntityStreamStruct {
     public:
         void describeFields(EntityStream& stream) override;
+        const EntityFieldTable* fieldTable() const override;
         std::int32_t test = 13;
     };
 
@@ -33,6 +34,8 @@ public:
 
     void initDefaults() override;
     void describeFields(EntityStream& stream) override;
+    /// describeFields as data: mission loads read thousands of these.
+    const EntityFieldTable* fieldTable() const override;
     ClassType& getClassType() override { return classType(); }
 
     TestClass structTest;
