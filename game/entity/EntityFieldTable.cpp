@@ -22,12 +22,14 @@ std::uint32_t fieldTableWord(const std::uint8_t* at) {
 }
 
 /// A field's record in the block being read; at is null where it has none.
+
+/// Without member initialisers: a block's records start zeroed, as one fill.
 struct BoundRecord {
-    const std::uint8_t* at = nullptr;
-    std::uint32_t size = 0;
-    std::int32_t kind = 0;
+    const std::uint8_t* at;
+    std::uint32_t size;
+    std::int32_t kind;
     /// A nested structure's block: where its records start among the bound ones.
-    std::size_t nestedBase = 0;
+    std::size_t nestedBase;
 };
 
 /// The keys of the latest block a table read, in order, with the field each
@@ -39,6 +41,12 @@ struct KeyLayout {
     std::vector<std::uint32_t> keyStarts;
     std::vector<std::uint32_t> keyLengths;
     std::vector<std::int32_t> fieldOfRecord;
+    /// The latest whole block bound at the top level, with its records as
+    /// offsets into it, and the depth it was bound at: a block of the very
+    /// same bytes binds the same, so it takes them after one comparison.
+    std::vector<std::uint8_t> lastBlock;
+    std::vector<BoundRecord> lastBound;
+    std::int32_t lastDepth = -1;
 };
 
 struct FieldTableScratch {
@@ -112,7 +120,13 @@ bool checkRecord(std::vector<BoundRecord>& bound, const FieldEntry& entry, Bound
 /// must read the block.
 bool bindBlock(std::vector<BoundRecord>& bound, const EntityFieldTable& table, const std::uint8_t* bytes,
                std::int32_t available, std::int32_t depth, std::int32_t& blockLength) {
-    const std::int32_t header = EntityStream::blockTagLength(bytes, available);
+    // The usual tag and version, else whatever the field list's check accepts.
+    static constexpr char kUsualHeader[] =
+        "<esh>\0"
+        "1";
+    const std::int32_t header = available > 8 && std::memcmp(bytes, kUsualHeader, sizeof kUsualHeader) == 0
+                                    ? static_cast<std::int32_t>(sizeof kUsualHeader)
+                                    : EntityStream::blockTagLength(bytes, available);
     if (header == 0 || available - header < 4) return false;
     const std::uint32_t count = fieldTableWord(bytes + header);
     const std::int32_t left = available - header - 4;
@@ -216,18 +230,18 @@ void applyVariable(const std::vector<BoundRecord>& bound, const FieldEntry& entr
         case FieldCodec::Text: {
             auto& value = *static_cast<String*>(entry.member(object));
             if (record != nullptr && EntityStream::textFromBytes(record->at, record->size, value)) return;
-            const auto* def = static_cast<const char*>(entry.def);
-            if (def != nullptr) {
-                value = def;
-            } else {
-                value = String();
-            }
+            value = entry.textDefault;
             return;
         }
         case FieldCodec::InventoryList: {
             auto& value = *static_cast<std::vector<InventoryListEntry>*>(entry.member(object));
             if (record == nullptr) {
-                value = *static_cast<const std::vector<InventoryListEntry>*>(entry.def);
+                const auto& def = *static_cast<const std::vector<InventoryListEntry>*>(entry.def);
+                if (def.empty()) {
+                    value.clear();
+                } else {
+                    value = def;
+                }
                 return;
             }
             const std::uint8_t* at = record->at;
@@ -250,7 +264,12 @@ void applyVariable(const std::vector<BoundRecord>& bound, const FieldEntry& entr
         case FieldCodec::EntityList: {
             auto& value = *static_cast<EntityHandleList*>(entry.member(object));
             if (record == nullptr) {
-                value = *static_cast<const EntityHandleList*>(entry.def);
+                const auto& def = *static_cast<const EntityHandleList*>(entry.def);
+                if (def.empty()) {
+                    value.clear();
+                } else {
+                    value = def;
+                }
                 return;
             }
             // The transfer appends to what the list holds.
@@ -301,6 +320,45 @@ void applyBlock(const std::vector<BoundRecord>& bound, const EntityFieldTable& t
 
 }  // namespace
 
+namespace {
+
+/// Blocks longer than this are not kept for comparison.
+constexpr std::int32_t kLongestKeptBlock = 4096;
+
+/// Binds the block at the top level, or takes the binding of the block
+/// before when this one has the very same bytes.
+bool bindTopBlock(std::vector<BoundRecord>& bound, const EntityFieldTable& table, const std::uint8_t* bytes,
+                  std::int32_t available, std::int32_t depth, std::int32_t& blockLength) {
+    KeyLayout& layout = layoutOf(table);
+    const auto kept = static_cast<std::int32_t>(layout.lastBlock.size());
+    if (kept > 0 && layout.lastDepth == depth && available >= kept &&
+        std::memcmp(bytes, layout.lastBlock.data(), static_cast<std::size_t>(kept)) == 0) {
+        // A bind reads no byte past the block's end: the same bytes bind alike.
+        bound = layout.lastBound;
+        for (BoundRecord& record : bound) {
+            if (record.at != nullptr) record.at = bytes + (record.at - layout.lastBlock.data());
+        }
+        blockLength = kept;
+        return true;
+    }
+    bound.clear();
+    if (!bindBlock(bound, table, bytes, available, depth, blockLength)) return false;
+    KeyLayout& again = layoutOf(table);
+    again.lastBlock.clear();
+    again.lastBound.clear();
+    if (blockLength <= kLongestKeptBlock) {
+        again.lastBlock.assign(bytes, bytes + blockLength);
+        again.lastBound = bound;
+        for (BoundRecord& record : again.lastBound) {
+            if (record.at != nullptr) record.at = again.lastBlock.data() + (record.at - bytes);
+        }
+        again.lastDepth = depth;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool EntityFieldTable::readBlock(EntityStreamStruct& object, BIStream& in, std::int32_t depth, bool& read) const {
     if (!withoutTaggedData_ || String::caseSensitivity <= 0) return false;
     std::int32_t available = 0;
@@ -308,9 +366,8 @@ bool EntityFieldTable::readBlock(EntityStreamStruct& object, BIStream& in, std::
     const std::uint8_t* bytes = in.bytesInMemory(available, position);
     if (bytes == nullptr) return false;
     std::vector<BoundRecord>& bound = fieldTableScratch().bound;
-    bound.clear();
     std::int32_t blockLength = 0;
-    if (!bindBlock(bound, *this, bytes, available, depth, blockLength)) return false;
+    if (!bindTopBlock(bound, *this, bytes, available, depth, blockLength)) return false;
     applyBlock(bound, *this, object, bound.data(), depth);
     in.skipInMemory(blockLength, 4);
     read = !in.failed() && !entityStreamHooks().readRefused();

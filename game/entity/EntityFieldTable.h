@@ -63,6 +63,8 @@ struct FieldEntry {
     std::int32_t fixedSize = -1;
     bool (*readFixed)(void* value, const std::uint8_t* at) = nullptr;
     void (*setDefault)(void* value, const void* def) = nullptr;
+    /// A text's default as a String, shared by every value that takes it.
+    String textDefault = String();
 };
 
 /// What a fixed-size codec's entries read and set with.
@@ -90,7 +92,9 @@ public:
     /// A text field: the default is the text the transfer is given.
     template <auto Member>
     EntityFieldTable& addText(FieldName name, std::int32_t kind, std::int32_t flags, const char* def) {
-        return push({name, kind, flags, FieldCodec::Text, &memberAddress<Member>, def, nullptr, nullptr}, nullptr);
+        FieldEntry entry{name, kind, flags, FieldCodec::Text, &memberAddress<Member>, def, nullptr, nullptr};
+        if (def != nullptr) entry.textDefault = def;
+        return push(entry, nullptr);
     }
     template <auto Member>
     EntityFieldTable& addStruct(FieldName name, const EntityFieldTable& nested) {

@@ -1,6 +1,7 @@
 #include "game/entity/LinkHack.h"
 
 #include "game/entity/EntityFieldTable.h"
+#include "game/entity/RecycledStorage.h"
 #include "game/world/World.h"
 
 namespace {
@@ -26,6 +27,12 @@ std::int32_t LinkHack::ClassTypeLinkHack::getClassFlags() { return 0; }
 LinkHack::ClassTypeLinkHack& LinkHack::classType() {
     static ClassTypeLinkHack type;
     return type;
+}
+
+void* LinkHack::operator new(std::size_t size) { return RecycledStorage<LinkHack>::allocate(size); }
+
+void LinkHack::operator delete(void* memory, std::size_t size) noexcept {
+    RecycledStorage<LinkHack>::release(memory, size);
 }
 
 LinkHack* LinkHack::createUnregistered() { return createOfClass<LinkHack>(classType(), false); }

@@ -3,6 +3,7 @@
 // value kind, a nested structure and a section. It can be created by name
 // like any class; nothing in the game places it.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +29,9 @@ public:
     };
 
     static ClassTypeLinkHack& classType();
+    /// Mission loads make thousands: the memory of deleted ones is kept for them.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size) noexcept;
     static LinkHack* createUnregistered();
     /// Null when the World's table refuses it.
     static LinkHack* createRegistered();

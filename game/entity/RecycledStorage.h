@@ -1,0 +1,61 @@
+#pragma once
+// The memory of deleted objects of one class, kept for the next ones made:
+// a mission load makes thousands of entities of a class, and the clear
+// before it deleted as many. A class uses it through its own operator new
+// and operator delete; only blocks of the class's own size are kept.
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <vector>
+
+template <typename T>
+class RecycledStorage {
+public:
+    static void* allocate(std::size_t size) {
+        if (size == sizeof(T)) {
+            std::vector<Block>& kept = keptBlocks();
+            if (!kept.empty()) {
+                void* memory = kept.back().release();
+                kept.pop_back();
+                return memory;
+            }
+        }
+        return ::operator new(size);
+    }
+
+    static void release(void* memory, std::size_t size) noexcept {
+        if (memory == nullptr) return;
+        if (size == sizeof(T)) {
+            std::vector<Block>& kept = keptBlocks();
+            // A vector that would have to grow without room is not grown here.
+            if (kept.size() < kKept && kept.size() < kept.capacity()) {
+                kept.emplace_back(memory);
+                return;
+            }
+            if (kept.size() < kKept && kept.capacity() < kKept) {
+                try {
+                    kept.reserve(kept.capacity() == 0 ? 256 : kept.capacity() * 2);
+                    kept.emplace_back(memory);
+                    return;
+                } catch (const std::bad_alloc&) {
+                    // Freed below instead.
+                }
+            }
+        }
+        ::operator delete(memory);
+    }
+
+private:
+    struct FreeMemory {
+        void operator()(void* memory) const noexcept { ::operator delete(memory); }
+    };
+    using Block = std::unique_ptr<void, FreeMemory>;
+    /// Blocks kept at most: the memory a cleared mission leaves pinned is bounded.
+    static constexpr std::size_t kKept = 16384;
+
+    static std::vector<Block>& keptBlocks() {
+        thread_local std::vector<Block> kept;
+        return kept;
+    }
+};
