@@ -18,6 +18,8 @@ public:
             if (!kept.empty()) {
                 void* memory = kept.back().release();
                 kept.pop_back();
+                // The next one is asked for soon: its lines load while this one is filled.
+                if (!kept.empty()) prefetchForWriting(kept.back().get());
                 return memory;
             }
         }
@@ -47,6 +49,11 @@ public:
     }
 
 private:
+    static void prefetchForWriting(const void* memory) {
+        constexpr std::size_t kLine = 64;
+        const auto* bytes = static_cast<const char*>(memory);
+        for (std::size_t at = 0; at < sizeof(T); at += kLine) __builtin_prefetch(bytes + at, 1);
+    }
     struct FreeMemory {
         void operator()(void* memory) const noexcept { ::operator delete(memory); }
     };
