@@ -25,11 +25,13 @@ std::uint32_t fieldTableWord(const std::uint8_t* at) {
 
 /// Without member initialisers: a block's records start zeroed, as one fill.
 struct BoundRecord {
-    const std::uint8_t* at;
+    /// The payload, from the start of the outermost block.
+    std::uint32_t offset;
     std::uint32_t size;
+    /// 0 where the field has no record, which reads as a record of another kind does.
     std::int32_t kind;
     /// A nested structure's block: where its records start among the bound ones.
-    std::size_t nestedBase;
+    std::uint32_t nestedBase;
 };
 
 /// The keys of the latest block a table read, in order, with the field each
@@ -85,41 +87,42 @@ std::int32_t fieldNamed(const EntityFieldTable& table, const std::uint8_t* key, 
 }
 
 /// The payload of a text record is one the transfer reads without a fault.
-bool cleanText(const BoundRecord& record) {
-    return record.size >= 4 && record.size <= EntityStream::kMaxPayloadSize &&
-           fieldTableWord(record.at) == record.size - 4 && record.size - 4 <= BIStream::kMaxStringLength;
+bool cleanText(const std::uint8_t* payload, std::uint32_t size) {
+    return size >= 4 && size <= EntityStream::kMaxPayloadSize && fieldTableWord(payload) == size - 4 &&
+           size - 4 <= BIStream::kMaxStringLength;
 }
 
-bool cleanInventoryList(const BoundRecord& record) {
-    if (record.size < 4 || record.size > EntityStream::kMaxPayloadSize) return false;
-    const std::uint32_t count = fieldTableWord(record.at);
-    if (count > (record.size - 4) / 12) return false;
+bool cleanInventoryList(const std::uint8_t* payload, std::uint32_t size) {
+    if (size < 4 || size > EntityStream::kMaxPayloadSize) return false;
+    const std::uint32_t count = fieldTableWord(payload);
+    if (count > (size - 4) / 12) return false;
     std::uint32_t at = 4;
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (record.size - at < 12) return false;
-        const std::uint32_t length = fieldTableWord(record.at + at + 8);
-        if (length > BIStream::kMaxStringLength || length > record.size - at - 12) return false;
+        if (size - at < 12) return false;
+        const std::uint32_t length = fieldTableWord(payload + at + 8);
+        if (length > BIStream::kMaxStringLength || length > size - at - 12) return false;
         at += 12 + length;
     }
-    return at == record.size;
+    return at == size;
 }
 
-bool cleanEntityList(const BoundRecord& record) {
-    if (record.size < 4 || record.size > EntityStream::kMaxPayloadSize) return false;
-    const std::uint32_t count = fieldTableWord(record.at);
-    return count <= (record.size - 4) / 4 && 4 + std::uint64_t{count} * 4 == record.size;
+bool cleanEntityList(const std::uint8_t* payload, std::uint32_t size) {
+    if (size < 4 || size > EntityStream::kMaxPayloadSize) return false;
+    const std::uint32_t count = fieldTableWord(payload);
+    return count <= (size - 4) / 4 && 4 + std::uint64_t{count} * 4 == size;
 }
 
 /// Checks a record bound to the entry where the transfer could judge it
 /// otherwise than the loop reads it, and binds a nested block; false where
 /// the field list must read the block.
-bool checkRecord(std::vector<BoundRecord>& bound, const FieldEntry& entry, BoundRecord& record, std::int32_t depth);
+bool checkRecord(std::vector<BoundRecord>& bound, const FieldEntry& entry, BoundRecord& record, const std::uint8_t* top,
+                 std::int32_t depth);
 
 /// Binds the records of the block at the start of the bytes to the table's
 /// fields, appending one bound record per entry; false where the field list
 /// must read the block.
-bool bindBlock(std::vector<BoundRecord>& bound, const EntityFieldTable& table, const std::uint8_t* bytes,
-               std::int32_t available, std::int32_t depth, std::int32_t& blockLength) {
+bool bindBlock(std::vector<BoundRecord>& bound, const EntityFieldTable& table, const std::uint8_t* top,
+               const std::uint8_t* bytes, std::int32_t available, std::int32_t depth, std::int32_t& blockLength) {
     // The usual tag and version, else whatever the field list's check accepts.
     static constexpr char kUsualHeader[] =
         "<esh>\0"
@@ -168,9 +171,10 @@ bool bindBlock(std::vector<BoundRecord>& bound, const EntityFieldTable& table, c
             // Only an empty block of extra data is read here.
             if (kind == KindStruct && (size != 4 || fieldTableWord(block + at) != 0)) return false;
         } else if (field >= 0) {
-            BoundRecord record{block + at, size, kind, 0};
+            BoundRecord record{static_cast<std::uint32_t>(block + at - top), size, kind, 0};
             const FieldEntry& entry = entries[static_cast<std::size_t>(field)];
-            if (entry.fixedSize < 0 && kind == entry.kind && !checkRecord(bound, entry, record, depth)) return false;
+            if (entry.fixedSize < 0 && kind == entry.kind && !checkRecord(bound, entry, record, top, depth))
+                return false;
             bound[base + static_cast<std::size_t>(field)] = record;
         }
         at += size;
@@ -197,21 +201,23 @@ bool bindBlock(std::vector<BoundRecord>& bound, const EntityFieldTable& table, c
     return true;
 }
 
-bool checkRecord(std::vector<BoundRecord>& bound, const FieldEntry& entry, BoundRecord& record, std::int32_t depth) {
+bool checkRecord(std::vector<BoundRecord>& bound, const FieldEntry& entry, BoundRecord& record, const std::uint8_t* top,
+                 std::int32_t depth) {
+    const std::uint8_t* payload = top + record.offset;
     switch (entry.codec) {
         case FieldCodec::Text:
-            return cleanText(record);
+            return cleanText(payload, record.size);
         case FieldCodec::InventoryList:
-            return cleanInventoryList(record);
+            return cleanInventoryList(payload, record.size);
         case FieldCodec::EntityList:
-            return cleanEntityList(record);
+            return cleanEntityList(payload, record.size);
         case FieldCodec::Struct: {
             if (depth + 1 > EntityStream::kMaxNestingDepth) return true;
-            if (!cleanText(record)) return false;
-            record.nestedBase = bound.size();
+            if (!cleanText(payload, record.size)) return false;
+            record.nestedBase = static_cast<std::uint32_t>(bound.size());
             std::int32_t nestedLength = 0;
-            return bindBlock(bound, *entry.nested, record.at + 4, static_cast<std::int32_t>(record.size - 4), depth + 1,
-                             nestedLength);
+            return bindBlock(bound, *entry.nested, top, payload + 4, static_cast<std::int32_t>(record.size - 4),
+                             depth + 1, nestedLength);
         }
         default:
             return true;
@@ -220,16 +226,17 @@ bool checkRecord(std::vector<BoundRecord>& bound, const FieldEntry& entry, Bound
 
 /// The table's fields from the bound records (null: an empty block, every
 /// field at its default), as the transfers would read them.
-void applyBlock(const std::vector<BoundRecord>& bound, const EntityFieldTable& table, EntityStreamStruct& object,
-                const BoundRecord* records, std::int32_t depth);
+void applyBlock(const BoundRecord* bound, const std::uint8_t* top, const EntityFieldTable& table,
+                EntityStreamStruct& object, const BoundRecord* records, std::int32_t depth);
 
 /// One entry whose payload is not of a fixed size.
-void applyVariable(const std::vector<BoundRecord>& bound, const FieldEntry& entry, EntityStreamStruct& object,
-                   const BoundRecord* record, std::int32_t depth) {
+void applyVariable(const BoundRecord* bound, const std::uint8_t* top, const FieldEntry& entry,
+                   EntityStreamStruct& object, const BoundRecord* record, std::int32_t depth) {
+    const std::uint8_t* payload = record != nullptr ? top + record->offset : nullptr;
     switch (entry.codec) {
         case FieldCodec::Text: {
             auto& value = *static_cast<String*>(entry.member(object));
-            if (record != nullptr && EntityStream::textFromBytes(record->at, record->size, value)) return;
+            if (record != nullptr && EntityStream::textFromBytes(payload, record->size, value)) return;
             value = entry.textDefault;
             return;
         }
@@ -244,7 +251,7 @@ void applyVariable(const std::vector<BoundRecord>& bound, const FieldEntry& entr
                 }
                 return;
             }
-            const std::uint8_t* at = record->at;
+            const std::uint8_t* at = payload;
             value.resize(fieldTableWord(at));
             at += 4;
             for (InventoryListEntry& item : value) {
@@ -273,9 +280,9 @@ void applyVariable(const std::vector<BoundRecord>& bound, const FieldEntry& entr
                 return;
             }
             // The transfer appends to what the list holds.
-            const std::uint32_t count = fieldTableWord(record->at);
+            const std::uint32_t count = fieldTableWord(payload);
             for (std::uint32_t i = 0; i < count; ++i) {
-                const std::uint32_t word = fieldTableWord(record->at + 4 + 4 * i);
+                const std::uint32_t word = fieldTableWord(payload + 4 + 4 * i);
                 EntityHandle handle;
                 handle.index = static_cast<std::uint16_t>(word & 0xFFFFu);
                 handle.serial = static_cast<std::uint16_t>(word >> 16);
@@ -289,8 +296,8 @@ void applyVariable(const std::vector<BoundRecord>& bound, const FieldEntry& entr
             // Each nested block is a reader level of its own, as with the field list.
             const EntityStreamHooks& hooks = entityStreamHooks();
             if (hooks.beginReadLevel())
-                applyBlock(bound, *entry.nested, nested,
-                           record != nullptr ? bound.data() + record->nestedBase : nullptr, depth + 1);
+                applyBlock(bound, top, *entry.nested, nested, record != nullptr ? bound + record->nestedBase : nullptr,
+                           depth + 1);
             hooks.endReadLevel();
             return;
         }
@@ -299,21 +306,21 @@ void applyVariable(const std::vector<BoundRecord>& bound, const FieldEntry& entr
     }
 }
 
-void applyBlock(const std::vector<BoundRecord>& bound, const EntityFieldTable& table, EntityStreamStruct& object,
-                const BoundRecord* records, std::int32_t depth) {
+void applyBlock(const BoundRecord* bound, const std::uint8_t* top, const EntityFieldTable& table,
+                EntityStreamStruct& object, const BoundRecord* records, std::int32_t depth) {
     const std::vector<FieldEntry>& entries = table.entries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const FieldEntry& entry = entries[i];
         const BoundRecord* record = nullptr;
-        if (records != nullptr && records[i].at != nullptr && records[i].kind == entry.kind) record = &records[i];
+        if (records != nullptr && records[i].kind == entry.kind) record = &records[i];
         if (entry.fixedSize >= 0) {
             void* value = entry.member(object);
             if (record != nullptr && record->size == static_cast<std::uint32_t>(entry.fixedSize) &&
-                entry.readFixed(value, record->at))
+                entry.readFixed(value, top + record->offset))
                 continue;
             entry.setDefault(value, entry.def);
         } else if (entry.codec != FieldCodec::Section) {
-            applyVariable(bound, entry, object, record, depth);
+            applyVariable(bound, top, entry, object, record, depth);
         }
     }
 }
@@ -325,36 +332,30 @@ namespace {
 /// Blocks longer than this are not kept for comparison.
 constexpr std::int32_t kLongestKeptBlock = 4096;
 
-/// Binds the block at the top level, or takes the binding of the block
-/// before when this one has the very same bytes.
-bool bindTopBlock(std::vector<BoundRecord>& bound, const EntityFieldTable& table, const std::uint8_t* bytes,
-                  std::int32_t available, std::int32_t depth, std::int32_t& blockLength) {
+/// The bound records of the block at the top level, or null where the field
+/// list must read it; a block of the very same bytes as the one before takes
+/// that one's records.
+const std::vector<BoundRecord>* bindTopBlock(const EntityFieldTable& table, const std::uint8_t* bytes,
+                                             std::int32_t available, std::int32_t depth, std::int32_t& blockLength) {
     KeyLayout& layout = layoutOf(table);
     const auto kept = static_cast<std::int32_t>(layout.lastBlock.size());
+    // A bind reads no byte past the block's end: the same bytes bind alike.
     if (kept > 0 && layout.lastDepth == depth && available >= kept &&
         std::memcmp(bytes, layout.lastBlock.data(), static_cast<std::size_t>(kept)) == 0) {
-        // A bind reads no byte past the block's end: the same bytes bind alike.
-        bound = layout.lastBound;
-        for (BoundRecord& record : bound) {
-            if (record.at != nullptr) record.at = bytes + (record.at - layout.lastBlock.data());
-        }
         blockLength = kept;
-        return true;
+        return &layout.lastBound;
     }
+    std::vector<BoundRecord>& bound = fieldTableScratch().bound;
     bound.clear();
-    if (!bindBlock(bound, table, bytes, available, depth, blockLength)) return false;
-    KeyLayout& again = layoutOf(table);
-    again.lastBlock.clear();
-    again.lastBound.clear();
+    if (!bindBlock(bound, table, bytes, bytes, available, depth, blockLength)) return nullptr;
+    layout.lastBlock.clear();
+    layout.lastBound.clear();
     if (blockLength <= kLongestKeptBlock) {
-        again.lastBlock.assign(bytes, bytes + blockLength);
-        again.lastBound = bound;
-        for (BoundRecord& record : again.lastBound) {
-            if (record.at != nullptr) record.at = again.lastBlock.data() + (record.at - bytes);
-        }
-        again.lastDepth = depth;
+        layout.lastBlock.assign(bytes, bytes + blockLength);
+        layout.lastBound = bound;
+        layout.lastDepth = depth;
     }
-    return true;
+    return &bound;
 }
 
 }  // namespace
@@ -365,10 +366,10 @@ bool EntityFieldTable::readBlock(EntityStreamStruct& object, BIStream& in, std::
     std::int32_t position = 0;
     const std::uint8_t* bytes = in.bytesInMemory(available, position);
     if (bytes == nullptr) return false;
-    std::vector<BoundRecord>& bound = fieldTableScratch().bound;
     std::int32_t blockLength = 0;
-    if (!bindTopBlock(bound, *this, bytes, available, depth, blockLength)) return false;
-    applyBlock(bound, *this, object, bound.data(), depth);
+    const std::vector<BoundRecord>* bound = bindTopBlock(*this, bytes, available, depth, blockLength);
+    if (bound == nullptr) return false;
+    applyBlock(bound->data(), bytes, *this, object, bound->data(), depth);
     in.skipInMemory(blockLength, 4);
     read = !in.failed() && !entityStreamHooks().readRefused();
     return true;
