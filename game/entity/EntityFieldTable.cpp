@@ -48,6 +48,9 @@ struct KeyLayout {
     /// same bytes binds the same, so it takes them after one comparison.
     std::vector<std::uint8_t> lastBlock;
     std::vector<BoundRecord> lastBound;
+    /// The texts its records gave, by record, once read: the same bytes give the same text.
+    std::vector<String> lastTexts;
+    std::vector<std::uint8_t> lastTextKnown;
     std::int32_t lastDepth = -1;
 };
 
@@ -226,17 +229,41 @@ bool checkRecord(std::vector<BoundRecord>& bound, const FieldEntry& entry, Bound
 
 /// The table's fields from the bound records (null: an empty block, every
 /// field at its default), as the transfers would read them.
-void applyBlock(const BoundRecord* bound, const std::uint8_t* top, const EntityFieldTable& table,
-                EntityStreamStruct& object, const BoundRecord* records, std::int32_t depth);
+/// What the entries of one block read from: its bound records, the outermost
+/// block's bytes, and the texts the records gave before, where they are kept.
+struct ApplySource {
+    const BoundRecord* bound;
+    const std::uint8_t* top;
+    String* texts;
+    std::uint8_t* textKnown;
+};
+
+void applyBlock(const ApplySource& source, const EntityFieldTable& table, EntityStreamStruct& object,
+                const BoundRecord* records, std::int32_t depth);
+
+/// A text record's value, from the kept texts where it was read before.
+bool readText(const ApplySource& source, const BoundRecord& record, String& value) {
+    const auto index = static_cast<std::size_t>(&record - source.bound);
+    if (source.texts != nullptr && source.textKnown[index] != 0) {
+        value = source.texts[index];
+        return true;
+    }
+    if (!EntityStream::textFromBytes(source.top + record.offset, record.size, value)) return false;
+    if (source.texts != nullptr) {
+        source.texts[index] = value;
+        source.textKnown[index] = 1;
+    }
+    return true;
+}
 
 /// One entry whose payload is not of a fixed size.
-void applyVariable(const BoundRecord* bound, const std::uint8_t* top, const FieldEntry& entry,
-                   EntityStreamStruct& object, const BoundRecord* record, std::int32_t depth) {
-    const std::uint8_t* payload = record != nullptr ? top + record->offset : nullptr;
+void applyVariable(const ApplySource& source, const FieldEntry& entry, EntityStreamStruct& object,
+                   const BoundRecord* record, std::int32_t depth) {
+    const std::uint8_t* payload = record != nullptr ? source.top + record->offset : nullptr;
     switch (entry.codec) {
         case FieldCodec::Text: {
             auto& value = *static_cast<String*>(entry.member(object));
-            if (record != nullptr && EntityStream::textFromBytes(payload, record->size, value)) return;
+            if (record != nullptr && readText(source, *record, value)) return;
             value = entry.textDefault;
             return;
         }
@@ -296,8 +323,8 @@ void applyVariable(const BoundRecord* bound, const std::uint8_t* top, const Fiel
             // Each nested block is a reader level of its own, as with the field list.
             const EntityStreamHooks& hooks = entityStreamHooks();
             if (hooks.beginReadLevel())
-                applyBlock(bound, top, *entry.nested, nested, record != nullptr ? bound + record->nestedBase : nullptr,
-                           depth + 1);
+                applyBlock(source, *entry.nested, nested,
+                           record != nullptr ? source.bound + record->nestedBase : nullptr, depth + 1);
             hooks.endReadLevel();
             return;
         }
@@ -306,11 +333,14 @@ void applyVariable(const BoundRecord* bound, const std::uint8_t* top, const Fiel
     }
 }
 
-void applyBlock(const BoundRecord* bound, const std::uint8_t* top, const EntityFieldTable& table,
-                EntityStreamStruct& object, const BoundRecord* records, std::int32_t depth) {
-    const std::vector<FieldEntry>& entries = table.entries();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const FieldEntry& entry = entries[i];
+void applyBlock(const ApplySource& source, const EntityFieldTable& table, EntityStreamStruct& object,
+                const BoundRecord* records, std::int32_t depth) {
+    // Bounds held apart: the calls through the entries could change anything the compiler cannot see.
+    const FieldEntry* const first = table.entries().data();
+    const std::size_t count = table.entries().size();
+    const std::uint8_t* const top = source.top;
+    for (std::size_t i = 0; i < count; ++i) {
+        const FieldEntry& entry = first[i];
         const BoundRecord* record = nullptr;
         if (records != nullptr && records[i].kind == entry.kind) record = &records[i];
         if (entry.fixedSize >= 0) {
@@ -320,7 +350,7 @@ void applyBlock(const BoundRecord* bound, const std::uint8_t* top, const EntityF
                 continue;
             entry.setDefault(value, entry.def);
         } else if (entry.codec != FieldCodec::Section) {
-            applyVariable(bound, top, entry, object, record, depth);
+            applyVariable(source, entry, object, record, depth);
         }
     }
 }
@@ -332,30 +362,34 @@ namespace {
 /// Blocks longer than this are not kept for comparison.
 constexpr std::int32_t kLongestKeptBlock = 4096;
 
-/// The bound records of the block at the top level, or null where the field
-/// list must read it; a block of the very same bytes as the one before takes
-/// that one's records.
-const std::vector<BoundRecord>* bindTopBlock(const EntityFieldTable& table, const std::uint8_t* bytes,
-                                             std::int32_t available, std::int32_t depth, std::int32_t& blockLength) {
+/// Where the entries of the block at the top level read from (bound null
+/// where the field list must read it); a block of the very same bytes as the
+/// one before takes that one's records and texts.
+ApplySource bindTopBlock(const EntityFieldTable& table, const std::uint8_t* bytes, std::int32_t available,
+                         std::int32_t depth, std::int32_t& blockLength) {
     KeyLayout& layout = layoutOf(table);
     const auto kept = static_cast<std::int32_t>(layout.lastBlock.size());
     // A bind reads no byte past the block's end: the same bytes bind alike.
     if (kept > 0 && layout.lastDepth == depth && available >= kept &&
         std::memcmp(bytes, layout.lastBlock.data(), static_cast<std::size_t>(kept)) == 0) {
         blockLength = kept;
-        return &layout.lastBound;
+        return {layout.lastBound.data(), bytes, layout.lastTexts.data(), layout.lastTextKnown.data()};
     }
     std::vector<BoundRecord>& bound = fieldTableScratch().bound;
     bound.clear();
-    if (!bindBlock(bound, table, bytes, bytes, available, depth, blockLength)) return nullptr;
+    if (!bindBlock(bound, table, bytes, bytes, available, depth, blockLength))
+        return {nullptr, nullptr, nullptr, nullptr};
     layout.lastBlock.clear();
     layout.lastBound.clear();
-    if (blockLength <= kLongestKeptBlock) {
-        layout.lastBlock.assign(bytes, bytes + blockLength);
-        layout.lastBound = bound;
-        layout.lastDepth = depth;
-    }
-    return &bound;
+    layout.lastTexts.clear();
+    layout.lastTextKnown.clear();
+    if (blockLength > kLongestKeptBlock) return {bound.data(), bytes, nullptr, nullptr};
+    layout.lastBlock.assign(bytes, bytes + blockLength);
+    layout.lastBound = bound;
+    layout.lastTexts.resize(bound.size());
+    layout.lastTextKnown.assign(bound.size(), 0);
+    layout.lastDepth = depth;
+    return {layout.lastBound.data(), bytes, layout.lastTexts.data(), layout.lastTextKnown.data()};
 }
 
 }  // namespace
@@ -367,9 +401,9 @@ bool EntityFieldTable::readBlock(EntityStreamStruct& object, BIStream& in, std::
     const std::uint8_t* bytes = in.bytesInMemory(available, position);
     if (bytes == nullptr) return false;
     std::int32_t blockLength = 0;
-    const std::vector<BoundRecord>* bound = bindTopBlock(*this, bytes, available, depth, blockLength);
-    if (bound == nullptr) return false;
-    applyBlock(bound->data(), bytes, *this, object, bound->data(), depth);
+    const ApplySource source = bindTopBlock(*this, bytes, available, depth, blockLength);
+    if (source.bound == nullptr) return false;
+    applyBlock(source, *this, object, source.bound, depth);
     in.skipInMemory(blockLength, 4);
     read = !in.failed() && !entityStreamHooks().readRefused();
     return true;
