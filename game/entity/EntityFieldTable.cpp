@@ -1,3 +1,6 @@
+// The loop that reads a block with a field table: bind the block's records
+// to the entries, check what the transfers could judge otherwise, then apply.
+
 #include "game/entity/EntityFieldTable.h"
 
 #include <cstring>
@@ -21,9 +24,7 @@ std::uint32_t fieldTableWord(const std::uint8_t* at) {
            (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
 }
 
-/// A field's record in the block being read; at is null where it has none.
-
-/// Without member initialisers: a block's records start zeroed, as one fill.
+/// A field's record in the block being read. Without member initialisers: a block's records start zeroed, as one fill.
 struct BoundRecord {
     /// The payload, from the start of the outermost block.
     std::uint32_t offset;

@@ -13,8 +13,8 @@ template <typename T>
 class RecycledStorage {
 public:
     static void* allocate(std::size_t size) {
-        if (size == sizeof(T)) {
-            std::vector<Block>& kept = keptBlocks();
+        if (size == sizeof(T) && keptBlocks() != nullptr) {
+            std::vector<Block>& kept = *keptBlocks();
             if (!kept.empty()) {
                 void* memory = kept.back().release();
                 kept.pop_back();
@@ -28,8 +28,8 @@ public:
 
     static void release(void* memory, std::size_t size) noexcept {
         if (memory == nullptr) return;
-        if (size == sizeof(T)) {
-            std::vector<Block>& kept = keptBlocks();
+        if (size == sizeof(T) && keptBlocks() != nullptr) {
+            std::vector<Block>& kept = *keptBlocks();
             // A vector that would have to grow without room is not grown here.
             if (kept.size() < kKept && kept.size() < kept.capacity()) {
                 kept.emplace_back(memory);
@@ -61,8 +61,21 @@ private:
     /// Blocks kept at most: the memory a cleared mission leaves pinned is bounded.
     static constexpr std::size_t kKept = 16384;
 
-    static std::vector<Block>& keptBlocks() {
-        thread_local std::vector<Block> kept;
-        return kept;
+    /// Set once the thread's store is gone: objects deleted in the thread's
+    /// last teardown free their memory at once. Trivially destroyed, so it
+    /// can be asked to the very end.
+    static bool& storeGone() {
+        thread_local bool gone = false;
+        return gone;
+    }
+    struct Store {
+        std::vector<Block> blocks;
+        ~Store() { storeGone() = true; }
+    };
+    /// The thread's kept blocks; null once they are gone.
+    static std::vector<Block>* keptBlocks() {
+        if (storeGone()) return nullptr;
+        thread_local Store store;
+        return &store.blocks;
     }
 };
