@@ -77,21 +77,21 @@ struct ReadOutcome {
     std::int32_t position = 0;
 };
 
-ReadOutcome readInto(EntityStreamStruct& object, const std::string& bytes, bool tables) {
+ReadOutcome readInto(EntityStreamStruct& object, const std::string& bytes, bool tables, std::int32_t depth = 0) {
     EntityFieldTable::setEnabled(tables);
     BIStream in = streamtest::inputOver(bytes);
     ReadOutcome outcome;
-    outcome.answer = EntityStream::readEntityStreamBlock(object, in, false, false);
+    outcome.answer = EntityStream::readEntityStreamBlock(object, in, false, false, depth);
     outcome.position = in.tell();
     EntityFieldTable::setEnabled(true);
     outcome.fields = snapshot(object);
     return outcome;
 }
 
-ReadOutcome readInto(LinkHack& entity, const std::string& bytes, bool tables) {
+ReadOutcome readInto(LinkHack& entity, const std::string& bytes, bool tables, std::int32_t depth = 0) {
     // A list read appends: start from one that holds something.
     entity.invlinks = {EntityHandle{2, 7}};
-    ReadOutcome outcome = readInto(static_cast<EntityStreamStruct&>(entity), bytes, tables);
+    ReadOutcome outcome = readInto(static_cast<EntityStreamStruct&>(entity), bytes, tables, depth);
     // The nested structure's values are not among the entity's own.
     outcome.fields += "|" + streamtest::values(entity.structTest);
     return outcome;
@@ -224,6 +224,24 @@ TEST_F(EntityFieldTableTest, readsEveryBlockAsTheFieldListDoes) {
             EXPECT_EQ(got.position, expected.position);
             EXPECT_TRUE(got.fields == expected.fields) << "the table read other values";
         }
+    }
+}
+
+TEST_F(EntityFieldTableTest, keepsTheNestingLimitAsTheFieldListDoes) {
+    // At the deepest levels the nested structure is past the limit and keeps what it holds.
+    const std::string bytes = blockCases().front().bytes;
+    LinkHack* plain = LinkHack::createRegistered();
+    LinkHack* tabled = LinkHack::createRegistered();
+    for (const std::int32_t depth : {0, EntityStream::kMaxNestingDepth - 1, EntityStream::kMaxNestingDepth}) {
+        SCOPED_TRACE(depth);
+        plain->structTest.test = 77;
+        tabled->structTest.test = 77;
+        const ReadOutcome expected = readInto(*plain, bytes, false, depth);
+        const ReadOutcome got = readInto(*tabled, bytes, true, depth);
+        EXPECT_EQ(got.answer, expected.answer);
+        EXPECT_EQ(got.position, expected.position);
+        EXPECT_TRUE(got.fields == expected.fields);
+        EXPECT_EQ(tabled->structTest.test, depth < EntityStream::kMaxNestingDepth ? 31 : 77);
     }
 }
 
