@@ -77,7 +77,9 @@ double reduceQuarterTurns(double x, int& quadrant) {
 
 #if defined(__SSE2__)
 // Two doubles worked side by side. Each packed operation is the scalar one, exactly rounded,
-// in each lane; a lane that has finished is held by a mask, never by adding zero (-0 + 0 is +0).
+// in each lane. A series goes on until its term is negligible in both lanes: the lane that got
+// there first adds terms that leave its sum as it is (each is smaller than the one that was
+// negligible), and no mask stands between one sum and the next.
 using Lanes = __m128d;
 
 Lanes lanesOf(double first, double second) { return _mm_set_pd(second, first); }
@@ -91,7 +93,7 @@ Lanes magnitudes(Lanes v) { return _mm_andnot_pd(signBits(), v); }
 Lanes negligibleLanes(Lanes term, Lanes sum) {
     return _mm_cmplt_pd(magnitudes(term), _mm_mul_pd(magnitudes(sum), _mm_set1_pd(0x1p-55)));
 }
-bool anyLane(Lanes mask) { return _mm_movemask_pd(mask) != 0; }
+bool bothLanes(Lanes mask) { return _mm_movemask_pd(mask) == 3; }
 
 /// atan in each lane of finite inputs, with atan's operations in atan's order.
 Lanes atanLanes(Lanes x) {
@@ -99,18 +101,19 @@ Lanes atanLanes(Lanes x) {
     const Lanes negative = _mm_cmplt_pd(x, _mm_setzero_pd());
     Lanes a = pickLanes(negative, negatedLanes(x), x);
     const Lanes inverted = _mm_cmpgt_pd(a, one);
-    a = pickLanes(inverted, _mm_div_pd(one, a), a);
+    // A heading keeps its octant for many steps, so this branch is well foreseen.
+    if (_mm_movemask_pd(inverted) != 0) a = pickLanes(inverted, _mm_div_pd(one, a), a);
     for (int i = 0; i < 2; ++i) a = _mm_div_pd(a, _mm_add_pd(one, _mm_sqrt_pd(_mm_add_pd(one, _mm_mul_pd(a, a)))));
     const Lanes minusZ = negatedLanes(_mm_mul_pd(a, a));
     Lanes power = a;
     Lanes sum = a;
-    Lanes going = _mm_cmpeq_pd(one, one);
+    Lanes ended = _mm_setzero_pd();
     for (int n = 3; n <= 41; n += 2) {
         power = _mm_mul_pd(power, minusZ);
         const Lanes term = _mm_div_pd(power, _mm_set1_pd(static_cast<double>(n)));
-        going = _mm_andnot_pd(negligibleLanes(term, sum), going);
-        if (!anyLane(going)) break;
-        sum = pickLanes(going, _mm_add_pd(sum, term), sum);
+        ended = _mm_or_pd(ended, negligibleLanes(term, sum));
+        if (bothLanes(ended)) break;
+        sum = _mm_add_pd(sum, term);
     }
     Lanes result = _mm_mul_pd(_mm_set1_pd(4.0), sum);
     result = pickLanes(inverted, _mm_sub_pd(_mm_set1_pd(kPi / 2.0), result), result);
@@ -124,16 +127,16 @@ void kernelsTogether(double r, double& sine, double& cosine) {
     const Lanes minusZ = _mm_set1_pd(-z);
     Lanes term = lanesOf(r, 1.0);
     Lanes sum = term;
-    Lanes going = _mm_cmpeq_pd(sum, sum);
+    Lanes ended = _mm_setzero_pd();
     for (int n = 1; n <= 10; ++n) {
         const Lanes divisors =
             lanesOf(static_cast<double>((2 * n) * (2 * n + 1)), static_cast<double>((2 * n - 1) * (2 * n)));
         term = _mm_mul_pd(term, _mm_div_pd(minusZ, divisors));
         if (shrinking) {
-            going = _mm_andnot_pd(negligibleLanes(term, sum), going);
-            if (!anyLane(going)) break;
+            ended = _mm_or_pd(ended, negligibleLanes(term, sum));
+            if (bothLanes(ended)) break;
         }
-        sum = pickLanes(going, _mm_add_pd(sum, term), sum);
+        sum = _mm_add_pd(sum, term);
     }
     sine = firstLane(sum);
     cosine = secondLane(sum);
