@@ -626,6 +626,8 @@ void Vehicle::carryTo(const Vector3& at) {
     if (Entity* seated = resolveSeat(driver)) seated->placeAtPoint(at);
     if (Entity* seated = resolveSeat(gunner)) seated->placeAtPoint(at);
     for (std::int32_t i = 0; i < std::clamp(passengerSeats, 0, kSeatCount); ++i) {
+        // Most seats are empty: no lookup for those.
+        if (seats[i].isNull()) continue;
         if (Entity* seated = resolveSeat(seats[i])) seated->placeAtPoint(at);
     }
 }
