@@ -24,14 +24,6 @@ MapProjection& MapProjection::global() {
 
 void MapProjection::resetGlobalForTests() { global() = MapProjection(); }
 
-std::int32_t MapProjection::truncate(float value) {
-    if (std::isnan(value)) return 0;
-    // 2^31 is exact as a float; everything below it truncates into range.
-    if (value >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-    if (value <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);
-}
-
 void MapProjection::init(float scale, std::int32_t unit) {
     scale_ = scale;
     unit_ = unit < 1 ? 1 : unit;

@@ -9,6 +9,7 @@
 // moves to scroll.
 
 #include <cstdint>
+#include <limits>
 
 #include "engine/image/Rect.h"
 #include "engine/math/Integer3.h"
@@ -60,7 +61,14 @@ public:
 
     /// Truncates toward zero into int32, saturating outside its range (NaN
     /// gives 0), so no float from a file can make the conversion undefined.
-    static std::int32_t truncate(float value);
+    /// Inline: every entity move places its box and screen rectangle through it.
+    static std::int32_t truncate(float value) {
+        if (value != value) return 0;
+        // 2^31 is exact as a float; everything below it truncates into range.
+        if (value >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+        if (value <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+        return static_cast<std::int32_t>(value);
+    }
 
 private:
     float scale_ = kDefaultScale;

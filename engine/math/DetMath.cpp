@@ -3,6 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace detmath {
 
 namespace {
@@ -70,6 +74,79 @@ double reduceQuarterTurns(double x, int& quadrant) {
     quadrant = static_cast<int>(static_cast<long long>(k) & 3);
     return ((x - k * kHalfPiHi) - k * kHalfPiMid) - k * kHalfPiLo;
 }
+
+#if defined(__SSE2__)
+// Two doubles worked side by side. Each packed operation is the scalar one, exactly rounded,
+// in each lane. A series goes on until its term is negligible in both lanes: the lane that got
+// there first adds terms that leave its sum as it is (each is smaller than the one that was
+// negligible), and no mask stands between one sum and the next.
+using Lanes = __m128d;
+
+Lanes lanesOf(double first, double second) { return _mm_set_pd(second, first); }
+double firstLane(Lanes v) { return _mm_cvtsd_f64(v); }
+double secondLane(Lanes v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
+Lanes pickLanes(Lanes mask, Lanes yes, Lanes no) { return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no)); }
+Lanes signBits() { return _mm_set1_pd(-0.0); }
+Lanes negatedLanes(Lanes v) { return _mm_xor_pd(v, signBits()); }
+Lanes magnitudes(Lanes v) { return _mm_andnot_pd(signBits(), v); }
+/// Where the term would leave the sum as it is: negligible() in each lane.
+Lanes negligibleLanes(Lanes term, Lanes sum) {
+    return _mm_cmplt_pd(magnitudes(term), _mm_mul_pd(magnitudes(sum), _mm_set1_pd(0x1p-55)));
+}
+bool bothLanes(Lanes mask) { return _mm_movemask_pd(mask) == 3; }
+
+/// atan in each lane of finite inputs, with atan's operations in atan's order.
+Lanes atanLanes(Lanes x) {
+    const Lanes one = _mm_set1_pd(1.0);
+    const Lanes negative = _mm_cmplt_pd(x, _mm_setzero_pd());
+    Lanes a = pickLanes(negative, negatedLanes(x), x);
+    const Lanes inverted = _mm_cmpgt_pd(a, one);
+    // A heading keeps its octant for many steps, so this branch is well foreseen.
+    if (_mm_movemask_pd(inverted) != 0) a = pickLanes(inverted, _mm_div_pd(one, a), a);
+    for (int i = 0; i < 2; ++i) a = _mm_div_pd(a, _mm_add_pd(one, _mm_sqrt_pd(_mm_add_pd(one, _mm_mul_pd(a, a)))));
+    const Lanes minusZ = negatedLanes(_mm_mul_pd(a, a));
+    Lanes power = a;
+    Lanes sum = a;
+    Lanes ended = _mm_setzero_pd();
+    for (int n = 3; n <= 41; n += 2) {
+        power = _mm_mul_pd(power, minusZ);
+        const Lanes term = _mm_div_pd(power, _mm_set1_pd(static_cast<double>(n)));
+        ended = _mm_or_pd(ended, negligibleLanes(term, sum));
+        if (bothLanes(ended)) break;
+        sum = _mm_add_pd(sum, term);
+    }
+    Lanes result = _mm_mul_pd(_mm_set1_pd(4.0), sum);
+    result = pickLanes(inverted, _mm_sub_pd(_mm_set1_pd(kPi / 2.0), result), result);
+    return pickLanes(negative, negatedLanes(result), result);
+}
+
+/// sinKernel(r) and cosKernel(r) side by side.
+void kernelsTogether(double r, double& sine, double& cosine) {
+    const double z = r * r;
+    const bool shrinking = z <= 1.0;
+    const Lanes minusZ = _mm_set1_pd(-z);
+    Lanes term = lanesOf(r, 1.0);
+    Lanes sum = term;
+    Lanes ended = _mm_setzero_pd();
+    for (int n = 1; n <= 10; ++n) {
+        const Lanes divisors =
+            lanesOf(static_cast<double>((2 * n) * (2 * n + 1)), static_cast<double>((2 * n - 1) * (2 * n)));
+        term = _mm_mul_pd(term, _mm_div_pd(minusZ, divisors));
+        if (shrinking) {
+            ended = _mm_or_pd(ended, negligibleLanes(term, sum));
+            if (bothLanes(ended)) break;
+        }
+        sum = _mm_add_pd(sum, term);
+    }
+    sine = firstLane(sum);
+    cosine = secondLane(sum);
+}
+#else
+void kernelsTogether(double r, double& sine, double& cosine) {
+    sine = sinKernel(r);
+    cosine = cosKernel(r);
+}
+#endif
 
 }  // namespace
 
@@ -168,6 +245,36 @@ double cos(double x) {
     }
 }
 
+void sinCos(double x, double& sine, double& cosine) {
+    if (isNaN(x) || x == kInf || x == -kInf) {
+        sine = cosine = kNaN;
+        return;
+    }
+    int q = 0;
+    const double r = reduceQuarterTurns(x, q);
+    double s = 0.0;
+    double c = 0.0;
+    kernelsTogether(r, s, c);
+    switch (q) {
+        case 0:
+            sine = s;
+            cosine = c;
+            break;
+        case 1:
+            sine = c;
+            cosine = -s;
+            break;
+        case 2:
+            sine = -s;
+            cosine = -c;
+            break;
+        default:
+            sine = -c;
+            cosine = s;
+            break;
+    }
+}
+
 double atan(double x) {
     if (isNaN(x)) return x;
     if (x == kInf) return kPi / 2.0;
@@ -203,6 +310,23 @@ double atan2(double y, double x) {
     const double a = atan(y / x);
     if (x > 0.0) return a;
     return y >= 0.0 ? a + kPi : a - kPi;
+}
+
+void atan2Pair(double y0, double x0, double y1, double x1, double& angle0, double& angle1) {
+#if defined(__SSE2__)
+    const Lanes quotients = _mm_div_pd(lanesOf(y0, y1), lanesOf(x0, x1));
+    // Both finite (no x is 0 and nothing is NaN or infinite): atan2's own path, side by side.
+    if (_mm_movemask_pd(_mm_cmple_pd(magnitudes(quotients), _mm_set1_pd(std::numeric_limits<double>::max()))) == 3) {
+        const Lanes a = atanLanes(quotients);
+        const double a0 = firstLane(a);
+        const double a1 = secondLane(a);
+        angle0 = x0 > 0.0 ? a0 : (y0 >= 0.0 ? a0 + kPi : a0 - kPi);
+        angle1 = x1 > 0.0 ? a1 : (y1 >= 0.0 ? a1 + kPi : a1 - kPi);
+        return;
+    }
+#endif
+    angle0 = atan2(y0, x0);
+    angle1 = atan2(y1, x1);
 }
 
 }  // namespace detmath

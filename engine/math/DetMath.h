@@ -18,6 +18,12 @@ double atan(double x);
 /// The angle of (x, y) in -pi..pi; 0 for (0, 0).
 double atan2(double y, double x);
 
+/// Two atan2 answers at once, each bit for bit what atan2 gives: the two run the
+/// same operations side by side, which costs little more than one.
+void atan2Pair(double y0, double x0, double y1, double x1, double& angle0, double& angle1);
+/// sin and cos of one angle, bit for bit what sin and cos give, reducing it once.
+void sinCos(double x, double& sine, double& cosine);
+
 /// The float forms round the double answer once, so they agree everywhere too.
 inline float sinf(float x) { return static_cast<float>(sin(static_cast<double>(x))); }
 inline float cosf(float x) { return static_cast<float>(cos(static_cast<double>(x))); }

@@ -202,6 +202,80 @@ TEST(DetMathTest, sinCosAtanAndAtan2GiveTheBitsOfTheirWholeSeriesForEveryKindOfI
     EXPECT_EQ(mismatches, 0u);
 }
 
+// The paired forms run two answers side by side; each must be the single form's, bit for bit,
+// whatever the other lane holds (a zero x, a NaN, an infinity, a slope past 1, a huge angle).
+TEST(DetMathTest, pairedFormsGiveTheBitsOfTheSingleOnes) {
+    std::mt19937_64 random(20261215u);
+    auto anyBits = [&random] {
+        const std::uint64_t bits = random();
+        double x = 0.0;
+        std::memcpy(&x, &bits, sizeof x);
+        return x;
+    };
+    auto within = [&random](double low, double high) {
+        return low + (high - low) * (static_cast<double>(random() >> 11) * 0x1p-53);
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> inputs = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  -1.0,
+                                  inf,
+                                  -inf,
+                                  std::nan(""),
+                                  1e-300,
+                                  4.9e-324,
+                                  1e300,
+                                  -1e300,
+                                  0x1p52,
+                                  0x1p63,
+                                  detmath::kPi / 4.0,
+                                  detmath::kPi / 2.0,
+                                  std::nextafter(1.0, 2.0)};
+    for (int i = 0; i < 30000; ++i) {
+        inputs.push_back(anyBits());
+        inputs.push_back(within(-8.0, 8.0));
+        inputs.push_back(within(-1.0, 1.0) * std::ldexp(1.0, -static_cast<int>(random() % 60)));
+        inputs.push_back(std::nextafter(detmath::kPi / 4.0 * static_cast<double>(random() % 9), within(-1e3, 1e3)));
+        inputs.push_back(within(0.95, 1.05));
+        // Directions in the ground plane as floats, as headings take them.
+        inputs.push_back(static_cast<double>(static_cast<float>(within(-200.0, 200.0))));
+    }
+    std::size_t mismatches = 0;
+    const std::size_t n = inputs.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double y0 = inputs[i];
+        const double x0 = inputs[(i * 7 + 3) % n];
+        const double y1 = inputs[(i * 13 + 5) % n];
+        const double x1 = inputs[(i * 31 + 11) % n];
+        double angle0 = 0.0;
+        double angle1 = 0.0;
+        detmath::atan2Pair(y0, x0, y1, x1, angle0, angle1);
+        double sine = 0.0;
+        double cosine = 0.0;
+        detmath::sinCos(y0, sine, cosine);
+        const bool same = doubleBits(angle0) == doubleBits(detmath::atan2(y0, x0)) &&
+                          doubleBits(angle1) == doubleBits(detmath::atan2(y1, x1)) &&
+                          doubleBits(sine) == doubleBits(detmath::sin(y0)) &&
+                          doubleBits(cosine) == doubleBits(detmath::cos(y0));
+        if (!same && ++mismatches <= 5) ADD_FAILURE() << "differs at " << y0 << " " << x0 << " / " << y1 << " " << x1;
+    }
+    EXPECT_EQ(mismatches, 0u);
+    // Every pairing of the edges, each in either lane.
+    const double edges[] = {0.0, -0.0, 1.0, -1.0, inf, -inf, std::nan(""), 4.9e-324, -3.5, 1e300};
+    for (double y0 : edges) {
+        for (double x0 : edges) {
+            for (double x1 : edges) {
+                double angle0 = 0.0;
+                double angle1 = 0.0;
+                detmath::atan2Pair(y0, x0, 0.75, x1, angle0, angle1);
+                EXPECT_EQ(doubleBits(angle0), doubleBits(detmath::atan2(y0, x0))) << y0 << " " << x0;
+                EXPECT_EQ(doubleBits(angle1), doubleBits(detmath::atan2(0.75, x1))) << x1;
+            }
+        }
+    }
+}
+
 // Matrix turns and sprite headings work in float: the float forms must be the
 // whole series' answer rounded once, on every machine alike.
 TEST(DetMathTest, floatFormsAreTheSeriesAnswerRoundedOnce) {

@@ -249,6 +249,32 @@ TEST_F(VehicleDrivingTest, aTurnOfAnySizeEndsExactlyOnItsTargetHeading) {
     }
 }
 
+// A step works out the forward axis's heading and the wanted one together: each must be the
+// heading worked out alone, in every quarter, on the axes and at a standstill.
+TEST(VehicleHeadingTest, headingsWorkedOutTogetherAreEachTheHeadingAlone) {
+    const float directions[][2] = {{7.0f, 3.0f},    {-5.0f, -11.0f},
+                                   {0.1f, -9.0f},   {-3.0f, 0.0f},
+                                   {3.0f, 0.0f},    {0.0f, 0.0f},
+                                   {0.0f, -2.0f},   {0.0f, 2.0f},
+                                   {-0.0f, 5.0f},   {1e-30f, -1.0f},
+                                   {-4.0f, 1e-30f}, {1.0f, 1.0f},
+                                   {-1.0f, -1.0f},  {0.70710677f, 0.70710677f},
+                                   {-6.0f, 6.0f},   {2.5e6f, -3.0f},
+                                   {-0.3f, 0.3f}};
+    const std::size_t count = std::size(directions);
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t j = 0; j < count; ++j) {
+            const float* a = directions[i];
+            const float* b = directions[j];
+            double first = -1.0;
+            double second = -1.0;
+            Vehicle::headingsOf(a[0], a[1], b[0], b[1], first, second);
+            EXPECT_EQ(first, Vehicle::headingOf(a[0], a[1])) << a[0] << " " << a[1];
+            EXPECT_EQ(second, Vehicle::headingOf(b[0], b[1])) << b[0] << " " << b[1];
+        }
+    }
+}
+
 // ---- Speed and way points --------------------------------------------------------------------
 
 TEST_F(VehicleDrivingTest, forwardSpeedStopsAtTheLimitOfTheGearAndThePerk) {

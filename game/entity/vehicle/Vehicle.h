@@ -209,6 +209,8 @@ public:
     double heading() const;
     /// The heading of a direction in the ground plane, radians in [0, 2 pi).
     static double headingOf(float x, float z);
+    /// headingOf of two directions, worked out together.
+    static void headingsOf(float x0, float z0, float x1, float z1, double& heading0, double& heading1);
     /// The rotation of a heading about the up axis.
     static Matrix3 headingRotation(double heading);
 
@@ -329,11 +331,6 @@ private:
     /// The action read before start chose another, kept while start's choice
     /// stands (empty when none), so a mission written again keeps its bytes.
     String actionBeforeStart_;
-    /// headingOf through a memo of its last direction.
-    double memoHeadingOf(float x, float z) const;
-    /// headingRotation through a memo of its last angle.
-    const Matrix3& memoHeadingRotation(double angle);
-
     // Memos of the last heading asked for and the last rotation built. Keyed by the exact bits of
     // their inputs, they answer what the functions would, so a saved game needs none of them.
     struct HeadingMemo {
@@ -342,6 +339,15 @@ private:
         double heading = 0.0;
         bool valid = false;
     };
+    /// headingOf through a memo of its last direction.
+    double memoHeadingOf(float x, float z) const;
+    /// memoHeadingOf of two directions, the pair worked out together when the memo holds neither.
+    void memoHeadingsOf(float x0, float z0, float x1, float z1, double& heading0, double& heading1) const;
+    const HeadingMemo* findHeadingMemo(float x, float z) const;
+    void rememberHeading(float x, float z, double heading) const;
+    /// headingRotation through a memo of its last angle.
+    const Matrix3& memoHeadingRotation(double angle);
+
     mutable HeadingMemo headingMemo_[2];
     mutable std::uint8_t headingMemoNext_ = 0;
     std::uint64_t rotationAngle_ = 0;

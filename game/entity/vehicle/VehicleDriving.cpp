@@ -84,16 +84,35 @@ Box3 growToCellEdges(const Box3& box) {
 
 // ---- Headings --------------------------------------------------------------------------------
 
+namespace {
+
+double headingWithinTurn(double angle) {
+    if (angle < 0.0) angle += kTwoPi;
+    if (angle >= kTwoPi) angle -= kTwoPi;
+    return angle;
+}
+
+}  // namespace
+
 double Vehicle::headingOf(float x, float z) {
     if (z == 0.0f) {
         if (x > 0.0f) return detmath::kPi * 0.5;
         if (x < 0.0f) return detmath::kPi * 1.5;
         return 0.0;
     }
-    double angle = detmath::atan2(static_cast<double>(x), static_cast<double>(z));
-    if (angle < 0.0) angle += kTwoPi;
-    if (angle >= kTwoPi) angle -= kTwoPi;
-    return angle;
+    return headingWithinTurn(detmath::atan2(static_cast<double>(x), static_cast<double>(z)));
+}
+
+void Vehicle::headingsOf(float x0, float z0, float x1, float z1, double& heading0, double& heading1) {
+    if (z0 == 0.0f || z1 == 0.0f) {
+        heading0 = headingOf(x0, z0);
+        heading1 = headingOf(x1, z1);
+        return;
+    }
+    detmath::atan2Pair(static_cast<double>(x0), static_cast<double>(z0), static_cast<double>(x1),
+                       static_cast<double>(z1), heading0, heading1);
+    heading0 = headingWithinTurn(heading0);
+    heading1 = headingWithinTurn(heading1);
 }
 
 double Vehicle::heading() const {
@@ -101,17 +120,41 @@ double Vehicle::heading() const {
     return memoHeadingOf(forward.x, forward.z);
 }
 
-double Vehicle::memoHeadingOf(float x, float z) const {
-    // Two entries: a step asks for the forward axis and for the way to the next point.
+const Vehicle::HeadingMemo* Vehicle::findHeadingMemo(float x, float z) const {
     const auto bitsX = std::bit_cast<std::uint32_t>(x);
     const auto bitsZ = std::bit_cast<std::uint32_t>(z);
     for (const HeadingMemo& memo : headingMemo_) {
-        if (memo.valid && memo.x == bitsX && memo.z == bitsZ) return memo.heading;
+        if (memo.valid && memo.x == bitsX && memo.z == bitsZ) return &memo;
     }
+    return nullptr;
+}
+
+void Vehicle::rememberHeading(float x, float z, double heading) const {
     HeadingMemo& memo = headingMemo_[headingMemoNext_];
     headingMemoNext_ = static_cast<std::uint8_t>(1 - headingMemoNext_);
-    memo = HeadingMemo{bitsX, bitsZ, headingOf(x, z), true};
-    return memo.heading;
+    memo = HeadingMemo{std::bit_cast<std::uint32_t>(x), std::bit_cast<std::uint32_t>(z), heading, true};
+}
+
+double Vehicle::memoHeadingOf(float x, float z) const {
+    // Two entries: a step asks for the forward axis and for the way to the next point.
+    if (const HeadingMemo* memo = findHeadingMemo(x, z)) return memo->heading;
+    const double heading = headingOf(x, z);
+    rememberHeading(x, z, heading);
+    return heading;
+}
+
+void Vehicle::memoHeadingsOf(float x0, float z0, float x1, float z1, double& heading0, double& heading1) const {
+    const bool sameDirection = std::bit_cast<std::uint32_t>(x0) == std::bit_cast<std::uint32_t>(x1) &&
+                               std::bit_cast<std::uint32_t>(z0) == std::bit_cast<std::uint32_t>(z1);
+    if (sameDirection || findHeadingMemo(x0, z0) != nullptr || findHeadingMemo(x1, z1) != nullptr) {
+        heading0 = memoHeadingOf(x0, z0);
+        heading1 = memoHeadingOf(x1, z1);
+        return;
+    }
+    // A turning vehicle meets both anew each step: the pair costs about what one does.
+    headingsOf(x0, z0, x1, z1, heading0, heading1);
+    rememberHeading(x0, z0, heading0);
+    rememberHeading(x1, z1, heading1);
 }
 
 const Matrix3& Vehicle::memoHeadingRotation(double angle) {
@@ -125,20 +168,25 @@ const Matrix3& Vehicle::memoHeadingRotation(double angle) {
 }
 
 Matrix3 Vehicle::headingRotation(double angle) {
-    const auto s = static_cast<float>(detmath::sin(angle));
-    const auto c = static_cast<float>(detmath::cos(angle));
+    double sine = 0.0;
+    double cosine = 0.0;
+    detmath::sinCos(angle, sine, cosine);
+    const auto s = static_cast<float>(sine);
+    const auto c = static_cast<float>(cosine);
     return Matrix3(Vector3(c, 0.0f, -s), Vector3(0.0f, 1.0f, 0.0f), Vector3(s, 0.0f, c));
 }
 
 void Vehicle::turnTowards(const Vector3& target) {
-    const double current = heading();
     float dx = target.x - worldPosition().x;
     float dz = target.z - worldPosition().z;
     if (reverse) {
         dx = -dx;
         dz = -dz;
     }
-    const double wanted = memoHeadingOf(dx, dz);
+    const Vector3 forward = orientation.row(2);
+    double current = 0.0;
+    double wanted = 0.0;
+    memoHeadingsOf(forward.x, forward.z, dx, dz, current, wanted);
     double difference = wanted - current;
     if (difference > detmath::kPi) {
         difference -= kTwoPi;
@@ -578,6 +626,8 @@ void Vehicle::carryTo(const Vector3& at) {
     if (Entity* seated = resolveSeat(driver)) seated->placeAtPoint(at);
     if (Entity* seated = resolveSeat(gunner)) seated->placeAtPoint(at);
     for (std::int32_t i = 0; i < std::clamp(passengerSeats, 0, kSeatCount); ++i) {
+        // Most seats are empty: no lookup for those.
+        if (seats[i].isNull()) continue;
         if (Entity* seated = resolveSeat(seats[i])) seated->placeAtPoint(at);
     }
 }
