@@ -28,27 +28,13 @@
 #include "game/world/MissionGenerator.h"
 #include "game/world/World.h"
 #include "main_menu/tests/RunWorld.h"
+#include "main_menu/tests/StarterDataReads.h"
 
 namespace {
 
-class FieldTableMissionReadTest : public testing::Test {
+class FieldTableMissionReadTest : public StarterDataReadTest {
 protected:
-    FieldTableMissionReadTest() {
-        fileManager().resetForTests();
-        fileManager().setSearchPath(String(QEL_STARTER_DATA));
-        previousOpener_ = Dictionary::setFileOpener(
-            [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
-        imageFormatManager().addStandardDevices();
-        registerEntityClasses();
-        gameData().load();
-    }
-    ~FieldTableMissionReadTest() override {
-        EntityFieldTable::setEnabled(true);
-        gameData().resetForTests();
-        imageFormatManager().resetForTests();
-        Dictionary::setFileOpener(std::move(previousOpener_));
-        fileManager().resetForTests();
-    }
+    ~FieldTableMissionReadTest() override { EntityFieldTable::setEnabled(true); }
 
     /// What a read left: the World written back, and each entity's block and values, by slot.
     struct ReadWorld {
@@ -56,17 +42,6 @@ protected:
         std::vector<std::string> entities;
         std::size_t tabled = 0;
     };
-
-    static std::vector<std::string> starterMissions() {
-        std::vector<std::string> paths;
-        const std::filesystem::path root(QEL_STARTER_DATA);
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-            if (entry.is_regular_file() && entry.path().extension() == ".mis")
-                paths.push_back(std::filesystem::relative(entry.path(), root).generic_string());
-        }
-        std::sort(paths.begin(), paths.end());
-        return paths;
-    }
 
     static std::string streamed(bool (*write)(EntityStreamStruct&, BOStream&), EntityStreamStruct& object) {
         Ref<StringFile> out = makeRef<StringFile>();
@@ -102,13 +77,10 @@ protected:
             }
         }
     }
-
-private:
-    Dictionary::FileOpener previousOpener_;
 };
 
 TEST_F(FieldTableMissionReadTest, everyStarterMissionReadsAsThroughTheFieldLists) {
-    const std::vector<std::string> paths = starterMissions();
+    const std::vector<std::string> paths = starterMissionPaths();
     ASSERT_GE(paths.size(), 10u);
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);

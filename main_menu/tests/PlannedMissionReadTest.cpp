@@ -24,39 +24,13 @@
 #include "game/world/MissionGenerator.h"
 #include "game/world/World.h"
 #include "main_menu/tests/RunWorld.h"
+#include "main_menu/tests/StarterDataReads.h"
 
 namespace {
 
-class PlannedMissionReadTest : public testing::Test {
+class PlannedMissionReadTest : public StarterDataReadTest {
 protected:
-    PlannedMissionReadTest() {
-        fileManager().resetForTests();
-        fileManager().setSearchPath(String(QEL_STARTER_DATA));
-        previousOpener_ = Dictionary::setFileOpener(
-            [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
-        imageFormatManager().addStandardDevices();
-        registerEntityClasses();
-        gameData().load();
-    }
-    ~PlannedMissionReadTest() override {
-        EntityStream::setLookupPlans(true);
-        gameData().resetForTests();
-        imageFormatManager().resetForTests();
-        Dictionary::setFileOpener(std::move(previousOpener_));
-        fileManager().resetForTests();
-    }
-
-    /// Every mission file of the starter data, below its folder.
-    static std::vector<std::string> starterMissionPaths() {
-        std::vector<std::string> paths;
-        const std::filesystem::path root(QEL_STARTER_DATA);
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-            if (entry.is_regular_file() && entry.path().extension() == ".mis")
-                paths.push_back(std::filesystem::relative(entry.path(), root).generic_string());
-        }
-        std::sort(paths.begin(), paths.end());
-        return paths;
-    }
+    ~PlannedMissionReadTest() override { EntityStream::setLookupPlans(true); }
 
     /// What the World writes after it read the mission at the path, with
     /// lookup plans on or off. Each mission is read twice, so that the
@@ -79,9 +53,6 @@ protected:
         EXPECT_TRUE(world.writeWorldFile(out.get(), nullptr, nullptr, nullptr));
         return std::string(out->text().c_str(), out->text().length());
     }
-
-private:
-    Dictionary::FileOpener previousOpener_;
 };
 
 TEST_F(PlannedMissionReadTest, everyStarterMissionReadsAsWithoutPlans) {

@@ -30,33 +30,18 @@
 #include "game/net/Client.h"
 #include "game/world/World.h"
 #include "main_menu/tests/RunWorld.h"
+#include "main_menu/tests/StarterDataReads.h"
 #include "script/TaggedEntities.h"
 #include "tests/support/WarningCapture.h"
 
 namespace {
 
-class StarterCampaignMissionsTest : public testing::Test {
+class StarterCampaignMissionsTest : public StarterDataReadTest {
 protected:
-    StarterCampaignMissionsTest() {
-        fileManager().resetForTests();
-        fileManager().setSearchPath(String(QEL_STARTER_DATA));
-        previousOpener_ = Dictionary::setFileOpener(
-            [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
-        imageFormatManager().addStandardDevices();
-        registerEntityClasses();
-        gameData().load();
-        previousCampaignPath_ = campaignFilePath;
-    }
-    ~StarterCampaignMissionsTest() override {
-        campaignFilePath = previousCampaignPath_;
-        gameData().resetForTests();
-        imageFormatManager().resetForTests();
-        Dictionary::setFileOpener(std::move(previousOpener_));
-        fileManager().resetForTests();
-    }
+    StarterCampaignMissionsTest() { previousCampaignPath_ = campaignFilePath; }
+    ~StarterCampaignMissionsTest() override { campaignFilePath = previousCampaignPath_; }
 
 private:
-    Dictionary::FileOpener previousOpener_;
     String previousCampaignPath_;
 };
 
