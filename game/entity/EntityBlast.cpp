@@ -66,7 +66,7 @@ bool lineClear(const Vector3& centre, Entity& victim) {
     const Integer3 b(mapUnit(victim.worldPosition().x), mapUnit(victim.worldPosition().y + height),
                      mapUnit(victim.worldPosition().z));
     BlockSearch search;
-    search.setSegment(attack::orderedSegment(a, b));
+    search.setSegment(orderedSegment(a, b));
     search.includeEthereal = 0;
     search.includeTrellis = 0;
     victim.searchStamp = search.stamp;

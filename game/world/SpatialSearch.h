@@ -10,7 +10,9 @@
 #include <map>
 #include <vector>
 
+#include "engine/map/Box3.h"
 #include "engine/map/MapSearch.h"
+#include "engine/math/Integer3.h"
 #include "engine/math/Vector3.h"
 #include "game/world/EntityHandle.h"
 
@@ -51,6 +53,23 @@ struct LosCache {
     /// How many searches ran (tests and the benchmark tell hits from misses).
     std::int64_t searches = 0;
 };
+
+/// The segment with the larger point first (x, then z, then y), as every
+/// segment search of the map is given: the same pair always gives the same
+/// segment, whichever end it is asked from.
+inline Box3 orderedSegment(const Integer3& a, const Integer3& b) {
+    bool bStarts = false;
+    if (b.x != a.x) {
+        bStarts = b.x > a.x;
+    } else if (b.z != a.z) {
+        bStarts = b.z > a.z;
+    } else {
+        bStarts = b.y > a.y;
+    }
+    const Integer3& s = bStarts ? b : a;
+    const Integer3& e = bStarts ? a : b;
+    return Box3(s.x, s.y, s.z, e.x, e.y, e.z);
+}
 
 /// Stops at the first object that blocks sight; counts the see-through
 /// objects, actors and vehicles it passes on the way (cover for a shot).

@@ -79,20 +79,9 @@ void LosEntry::compute(Entity* a, Entity* b, std::uint8_t frameRunning) {
     computedInTick = frameRunning;
     const Integer3 A = toMapUnits(LosCache::eyePoint(a));
     const Integer3 B = toMapUnits(LosCache::eyePoint(b));
-    // The larger x starts, then the larger z, then the larger y; a tie keeps A.
-    bool bStarts = false;
-    if (B.x != A.x) {
-        bStarts = B.x > A.x;
-    } else if (B.z != A.z) {
-        bStarts = B.z > A.z;
-    } else {
-        bStarts = B.y > A.y;
-    }
-    const Integer3& start = bStarts ? B : A;
-    const Integer3& end = bStarts ? A : B;
     BlockSearch search;
     search.countsPassed = 0;
-    search.setSegment(Box3(start.x, start.y, start.z, end.x, end.y, end.z));
+    search.setSegment(orderedSegment(A, B));
     search.includeEthereal = 0;
     search.includeTrellis = 0;
     a->searchStamp = search.stamp;

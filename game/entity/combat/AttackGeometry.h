@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-#include "engine/map/Box3.h"
-#include "engine/math/Integer3.h"
 #include "engine/math/Saturate.h"
 #include "engine/math/Vector3.h"
 #include "game/world/EntityHandle.h"
@@ -25,23 +23,6 @@ struct BlockResult {
     bool blocked = false;
     std::int32_t passed = 0;
 };
-/// The segment with the larger point first (x, then z, then y), as every
-/// segment search of the map is given: the same pair always gives the same
-/// segment, whichever end it is asked from.
-inline Box3 orderedSegment(const Integer3& a, const Integer3& b) {
-    bool bStarts = false;
-    if (b.x != a.x) {
-        bStarts = b.x > a.x;
-    } else if (b.z != a.z) {
-        bStarts = b.z > a.z;
-    } else {
-        bStarts = b.y > a.y;
-    }
-    const Integer3& s = bStarts ? b : a;
-    const Integer3& e = bStarts ? a : b;
-    return Box3(s.x, s.y, s.z, e.x, e.y, e.z);
-}
-
 /// A blocking search between two points (world units), the two entities'
 /// own map objects excluded (either may be null).
 BlockResult blockSearch(const Vector3& from, const Vector3& to, Entity* skipA, Entity* skipB);
