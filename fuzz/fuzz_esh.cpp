@@ -1,8 +1,7 @@
 // "<esh>" blocks from outside bytes: read into the test entity that carries
 // nearly every field kind (plain and as a template), described, dumped and
-// written back; what was read writes as it reads, and what its field table
-// read is what its field list reads. The same bytes are also read in
-// class-index form.
+// written back; what was read writes as it reads. The same bytes are also
+// read in class-index form.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,7 +14,6 @@
 #include "engine/stream/TOStream.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzStream.h"
-#include "game/entity/EntityFieldTable.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/LinkHack.h"
 
@@ -28,38 +26,6 @@ String written(LinkHack& entity) {
     BOStream out(true, file.get());
     if (!entity.writeStream(out, false)) __builtin_trap();
     return file->text();
-}
-
-/// Every value of the entity, its nested structure's too.
-String values(LinkHack& entity) {
-    Ref<StringFile> file = makeRef<StringFile>();
-    BOStream out(true, file.get());
-    if (!EntityStream::runValueWrite(entity, out) || !EntityStream::runValueWrite(entity.structTest, out))
-        __builtin_trap();
-    return file->text();
-}
-
-bool sameText(const String& a, const String& b) {
-    return a.length() == b.length() && std::memcmp(a.c_str(), b.c_str(), a.length()) == 0;
-}
-
-/// The bytes read through the field table and through the field list alone give the same entity.
-void compareTableWithFieldList(const std::uint8_t* data, std::size_t size) {
-    Ref<RamFile> tabledFile;
-    Ref<RamFile> plainFile;
-    LinkHack* tabled = LinkHack::createUnregistered();
-    LinkHack* plain = LinkHack::createUnregistered();
-    BIStream tabledIn = inputOver(tabledFile, data, size);
-    BIStream plainIn = inputOver(plainFile, data, size);
-    const bool tabledRead = tabled->readStream(tabledIn, false);
-    EntityFieldTable::setEnabled(false);
-    const bool plainRead = plain->readStream(plainIn, false);
-    EntityFieldTable::setEnabled(true);
-    if (tabledRead != plainRead || tabledIn.tell() != plainIn.tell() || tabledIn.failed() != plainIn.failed())
-        __builtin_trap();
-    if (!sameText(written(*tabled), written(*plain)) || !sameText(values(*tabled), values(*plain))) __builtin_trap();
-    tabled->destroyAndDelete(Entity::kFreeMemory);
-    plain->destroyAndDelete(Entity::kFreeMemory);
 }
 
 void exercise(LinkHack& entity) {
@@ -83,8 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzinput::silenceWarnings();
     registerEntityClasses();
     buildEntityClassNameTable();
-
-    compareTableWithFieldList(data, size);
 
     Ref<RamFile> file;
     LinkHack* entity = LinkHack::createUnregistered();

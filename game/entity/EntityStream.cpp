@@ -23,7 +23,6 @@
 #include "engine/stream/StreamLimits.h"
 #include "engine/stream/TOStream.h"
 #include "game/entity/Entity.h"
-#include "game/entity/EntityFieldTable.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityStreamHooks.h"
 
@@ -674,15 +673,8 @@ bool EntityStream::openFoundRecord(const KeyEntry* found, std::int32_t kind, std
 }
 
 bool EntityStream::textInMemory(std::int32_t payloadStart, std::uint32_t size, String& out) const {
-    return textFromBytes(inputMemory + payloadStart, size, out);
-}
-
-std::int32_t EntityStream::blockTagLength(const std::uint8_t* at, std::int32_t available) {
-    return blockTagLengthInMemory(at, available);
-}
-
-bool EntityStream::textFromBytes(const std::uint8_t* at, std::uint32_t size, String& out) {
     if (size < 4) return false;
+    const std::uint8_t* at = inputMemory + payloadStart;
     const std::uint32_t length = littleEndian32(at);
     if (length != size - 4 || length > BIStream::kMaxStringLength) return false;
     if (length > kLongestSharedText) {
@@ -787,11 +779,6 @@ bool EntityStream::readEntityStreamBlock(EntityStreamStruct& object, BIStream& i
     if (!level.allowed()) {
         in.setState(Stream::kFail);
         return false;
-    }
-    if (const EntityFieldTable* table = object.fieldTable();
-        table != nullptr && !templateRead && EntityFieldTable::enabled()) {
-        bool read = false;
-        if (table->readBlock(object, in, depth, read)) return read;
     }
     EntityStream s;
     const BorrowedKeyStorage storage(s);

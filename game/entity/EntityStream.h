@@ -252,11 +252,6 @@ public:
     static bool skipBlock(BIStream& in);
     /// The text of a value in a dump cell.
     static String valueText(const void* value, std::int32_t kind);
-    /// The length of a block tag with its version at the start of the bytes, or 0 when they do not start with one.
-    static std::int32_t blockTagLength(const std::uint8_t* at, std::int32_t available);
-    /// A String payload of size bytes whose length word matches it: the
-    /// text, as readString gives it. False, with out untouched, otherwise.
-    static bool textFromBytes(const std::uint8_t* payload, std::uint32_t size, String& out);
 
     // ---- Members of the run ---------------------------------------------------
     /// The block's records in stream order, the first of equal keys only.

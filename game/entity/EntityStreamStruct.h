@@ -12,7 +12,6 @@
 class BIStream;
 class BOStream;
 class Entity;
-class EntityFieldTable;
 class EntityStream;
 class TOStream;
 struct ToolBarParam;
@@ -29,8 +28,6 @@ public:
     virtual void readTagged(BIStream& in);
     /// The entity this object is, or null: every block names the entity it belongs to.
     virtual const Entity* streamedEntity() const { return nullptr; }
-    /// The field list as data, which reads blocks faster; null where only describeFields has it.
-    virtual const EntityFieldTable* fieldTable() const { return nullptr; }
 
     /// Sets the field at the index (in the numbering describe gives) from
     /// the new value; its value before goes into previous.

@@ -9,7 +9,6 @@
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/TOStream.h"
-#include "game/entity/EntityFieldTable.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/EntityStreamHooks.h"
 
@@ -766,60 +765,4 @@ String EntityStream::valueText(const void* value, std::int32_t kind) {
         default:
             return noText();
     }
-}
-
-// ---- Fixed-size values for field tables ------------------------------------------------
-
-namespace {
-
-/// Runs what with the value type of a fixed-size codec; false for any other codec.
-template <typename What>
-bool withFixedType(FieldCodec codec, What what) {
-    switch (codec) {
-        case FieldCodec::Bool:
-            return what(static_cast<bool*>(nullptr));
-        case FieldCodec::Int:
-            return what(static_cast<std::int32_t*>(nullptr));
-        case FieldCodec::Float:
-            return what(static_cast<float*>(nullptr));
-        case FieldCodec::Color:
-            return what(static_cast<ColorVector*>(nullptr));
-        case FieldCodec::Tint:
-            return what(static_cast<TintEntry*>(nullptr));
-        case FieldCodec::Player:
-            return what(static_cast<PlayerSelection*>(nullptr));
-        case FieldCodec::QualifiedNumber:
-            return what(static_cast<QualifiedNumber*>(nullptr));
-        case FieldCodec::Rect:
-            return what(static_cast<Rect*>(nullptr));
-        case FieldCodec::Frame:
-            return what(static_cast<Transform*>(nullptr));
-        default:
-            return false;
-    }
-}
-
-template <typename T>
-bool readFixedField(void* value, const std::uint8_t* at) {
-    InPlaceReader in(at);
-    return ValueTraits<T>::read(in, *static_cast<T*>(value), ValueTraits<T>::fixedSize);
-}
-
-template <typename T>
-void setFixedFieldDefault(void* value, const void* def) {
-    *static_cast<T*>(value) = *static_cast<const T*>(def);
-}
-
-}  // namespace
-
-FixedFieldOps fixedFieldOps(FieldCodec codec) {
-    FixedFieldOps ops;
-    withFixedType(codec, [&ops](auto* typed) {
-        using T = std::remove_pointer_t<decltype(typed)>;
-        ops.size = ValueTraits<T>::fixedSize;
-        ops.read = &readFixedField<T>;
-        ops.setDefault = &setFixedFieldDefault<T>;
-        return true;
-    });
-    return ops;
 }

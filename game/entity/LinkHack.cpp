@@ -1,7 +1,5 @@
 #include "game/entity/LinkHack.h"
 
-#include "game/entity/EntityFieldTable.h"
-#include "game/entity/RecycledStorage.h"
 #include "game/world/World.h"
 
 namespace {
@@ -27,12 +25,6 @@ std::int32_t LinkHack::ClassTypeLinkHack::getClassFlags() { return 0; }
 LinkHack::ClassTypeLinkHack& LinkHack::classType() {
     static ClassTypeLinkHack type;
     return type;
-}
-
-void* LinkHack::operator new(std::size_t size) { return RecycledStorage<LinkHack>::allocate(size); }
-
-void LinkHack::operator delete(void* memory, std::size_t size) noexcept {
-    RecycledStorage<LinkHack>::release(memory, size);
 }
 
 LinkHack* LinkHack::createUnregistered() { return createOfClass<LinkHack>(classType(), false); }
@@ -70,42 +62,4 @@ void LinkHack::describeFields(EntityStream& stream) {
     stream.transferPlayer("player", player, PlayerSelection{PlayerSelection::One, 0}, KindPlayer, 2);
     stream.transferQualifiedNumber("qualifiedNumber", qualifiedNumber, QualifiedNumber(), KindQualifiedNumber, 2);
     stream.transferEntityList("invlinks", invlinks, {}, 0);
-}
-
-// The tables say what the describeFields above say, entry for entry.
-
-const EntityFieldTable* LinkHack::TestClass::fieldTable() const {
-    static const EntityFieldTable table = [] {
-        EntityFieldTable made(true);
-        made.addHeading();
-        made.add<&TestClass::test>("test", FieldCodec::Int, KindInt, 2, 13);
-        return made;
-    }();
-    return &table;
-}
-
-const EntityFieldTable* LinkHack::fieldTable() const {
-    static const EntityFieldTable table = [] {
-        EntityFieldTable made(true);
-        made.addStruct<&LinkHack::structTest>("structTest", *TestClass().fieldTable());
-        made.addText<&LinkHack::lsttest>("lsttest", KindChoice, 2, "op2");
-        made.add<&LinkHack::test>("test", FieldCodec::Int, KindInt, 3, 10);
-        made.add<&LinkHack::btest>("btest", FieldCodec::Bool, KindBool, 3, true);
-        made.add<&LinkHack::rtest>("rtest", FieldCodec::Float, KindFloat, 2, 3.5f);
-        made.addHeading();
-        made.add<&LinkHack::ctest>("ctest", FieldCodec::Color, KindColor, 2, ColorVector::white);
-        made.add<&LinkHack::sgtest>("sgtest", FieldCodec::Tint, KindTint, 2, TintEntry());
-        made.addText<&LinkHack::sttest>("sttest", KindText, 2, "def");
-        made.addText<&LinkHack::sprtest>("sprtest", KindSpritePath, 2, "");
-        made.add<&LinkHack::invtest>("invtest", FieldCodec::InventoryList, KindInventoryList, 2, {});
-        made.add<&LinkHack::frameTest>("frameTest", FieldCodec::Frame, KindFrame, 0, Transform());
-        made.add<&LinkHack::r2Test>("r2Test", FieldCodec::Rect, KindRect, 0, Rect());
-        made.add<&LinkHack::player>("player", FieldCodec::Player, KindPlayer, 2,
-                                    PlayerSelection{PlayerSelection::One, 0});
-        made.add<&LinkHack::qualifiedNumber>("qualifiedNumber", FieldCodec::QualifiedNumber, KindQualifiedNumber, 2,
-                                             QualifiedNumber());
-        made.add<&LinkHack::invlinks>("invlinks", FieldCodec::EntityList, KindEntityList, 0, {});
-        return made;
-    }();
-    return &table;
 }

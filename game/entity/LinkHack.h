@@ -3,7 +3,6 @@
 // value kind, a nested structure and a section. It can be created by name
 // like any class; nothing in the game places it.
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,7 +15,6 @@ public:
     class TestClass : public EntityStreamStruct {
     public:
         void describeFields(EntityStream& stream) override;
-        const EntityFieldTable* fieldTable() const override;
         std::int32_t test = 13;
     };
 
@@ -29,17 +27,12 @@ public:
     };
 
     static ClassTypeLinkHack& classType();
-    /// Mission loads make thousands: the memory of deleted ones is kept for them.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* memory, std::size_t size) noexcept;
     static LinkHack* createUnregistered();
     /// Null when the World's table refuses it.
     static LinkHack* createRegistered();
 
     void initDefaults() override;
     void describeFields(EntityStream& stream) override;
-    /// describeFields as data: mission loads read thousands of these.
-    const EntityFieldTable* fieldTable() const override;
     ClassType& getClassType() override { return classType(); }
 
     TestClass structTest;
