@@ -58,8 +58,8 @@ void WBarter::draw(DrawContext& context) {
 
 void WBarter::tick() {
     WPicture::tick();
-    traderList->entity = trader;
-    if (trader.index == 0 || liveEntity(trader) == nullptr) {
+    traderList->entity = parties.trader;
+    if (parties.trader.index == 0 || liveEntity(parties.trader) == nullptr) {
         // The trader has gone: the screen closes.
         if (WGameMain* main = WGameMain::current()) main->openWindow(InGameWindow::kGameView);
         return;

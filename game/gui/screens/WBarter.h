@@ -43,8 +43,6 @@ public:
 
     /// The sides the screen opened for.
     BarterParties parties;
-    /// Set by the main window right after it opened the screen.
-    EntityHandle trader;
     WInvActor* traderList = nullptr;
     WEntityDisplay* entityDisplay = nullptr;
     Client& client;

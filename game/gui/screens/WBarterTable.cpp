@@ -231,7 +231,12 @@ void WBarterTable::offerItem(WWindow* window, std::uint8_t gambleMode, EntityHan
         }
         return;
     }
-    if (count < 0) count = askCount(window, item);
+    if (count < 0) {
+        count = askCount(window, item);
+        // The keypad ran modally: the party may have gone meanwhile.
+        party = tableParty(owner);
+        if (party == nullptr) return;
+    }
     if (count != 0) {
         auto* actor = dynamic_cast<Actor*>(party);
         EntityHandle moved;
@@ -252,7 +257,11 @@ void WBarterTable::withdrawItem(WWindow* window, std::uint8_t gambleMode, Entity
                                 std::int32_t count) {
     Entity* party = tableParty(owner);
     if (party == nullptr || liveEntity(item) == nullptr) return;
-    if (count < 0) count = askCount(window, item);
+    if (count < 0) {
+        count = askCount(window, item);
+        party = tableParty(owner);
+        if (party == nullptr) return;
+    }
     Entity* offers = offersOf(party);
     if (count != 0 && offers != nullptr) {
         const ActionResult taken = offers->removeFromInventory(item, count, 0);

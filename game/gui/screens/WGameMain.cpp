@@ -979,7 +979,7 @@ void WGameMain::glideViewTo(Player* player, const Vector3& position) {
 
 EntityHandle WGameMain::lootTarget() const { return loot != nullptr ? loot->target : EntityHandle(); }
 EntityHandle WGameMain::stealVictim() const { return steal != nullptr ? steal->victim : EntityHandle(); }
-EntityHandle WGameMain::barterTrader() const { return barter != nullptr ? barter->trader : EntityHandle(); }
+EntityHandle WGameMain::barterTrader() const { return barter != nullptr ? barter->parties.trader : EntityHandle(); }
 
 void WGameMain::centreViewOn(Player* player, const Vector3& position) {
     // A joined network game's view is the client's to place (Client::centreOnLeader).
@@ -1074,7 +1074,6 @@ void WGameMain::openTradeScreen(std::int32_t id, EntityHandle character, EntityH
     tradeOpening_ = TradeOpening{character, trader, pendingBarterItem, true};
     openWindow(id);
     tradeOpening_ = TradeOpening();
-    if (barter != nullptr) barter->trader = trader;
 }
 
 void WGameMain::closeGameWindows(Player* player) {
