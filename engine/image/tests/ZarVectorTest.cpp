@@ -456,19 +456,31 @@ Ref<ImageZAR> stretchPicture(std::int32_t length, Neighbour lead, Neighbour trai
     return makeRef<ImageZAR>(*colour, *alpha, false);
 }
 
-TEST_F(ZarCopy32Test, opaqueStretchesOfEveryLengthMatchTheScalarCopy) {
-    // Lengths 0 to 70 cross the 16-pixel stores, the 64-pixel lookups and
-    // the longest stored run (63); each is drawn whole, cut by the left and
-    // the right edge of the destination, and from a source column inside it.
-    const Neighbour neighbours[] = {Neighbour::None, Neighbour::Transparent, Neighbour::Translucent, Neighbour::Shadow,
-                                    Neighbour::Opaque};
-    const char* neighbourNames[] = {"none", "transparent", "translucent", "shadow", "opaque"};
-    const char* formatNames[] = {"32-bit", "32-bit red low"};
-    Lcg random(8484);
+/// The neighbours a stretch picture's opaque stretch can have.
+const Neighbour kStretchNeighbours[] = {Neighbour::None, Neighbour::Transparent, Neighbour::Translucent,
+                                        Neighbour::Shadow, Neighbour::Opaque};
+const char* const kStretchNeighbourNames[] = {"none", "transparent", "translucent", "shadow", "opaque"};
+
+/// One draw of a stretch picture: where it goes and the part of it drawn.
+struct StretchDraw {
+    ImageZAR& picture;
+    std::int32_t length;
+    int lead;
+    int trail;
+    Point at;
+    Rect source;
+};
+
+/// Stretches 0 to 70 pixels long (across the 16-pixel steps, the 64-pixel
+/// lookups and the longest stored run) between every kind of neighbour, each
+/// drawn whole, cut by the left and the right edge, across the middle and
+/// from a source column inside it; stops at the first fatal failure.
+template <typename Draw>
+void forEveryStretchDraw(Lcg& random, Draw&& draw) {
     for (std::int32_t length = 0; length <= 70; ++length) {
         for (int lead = 0; lead < 5; ++lead) {
             const int trail = (lead + length) % 5;
-            Ref<ImageZAR> zar = stretchPicture(length, neighbours[lead], neighbours[trail], random);
+            Ref<ImageZAR> zar = stretchPicture(length, kStretchNeighbours[lead], kStretchNeighbours[trail], random);
             const std::int32_t width = zar->width();
             const struct {
                 Point at;
@@ -476,27 +488,36 @@ TEST_F(ZarCopy32Test, opaqueStretchesOfEveryLengthMatchTheScalarCopy) {
             } placements[] = {{{4, 0}, 0},         {{-3, 1}, 0},        {{-(width / 2), 0}, 0},
                               {{width / 2, 1}, 0}, {{width - 5, 0}, 0}, {{2, 0}, std::min(width - 1, 5)}};
             for (const auto& placement : placements) {
-                const int format = static_cast<int>(random.next() % 2);
-                const Point size(width + 8, zar->height() + 1);
-                const auto [scalar, vector] = twinTargets(format, size, random);
-                resetZarDrawState();
-                if (random.next() % 3 == 0) {
-                    // The alpha test draws opaque runs with the same copy.
-                    ZarDrawState::alphaTest = true;
-                    ZarDrawState::alphaThreshold = random.byte();
-                }
-                const Rect source(placement.sourceLeft, 0, width, zar->height());
-                setZarByteShuffle(false);
-                zar->copyTo(*scalar, placement.at, &source, nullptr);
-                setZarByteShuffle(true);
-                zar->copyTo(*vector, placement.at, &source, nullptr);
-                ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*scalar))
-                    << "length " << length << " between " << neighbourNames[lead] << " and " << neighbourNames[trail]
-                    << " at " << placement.at.x << " from column " << placement.sourceLeft << " into "
-                    << formatNames[format] << (ZarDrawState::alphaTest ? " with the alpha test" : "");
+                draw(StretchDraw{*zar, length, lead, trail, placement.at,
+                                 Rect(placement.sourceLeft, 0, width, zar->height())});
+                if (testing::Test::HasFatalFailure()) return;
             }
         }
     }
+}
+
+TEST_F(ZarCopy32Test, opaqueStretchesOfEveryLengthMatchTheScalarCopy) {
+    const char* formatNames[] = {"32-bit", "32-bit red low"};
+    Lcg random(8484);
+    forEveryStretchDraw(random, [&](const StretchDraw& d) {
+        const int format = static_cast<int>(random.next() % 2);
+        const Point size(d.picture.width() + 8, d.picture.height() + 1);
+        const auto [scalar, vector] = twinTargets(format, size, random);
+        resetZarDrawState();
+        if (random.next() % 3 == 0) {
+            // The alpha test draws opaque runs with the same copy.
+            ZarDrawState::alphaTest = true;
+            ZarDrawState::alphaThreshold = random.byte();
+        }
+        setZarByteShuffle(false);
+        d.picture.copyTo(*scalar, d.at, &d.source, nullptr);
+        setZarByteShuffle(true);
+        d.picture.copyTo(*vector, d.at, &d.source, nullptr);
+        ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*scalar))
+            << "length " << d.length << " between " << kStretchNeighbourNames[d.lead] << " and "
+            << kStretchNeighbourNames[d.trail] << " at " << d.at.x << " from column " << d.source.left << " into "
+            << formatNames[format] << (ZarDrawState::alphaTest ? " with the alpha test" : "");
+    });
 }
 
 TEST_F(ZarCopy32Test, randomDrawsMatchTheScalarCopy) {
@@ -535,45 +556,32 @@ TEST_F(ZarVectorBlendTest, opaqueStretchesOfEveryLengthMatchTheScalarLoopsAtEver
         bool shaded;
     } ways[] = {{0, false, false},  {1, false, false},  {127, false, false}, {128, false, false}, {254, false, false},
                 {255, true, false}, {200, true, false}, {255, false, true},  {160, false, true},  {90, true, true}};
-    const Neighbour neighbours[] = {Neighbour::None, Neighbour::Transparent, Neighbour::Translucent, Neighbour::Shadow,
-                                    Neighbour::Opaque};
     const char* formatNames[] = {"32-bit", "32-bit red low", "565", "555"};
     Lcg random(9191);
     int draw = 0;
-    for (std::int32_t length = 0; length <= 70; ++length) {
-        for (int lead = 0; lead < 5; ++lead) {
-            Ref<ImageZAR> zar = stretchPicture(length, neighbours[lead], neighbours[(lead + length) % 5], random);
-            const std::int32_t width = zar->width();
-            const struct {
-                Point at;
-                std::int32_t sourceLeft;
-            } placements[] = {{{4, 0}, 0},         {{-3, 1}, 0},        {{-(width / 2), 0}, 0},
-                              {{width / 2, 1}, 0}, {{width - 5, 0}, 0}, {{2, 0}, std::min(width - 1, 5)}};
-            for (const auto& placement : placements) {
-                for (int format = 0; format < 4; ++format, ++draw) {
-                    const auto& way = ways[static_cast<std::size_t>(draw) % std::size(ways)];
-                    const auto [scalar, vector] = twinTargets(format, Point(width + 8, zar->height() + 1), random);
-                    resetZarDrawState();
-                    ZarDrawState::opacity = way.opacity;
-                    ZarDrawState::scanlines = way.scanlines;
-                    if (way.shaded) {
-                        Color corners[4];
-                        for (Color& c : corners) c = Color(random.byte(), random.byte(), random.byte(), random.byte());
-                        setZarShade(corners);
-                    }
-                    const Rect source(placement.sourceLeft, 0, width, zar->height());
-                    setZarVectorBlend(false);
-                    zar->copyTo(*scalar, placement.at, &source, nullptr);
-                    setZarVectorBlend(true);
-                    zar->copyTo(*vector, placement.at, &source, nullptr);
-                    ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*scalar))
-                        << "length " << length << " at " << placement.at.x << " from column " << placement.sourceLeft
-                        << " into " << formatNames[format] << " opacity " << int{way.opacity}
-                        << (way.scanlines ? " scanlines" : "") << (way.shaded ? " shaded" : "");
-                }
+    forEveryStretchDraw(random, [&](const StretchDraw& d) {
+        for (int format = 0; format < 4; ++format, ++draw) {
+            const auto& way = ways[static_cast<std::size_t>(draw) % std::size(ways)];
+            const auto [scalar, vector] =
+                twinTargets(format, Point(d.picture.width() + 8, d.picture.height() + 1), random);
+            resetZarDrawState();
+            ZarDrawState::opacity = way.opacity;
+            ZarDrawState::scanlines = way.scanlines;
+            if (way.shaded) {
+                Color corners[4];
+                for (Color& c : corners) c = Color(random.byte(), random.byte(), random.byte(), random.byte());
+                setZarShade(corners);
             }
+            setZarVectorBlend(false);
+            d.picture.copyTo(*scalar, d.at, &d.source, nullptr);
+            setZarVectorBlend(true);
+            d.picture.copyTo(*vector, d.at, &d.source, nullptr);
+            ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*scalar))
+                << "length " << d.length << " at " << d.at.x << " from column " << d.source.left << " into "
+                << formatNames[format] << " opacity " << int{way.opacity} << (way.scanlines ? " scanlines" : "")
+                << (way.shaded ? " shaded" : "");
         }
-    }
+    });
 }
 
 }  // namespace
@@ -600,41 +608,28 @@ TEST_F(ZarVectorBlendTest, readyOpaqueStretchesOfEveryLengthMatchTheScalarLoopsA
         bool scanlines;
     } ways[] = {{0, false},   {1, false},   {127, false}, {128, false},
                 {160, false}, {254, false}, {255, true},  {200, true}};
-    const Neighbour neighbours[] = {Neighbour::None, Neighbour::Transparent, Neighbour::Translucent, Neighbour::Shadow,
-                                    Neighbour::Opaque};
     Lcg random(1313);
     int draw = 0;
-    for (std::int32_t length = 0; length <= 70; ++length) {
-        for (int lead = 0; lead < 5; ++lead) {
-            Ref<ImageZAR> zar = stretchPicture(length, neighbours[lead], neighbours[(lead + length) % 5], random);
-            const std::int32_t width = zar->width();
-            const struct {
-                Point at;
-                std::int32_t sourceLeft;
-            } placements[] = {{{4, 0}, 0},         {{-3, 1}, 0},        {{-(width / 2), 0}, 0},
-                              {{width / 2, 1}, 0}, {{width - 5, 0}, 0}, {{2, 0}, std::min(width - 1, 5)}};
-            for (const auto& placement : placements) {
-                for (int format = 0; format < 2; ++format, ++draw) {
-                    const auto& way = ways[static_cast<std::size_t>(draw) % std::size(ways)];
-                    const auto [scalar, vector] = twinTargets(format, Point(width + 8, zar->height() + 1), random);
-                    resetZarDrawState();
-                    ZarDrawState::opacity = way.opacity;
-                    ZarDrawState::scanlines = way.scanlines;
-                    const Rect source(placement.sourceLeft, 0, width, zar->height());
-                    setZarVectorBlend(false);
-                    zar->copyTo(*scalar, placement.at, &source, nullptr);
-                    setZarVectorBlend(true);
-                    warmUpReadyPixels(*zar, *vector, placement.at, &source);
-                    zar->copyTo(*vector, placement.at, &source, nullptr);
-                    ASSERT_TRUE(zar->hasReadyPixels());
-                    ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*scalar))
-                        << "length " << length << " at " << placement.at.x << " from column " << placement.sourceLeft
-                        << (format == 0 ? " into 32-bit" : " into 32-bit red low") << " opacity " << int{way.opacity}
-                        << (way.scanlines ? " scanlines" : "");
-                }
-            }
+    forEveryStretchDraw(random, [&](const StretchDraw& d) {
+        for (int format = 0; format < 2; ++format, ++draw) {
+            const auto& way = ways[static_cast<std::size_t>(draw) % std::size(ways)];
+            const auto [scalar, vector] =
+                twinTargets(format, Point(d.picture.width() + 8, d.picture.height() + 1), random);
+            resetZarDrawState();
+            ZarDrawState::opacity = way.opacity;
+            ZarDrawState::scanlines = way.scanlines;
+            setZarVectorBlend(false);
+            d.picture.copyTo(*scalar, d.at, &d.source, nullptr);
+            setZarVectorBlend(true);
+            warmUpReadyPixels(d.picture, *vector, d.at, &d.source);
+            d.picture.copyTo(*vector, d.at, &d.source, nullptr);
+            ASSERT_TRUE(d.picture.hasReadyPixels());
+            ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*scalar))
+                << "length " << d.length << " at " << d.at.x << " from column " << d.source.left
+                << (format == 0 ? " into 32-bit" : " into 32-bit red low") << " opacity " << int{way.opacity}
+                << (way.scanlines ? " scanlines" : "");
         }
-    }
+    });
 }
 
 TEST_F(ZarVectorBlendTest, readyPixelsFollowTheColoursOpacityAndRunsOfEachDraw) {
