@@ -165,27 +165,38 @@ std::uint64_t doubleBits(double x) {
     return bits;
 }
 
-TEST(DetMathTest, sinCosAtanAndAtan2GiveTheBitsOfTheirWholeSeriesForEveryKindOfInput) {
-    std::mt19937_64 random(20261213u);
-    auto anyBits = [&random] {
+/// Test inputs: doubles of any bit pattern, and uniform ones in a range.
+struct RandomDoubles {
+    explicit RandomDoubles(std::uint64_t seed) : random(seed) {}
+    double anyBits() {
         const std::uint64_t bits = random();
         double x = 0.0;
         std::memcpy(&x, &bits, sizeof x);
         return x;
-    };
-    auto within = [&random](double low, double high) {
+    }
+    double within(double low, double high) {
         return low + (high - low) * (static_cast<double>(random() >> 11) * 0x1p-53);
-    };
-    // Every exponent, the game's ranges of angles and slopes, tiny ones, and the edges of the
-    // series' ranges (quarter turns, slopes near 1).
-    std::vector<double> inputs = {
-        0.0, -0.0, 1.0, -1.0, detmath::kPi / 4.0, detmath::kPi / 2.0, 1e-300, 4.9e-324, 2.2250738585072014e-308, 1e300};
-    for (int i = 0; i < 40000; ++i) {
+    }
+    /// Any bits, the game's angles and slopes, tiny ones, and the edges of
+    /// the series' ranges (near quarter turns, slopes near 1).
+    void addMixed(std::vector<double>& inputs) {
         inputs.push_back(anyBits());
         inputs.push_back(within(-8.0, 8.0));
         inputs.push_back(within(-1.0, 1.0) * std::ldexp(1.0, -static_cast<int>(random() % 60)));
         inputs.push_back(std::nextafter(detmath::kPi / 4.0 * static_cast<double>(random() % 9), within(-1e3, 1e3)));
         inputs.push_back(within(0.95, 1.05));
+    }
+    std::mt19937_64 random;
+};
+
+TEST(DetMathTest, sinCosAtanAndAtan2GiveTheBitsOfTheirWholeSeriesForEveryKindOfInput) {
+    RandomDoubles draws(20261213u);
+    // Every exponent, the game's ranges of angles and slopes, tiny ones, and the edges of the
+    // series' ranges (quarter turns, slopes near 1).
+    std::vector<double> inputs = {
+        0.0, -0.0, 1.0, -1.0, detmath::kPi / 4.0, detmath::kPi / 2.0, 1e-300, 4.9e-324, 2.2250738585072014e-308, 1e300};
+    for (int i = 0; i < 40000; ++i) {
+        draws.addMixed(inputs);
     }
     std::size_t mismatches = 0;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -205,16 +216,7 @@ TEST(DetMathTest, sinCosAtanAndAtan2GiveTheBitsOfTheirWholeSeriesForEveryKindOfI
 // The paired forms run two answers side by side; each must be the single form's, bit for bit,
 // whatever the other lane holds (a zero x, a NaN, an infinity, a slope past 1, a huge angle).
 TEST(DetMathTest, pairedFormsGiveTheBitsOfTheSingleOnes) {
-    std::mt19937_64 random(20261215u);
-    auto anyBits = [&random] {
-        const std::uint64_t bits = random();
-        double x = 0.0;
-        std::memcpy(&x, &bits, sizeof x);
-        return x;
-    };
-    auto within = [&random](double low, double high) {
-        return low + (high - low) * (static_cast<double>(random() >> 11) * 0x1p-53);
-    };
+    RandomDoubles draws(20261215u);
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<double> inputs = {0.0,
                                   -0.0,
@@ -233,13 +235,9 @@ TEST(DetMathTest, pairedFormsGiveTheBitsOfTheSingleOnes) {
                                   detmath::kPi / 2.0,
                                   std::nextafter(1.0, 2.0)};
     for (int i = 0; i < 30000; ++i) {
-        inputs.push_back(anyBits());
-        inputs.push_back(within(-8.0, 8.0));
-        inputs.push_back(within(-1.0, 1.0) * std::ldexp(1.0, -static_cast<int>(random() % 60)));
-        inputs.push_back(std::nextafter(detmath::kPi / 4.0 * static_cast<double>(random() % 9), within(-1e3, 1e3)));
-        inputs.push_back(within(0.95, 1.05));
+        draws.addMixed(inputs);
         // Directions in the ground plane as floats, as headings take them.
-        inputs.push_back(static_cast<double>(static_cast<float>(within(-200.0, 200.0))));
+        inputs.push_back(static_cast<double>(static_cast<float>(draws.within(-200.0, 200.0))));
     }
     std::size_t mismatches = 0;
     const std::size_t n = inputs.size();
