@@ -3,9 +3,13 @@
 // embedded and multiplayer done, cancel and the write-back.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "common/WQELButton.h"
+#include "common/WQELSpinner.h"
+#include "common/WQELText.h"
 #include "engine/gui/WPicture.h"
 #include "engine/image/Image.h"
 #include "game/entity/EntityLookup.h"
@@ -63,6 +67,50 @@ TEST_F(CharacterWindowTest, eachCallersFlagsGiveTheirWidgetsSizeAndBackground) {
         EXPECT_EQ(window->portraitStrip, nullptr) << flags << ": no strip outside a game";
         window->close(0);
         // A window closed by its own button leaves the later steps unrun.
+        loop.script.clear();
+        manager.flushDeletes();
+    }
+}
+
+// The starter backgrounds' wells hold the texts and counters laid over them:
+// none runs across a well's edge onto the steel or a frame, in either mode.
+TEST_F(CharacterWindowTest, everyTextAndCounterLiesInsideAWellOfTheStarterBackground) {
+    for (const char* name : {"CharCreate", "CharReview"}) {
+        std::ifstream in(std::string(QEL_STARTER_DATA) + "/gui/back/" + name + ".zar", std::ios::binary);
+        ASSERT_TRUE(in) << name;
+        files.set(std::string("gui/back/") + name + ".zar",
+                  std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+    WWindow board(&manager, Rect(0, 0, 800, 600));
+    for (const CharacterWindowFlags flags : {CharacterWindowFlags{17}, CharacterWindowFlags{2}}) {
+        Actor* actor = makeActor();
+        ASSERT_NE(actor, nullptr);
+        auto* window = new WCharacter(&board, actor->getHandle(), flags);
+        Image* back = window->background->image();
+        ASSERT_NE(back, nullptr);
+        int checked = 0;
+        {
+            ImageLock lock(*back);
+            // The skills well's ink is every well's.
+            const Color well = back->getPixel(Point(400, 100));
+            ASSERT_NE(well, back->getPixel(Point(1, 1)));
+            for (WWindow* child = window->firstChild(); child != nullptr; child = child->next()) {
+                const bool text = dynamic_cast<WQELText*>(child) != nullptr;
+                if ((!text && dynamic_cast<WQELSpinner*>(child) == nullptr) || !child->isVisible()) continue;
+                const Rect r = child->rect();
+                // The identity strip stands on the frame above the wells, by design.
+                if (r.top < 10 || r.right <= r.left || r.bottom <= r.top) continue;
+                ++checked;
+                for (const Point corner : {Point(r.left, r.top), Point(r.right - 1, r.top), Point(r.left, r.bottom - 1),
+                                           Point(r.right - 1, r.bottom - 1)}) {
+                    EXPECT_EQ(back->getPixel(corner), well)
+                        << int{flags} << ": the control at (" << r.left << ", " << r.top << ")-(" << r.right << ", "
+                        << r.bottom << ") crosses a well's edge at (" << corner.x << ", " << corner.y << ")";
+                }
+            }
+        }
+        EXPECT_GT(checked, 40) << int{flags};
+        window->close(0);
         loop.script.clear();
         manager.flushDeletes();
     }

@@ -1,7 +1,7 @@
 // Writes the character window's backgrounds: gui/back/CharCreate.zar and
 // gui/back/CharReview.zar (800 x 472: the identity and statistics column on
-// the left, the skills column in the middle, the description screen under it
-// and the button strip along the bottom), gui/back/Char_filler.zar (800 x 128,
+// the left, the skills column in the middle with the description screen
+// under it), gui/back/Char_filler.zar (800 x 128,
 // under a 600-pixel-high window) and gui/back/CharRightFill.zar (200 x 472,
 // where the portrait strip stands in a game). Creation has warm wells, review
 // cool ones, so the two modes tell apart at a glance. Also the statistics
@@ -94,21 +94,24 @@ std::string characterZar(const CharacterPicture& picture) {
     return std::string(file->text().c_str(), file->text().length());
 }
 
-/// The window's frame: the left column (0-300), the skills column (300-600)
-/// with the description screen at (305, 261), the right column (600-800) and
-/// the button strip from y 436.
+/// The window's frame: the left column (0-300) with the statistics, the
+/// points or level lines under them, the derived statistics beside both
+/// and the traits or records below; the skills column (300-600) with the
+/// description screen at (305, 261); the right column (600-800). Each well
+/// holds the controls laid over it, so no text runs across a well's edge.
 CharacterPicture windowBackground(int wellInk) {
     CharacterPicture back(800, 472, kSteel);
     back.frame(0, 0, 800, 472, 3, kFrameDark);
     back.frame(3, 3, 797, 469, 1, kFrameLight);
-    back.well(10, 10, 292, 250, wellInk);
-    back.well(10, 258, 292, 428, wellInk);
+    back.well(3, 10, 156, 264, wellInk);
+    back.well(3, 268, 156, 312, wellInk);
+    back.well(160, 10, 296, 312, wellInk);
+    back.well(3, 314, 296, 466, wellInk);
     back.well(304, 10, 596, 252, wellInk);
     back.frame(302, 258, 598, 444, 3, kFrameDark);
     back.fill(305, 261, 595, 441, kScreenEdge);
     back.fill(307, 263, 593, 439, kScreen);
     back.well(606, 10, 792, 428, wellInk);
-    back.fill(6, 436, 300, 466, kStrip);
     return back;
 }
 
