@@ -50,7 +50,7 @@ bool mayWrite(WWindow* parent, const String& target, const String& name, bool& y
     return askOverwrite(parent, name, yesToAll, noToAll) == OverwriteAnswer::kWrite;
 }
 
-bool importEach(WWindow* parent, const String& path, Status& status, const char* source, const char* what,
+bool importEach(WWindow* parent, const String& path, Status& status, const char* source, long line, const char* what,
                 const std::function<void()>& beforeEach, const ImportOne& importOne) {
     String folder;
     FileManager::splitPath(path, &folder, nullptr, nullptr);
@@ -62,7 +62,7 @@ bool importEach(WWindow* parent, const String& path, Status& status, const char*
         if (beforeEach) beforeEach();
         status.setProgress(i, count);
         if (status.isCancelled()) {
-            reportWarning(source, __LINE__, "user cancelled %s", what);
+            reportWarning(source, line, "user cancelled %s", what);
             return false;
         }
         if (!importOne(folder, configs[static_cast<std::size_t>(i)], i, count)) return false;

@@ -33,10 +33,10 @@ using ImportOne =
 
 /// Imports every configuration of the folder of path in listing order, the
 /// status showing the progress: beforeEach runs first, then a cancel stops
-/// the import with a warning of the source ("user cancelled " + what), then
+/// the import with a warning at the caller's source and line ("user cancelled " + what), then
 /// importOne. False when the folder cannot be listed, at a cancel, or at
 /// the first configuration that fails.
-bool importEach(WWindow* parent, const String& path, Status& status, const char* source, const char* what,
+bool importEach(WWindow* parent, const String& path, Status& status, const char* source, long line, const char* what,
                 const std::function<void()>& beforeEach, const ImportOne& importOne);
 
 }  // namespace importfolder

@@ -127,7 +127,7 @@ bool WSpriteEditor::importFolder(const String& path, Status& status) {
         return true;
     };
     if (!importfolder::importEach(
-            this, path, status, kImportSource, "load sprites", [this] { newSprite(); }, importOne))
+            this, path, status, kImportSource, __LINE__, "load sprites", [this] { newSprite(); }, importOne))
         return false;
     selectAnimation(0);
     selectSequence(0, 0);

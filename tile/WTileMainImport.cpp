@@ -187,7 +187,7 @@ bool WTileMain::importFolder(const String& path, Status& status) {
         }
         return true;
     };
-    if (!importfolder::importEach(this, path, status, kTileImportSource, "load tiles", nullptr, importOne))
+    if (!importfolder::importEach(this, path, status, kTileImportSource, __LINE__, "load tiles", nullptr, importOne))
         return false;
     String folder;
     FileManager::splitPath(path, &folder, nullptr, nullptr);

@@ -8,6 +8,7 @@
 #include "engine/gui/WScroller.h"
 #include "engine/sprite/tests/SpriteFixtures.h"
 #include "engine/status/Status.h"
+#include "sprite/ImportFolder.h"
 #include "sprite/WSpriteBox.h"
 #include "sprite/tests/SpriteCommandFixture.h"
 
@@ -243,6 +244,17 @@ TEST_F(SpriteImportTest, aCancelStopsBeforeTheNextSpriteIsBuilt) {
     EXPECT_TRUE(drive.exists("renders/barrel.spr"));
     EXPECT_FALSE(drive.exists("renders/crate.spr"));
     EXPECT_EQ(sprite().getAnimationCount(), 0) << "the emptied sprite stays";
+}
+
+TEST_F(SpriteImportTest, aCancelIsReportedAtTheCallersSourceAndLine) {
+    writeSingleFrames({"barrel", "crate"});
+    status.cancelFrom = 0;
+    int imported = 0;
+    EXPECT_FALSE(importfolder::importEach(
+        editor, String("/f:/renders/barrel.cfg"), status, "caller/import", 4321, "load things", nullptr,
+        [&](const String&, const String&, std::int32_t, std::int32_t) { return ++imported > 0; }));
+    EXPECT_EQ(imported, 0);
+    EXPECT_TRUE(warnings.contains("caller/import(4321): warning: user cancelled load things"));
 }
 
 TEST_F(SpriteImportTest, aMissingRenderOrABadConfigurationStopsTheConversion) {

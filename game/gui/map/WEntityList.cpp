@@ -13,17 +13,11 @@
 #include "engine/style/Style.h"
 #include "engine/time/Clock.h"
 #include "game/entity/Entity.h"
+#include "game/entity/EntityLookup.h"
 #include "game/gui/map/WMapWindow.h"
 #include "game/world/World.h"
 
 namespace {
-
-/// The entity of a handle, or null (stale handle, no World).
-Entity* entityOf(EntityHandle handle) {
-    if (theWorld == nullptr) return nullptr;
-    Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() ? nullptr : entity;
-}
 
 bool isBound(const Entity& entity) { return !entity.footprint.isZero(); }
 
@@ -49,7 +43,7 @@ WEntityItem::WEntityItem(const String& label, EntityHandle entity)
 void WEntityItem::draw(DrawContext& context) {
     Style& style = controls::styleOf(*this);
     ColorVector colour = style.color_windowText;
-    if (Entity* entity = entityOf(entity_); entity != nullptr && !entity->debugText.empty())
+    if (Entity* entity = liveEntity(entity_); entity != nullptr && !entity->debugText.empty())
         colour = ColorVector(2.0f, 0.0f, 0.0f);
     if (isSelected()) {
         // The selection text colour is meant for the fill; alone it can match the list's back.
@@ -129,7 +123,7 @@ void WEntityList::refresh() {
     theWorld->collectAllEntities(all);
     std::vector<std::pair<String, EntityHandle>> rows;
     for (EntityHandle handle : all) {
-        Entity* entity = entityOf(handle);
+        Entity* entity = liveEntity(handle);
         if (entity == nullptr) continue;
         const bool keep = filter_ == All || (filter_ == Bound && isBound(*entity)) ||
                           (filter_ == Tagged && !entity->tagName.empty()) ||
@@ -169,14 +163,14 @@ String WEntityList::describe(Entity& entity) {
 }
 
 void WEntityList::showInfo(EntityHandle handle) {
-    Entity* entity = entityOf(handle);
+    Entity* entity = liveEntity(handle);
     if (entity == nullptr && theWorld != nullptr) entity = theWorld->getNullEntity();
     if (entity == nullptr) return;
     description_->setText(describe(*entity));
 }
 
 void WEntityList::gotoEntity(EntityHandle handle) {
-    Entity* entity = entityOf(handle);
+    Entity* entity = liveEntity(handle);
     if (entity == nullptr || mapWindow_ == nullptr) return;
     if (isBound(*entity)) {
         mapWindow_->centreOn(entity->worldPosition());
@@ -185,7 +179,7 @@ void WEntityList::gotoEntity(EntityHandle handle) {
     EntityHandleList all;
     theWorld->collectAllEntities(all);
     for (EntityHandle holderHandle : all) {
-        Entity* holder = entityOf(holderHandle);
+        Entity* holder = liveEntity(holderHandle);
         if (holder == nullptr || holder == entity || !isBound(*holder)) continue;
         if (holder->hasItem(handle)) {
             mapWindow_->centreOn(holder->worldPosition());

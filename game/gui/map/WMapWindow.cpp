@@ -15,6 +15,7 @@
 #include "engine/status/Status.h"
 #include "engine/time/Clock.h"
 #include "game/entity/Entity.h"
+#include "game/entity/EntityLookup.h"
 #include "game/gui/InGameWindow.h"
 #include "game/world/World.h"
 
@@ -26,13 +27,6 @@ constexpr std::uint8_t kSelectedFlag = MapObject::kMarked;
 constexpr std::uint8_t kPickSkipFlag = 0x01;
 constexpr std::int64_t kLongGlideMs = 300;
 constexpr float kGlideRun = 10.0f;
-
-/// The living entity of a handle; null for a stale handle or a dead slot.
-Entity* liveEntity(EntityHandle handle) {
-    if (theWorld == nullptr || handle.isNull()) return nullptr;
-    Entity* entity = theWorld->lookup(handle);
-    return entity == theWorld->getNullEntity() ? nullptr : entity;
-}
 
 /// The entity of a drawn map object; null for tiles, skipped objects and stale ones.
 Entity* pickableEntity(MapObjectCore* object) {

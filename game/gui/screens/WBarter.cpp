@@ -72,12 +72,12 @@ void WBarter::onTraderItemMouse(IIMouseEvent* event) {
     Entity* item = takefromother::rowItem(event->source);
     WBarterTable* table = currentBarterTable();
     if (liveEntity(traderList->entity) == nullptr || item == nullptr || table == nullptr) return;
-    table->offerItem(this, mode, table->parties.trader, item->ownHandle, item->getCount());
+    table->offerItem(this, table->parties.trader, item->ownHandle, item->getCount());
 }
 
 void WBarter::onTraderItemDrop(IIDragDropEvent* event) {
     if (event == nullptr || takefromother::rowItem(event->source) == nullptr) return;
     WBarterTable* table = currentBarterTable();
     if (!takefromother::droppedOnto(table, event->target)) return;
-    table->offerItem(this, mode, table->parties.trader, event->source->item, -1);
+    table->offerItem(this, table->parties.trader, event->source->item, -1);
 }

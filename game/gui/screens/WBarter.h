@@ -72,10 +72,9 @@ public:
 
     /// Moves count items of the stack from the owner onto its offer table; a
     /// negative count asks. The window parents the prompt and message boxes.
-    void offerItem(WWindow* window, std::uint8_t gambleMode, EntityHandle owner, EntityHandle item, std::int32_t count);
+    void offerItem(WWindow* window, EntityHandle owner, EntityHandle item, std::int32_t count);
     /// Moves count items of the stack from the owner's offer table back to it; a negative count asks.
-    void withdrawItem(WWindow* window, std::uint8_t gambleMode, EntityHandle owner, EntityHandle item,
-                      std::int32_t count);
+    void withdrawItem(WWindow* window, EntityHandle owner, EntityHandle item, std::int32_t count);
     /// The two offers change hands at once.
     void concludeTrade();
     /// The player rolls for both stakes.

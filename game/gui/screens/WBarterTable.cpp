@@ -195,7 +195,7 @@ void WBarterTable::tick() {
     if (liveEntity(pendingBarterItem) != nullptr && !pendingBarterItem.isNull()) {
         const EntityHandle item = pendingBarterItem;
         pendingBarterItem = EntityHandle();
-        offerItem(parent(), gambleMode, parties.player, item, -1);
+        offerItem(parent(), parties.player, item, -1);
     }
     Entity* player = tableParty(parties.player);
     Entity* trader = tableParty(parties.trader);
@@ -218,8 +218,7 @@ bool WBarterTable::isTradable(EntityHandle item) const {
     return inScrip ? !stack->isPullTabs() : !stack->isScrip();
 }
 
-void WBarterTable::offerItem(WWindow* window, std::uint8_t gambleMode, EntityHandle owner, EntityHandle item,
-                             std::int32_t count) {
+void WBarterTable::offerItem(WWindow* window, EntityHandle owner, EntityHandle item, std::int32_t count) {
     Entity* party = tableParty(owner);
     if (party == nullptr || liveEntity(item) == nullptr) return;
     if (owner == parties.player && !isTradable(item)) {
@@ -253,8 +252,7 @@ void WBarterTable::offerItem(WWindow* window, std::uint8_t gambleMode, EntityHan
     markInventoriesChanged();
 }
 
-void WBarterTable::withdrawItem(WWindow* window, std::uint8_t gambleMode, EntityHandle owner, EntityHandle item,
-                                std::int32_t count) {
+void WBarterTable::withdrawItem(WWindow* window, EntityHandle owner, EntityHandle item, std::int32_t count) {
     Entity* party = tableParty(owner);
     if (party == nullptr || liveEntity(item) == nullptr) return;
     if (count < 0) {
@@ -398,24 +396,24 @@ void WBarterTable::balanceScrip(WWindow* window) {
             made->setCount(owed);
             if (traderTable->addToInventory(made->ownHandle, owed, 1).code != 0) made->remove();
         }
-        if (playerMoney != nullptr) withdrawItem(nullptr, 0, playerHandle, playerScrip, playerMoney->getCount());
+        if (playerMoney != nullptr) withdrawItem(nullptr, playerHandle, playerScrip, playerMoney->getCount());
     } else if (sumP < sumT) {
         const std::int64_t owed = sumT - sumP;
         const std::int32_t onTable = playerMoney != nullptr ? playerMoney->getCount() : 0;
         if (onTable > owed) {
-            withdrawItem(nullptr, 0, playerHandle, playerScrip, saturateToInt32(onTable - owed));
+            withdrawItem(nullptr, playerHandle, playerScrip, saturateToInt32(onTable - owed));
         } else {
             for (EntityHandle handle : player->getInventory(false)) {
                 Entity* purse = liveEntity(handle);
                 if (purse == nullptr || !purse->isScrip()) continue;
                 const std::int64_t wanted = std::min<std::int64_t>(owed - onTable, purse->getCount());
-                offerItem(window, 0, playerHandle, handle, saturateToInt32(wanted));
+                offerItem(window, playerHandle, handle, saturateToInt32(wanted));
                 break;
             }
         }
         if (Entity* left = liveEntity(traderScrip)) left->remove();
     } else {
-        if (playerMoney != nullptr) withdrawItem(nullptr, 0, playerHandle, playerScrip, playerMoney->getCount());
+        if (playerMoney != nullptr) withdrawItem(nullptr, playerHandle, playerScrip, playerMoney->getCount());
         if (traderMoney != nullptr) traderMoney->remove();
     }
     // Scrip the player took back from the trader's table does not stay with the quartermaster.
@@ -431,27 +429,27 @@ void WBarterTable::onPlayerOfferMouse(IIMouseEvent* event) {
     if (event == nullptr || !takefromother::isWholeStackClick(*event)) return;
     Entity* item = takefromother::rowItem(event->source);
     if (tableParty(playerOffers->entity) == nullptr || item == nullptr) return;
-    withdrawItem(parent(), gambleMode, parties.player, item->ownHandle, item->getCount());
+    withdrawItem(parent(), parties.player, item->ownHandle, item->getCount());
 }
 
 void WBarterTable::onTraderOfferMouse(IIMouseEvent* event) {
     if (event == nullptr || !takefromother::isWholeStackClick(*event)) return;
     Entity* item = takefromother::rowItem(event->source);
     if (tableParty(traderOffers->entity) == nullptr || item == nullptr) return;
-    withdrawItem(parent(), gambleMode, parties.trader, item->ownHandle, item->getCount());
+    withdrawItem(parent(), parties.trader, item->ownHandle, item->getCount());
 }
 
 void WBarterTable::onPlayerOfferDrop(IIDragDropEvent* event) {
     if (event == nullptr || takefromother::rowItem(event->source) == nullptr) return;
     if (!takefromother::onSquadEquip(WGameMain::current(), event->target)) return;
-    withdrawItem(parent(), gambleMode, parties.player, event->source->item, -1);
+    withdrawItem(parent(), parties.player, event->source->item, -1);
 }
 
 void WBarterTable::onTraderOfferDrop(IIDragDropEvent* event) {
     if (event == nullptr || takefromother::rowItem(event->source) == nullptr) return;
     WGameMain* main = WGameMain::current();
     if (main == nullptr || !takefromother::droppedOnto(main->barter, event->target)) return;
-    withdrawItem(parent(), gambleMode, parties.trader, event->source->item, -1);
+    withdrawItem(parent(), parties.trader, event->source->item, -1);
 }
 
 void WBarterTable::refreshTotals() {

@@ -154,7 +154,7 @@ void WSquadEquip::onItemMouse(IIMouseEvent* event) {
     if (game->steal != nullptr)
         client.queueTransferItemWith(self, game->steal->victim, item, static_cast<std::uint32_t>(count));
     if (game->barter != nullptr && game->barterTable != nullptr)
-        game->barterTable->offerItem(parent(), game->barter->mode, game->barterTable->parties.player, item, count);
+        game->barterTable->offerItem(parent(), game->barterTable->parties.player, item, count);
 }
 
 void WSquadEquip::giveInReach(Entity& who, EntityHandle receiver, Entity& what) {
@@ -236,7 +236,7 @@ void WSquadEquip::onItemDrop(IIDragDropEvent* event) {
             client.queueTransferItemWith(self, game->steal->victim, item, static_cast<std::uint32_t>(count));
     } else if (game->barterTable != nullptr && game->barterTable->isSelfOrDescendant(target)) {
         // The barter table asks the count itself.
-        game->barterTable->offerItem(parent(), game->barter->mode, game->barterTable->parties.player, item, -1);
+        game->barterTable->offerItem(parent(), game->barterTable->parties.player, item, -1);
     }
 }
 

@@ -68,6 +68,17 @@ TEST_F(EntityListTest, rowsAreSortedByLabelAndEqualLabelsKeepCollectionOrder) {
     EXPECT_EQ(listed, (std::vector<EntityHandle>{a->getHandle(), b1->getHandle(), b2->getHandle()}));
 }
 
+TEST_F(EntityListTest, anEntityQueuedForDeletionIsNoLongerListed) {
+    worldtest::TestUnit* staying = unitOf(1);
+    worldtest::TestUnit* leaving = unitOf(1);
+    EntityHandle leavingHandle = leaving->getHandle();
+    open().setFilter(WEntityList::All);
+    ASSERT_EQ(rows().size(), 2u);
+    theWorld->queueEntityDeletion(leavingHandle);
+    list->refresh();
+    EXPECT_EQ(rows(), std::vector<EntityHandle>{staying->getHandle()});
+}
+
 TEST_F(EntityListTest, theSelectedRowIsFilledSoItsTextStandsOutOnTheList) {
     unitOf(1)->displayName = "Alpha";
     open().setFilter(WEntityList::All);

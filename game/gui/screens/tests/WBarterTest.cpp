@@ -171,12 +171,12 @@ TEST_F(BarterTest, equalOffersChangeHandsAndTheOfferButtonFollowsTheTotalsEveryF
     give(trader, "rope", 1, 50);
     give(trader, "lamp", 1, 30);
     open();
-    table().offerItem(main, 0, table().parties.player, stackNamed(player, "knife"), -1);
-    table().offerItem(main, 0, table().parties.trader, stackNamed(trader, "rope"), -1);
+    table().offerItem(main, table().parties.player, stackNamed(player, "knife"), -1);
+    table().offerItem(main, table().parties.trader, stackNamed(trader, "rope"), -1);
     EXPECT_EQ(manager.topModal(), nullptr) << "a stack of one moves without a question";
     frame();
     EXPECT_TRUE(table().offerButton->isEnabled()) << "50 against 50";
-    table().offerItem(main, 0, table().parties.trader, stackNamed(trader, "lamp"), -1);
+    table().offerItem(main, table().parties.trader, stackNamed(trader, "lamp"), -1);
     frame();
     EXPECT_FALSE(table().offerButton->isEnabled()) << "50 against 80";
     table().onOffer(nullptr);
@@ -209,8 +209,8 @@ TEST_F(BarterTest, eachOpeningTradesBetweenTheSidesItWasOpenedFor) {
     EXPECT_EQ(main->barter->parties.trader, second->getHandle()) << "nothing of the last opening is left";
     EXPECT_EQ(table().parties.trader, second->getHandle());
     EXPECT_TRUE(trader->getBarterInventoryHandle().isNull()) << "the first trader holds no table";
-    table().offerItem(main, 0, table().parties.player, stackNamed(player, "knife"), -1);
-    table().offerItem(main, 0, table().parties.trader, stackNamed(second, "rope"), -1);
+    table().offerItem(main, table().parties.player, stackNamed(player, "knife"), -1);
+    table().offerItem(main, table().parties.trader, stackNamed(second, "rope"), -1);
     frame();
     EXPECT_EQ(table().playerOffers->total, 50) << "priced between the player and this trader";
     EXPECT_EQ(table().traderOffers->total, 70);
@@ -227,7 +227,7 @@ TEST_F(BarterTest, theDevelopersCheatTradesWhateverTheOffersAreWorth) {
     give(trader, "gem", 1, 300);
     open();
     ASSERT_NE(table().cheatButton, nullptr);
-    table().offerItem(main, 0, table().parties.trader, stackNamed(trader, "gem"), -1);
+    table().offerItem(main, table().parties.trader, stackNamed(trader, "gem"), -1);
     table().onOffer(nullptr);
     EXPECT_TRUE(held(player).empty()) << "nothing against 300";
     table().onCheat(nullptr);
@@ -249,7 +249,7 @@ TEST_F(BarterTest, anItemDroppedOnTheTraderLandsOnThePlayersTableAtTheFirstFrame
 TEST_F(BarterTest, aStackAsksItsCountACancelMovesNothingAndARightClickReturnsTheWholeStack) {
     give(player, "rounds", 5, 2);
     open();
-    table().offerItem(main, 0, table().parties.player, stackNamed(player, "rounds"), -1);
+    table().offerItem(main, table().parties.player, stackNamed(player, "rounds"), -1);
     auto* pad = dynamic_cast<WMoveStackInput*>(manager.topModal());
     ASSERT_NE(pad, nullptr) << "a stack of five asks";
     EXPECT_EQ(pad->maximum, 5);
@@ -258,7 +258,7 @@ TEST_F(BarterTest, aStackAsksItsCountACancelMovesNothingAndARightClickReturnsThe
     EXPECT_EQ(held(player), (Stacks{{"rounds", 5}})) << "cancelled: nothing moved";
     EXPECT_TRUE(offered(player).empty());
 
-    table().offerItem(main, 0, table().parties.player, stackNamed(player, "rounds"), 3);
+    table().offerItem(main, table().parties.player, stackNamed(player, "rounds"), 3);
     EXPECT_EQ(held(player), (Stacks{{"rounds", 2}}));
     EXPECT_EQ(offered(player), (Stacks{{"rounds", 3}}));
     IIMouseEvent rightClick(cell(stackNamed(player, "rounds", true)), 2, false, 0);
@@ -411,7 +411,7 @@ TEST_F(BarterTest, moneyTheTraderDoesNotTakeIsRefusedWithTheGamesText) {
         give(player, c.money, 1, 1);
         open();
         testsupport::WarningCapture reported;
-        table().offerItem(main, 0, table().parties.player, stackNamed(player, c.money), -1);
+        table().offerItem(main, table().parties.player, stackNamed(player, c.money), -1);
         EXPECT_EQ(reported.contains("Not that money."), c.refused);
         EXPECT_EQ(offered(player).empty(), c.refused);
         main->openWindow(InGameWindow::kGameView);
@@ -427,7 +427,7 @@ TEST_F(BarterTest, moneyTheTraderDoesNotTakeIsRefusedWithTheGamesText) {
 TEST_F(BarterTest, anItemTheReceiverRefusesGoesBackToItsGiver) {
     give(player, "knife", 1, 50);
     open();
-    table().offerItem(main, 0, table().parties.player, stackNamed(player, "knife"), -1);
+    table().offerItem(main, table().parties.player, stackNamed(player, "knife"), -1);
     const EntityHandle own = trader->getInventoryHandle();
     auto* refusing = Entity::createOfClass<RefusingStock>(Inventory::classType(), true);
     trader->setInventoryHandle(refusing->getHandle());
@@ -444,8 +444,8 @@ TEST_F(BarterTest, theTableLeavesNothingBehindAndReopeningItLosesNoItem) {
     world->flushDeletedEntities();
     const std::int32_t before = world->countEntities();
     open();
-    table().offerItem(main, 0, table().parties.player, stackNamed(player, "knife"), -1);
-    table().offerItem(main, 0, table().parties.trader, stackNamed(trader, "rope"), 1);
+    table().offerItem(main, table().parties.player, stackNamed(player, "knife"), -1);
+    table().offerItem(main, table().parties.trader, stackNamed(trader, "rope"), 1);
     // The player talks to the trader again while the screen is open.
     main->openBarter(player->getHandle(), trader->getHandle());
     ASSERT_NE(main->barterTable, nullptr);
@@ -466,7 +466,7 @@ TEST_F(BarterTest, theTableLeavesNothingBehindAndReopeningItLosesNoItem) {
 TEST_F(BarterTest, aTraderWhoLeavesTheWorldClosesTheScreenAtTheNextFrame) {
     give(player, "knife", 1, 50);
     open();
-    table().offerItem(main, 0, table().parties.player, stackNamed(player, "knife"), -1);
+    table().offerItem(main, table().parties.player, stackNamed(player, "knife"), -1);
     trader->remove();
     main->barter->tick();
     EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView);
@@ -551,8 +551,8 @@ TEST_F(BarterTest, aGambleMovesTheLosersStakeAndARefusalMovesNothing) {
         open(InGameWindow::kGamble);
         EXPECT_EQ(table().gambleButton != nullptr, true);
         EXPECT_EQ(table().offerButton, nullptr);
-        table().offerItem(main, 1, table().parties.player, stackNamed(player, "coin"), -1);
-        table().offerItem(main, 1, table().parties.trader, stackNamed(trader, "gem"), -1);
+        table().offerItem(main, table().parties.player, stackNamed(player, "coin"), -1);
+        table().offerItem(main, table().parties.trader, stackNamed(trader, "gem"), -1);
         rigRoll(25, c.win);
         const std::int32_t hateBefore = trader->gambleHate;
         testsupport::WarningCapture reported;
@@ -589,9 +589,9 @@ TEST_F(BarterTest, theQuartermastersScripBalancesTheOffersAndItsStockIsWrittenBa
     const EntityHandle rope = trader->getInventory(false).front();
     dynamic_cast<Collectable*>(liveEntity(rope))->valueBase = 100;
 
-    table().offerItem(main, 0, table().parties.player, stackNamed(player, "knife"), 4);
+    table().offerItem(main, table().parties.player, stackNamed(player, "knife"), 4);
     EXPECT_EQ(offered(trader), (Stacks{{"scripQEL", 40}})) << "the quartermaster pays 40";
-    table().offerItem(main, 0, table().parties.trader, rope, 1);
+    table().offerItem(main, table().parties.trader, rope, 1);
     EXPECT_EQ(offered(trader), (Stacks{{"Rope", 1}})) << "its scrip goes";
     EXPECT_EQ(offered(player), (Stacks{{"knife", 4}, {"scripQEL", 60}})) << "the player pays the rest";
     EXPECT_EQ(held(player), (Stacks{{"scripQEL", 40}}));
