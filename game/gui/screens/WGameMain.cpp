@@ -51,6 +51,7 @@
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
+#include "game/world/WorldPauseHolder.h"
 #include "script/WLiveTriggerMenu.h"
 
 namespace {
@@ -211,7 +212,7 @@ void WGameMain::openWindow(std::int32_t id) {
     }
     placements = std::move(kept);
     clearScreenPointers();
-    if (windowId == kPause && theWorld != nullptr) theWorld->setPaused(false);
+    if (windowId == kPause) pauseWindowPause_.set(false);
     windowId = id;
     const EntityHandle unit = worldView->firstSelectedUnit();
     if (!createScreens(id, unit)) windowId = kGameView;
@@ -297,7 +298,7 @@ bool WGameMain::createScreens(std::int32_t id, EntityHandle unit) {
         case kPause:
             pauseWindow = new WPauseWin(this);
             place(pauseWindow, 0, 0, 2, 2);
-            if (theWorld != nullptr) theWorld->setPaused(true);
+            pauseWindowPause_.set(true);
             break;
         case kPlayerList: {
             const bool waiting = !client.started;
@@ -338,12 +339,14 @@ void WGameMain::clearScreenPointers() {
 }
 
 void WGameMain::askQuit() {
-    if (theWorld != nullptr) theWorld->setPaused(true);
+    // A yes may replace the World: the pause goes back only to the one it stopped.
+    WorldPauseHolder pause;
+    pause.set(true);
     const auto& ask = quitQuestion();
     const std::int32_t answer =
         ask ? ask(parent()) : qelMessageBox(parent(), interfaceTextOf("menu_quit"), kYesNo, Point(0, -64));
     if (answer == kYes) openTitleMenu();
-    if (theWorld != nullptr) theWorld->setPaused(false);
+    pause.set(false);
     windowId = kGameView;
 }
 
@@ -953,7 +956,8 @@ void WGameMain::playQueuedMovies(Event*) {
     moviesPlayed() = true;
     movieTimer.stop();
     if (movieQueue().empty()) return;
-    if (theWorld != nullptr) theWorld->setPaused(true);
+    WorldPauseHolder pause;
+    pause.set(true);
     soundManager().stopAll();
     std::vector<String> playList = std::move(movieQueue());
     movieQueue().clear();
@@ -962,7 +966,7 @@ void WGameMain::playQueuedMovies(Event*) {
     window->execute();
     soundManager().setMusicActive(true);
     // No trigger pass here: the next tick runs the triggers.
-    if (theWorld != nullptr) theWorld->setPaused(false);
+    pause.set(false);
 }
 
 bool WGameMain::holdsTicks(bool livePlayer) const {

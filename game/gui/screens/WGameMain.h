@@ -16,6 +16,7 @@
 #include "game/gui/InGameWindow.h"
 #include "game/gui/screens/KeyBindings.h"
 #include "game/net/Client.h"
+#include "game/world/WorldPauseHolder.h"
 
 class ButtonPressEvent;
 class WEffectButton;
@@ -275,6 +276,8 @@ public:
     std::function<bool()> beforeFrame;
 
 private:
+    /// The pause window's hold on the World, given back when another window opens.
+    WorldPauseHolder pauseWindowPause_;
     /// Creates the id's screens; false when the id needs a unit and none is selected.
     bool createScreens(std::int32_t id, EntityHandle unit);
     void place(WWindow* window, std::int32_t dx, std::int32_t dy, std::int32_t hAnchor, std::int32_t vAnchor,

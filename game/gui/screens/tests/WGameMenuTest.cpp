@@ -200,6 +200,28 @@ TEST_F(GameMenuTest, eachOtherButtonOpensItsWindowAndTheMenuGivesItsPauseBack) {
     }
 }
 
+// The quit question, the pause window and queued movies hold the World while
+// they run; a World reset meanwhile (a game loaded, the title menu's fresh
+// one) is not given a pause back it never had, so it can still be paused.
+TEST_F(GameMenuTest, aWorldResetWhileTheGameIsHeldGetsNoPauseBack) {
+    WGameMain::quitQuestion() = [this](WWindow*) {
+        world->reset();
+        return 2;
+    };
+    main->openWindow(InGameWindow::kQuitConfirm);
+    EXPECT_EQ(world->pauseCount, 0) << "after the quit question";
+
+    main->openWindow(InGameWindow::kPause);
+    EXPECT_EQ(world->pauseCount, 1);
+    world->reset();
+    main->openWindow(InGameWindow::kGameView);
+    manager.flushDeletes();
+    EXPECT_EQ(world->pauseCount, 0) << "after the pause window";
+    world->setPaused(true);
+    EXPECT_NE(world->paused, 0) << "the World still pauses";
+    world->setPaused(false);
+}
+
 TEST_F(GameMenuTest, keysHelpReturnsToTheGameViewAndShowsTheHelpFileInTheTutor) {
     drive.write("locale/gui/help.txt", "F1: this page.");
     WGameMenu* menu = openMenu();
