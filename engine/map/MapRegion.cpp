@@ -19,6 +19,8 @@
 namespace {
 
 std::uint64_t tileLinks = 0;
+/// Every change of any region's cells or entity list: see mapContentsEpoch.
+std::uint64_t contentChanges = 0;
 /// Counts every link of an object into a region's cells: a cell lists its
 /// objects in the order of these.
 std::uint64_t linkOrders = 0;
@@ -67,11 +69,14 @@ bool rectMeetsView(std::int64_t left, std::int64_t top, std::int64_t right, std:
 }  // namespace
 
 MapRegion::MapRegion(MapManager* manager, std::int32_t originX, std::int32_t originY, std::int32_t originZ)
-    : manager_(manager), originX_(originX), originY_(originY), originZ_(originZ) {}
+    : manager_(manager), originX_(originX), originY_(originY), originZ_(originZ) {
+    ++contentChanges;
+}
 
 MapRegion::~MapRegion() { clear(); }
 
 void MapRegion::clear() {
+    ++contentChanges;
     for (MapObjectCore*& tile : tiles_) {
         if (tile == nullptr) continue;
         // A tile may reach into the neighbours' cells: they must not keep it.
@@ -128,7 +133,10 @@ CellRange MapRegion::cellRange(std::int32_t x0, std::int32_t z0, std::int32_t x1
 
 std::uint64_t tileLinkEpoch() { return tileLinks; }
 
+std::uint64_t mapContentsEpoch() { return contentChanges; }
+
 void MapRegion::noteLinkChange(const MapObjectCore* object) {
+    ++contentChanges;
     if (object->isTileInstance()) {
         ++tileLinks;
         markBoxIndexStale();
@@ -198,6 +206,7 @@ void MapRegion::removeObject(MapEntity* entity, const Box3& footprint) {
 }
 
 void MapRegion::dropEntityEntries(const MapEntity* entity, std::size_t from) {
+    ++contentChanges;
     std::size_t kept = from;
     for (std::size_t i = from; i < entities_.size(); ++i) {
         if (entities_[i] == entity) continue;
@@ -212,6 +221,7 @@ void MapRegion::dropEntityEntries(const MapEntity* entity, std::size_t from) {
 }
 
 void MapRegion::relinkObject(MapEntity* entity, const Box3& from, const Box3& to) {
+    ++contentChanges;
     const CellRange old = cellRangeOf(originX_, originZ_, from.x0, from.z0, from.x1, from.z1);
     const CellRange r = cellRangeOf(originX_, originZ_, to.x0, to.z0, to.x1, to.z1);
     if (renewLastLink(entity, old, r)) return;
@@ -289,6 +299,7 @@ bool MapRegion::renewLastLink(MapEntity* entity, const CellRange& old, const Cel
 void MapRegion::refreshCellFlags(const MapObjectCore* object, std::int32_t x0, std::int32_t z0, std::int32_t x1,
                                  std::int32_t z1) {
     if (!object->isTileInstance()) return;
+    ++contentChanges;
     const CellRange r = cellRange(x0, z0, x1, z1);
     for (std::int32_t cx = r.x0; cx < r.x1; ++cx) {
         for (std::int32_t cz = r.z0; cz < r.z1; ++cz) {

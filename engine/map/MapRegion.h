@@ -288,6 +288,13 @@ private:
 /// region's cells (a tile's box changes only with a relink).
 std::uint64_t tileLinkEpoch();
 
+/// A count that changes whenever any region is made or cleared, or an object
+/// is linked into, out of or again into cells (entities included), or the
+/// cells' copy of a tile's flags is renewed: what a walk of the cells hands a
+/// search stays the same while it does not. An object leaves the cells before
+/// it goes, so pointers a walk met stay good as long as the count.
+std::uint64_t mapContentsEpoch();
+
 /// Puts the objects into drawing order, back to front.
 void sortByDepth(std::vector<MapObjectCore*>& objects);
 /// sortByDepth, then numbers drawOrder 1, 2, 3 ... in the resulting order.

@@ -940,3 +940,95 @@ TEST_P(VehicleLongDriveTest, aDriveThroughACrowdStrikesWhatItMeetsInTheOrderASea
 }
 
 }  // namespace
+
+namespace {
+
+TEST_P(VehicleLongDriveTest, thingsChangingAroundTheVehicleBetweenStepsAreMetAsASearchOfTheMapMeetsThem) {
+    // Between steps the things beside the way are moved, lifted off the map and put back, made
+    // ethereal or taller in place (which no relink shows), and a kerb's flags change through the
+    // map: a step after any of them meets what a new search of the map meets.
+    std::uint32_t seed = 4242u;
+    auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    MapObjectCore* kerb = maptest::placeTile(world->map, 1, {96, 8, 96}, {104, 9, 160});
+    ASSERT_NE(kerb, nullptr);
+    std::vector<Obstacle*> things;
+    for (int i = 0; i < 24; ++i) {
+        Obstacle* o = obstacle(Vector3(20.0f + static_cast<float>(next(24)), 2.0f, 20.0f + static_cast<float>(next(24))),
+                               Integer3(2 + static_cast<std::int32_t>(next(3)), 6, 2));
+        o->actor = i % 3 != 0;
+        things.push_back(o);
+    }
+    DrivenVehicle* v = vehicle(Vector3(32.0f, 2.0f, 32.0f));
+    seatDriver(*v);
+    v->reuseGroundSearch = GetParam();
+    TraceHash trace;
+    Obstacle::blowsDealt = 0;
+    std::vector<Obstacle*> lifted;
+    int liveChangesThenReplayed = 0;
+    for (int step = 0; step < 2400; ++step) {
+        if (v->destinationReached) {
+            v->moveTo(Vector3(20.0f + static_cast<float>(next(2400)) * 0.01f, 2.0f,
+                              20.0f + static_cast<float>(next(2400)) * 0.01f),
+                      next(4) == 0 ? Vehicle::kMoveRun : 0);
+        }
+        Obstacle* o = things[next(static_cast<std::uint32_t>(things.size()))];
+        bool live = false;
+        switch (next(12)) {
+            case 0: {
+                // Moved beside the vehicle, relinked.
+                const Vector3 at = v->worldPosition();
+                o->setWorldPosition(Vector3(at.x + static_cast<float>(next(9)) - 4.0f, 2.0f,
+                                            at.z + static_cast<float>(next(9)) - 4.0f));
+                o->farCorner = o->position + Integer3(2, 6, 2);
+                o->updateMapCells();
+                break;
+            }
+            case 1:
+                o->flags ^= 0x0001;
+                live = true;
+                break;
+            case 2:
+                o->farCorner.y = o->position.y + static_cast<std::int32_t>(1 + next(10));
+                live = true;
+                break;
+            case 3:
+                if (!o->footprint.isZero()) {
+                    world->map.removeObject(o);
+                    lifted.push_back(o);
+                }
+                break;
+            case 4:
+                if (!lifted.empty()) {
+                    lifted.back()->updateMapCells();
+                    lifted.pop_back();
+                }
+                break;
+            case 5:
+                world->map.setTileFlags(*kerb, static_cast<std::uint16_t>(kerb->flags ^ 0x0800));
+                break;
+            default:
+                break;
+        }
+        const std::uint64_t replayedBefore = v->walksReplayed;
+        v->stepAlongPath();
+        if (live && v->walksReplayed > replayedBefore) ++liveChangesThenReplayed;
+        trace.add(v->worldPosition());
+        trace.add(v->velocity);
+        for (int row = 0; row < 3; ++row) trace.add(v->orientation.row(row));
+        trace.add(v->destinationReached);
+        trace.addText(v->collisionMaterial.c_str());
+        for (Obstacle* t : things) trace.add(t->lastBlowOrder);
+    }
+    for (Obstacle* t : lifted) t->updateMapCells();
+    EXPECT_GT(Obstacle::blowsDealt, 20);
+    // Pinned from every probe searching the map.
+    EXPECT_EQ(trace.hash, 0xa00c1fcb5b2b1e64ull);
+    if (GetParam()) {
+        EXPECT_GT(liveChangesThenReplayed, 50) << "the kept walk answered right after changes it must see";
+    }
+}
+
+}  // namespace

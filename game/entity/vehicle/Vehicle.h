@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/map/Box3.h"
+#include "engine/map/KeptCollisionWalk.h"
 #include "game/core/ActorStatus.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
@@ -227,6 +228,9 @@ public:
         /// What the walk of that box met, in the order of its walk.
         std::vector<MapObjectCore*> met;
         bool valid = false;
+        /// The last walk of the map, run again while the vehicle stays over the same cells and
+        /// nothing else moves in them. Not stored.
+        KeptCollisionWalk walk;
     };
     /// Searches both boxes of the present heading at once when their walks meet the same
     /// objects in the same order (they differ in height only); else leaves the search invalid.
@@ -239,6 +243,8 @@ public:
     bool reuseGroundSearch = true;
     /// Probes the ground search answered (tests and the benchmark). Not stored.
     std::uint64_t probesFromGround = 0;
+    /// Ground searches answered by running the last walk again (tests and the benchmark). Not stored.
+    std::uint64_t walksReplayed = 0;
     /// Standing at its position, or wedged in an obstacle there. probedHere: the position was
     /// probed already with the present heading, found free, and here holds what it touched.
     /// A valid ground search made with the present heading stands in for the map searches.

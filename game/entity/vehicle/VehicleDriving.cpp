@@ -352,7 +352,16 @@ void Vehicle::searchGround(GroundSearch& ground) {
     searchStamp = search.stamp;
     // The list keeps its room from step to step.
     search.results.swap(ground.met);
-    theWorld->map.runSearch(search);
+    MapManager& map = theWorld->map;
+    if (!reuseGroundSearch) {
+        map.runSearch(search);
+    } else if (ground.walk.holds(map, search.box)) {
+        // Over the same cells as the last walk, and nothing but the vehicle moved in any cell since.
+        ground.walk.replay(search);
+        ++walksReplayed;
+    } else {
+        ground.walk.walk(map, search);
+    }
     ground.met.swap(search.results);
     ground.valid = true;
 }
@@ -620,7 +629,10 @@ void Vehicle::stepAlongPath() {
 }
 
 void Vehicle::carryTo(const Vector3& at) {
+    // The vehicle's own relink leaves the ground walk good: every search of it stamps the vehicle first.
+    const std::uint64_t before = mapContentsEpoch();
     this->placeAtPoint(at);
+    ground_.walk.passOver(before, mapContentsEpoch());
     // A stale weapon handle is only passed over; stale seats are emptied.
     if (Entity* weapon = liveEntity(mainWeapon)) weapon->placeAtPoint(at);
     if (Entity* seated = resolveSeat(driver)) seated->placeAtPoint(at);
