@@ -174,16 +174,16 @@ void Actor::start() {
     } else if (posture == kProne) {
         wantedStance = selectedStance = 2;
     }
+    // In the level editor a character stays as placed: opening and saving a
+    // mission must not turn its level into experience, arm it or change its sprite.
+    const bool inEditor = theWorld != nullptr && theWorld->editorOpen != 0 && !multiplayer;
+    if (inEditor) return;
     // The body follows sex, race and armour, and its box the start posture;
     // a character whose body is not drawn for its race keeps the sprite it
     // was placed with, quietly.
     if ((multiplayer || !saveGameMode) && theWorld != nullptr && theWorld->map.getSpriteId(bodySpritePath()) != 0) {
         setSprite(String());
     }
-    // In the level editor a character stays as placed: opening and saving a
-    // mission must not turn its level into experience or arm it.
-    const bool inEditor = theWorld != nullptr && theWorld->editorOpen != 0 && !multiplayer;
-    if (inEditor) return;
     if (isAlive()) {
         canClimb = appearanceSupportsPosture(itemType, kClimb) ? 1 : 0;
         canCrouch = appearanceSupportsPosture(itemType, kCrouch) ? 1 : 0;

@@ -107,10 +107,12 @@ TEST_F(ActorLifecycleTest, startingRebuildsTheBodyFromSexRaceAndArmourShapedToTh
         const char* race;
         bool drawn;
         bool savedGame;
+        bool editor;
         bool rebuilt;
-    } cases[] = {{"a new game", "Human", true, false, true},
-                 {"a saved game keeps its body", "Human", true, true, false},
-                 {"no body drawn for the race: the placed one stays, quietly", "Villager", false, false, false}};
+    } cases[] = {{"a new game", "Human", true, false, false, true},
+                 {"a saved game keeps its body", "Human", true, true, false, false},
+                 {"the level editor saves the character as placed", "Human", true, false, true, false},
+                 {"no body drawn for the race: the placed one stays, quietly", "Villager", false, false, false, false}};
     for (const auto& c : cases) {
         Actor* actor = living();
         actor->itemType = String(c.race);
@@ -121,9 +123,11 @@ TEST_F(ActorLifecycleTest, startingRebuildsTheBodyFromSexRaceAndArmourShapedToTh
         actor->startPosture = String("Crouch");
         actor->posture = String("Crouch");
         saveGameMode = c.savedGame;
+        world->editorOpen = c.editor ? 1 : 0;
         const testsupport::WarningCapture warnings;
         actor->start();
         saveGameMode = false;
+        world->editorOpen = 0;
         EXPECT_EQ(actor->spritePath, c.rebuilt ? body : String("sprites/placed.spr")) << c.name;
         for (const std::string& line : warnings.lines()) {
             EXPECT_EQ(line.find("not set by race"), std::string::npos) << c.name << ": " << line;
