@@ -13,6 +13,7 @@
 #include <optional>
 #include <typeinfo>
 
+#include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/file/SubFile.h"
 #include "engine/object/Ref.h"
@@ -737,7 +738,11 @@ void EntityStream::writeRecordHead(FieldName name, std::int32_t kind, std::uint3
 
 EntityStream::Payload EntityStream::openStringPayload(FieldName name, std::int32_t kind, Ref<SubFile>& view,
                                                       std::int32_t& end) {
-    const KeyEntry* found = findKey(name);
+    return openFoundStringPayload(findKey(name), kind, view, end);
+}
+
+EntityStream::Payload EntityStream::openFoundStringPayload(const KeyEntry* found, std::int32_t kind, Ref<SubFile>& view,
+                                                           std::int32_t& end) {
     if (found == nullptr || found->kind != kind || input == nullptr) return PayloadMissing;
     std::uint32_t size = 0;
     std::int32_t start = 0;
@@ -1268,16 +1273,96 @@ private:
 
 }  // namespace
 
-void EntityStream::readNested(FieldName name, EntityStreamStruct& nested) {
-    KeptPayloadView kept;
-    Ref<SubFile>& view = kept.view();
-    std::int32_t end = 0;
-    const Payload payload = openStringPayload(name, KindStruct, view, end);
-    if (payload == PayloadPresent) {
-        const bool read = readEntityStreamBlock(nested, kept.stream(), deep, templateRead, depth + 1);
-        input->seek(end);
-        if (read || entityStreamHooks().readRefused()) return;
+namespace {
+
+bool& nestedInPlaceOn() {
+    thread_local bool on = true;
+    return on;
+}
+
+/// A stream over a nested block's bytes in its holder's memory, as a view
+/// of the holder's file would show them, from those kept for the next
+/// block: nearly every entity holds nested structures, and a view and
+/// stream made for each would cost more than its few records. Blocks nest
+/// inside blocks, so the kept streams are taken and given back in turn.
+class NestedBlockInput {
+public:
+    NestedBlockInput(const std::uint8_t* bytes, std::int32_t length) {
+        std::vector<std::unique_ptr<Kept>>& kept = keptInputs();
+        std::size_t& taken = takenInputs();
+        if (taken < kKept) {
+            if (taken == kept.size()) kept.push_back(std::make_unique<Kept>());
+            // A stream whose file somebody took hold of is left to them.
+            if (kept[taken]->file->refCount() != kKeptOwners) kept[taken] = std::make_unique<Kept>();
+            held_ = kept[taken].get();
+            ++taken;
+        } else {
+            own_ = std::make_unique<Kept>();
+            held_ = own_.get();
+        }
+        held_->file->openReadOnly(bytes, length);
+        held_->in.restart();
     }
+    ~NestedBlockInput() {
+        // Nothing keeps looking into the holder's memory once the block is read.
+        held_->file->close();
+        if (!own_) --takenInputs();
+    }
+    NestedBlockInput(const NestedBlockInput&) = delete;
+    NestedBlockInput& operator=(const NestedBlockInput&) = delete;
+
+    BIStream& stream() { return held_->in; }
+
+private:
+    struct Kept {
+        Ref<RamFile> file = makeRef<RamFile>();
+        BIStream in{true, file.get()};
+    };
+    static constexpr std::size_t kKept = 2 * EntityStream::kMaxNestingDepth;
+    /// References to a kept file nobody else holds: its own and its stream's.
+    static constexpr std::int32_t kKeptOwners = 2;
+    static std::vector<std::unique_ptr<Kept>>& keptInputs() {
+        thread_local std::vector<std::unique_ptr<Kept>> inputs;
+        return inputs;
+    }
+    static std::size_t& takenInputs() {
+        thread_local std::size_t taken = 0;
+        return taken;
+    }
+    Kept* held_ = nullptr;
+    std::unique_ptr<Kept> own_;
+};
+
+}  // namespace
+
+void EntityStream::setNestedInPlace(bool on) { nestedInPlaceOn() = on; }
+
+void EntityStream::readNested(FieldName name, EntityStreamStruct& nested) {
+    const KeyEntry* found = findKey(name);
+    Payload payload = PayloadMissing;
+    bool read = false;
+    std::uint32_t size = 0;
+    std::int32_t start = 0;
+    if (nestedInPlaceOn() && payloadInMemory(found, KindStruct, -1, size, start) && size >= 4 &&
+        littleEndian32(inputMemory + start) == size - 4) {
+        // What openStringPayload finds present, read from the same bytes
+        // without a view into the holder's file.
+        payload = PayloadPresent;
+        {
+            NestedBlockInput nestedInput(inputMemory + start + 4, static_cast<std::int32_t>(size - 4));
+            read = readEntityStreamBlock(nested, nestedInput.stream(), deep, templateRead, depth + 1);
+        }
+        input->seek(start + static_cast<std::int32_t>(size));
+    } else {
+        KeptPayloadView kept;
+        std::int32_t end = 0;
+        payload = openFoundStringPayload(found, KindStruct, kept.view(), end);
+        if (payload == PayloadPresent) {
+            read = readEntityStreamBlock(nested, kept.stream(), deep, templateRead, depth + 1);
+            input->seek(end);
+        }
+    }
+    if (payload == PayloadPresent && (read || entityStreamHooks().readRefused())) return;
     if (payload != PayloadMissing && !warnedNested) {
         // The block is read on its own: the object that holds it keeps its fields.
         reportWarning("game/entity/estream", __LINE__, "damaged nested block %s: its fields take their defaults",

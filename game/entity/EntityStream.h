@@ -296,6 +296,10 @@ public:
     /// Lookup plans on (the usual) or off on this thread, for the tests that
     /// compare reads with and without them; switching drops the plans kept.
     static void setLookupPlans(bool on);
+    /// Nested blocks held in memory read where they lie (the usual) or
+    /// through a view of their holder's file, on this thread, for the tests
+    /// that compare the two.
+    static void setNestedInPlace(bool on);
     std::vector<ToolBarParam> properties;
     const ToolBarParam* newValue = nullptr;
     ToolBarParam* previousValue = nullptr;
@@ -424,6 +428,8 @@ private:
     /// The String payload of a kind-4 or kind-11 record as a view on the
     /// input, which stands at the payload; end is the record's end.
     Payload openStringPayload(FieldName name, std::int32_t kind, Ref<SubFile>& view, std::int32_t& end);
+    /// openStringPayload for a record already looked up (null: missing).
+    Payload openFoundStringPayload(const KeyEntry* found, std::int32_t kind, Ref<SubFile>& view, std::int32_t& end);
     /// A nested block read on its own: damaged, it gives every nested field
     /// its default (one warning per run) and the holder keeps its fields.
     void readNested(FieldName name, EntityStreamStruct& nested);
