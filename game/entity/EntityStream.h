@@ -342,8 +342,21 @@ public:
     bool damaged = false;
     /// A damaged nested block was reported in this run.
     bool warnedNested = false;
+    /// The run is kept for the blocks after its own (see setKeptReadRuns):
+    /// a table it must replace is set aside for a later block of its keys.
+    bool keptRun = false;
+    /// The key table was made in this run, not taken as it was kept.
+    bool madeKeyTable = false;
+    /// Read runs kept from block to block with their key tables (the usual),
+    /// or a new run for each block, on this thread, for the tests that
+    /// compare the two; switching drops the runs and tables kept.
+    static void setKeptReadRuns(bool on);
 
 private:
+    /// The members of a new run, the key table aside, for a kept run's next block.
+    void restartRun();
+    /// Lets go of what the finished run only borrowed, and of a table not worth keeping.
+    void finishKeptRun();
     friend class EntityStreamStruct;
     /// The name equals the text, which holds no NUL: lengths first, then
     /// the bytes a word at a time, as both hold length bytes.

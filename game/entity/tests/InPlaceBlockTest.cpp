@@ -511,6 +511,8 @@ std::string writtenTree(Tree& tree) {
     return std::string(out->text().c_str(), out->text().length());
 }
 
+std::string printedRich(EntityStreamStruct& s) { return printed(static_cast<Rich&>(s)); }
+
 void expectSameRead(const BlockRead& fast, const BlockRead& reference, int round) {
     EXPECT_EQ(fast.verdict, reference.verdict) << "round " << round;
     EXPECT_EQ(fast.fields, reference.fields) << "round " << round;
@@ -568,4 +570,46 @@ TEST(InPlaceBlockTest, nestedBlocksReadWhereTheyLieEqualTheReadThroughViews) {
         if (!damage) EXPECT_TRUE(fast.verdict) << "round " << round;
     }
     String::caseSensitivity = savedMode;
+}
+
+TEST(InPlaceBlockTest, blocksReadByKeptRunsEqualThoseReadByNewRuns) {
+    // One sequence of blocks of many key sets, sound and damaged, in either
+    // case mode, read with the runs and tables kept from each block to the
+    // next, and again with a new run for each block.
+    std::mt19937 rng(4242);
+    const std::int32_t savedMode = String::caseSensitivity;
+    struct Case {
+        std::int32_t caseMode = 1;
+        std::unique_ptr<Rich> written;
+        std::string bytes;
+        bool damaged = false;
+    };
+    std::vector<Case> cases(1500);
+    for (Case& c : cases) {
+        c.caseMode = rng() % 4 == 0 ? 0 : 1;
+        c.written = randomRich(rng, 0);
+        const std::string sound = writtenTree(*c.written);
+        c.damaged = rng() % 3 != 0;
+        c.bytes = c.damaged ? damagedCopy(rng, sound) : sound;
+    }
+    const auto readAll = [&cases](bool keptRuns) {
+        EntityStream::setKeptReadRuns(keptRuns);
+        std::vector<BlockRead> reads;
+        for (const Case& c : cases) {
+            String::caseSensitivity = c.caseMode;
+            Ref<RamFile> memory = makeRef<RamFile>();
+            memory->openReadOnly(c.bytes.data(), static_cast<std::int32_t>(c.bytes.size()));
+            std::unique_ptr<Rich> target = blankLike(*c.written);
+            reads.push_back(readWithNested(*memory, *target, true, printedRich));
+        }
+        EntityStream::setKeptReadRuns(true);
+        return reads;
+    };
+    const std::vector<BlockRead> kept = readAll(true);
+    const std::vector<BlockRead> fresh = readAll(false);
+    String::caseSensitivity = savedMode;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        expectSameRead(kept[i], fresh[i], static_cast<int>(i));
+        if (!cases[i].damaged) EXPECT_EQ(kept[i].fields, printed(*cases[i].written)) << "round " << i;
+    }
 }
