@@ -1,7 +1,8 @@
 // Missions read the fast ways give the World that the plain ways give:
 // nested blocks read where they lie in memory instead of through views of
-// their holders' files, and read runs kept with their key tables from block
-// to block instead of a new run for each. Every mission of the starter data
+// their holders' files, read runs kept with their key tables from block to
+// block instead of a new run for each, and entity files copied into memory a
+// block at a time instead of a byte at a time. Every mission of the starter data
 // (every real class that holds nested structures), and a generated mission
 // of 10,000 entities, write back the same bytes each way.
 
@@ -13,6 +14,7 @@
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/object/Ref.h"
+#include "game/entity/EntityFilesInternal.h"
 #include "game/entity/EntityStream.h"
 #include "game/net/Client.h"
 #include "game/world/CurrentWorld.h"
@@ -27,13 +29,15 @@ struct ReadWays {
     const char* name;
     bool nestedInPlace;
     bool keptRuns;
+    bool blockCopies;
 };
 
-constexpr ReadWays kPlain{"plain", false, false};
+constexpr ReadWays kPlain{"plain", false, false, false};
 constexpr ReadWays kFastWays[] = {
-    {"nested in place", true, false},
-    {"kept runs", false, true},
-    {"both", true, true},
+    {"nested in place", true, false, false},
+    {"kept runs", false, true, false},
+    {"block copies", false, false, true},
+    {"all", true, true, true},
 };
 
 /// Sets the ways for a scope, and the usual ones after it.
@@ -42,10 +46,12 @@ public:
     explicit WaysScope(const ReadWays& ways) {
         EntityStream::setNestedInPlace(ways.nestedInPlace);
         EntityStream::setKeptReadRuns(ways.keptRuns);
+        entityfiles::setBlockCopies(ways.blockCopies);
     }
     ~WaysScope() {
         EntityStream::setNestedInPlace(true);
         EntityStream::setKeptReadRuns(true);
+        entityfiles::setBlockCopies(true);
     }
     WaysScope(const WaysScope&) = delete;
     WaysScope& operator=(const WaysScope&) = delete;
