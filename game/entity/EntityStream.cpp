@@ -13,6 +13,7 @@
 #include <optional>
 #include <typeinfo>
 
+#include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/file/SubFile.h"
 #include "engine/object/Ref.h"
@@ -160,6 +161,84 @@ std::vector<KeyStorage>& spareKeyStorage() {
     return spare;
 }
 
+/// Tables kept at most, spare ones and those of kept runs each.
+constexpr std::size_t kKeptTables = 32;
+/// A damaged file's huge table is not kept.
+constexpr std::size_t kLargestKeptTable = 4096;
+/// Long keys are not kept, as a damaged file must not pin them.
+constexpr std::size_t kLongestKeptKey = 64;
+
+/// Puts a kept run's table among the spares before the run makes another,
+/// so that a later block of its keys takes it again (see reusesKeyTable):
+/// a holder's nested structures are blocks of several key sets in turn.
+/// Once the spares are full, the one set aside longest ago gives its
+/// storage to the new table.
+void setAsideKeyTable(EntityStream& run) {
+    if (run.keySlots.empty() || run.keys.empty()) return;
+    std::vector<KeyStorage>& spare = spareKeyStorage();
+    thread_local std::size_t evicted = 0;
+    KeyStorage* into = nullptr;
+    if (spare.size() < kKeptTables) {
+        into = &spare.emplace_back();
+    } else {
+        into = &spare[evicted++ % spare.size()];
+    }
+    run.keys.swap(into->keys);
+    run.keySlots.swap(into->slots);
+    run.missedKeys.swap(into->misses);
+    run.plan.swap(into->plan);
+}
+
+bool& keptReadRunsOn() {
+    thread_local bool on = true;
+    return on;
+}
+
+std::vector<std::unique_ptr<EntityStream>>& keptReadRuns() {
+    thread_local std::vector<std::unique_ptr<EntityStream>> runs;
+    return runs;
+}
+
+std::size_t& takenReadRuns() {
+    thread_local std::size_t taken = 0;
+    return taken;
+}
+
+/// A read run from those kept for the next blocks, with the key table of
+/// the block it read last: one run is taken for each block being read, a
+/// nested one while its holder's is in use, so the same run mostly reads
+/// blocks of the same keys, and a new one for each block would be set up,
+/// filled and torn down for its few records.
+class KeptReadRun {
+public:
+    KeptReadRun() {
+        std::vector<std::unique_ptr<EntityStream>>& runs = keptReadRuns();
+        std::size_t& taken = takenReadRuns();
+        if (taken >= kKeptTables) {
+            own_ = std::make_unique<EntityStream>();
+            run_ = own_.get();
+            return;
+        }
+        if (taken == runs.size()) {
+            runs.push_back(std::make_unique<EntityStream>());
+            runs.back()->keptRun = true;
+        }
+        run_ = runs[taken].get();
+        ++taken;
+    }
+    ~KeptReadRun() {
+        if (!own_) --takenReadRuns();
+    }
+    KeptReadRun(const KeptReadRun&) = delete;
+    KeptReadRun& operator=(const KeptReadRun&) = delete;
+
+    EntityStream& run() const { return *run_; }
+
+private:
+    EntityStream* run_ = nullptr;
+    std::unique_ptr<EntityStream> own_;
+};
+
 /// Lends a run the storage of an earlier one for its key table, and takes it back.
 class BorrowedKeyStorage {
 public:
@@ -174,13 +253,12 @@ public:
     }
     ~BorrowedKeyStorage() {
         std::vector<KeyStorage>& spare = spareKeyStorage();
-        // A damaged file's huge table is not kept.
-        if (spare.size() >= kKept || run_.keys.capacity() > kLargestKept || run_.keySlots.capacity() > kLargestKept)
+        if (spare.size() >= kKeptTables || run_.keys.capacity() > kLargestKeptTable ||
+            run_.keySlots.capacity() > kLargestKeptTable)
             return;
-        // The table stays filled: the next block of the same keys takes it as
-        // it is. Long keys are not kept, as a damaged file must not pin them.
+        // The table stays filled: the next block of the same keys takes it as it is.
         for (const EntityStream::KeyRecord& record : run_.keys) {
-            if (record.key.length() > kLongestKeyKept) {
+            if (record.key.length() > kLongestKeptKey) {
                 run_.dropKeyTable();
                 break;
             }
@@ -195,9 +273,6 @@ public:
     BorrowedKeyStorage& operator=(const BorrowedKeyStorage&) = delete;
 
 private:
-    static constexpr std::size_t kKept = 32;
-    static constexpr std::size_t kLargestKept = 4096;
-    static constexpr std::size_t kLongestKeyKept = 64;
     EntityStream& run_;
 };
 
@@ -287,6 +362,8 @@ void EntityStream::dropKeyTable() {
 }
 
 void EntityStream::startKeyTable(std::uint32_t count) {
+    if (keptRun) setAsideKeyTable(*this);
+    madeKeyTable = true;
     keys.clear();
     missedKeys.clear();
     plan.clear();
@@ -590,6 +667,64 @@ bool& lookupPlansOn() {
 void EntityStream::setLookupPlans(bool on) {
     lookupPlansOn() = on;
     for (KeyStorage& spare : spareKeyStorage()) spare.plan.clear();
+    for (const std::unique_ptr<EntityStream>& run : keptReadRuns()) run->plan.clear();
+}
+
+void EntityStream::setKeptReadRuns(bool on) {
+    keptReadRunsOn() = on;
+    // Not in the middle of a read, where runs are in use.
+    if (takenReadRuns() == 0) keptReadRuns().clear();
+    spareKeyStorage().clear();
+}
+
+void EntityStream::restartRun() {
+    properties.clear();
+    newValue = nullptr;
+    previousValue = nullptr;
+    nextMiss = 0;
+    nextKey = 0;
+    planStep = 0;
+    targetIndex = 0;
+    input = nullptr;
+    output = nullptr;
+    textOutput = nullptr;
+    deep = false;
+    templateRead = false;
+    levelEditor = false;
+    counter = 0;
+    mode = -1;
+    columnMask = nullptr;
+    header = false;
+    owner = EntityHandle();
+    depth = 0;
+    inputMemory = nullptr;
+    inputMemorySize = 0;
+    blockEnd = -1;
+    damaged = false;
+    warnedNested = false;
+    madeKeyTable = false;
+}
+
+void EntityStream::finishKeptRun() {
+    input = nullptr;
+    inputMemory = nullptr;
+    inputMemorySize = 0;
+    owner = EntityHandle();
+    if (keys.capacity() > kLargestKeptTable || keySlots.capacity() > kLargestKeptTable) {
+        std::vector<KeyRecord>().swap(keys);
+        std::vector<std::uint32_t>().swap(keySlots);
+        std::vector<String>().swap(missedKeys);
+        std::vector<PlanStep>().swap(plan);
+        return;
+    }
+    // A table taken as it was kept was looked at when it was made.
+    if (!madeKeyTable) return;
+    for (const KeyRecord& record : keys) {
+        if (record.key.length() > kLongestKeptKey) {
+            dropKeyTable();
+            return;
+        }
+    }
 }
 
 const EntityStream::KeyEntry* EntityStream::findKeyPlanned(FieldName name) {
@@ -737,7 +872,11 @@ void EntityStream::writeRecordHead(FieldName name, std::int32_t kind, std::uint3
 
 EntityStream::Payload EntityStream::openStringPayload(FieldName name, std::int32_t kind, Ref<SubFile>& view,
                                                       std::int32_t& end) {
-    const KeyEntry* found = findKey(name);
+    return openFoundStringPayload(findKey(name), kind, view, end);
+}
+
+EntityStream::Payload EntityStream::openFoundStringPayload(const KeyEntry* found, std::int32_t kind, Ref<SubFile>& view,
+                                                           std::int32_t& end) {
     if (found == nullptr || found->kind != kind || input == nullptr) return PayloadMissing;
     std::uint32_t size = 0;
     std::int32_t start = 0;
@@ -780,20 +919,31 @@ bool EntityStream::readEntityStreamBlock(EntityStreamStruct& object, BIStream& i
         in.setState(Stream::kFail);
         return false;
     }
-    EntityStream s;
-    const BorrowedKeyStorage storage(s);
-    s.input = &in;
-    s.deep = deep;
-    s.templateRead = templateRead;
-    s.owner = ownerOf(object);
-    s.mode = Read;
-    s.depth = depth;
-    s.loadEntityStreamKeys(in);
-    const std::int32_t end = s.blockEnd >= 0 ? s.blockEnd : in.tell();
-    object.describeFields(s);
-    object.readTaggedBlock(s);
-    in.seek(end);
-    return !in.failed() && !s.damaged && !entityStreamHooks().readRefused();
+    const auto readWith = [&](EntityStream& s) {
+        s.input = &in;
+        s.deep = deep;
+        s.templateRead = templateRead;
+        s.owner = ownerOf(object);
+        s.mode = Read;
+        s.depth = depth;
+        s.loadEntityStreamKeys(in);
+        const std::int32_t end = s.blockEnd >= 0 ? s.blockEnd : in.tell();
+        object.describeFields(s);
+        object.readTaggedBlock(s);
+        in.seek(end);
+        return !in.failed() && !s.damaged && !entityStreamHooks().readRefused();
+    };
+    if (!keptReadRunsOn()) {
+        EntityStream s;
+        const BorrowedKeyStorage storage(s);
+        return readWith(s);
+    }
+    const KeptReadRun kept;
+    EntityStream& s = kept.run();
+    s.restartRun();
+    const bool read = readWith(s);
+    s.finishKeptRun();
+    return read;
 }
 
 void EntityStream::readEmptyBlock(EntityStreamStruct& object, bool deep, bool templateRead, std::int32_t depth) {
@@ -1268,16 +1418,96 @@ private:
 
 }  // namespace
 
-void EntityStream::readNested(FieldName name, EntityStreamStruct& nested) {
-    KeptPayloadView kept;
-    Ref<SubFile>& view = kept.view();
-    std::int32_t end = 0;
-    const Payload payload = openStringPayload(name, KindStruct, view, end);
-    if (payload == PayloadPresent) {
-        const bool read = readEntityStreamBlock(nested, kept.stream(), deep, templateRead, depth + 1);
-        input->seek(end);
-        if (read || entityStreamHooks().readRefused()) return;
+namespace {
+
+bool& nestedInPlaceOn() {
+    thread_local bool on = true;
+    return on;
+}
+
+/// A stream over a nested block's bytes in its holder's memory, as a view
+/// of the holder's file would show them, from those kept for the next
+/// block: nearly every entity holds nested structures, and a view and
+/// stream made for each would cost more than its few records. Blocks nest
+/// inside blocks, so the kept streams are taken and given back in turn.
+class NestedBlockInput {
+public:
+    NestedBlockInput(const std::uint8_t* bytes, std::int32_t length) {
+        std::vector<std::unique_ptr<Kept>>& kept = keptInputs();
+        std::size_t& taken = takenInputs();
+        if (taken < kKept) {
+            if (taken == kept.size()) kept.push_back(std::make_unique<Kept>());
+            // A stream whose file somebody took hold of is left to them.
+            if (kept[taken]->file->refCount() != kKeptOwners) kept[taken] = std::make_unique<Kept>();
+            held_ = kept[taken].get();
+            ++taken;
+        } else {
+            own_ = std::make_unique<Kept>();
+            held_ = own_.get();
+        }
+        held_->file->openReadOnly(bytes, length);
+        held_->in.restart();
     }
+    ~NestedBlockInput() {
+        // Nothing keeps looking into the holder's memory once the block is read.
+        held_->file->close();
+        if (!own_) --takenInputs();
+    }
+    NestedBlockInput(const NestedBlockInput&) = delete;
+    NestedBlockInput& operator=(const NestedBlockInput&) = delete;
+
+    BIStream& stream() { return held_->in; }
+
+private:
+    struct Kept {
+        Ref<RamFile> file = makeRef<RamFile>();
+        BIStream in{true, file.get()};
+    };
+    static constexpr std::size_t kKept = 2 * EntityStream::kMaxNestingDepth;
+    /// References to a kept file nobody else holds: its own and its stream's.
+    static constexpr std::int32_t kKeptOwners = 2;
+    static std::vector<std::unique_ptr<Kept>>& keptInputs() {
+        thread_local std::vector<std::unique_ptr<Kept>> inputs;
+        return inputs;
+    }
+    static std::size_t& takenInputs() {
+        thread_local std::size_t taken = 0;
+        return taken;
+    }
+    Kept* held_ = nullptr;
+    std::unique_ptr<Kept> own_;
+};
+
+}  // namespace
+
+void EntityStream::setNestedInPlace(bool on) { nestedInPlaceOn() = on; }
+
+void EntityStream::readNested(FieldName name, EntityStreamStruct& nested) {
+    const KeyEntry* found = findKey(name);
+    Payload payload = PayloadMissing;
+    bool read = false;
+    std::uint32_t size = 0;
+    std::int32_t start = 0;
+    if (nestedInPlaceOn() && payloadInMemory(found, KindStruct, -1, size, start) && size >= 4 &&
+        littleEndian32(inputMemory + start) == size - 4) {
+        // What openStringPayload finds present, read from the same bytes
+        // without a view into the holder's file.
+        payload = PayloadPresent;
+        {
+            NestedBlockInput nestedInput(inputMemory + start + 4, static_cast<std::int32_t>(size - 4));
+            read = readEntityStreamBlock(nested, nestedInput.stream(), deep, templateRead, depth + 1);
+        }
+        input->seek(start + static_cast<std::int32_t>(size));
+    } else {
+        KeptPayloadView kept;
+        std::int32_t end = 0;
+        payload = openFoundStringPayload(found, KindStruct, kept.view(), end);
+        if (payload == PayloadPresent) {
+            read = readEntityStreamBlock(nested, kept.stream(), deep, templateRead, depth + 1);
+            input->seek(end);
+        }
+    }
+    if (payload == PayloadPresent && (read || entityStreamHooks().readRefused())) return;
     if (payload != PayloadMissing && !warnedNested) {
         // The block is read on its own: the object that holds it keeps its fields.
         reportWarning("game/entity/estream", __LINE__, "damaged nested block %s: its fields take their defaults",

@@ -296,6 +296,10 @@ public:
     /// Lookup plans on (the usual) or off on this thread, for the tests that
     /// compare reads with and without them; switching drops the plans kept.
     static void setLookupPlans(bool on);
+    /// Nested blocks held in memory read where they lie (the usual) or
+    /// through a view of their holder's file, on this thread, for the tests
+    /// that compare the two.
+    static void setNestedInPlace(bool on);
     std::vector<ToolBarParam> properties;
     const ToolBarParam* newValue = nullptr;
     ToolBarParam* previousValue = nullptr;
@@ -338,8 +342,21 @@ public:
     bool damaged = false;
     /// A damaged nested block was reported in this run.
     bool warnedNested = false;
+    /// The run is kept for the blocks after its own (see setKeptReadRuns):
+    /// a table it must replace is set aside for a later block of its keys.
+    bool keptRun = false;
+    /// The key table was made in this run, not taken as it was kept.
+    bool madeKeyTable = false;
+    /// Read runs kept from block to block with their key tables (the usual),
+    /// or a new run for each block, on this thread, for the tests that
+    /// compare the two; switching drops the runs and tables kept.
+    static void setKeptReadRuns(bool on);
 
 private:
+    /// The members of a new run, the key table aside, for a kept run's next block.
+    void restartRun();
+    /// Lets go of what the finished run only borrowed, and of a table not worth keeping.
+    void finishKeptRun();
     friend class EntityStreamStruct;
     /// The name equals the text, which holds no NUL: lengths first, then
     /// the bytes a word at a time, as both hold length bytes.
@@ -424,6 +441,8 @@ private:
     /// The String payload of a kind-4 or kind-11 record as a view on the
     /// input, which stands at the payload; end is the record's end.
     Payload openStringPayload(FieldName name, std::int32_t kind, Ref<SubFile>& view, std::int32_t& end);
+    /// openStringPayload for a record already looked up (null: missing).
+    Payload openFoundStringPayload(const KeyEntry* found, std::int32_t kind, Ref<SubFile>& view, std::int32_t& end);
     /// A nested block read on its own: damaged, it gives every nested field
     /// its default (one warning per run) and the holder keeps its fields.
     void readNested(FieldName name, EntityStreamStruct& nested);

@@ -449,3 +449,167 @@ TEST(InPlaceBlockTest, wholeBlocksReadInPlaceEqualThePlainRead) {
     }
     String::caseSensitivity = savedMode;
 }
+
+namespace {
+
+/// The fields of a tree of nodes, every level.
+std::string printedNode(const Node& n) {
+    std::string out = std::to_string(n.value) + "," + quoted(n.text) + "," + bitsOf(n.speed) + "{";
+    for (const auto& child : n.children) out += printedNode(*child) + "|";
+    return out + "}";
+}
+
+/// A tree of the same shape at other values, so a read must set or default every field.
+std::unique_ptr<Node> blankNodeLike(const Node& shape) {
+    auto node = std::make_unique<Node>();
+    node->value = -77;
+    node->text = "before";
+    node->speed = -1.0f;
+    for (const auto& child : shape.children) node->children.push_back(blankNodeLike(*child));
+    return node;
+}
+
+/// The read of an entity stream block at offset 4 of the file, with nested
+/// blocks read in place or through views.
+BlockRead readWithNested(File& file, EntityStreamStruct& target, bool inPlace,
+                         std::string (*print)(EntityStreamStruct&)) {
+    EntityStream::setNestedInPlace(inPlace);
+    testsupport::WarningCapture warnings;
+    BIStream in(true, &file);
+    // The file is read more than once.
+    in.seek(0);
+    std::uint32_t before = 0;
+    in.readUInt(before);
+    BlockRead outcome;
+    outcome.verdict = EntityStream::readEntityStreamBlock(target, in, false, false);
+    outcome.fields = print(target);
+    outcome.state = in.state();
+    in.clearState();
+    outcome.position = in.tell();
+    outcome.warnings = warnings.count();
+    EntityStream::setNestedInPlace(true);
+    return outcome;
+}
+
+std::string damagedCopy(std::mt19937& rng, std::string bytes) {
+    // Damage mostly inside the nested blocks, which lie after the holder's first records.
+    if (rng() % 2 == 0) {
+        for (std::uint32_t flips = 1 + rng() % 3; flips > 0; --flips) {
+            bytes[4 + rng() % (bytes.size() - 4)] = static_cast<char>(rng() % 4 == 0 ? rng() : rng() % 8);
+        }
+    }
+    if (rng() % 3 == 0) bytes.resize(4 + rng() % (bytes.size() - 4));
+    return bytes;
+}
+
+template <typename Tree>
+std::string writtenTree(Tree& tree) {
+    Ref<StringFile> out = makeRef<StringFile>();
+    BOStream writer(true, out.get());
+    writer.writeUInt(0xABCD);
+    EXPECT_TRUE(EntityStream::writeEntityStreamBlock(tree, writer, false));
+    return std::string(out->text().c_str(), out->text().length());
+}
+
+std::string printedRich(EntityStreamStruct& s) { return printed(static_cast<Rich&>(s)); }
+
+void expectSameRead(const BlockRead& fast, const BlockRead& reference, int round) {
+    EXPECT_EQ(fast.verdict, reference.verdict) << "round " << round;
+    EXPECT_EQ(fast.fields, reference.fields) << "round " << round;
+    EXPECT_EQ(fast.state, reference.state) << "round " << round;
+    EXPECT_EQ(fast.position, reference.position) << "round " << round;
+    EXPECT_EQ(fast.warnings, reference.warnings) << "round " << round;
+}
+
+}  // namespace
+
+TEST(InPlaceBlockTest, nestedBlocksReadWhereTheyLieEqualTheReadThroughViews) {
+    // Both reads from memory: only the way into nested blocks differs. On
+    // sound and damaged blocks, in either case mode, and on chains nested
+    // past the depth limit.
+    std::mt19937 rng(7331);
+    const std::int32_t savedMode = String::caseSensitivity;
+    const auto printRich = [](EntityStreamStruct& s) { return printed(static_cast<Rich&>(s)); };
+    const auto printNode = [](EntityStreamStruct& s) { return printedNode(static_cast<Node&>(s)); };
+    for (int round = 0; round < 1500; ++round) {
+        String::caseSensitivity = rng() % 4 == 0 ? 0 : 1;
+        const bool chain = round % 3 == 0;
+        std::unique_ptr<Rich> rich = chain ? nullptr : randomRich(rng, 0);
+        std::unique_ptr<Node> node = chain ? randomNode(rng, 0, true) : nullptr;
+        const std::string written = chain ? writtenTree(*node) : writtenTree(*rich);
+        const bool damage = rng() % 3 != 0;
+        const std::string bytes = damage ? damagedCopy(rng, written) : written;
+        Ref<RamFile> memory = makeRef<RamFile>();
+        memory->openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        BlockRead fast;
+        BlockRead reference;
+        if (chain) {
+            std::unique_ptr<Node> fastTarget = blankNodeLike(*node);
+            std::unique_ptr<Node> viewTarget = blankNodeLike(*node);
+            fast = readWithNested(*memory, *fastTarget, true, printNode);
+            reference = readWithNested(*memory, *viewTarget, false, printNode);
+            if (!damage) {
+                // Read down to the limit, and not a level further.
+                const Node* level = fastTarget.get();
+                const Node* written = node.get();
+                for (int depth = 0; level != nullptr; ++depth) {
+                    const std::int32_t expected = depth <= EntityStream::kMaxNestingDepth ? written->value : -77;
+                    EXPECT_EQ(level->value, expected) << "round " << round << " depth " << depth;
+                    level = level->children.empty() ? nullptr : level->children.front().get();
+                    written = written->children.empty() ? nullptr : written->children.front().get();
+                }
+            }
+        } else {
+            std::unique_ptr<Rich> fastTarget = blankLike(*rich);
+            std::unique_ptr<Rich> viewTarget = blankLike(*rich);
+            fast = readWithNested(*memory, *fastTarget, true, printRich);
+            reference = readWithNested(*memory, *viewTarget, false, printRich);
+            if (!damage) EXPECT_EQ(fast.fields, printed(*rich)) << "round " << round;
+        }
+        expectSameRead(fast, reference, round);
+        if (!damage) EXPECT_TRUE(fast.verdict) << "round " << round;
+    }
+    String::caseSensitivity = savedMode;
+}
+
+TEST(InPlaceBlockTest, blocksReadByKeptRunsEqualThoseReadByNewRuns) {
+    // One sequence of blocks of many key sets, sound and damaged, in either
+    // case mode, read with the runs and tables kept from each block to the
+    // next, and again with a new run for each block.
+    std::mt19937 rng(4242);
+    const std::int32_t savedMode = String::caseSensitivity;
+    struct Case {
+        std::int32_t caseMode = 1;
+        std::unique_ptr<Rich> written;
+        std::string bytes;
+        bool damaged = false;
+    };
+    std::vector<Case> cases(1500);
+    for (Case& c : cases) {
+        c.caseMode = rng() % 4 == 0 ? 0 : 1;
+        c.written = randomRich(rng, 0);
+        const std::string sound = writtenTree(*c.written);
+        c.damaged = rng() % 3 != 0;
+        c.bytes = c.damaged ? damagedCopy(rng, sound) : sound;
+    }
+    const auto readAll = [&cases](bool keptRuns) {
+        EntityStream::setKeptReadRuns(keptRuns);
+        std::vector<BlockRead> reads;
+        for (const Case& c : cases) {
+            String::caseSensitivity = c.caseMode;
+            Ref<RamFile> memory = makeRef<RamFile>();
+            memory->openReadOnly(c.bytes.data(), static_cast<std::int32_t>(c.bytes.size()));
+            std::unique_ptr<Rich> target = blankLike(*c.written);
+            reads.push_back(readWithNested(*memory, *target, true, printedRich));
+        }
+        EntityStream::setKeptReadRuns(true);
+        return reads;
+    };
+    const std::vector<BlockRead> kept = readAll(true);
+    const std::vector<BlockRead> fresh = readAll(false);
+    String::caseSensitivity = savedMode;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        expectSameRead(kept[i], fresh[i], static_cast<int>(i));
+        if (!cases[i].damaged) EXPECT_EQ(kept[i].fields, printed(*cases[i].written)) << "round " << i;
+    }
+}
