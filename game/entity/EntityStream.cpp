@@ -677,6 +677,10 @@ void EntityStream::setKeptReadRuns(bool on) {
     spareKeyStorage().clear();
 }
 
+// restartRun sets every member but the key table by hand, for speed: a member
+// added to EntityStream must be set there too, and this size then changes.
+static_assert(sizeof(EntityStream) == 256, "a new member of EntityStream must be reset in restartRun");
+
 void EntityStream::restartRun() {
     properties.clear();
     newValue = nullptr;

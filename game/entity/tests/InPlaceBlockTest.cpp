@@ -564,10 +564,14 @@ TEST(InPlaceBlockTest, nestedBlocksReadWhereTheyLieEqualTheReadThroughViews) {
             std::unique_ptr<Rich> viewTarget = blankLike(*rich);
             fast = readWithNested(*memory, *fastTarget, true, printRich);
             reference = readWithNested(*memory, *viewTarget, false, printRich);
-            if (!damage) EXPECT_EQ(fast.fields, printed(*rich)) << "round " << round;
+            if (!damage) {
+                EXPECT_EQ(fast.fields, printed(*rich)) << "round " << round;
+            }
         }
         expectSameRead(fast, reference, round);
-        if (!damage) EXPECT_TRUE(fast.verdict) << "round " << round;
+        if (!damage) {
+            EXPECT_TRUE(fast.verdict) << "round " << round;
+        }
     }
     String::caseSensitivity = savedMode;
 }
@@ -610,6 +614,8 @@ TEST(InPlaceBlockTest, blocksReadByKeptRunsEqualThoseReadByNewRuns) {
     String::caseSensitivity = savedMode;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         expectSameRead(kept[i], fresh[i], static_cast<int>(i));
-        if (!cases[i].damaged) EXPECT_EQ(kept[i].fields, printed(*cases[i].written)) << "round " << i;
+        if (!cases[i].damaged) {
+            EXPECT_EQ(kept[i].fields, printed(*cases[i].written)) << "round " << i;
+        }
     }
 }
