@@ -1,5 +1,6 @@
 // Missions read the fast ways give the World that the plain ways give:
-// nested blocks read where they lie in memory instead of through views of
+// lookup plans that answer a block's keys as the block before of the same
+// keys found them, nested blocks read where they lie in memory instead of through views of
 // their holders' files, read runs kept with their key tables from block to
 // block instead of a new run for each, and entity files copied into memory a
 // block at a time instead of a byte at a time. Every mission of the starter data
@@ -27,28 +28,32 @@ namespace {
 
 struct ReadWays {
     const char* name;
+    bool lookupPlans;
     bool nestedInPlace;
     bool keptRuns;
     bool blockCopies;
 };
 
-constexpr ReadWays kPlain{"plain", false, false, false};
+constexpr ReadWays kPlain{"plain", false, false, false, false};
 constexpr ReadWays kFastWays[] = {
-    {"nested in place", true, false, false},
-    {"kept runs", false, true, false},
-    {"block copies", false, false, true},
-    {"all", true, true, true},
+    {"lookup plans", true, false, false, false},
+    {"nested in place", false, true, false, false},
+    {"kept runs", false, false, true, false},
+    {"block copies", false, false, false, true},
+    {"all", true, true, true, true},
 };
 
 /// Sets the ways for a scope, and the usual ones after it.
 class WaysScope {
 public:
     explicit WaysScope(const ReadWays& ways) {
+        EntityStream::setLookupPlans(ways.lookupPlans);
         EntityStream::setNestedInPlace(ways.nestedInPlace);
         EntityStream::setKeptReadRuns(ways.keptRuns);
         entityfiles::setBlockCopies(ways.blockCopies);
     }
     ~WaysScope() {
+        EntityStream::setLookupPlans(true);
         EntityStream::setNestedInPlace(true);
         EntityStream::setKeptReadRuns(true);
         entityfiles::setBlockCopies(true);
