@@ -509,10 +509,11 @@ TEST_F(StarterCampaignRunTest, aQuickSaveOnTheWorldMapRestartsThroughLoadSavedGa
                 return;
             }
             if (frames == 2) screen->worldView()->setDestination(230.0f, 110.0f);
-            // Past the screen's first 100 ms.
             if (frames < 12) return;
             shown = now;
             screen->onKeyPress(83, 0, 0x40);
+            // The screen takes no quick save in its first 100 ms, which a busy host's frames may not have filled.
+            if (!driveC.exists("quicksave.sav") && frames < 600) return;
             screen->close(WCampaignWindow::kLeave);
         };
         const menutest::RunWorld world;
