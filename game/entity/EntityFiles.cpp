@@ -48,7 +48,8 @@ TemplateCache& templateCache() {
     return cache;
 }
 
-/// The template file's bytes, read once per path while a cache scope is open.
+/// An entity file's bytes (a template or an entity made from its file),
+/// read once per path while a cache scope is open.
 std::optional<String> templateBytes(const String& path) {
     TemplateCache& cache = templateCache();
     if (cache.scopes > 0) {
@@ -325,7 +326,7 @@ EntityHandle readEntityFromStream(BIStream& in, bool applyTemplate) {
 }
 
 EntityHandle createEntityFromFile(const String& path, std::int32_t level) {
-    const std::optional<String> bytes = entityfiles::readWholeFile(path);
+    const std::optional<String> bytes = templateBytes(path);
     if (!bytes) return EntityHandle();
     Ref<RamFile> file;
     BIStream in = streamOver(file, *bytes);

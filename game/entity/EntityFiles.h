@@ -113,8 +113,10 @@ void removeReplaced(EntityHandle replaced, EntityHandle reader);
 /// Strips "/<drive>:/qel/core/" from the front of a template path; true when it did.
 bool stripCorePrefix(String& path);
 
-/// Template files read once per path while a cache scope is open (the
-/// template pass of a mission load); without a scope every use reads the file.
+/// Template and entity files read once per path while a cache scope is open
+/// (a mission load's template pass and the start of its entities, where every
+/// character makes its punch and kick from the same few files); without a
+/// scope every use reads the file.
 class TemplateCacheScope {
 public:
     TemplateCacheScope();
@@ -122,7 +124,7 @@ public:
     TemplateCacheScope(const TemplateCacheScope&) = delete;
     TemplateCacheScope& operator=(const TemplateCacheScope&) = delete;
 };
-/// How many template files were opened since the process started (tests).
+/// How many template and entity files were opened since the process started (tests).
 std::int32_t templateFileOpens();
 
 /// Reads a class's binary record version; another version warns "incorrect

@@ -72,6 +72,7 @@ WorldEntityHooks entityLibraryWorldHooks() {
             std::make_shared<entityfiles::FlagScope>(entityfiles::savedGameStreaming(), savedGame));
     };
     h.loadTemplate = applyMissionTemplate;
+    h.fileCache = [] { return std::shared_ptr<void>(std::make_shared<entityfiles::TemplateCacheScope>()); };
     h.markReachable = [](Entity& entity) { entity.markReachable(); };
     h.writeFieldValues = [](Entity& entity, BOStream& out) { return entity.writeFieldValues(out); };
 

@@ -48,6 +48,9 @@ struct WorldEntityHooks {
     /// Held while the entities write or read the fields only saved games hold.
     std::shared_ptr<void> (*savedGameFields)(bool savedGame) = nullptr;
     void (*loadTemplate)(Entity& entity) = nullptr;
+    /// Held while the loaded entities start: the files they make entities
+    /// from are read once each.
+    std::shared_ptr<void> (*fileCache)() = nullptr;
     void (*markReachable)(Entity& entity) = nullptr;
     bool (*writeFieldValues)(Entity& entity, BOStream& out) = nullptr;
 

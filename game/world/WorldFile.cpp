@@ -299,6 +299,9 @@ void World::startAllEntities() {
     // The entities lie far apart in memory: the next ones are fetched while
     // this one starts.
     constexpr std::size_t kFetchAhead = 8;
+    // Every character makes its punch and kick from the same few files.
+    std::shared_ptr<void> cache;
+    if (worldEntityHooks().fileCache != nullptr) cache = worldEntityHooks().fileCache();
     for (std::size_t i = 0; i < entityTable.size(); ++i) {
         if (i + kFetchAhead < entityTable.size()) {
             const Entity* ahead = entityTable[i + kFetchAhead].entity;

@@ -12,9 +12,12 @@
 
 #include "data/core/missions/generator/SkirmishMission.h"
 #include "engine/dictionary/Dictionary.h"
+#include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/stream/BOStream.h"
 #include "game/core/GameData.h"
+#include "game/entity/EntityFiles.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/SpawnPoint.h"
 #include "game/entity/WayPoint.h"
@@ -160,6 +163,79 @@ TEST_F(SkirmishMissionTest, theSameOptionsGiveTheSameBytesAndAnotherSeedOthers) 
     skirmishgen::Options other = options;
     other.seed = 2;
     EXPECT_NE(bytes(other), first);
+}
+
+/// An entity's file form: the class and every field it holds.
+std::string fileForm(EntityHandle handle) {
+    Ref<StringFile> file = makeRef<StringFile>();
+    BOStream out(true, file.get());
+    if (!writeEntityFile(out, handle)) return std::string();
+    const String text = file->text();
+    return std::string(text.c_str(), text.length());
+}
+
+/// How many entity files a load of the mission's bytes into the world opens.
+std::int32_t filesOpenedLoading(World& world, const std::string& mission) {
+    Ref<RamFile> file = makeRef<RamFile>();
+    file->openReadOnly(mission.data(), static_cast<std::int32_t>(mission.size()));
+    const std::int32_t before = entityfiles::templateFileOpens();
+    EXPECT_TRUE(world.readWorldFile(file.get(), true, nullptr, nullptr));
+    return entityfiles::templateFileOpens() - before;
+}
+
+TEST_F(SkirmishMissionTest, aLoadReadsEachNaturalWeaponFileOnceAndAFileEditedAfterItIsReadAnew) {
+    skirmishgen::Options few = options;
+    few.perSide = 1;
+    skirmishgen::Options many = options;
+    many.perSide = 6;
+    const std::string fewBytes = bytes(few);
+    const std::string manyBytes = bytes(many);
+    World world;
+    const CurrentWorld current(&world);
+    const std::int32_t fewOpens = filesOpenedLoading(world, fewBytes);
+    missiongen::removeAllEntities(world);
+    // Ten characters more, each making a punch and a kick from their files.
+    EXPECT_EQ(filesOpenedLoading(world, manyBytes), fewOpens) << "a file is opened once however many use it";
+
+    std::vector<EntityHandle> characters;
+    for (std::size_t slot = 1; slot < world.table().size(); ++slot) {
+        if (world.lookup(world.handleOfSlot(slot))->isActor()) characters.push_back(world.handleOfSlot(slot));
+    }
+    ASSERT_EQ(characters.size(), 12u);
+    // Each character's weapons are what their files give when read anew.
+    for (EntityHandle character : characters) {
+        auto* actor = static_cast<Actor*>(world.lookup(character));
+        const std::string punch = fileForm(actor->punchWeapon);
+        const std::string kick = fileForm(actor->kickWeapon);
+        ASSERT_FALSE(punch.empty());
+        ASSERT_FALSE(kick.empty());
+        const std::int32_t before = entityfiles::templateFileOpens();
+        actor->createNaturalWeapons();
+        EXPECT_EQ(entityfiles::templateFileOpens() - before, 4)
+            << "outside a load each weapon reads its file and template";
+        EXPECT_EQ(fileForm(actor->punchWeapon), punch);
+        EXPECT_EQ(fileForm(actor->kickWeapon), kick);
+    }
+
+    // A punch file edited after the load is what the next punch and the next load's are made from.
+    auto* first = static_cast<Actor*>(world.lookup(characters.front()));
+    Entity* punch = world.lookup(first->punchWeapon);
+    const std::string path = punch->entPath.c_str();
+    punch->displayName = "edited punch";
+    data.write(path, fileForm(first->punchWeapon));
+    first->createNaturalWeapons();
+    EXPECT_EQ(std::string(world.lookup(first->punchWeapon)->displayName.c_str()), "edited punch");
+    missiongen::removeAllEntities(world);
+    filesOpenedLoading(world, fewBytes);
+    std::int32_t edited = 0;
+    for (std::size_t slot = 1; slot < world.table().size(); ++slot) {
+        auto* actor = dynamic_cast<Actor*>(world.lookup(world.handleOfSlot(slot)));
+        if (actor == nullptr) continue;
+        EXPECT_EQ(std::string(world.lookup(actor->punchWeapon)->displayName.c_str()), "edited punch");
+        ++edited;
+    }
+    EXPECT_EQ(edited, 2);
+    missiongen::removeAllEntities(world);
 }
 
 TEST_F(SkirmishMissionTest, itsBrainsDrawTheSameTimesWhileLoadingWhateverTheGeneratorHeldBefore) {
