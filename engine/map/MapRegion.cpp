@@ -206,7 +206,6 @@ void MapRegion::removeObject(MapEntity* entity, const Box3& footprint) {
 }
 
 void MapRegion::dropEntityEntries(const MapEntity* entity, std::size_t from) {
-    ++contentChanges;
     std::size_t kept = from;
     for (std::size_t i = from; i < entities_.size(); ++i) {
         if (entities_[i] == entity) continue;

@@ -2,7 +2,9 @@
 
 #include <typeinfo>
 
+#include "engine/file/BufferedFile.h"
 #include "engine/file/StringFile.h"
+#include "engine/stream/BlockCopies.h"
 
 namespace {
 
@@ -40,7 +42,43 @@ void Stream::assign(const Stream& other) {
     width_ = other.width_;
 }
 
+namespace {
+
+bool& blockCopiesOn() {
+    thread_local bool on = true;
+    return on;
+}
+
+}  // namespace
+
+namespace streamcopy {
+
+void setBlockCopies(bool on) { blockCopiesOn() = on; }
+
+}  // namespace streamcopy
+
 bool Stream::copyBytes(File& from, File& to) {
+    // Whole files are copied this way (entity files at every load): a byte
+    // at a time costs more than reading them. A buffered file reads its inner
+    // file a window at a time whatever is asked of it and delivers what it
+    // has before a failure, so its blocks hold what its bytes would; another
+    // file may fail a whole block where single bytes would have got through.
+    if (blockCopiesOn() && typeid(from) == typeid(BufferedFile) && !from.hasLookAhead()) {
+        to.clearLookAhead();
+        char block[16384];
+        constexpr auto kBlock = static_cast<std::int32_t>(sizeof block);
+        for (;;) {
+            const std::int32_t got = from.read(block, kBlock);
+            if (got > 0 && to.write(block, got) != got) {
+                // The byte copy stops at the byte the target refuses: so does this.
+                for (std::int32_t i = 0; i < got; ++i) {
+                    if (to.putc(static_cast<unsigned char>(block[i])) != 0) return false;
+                }
+            }
+            // A short block ends where the file ended or failed, as the next single byte would have.
+            if (got < kBlock) return true;
+        }
+    }
     for (std::int32_t c = from.getc(); c != -1; c = from.getc()) {
         if (to.putc(c) != 0) return false;
     }

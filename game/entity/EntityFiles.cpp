@@ -6,11 +6,9 @@
 #include <algorithm>
 #include <map>
 #include <optional>
-#include <typeinfo>
 
 #include "common/SafeDataPath.h"
 #include "engine/dictionary/Dictionary.h"
-#include "engine/file/BufferedFile.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
@@ -80,40 +78,6 @@ bool validFileHeader(const StreamHeader& head) {
 // ---- Process-wide state ------------------------------------------------------------------
 
 namespace entityfiles {
-
-namespace {
-
-bool& blockCopiesOn() {
-    thread_local bool on = true;
-    return on;
-}
-
-}  // namespace
-
-void setBlockCopies(bool on) { blockCopiesOn() = on; }
-
-bool copyRestInBlocks(File& file, StringFile& into) {
-    // A buffered file reads its inner file a window at a time whatever is
-    // asked of it, and delivers what it has before a failure: blocks and
-    // single bytes see the same reads and the same bytes. Every entity
-    // template and character file is read whole, so copying them a byte at
-    // a time would cost more than reading them.
-    if (!blockCopiesOn() || typeid(file) != typeid(BufferedFile) || file.hasLookAhead()) return false;
-    into.clearLookAhead();
-    char block[16384];
-    constexpr auto kBlock = static_cast<std::int32_t>(sizeof block);
-    for (;;) {
-        const std::int32_t got = file.read(block, kBlock);
-        if (got > 0 && into.write(block, got) != got) {
-            // The plain copy stops at the byte the text refuses: so do the blocks.
-            for (std::int32_t i = 0; i < got && into.putc(static_cast<unsigned char>(block[i])) == 0; ++i) {
-            }
-            return true;
-        }
-        // A short block ends where the file ended or failed, as the next single byte would have.
-        if (got < kBlock) return true;
-    }
-}
 
 bool& templateOverride() {
     static bool flag = false;

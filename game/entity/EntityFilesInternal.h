@@ -19,25 +19,13 @@ namespace entityfiles {
 /// Source name of the entity file code's reports.
 inline constexpr const char* kRegistrySource = "game/entity/entity_registry";
 
-/// Copies the rest of the file into the text as BIStream::copyTo does, a
-/// block at a time, when the file's reads of a block deliver what reads of
-/// its bytes one by one would (the buffered file a folder opens); false,
-/// with nothing read, for any other file, which only the plain copy reads.
-bool copyRestInBlocks(File& file, StringFile& into);
-
-/// Lets copyRestInBlocks copy (the usual) or leave every file to the plain
-/// copy, on this thread, for the tests that compare the two.
-void setBlockCopies(bool on);
-
 /// The whole file in memory, or nothing when it cannot be opened.
 inline std::optional<String> readWholeFile(const String& path) {
     Ref<File> file = fileManager().openRef(path, 1);
     if (!file) return std::nullopt;
     Ref<StringFile> copy = makeRef<StringFile>();
-    if (!copyRestInBlocks(*file, *copy)) {
-        BIStream in(true, file.get());
-        in.copyTo(copy.get());
-    }
+    BIStream in(true, file.get());
+    in.copyTo(copy.get());
     return copy->text();
 }
 

@@ -15,7 +15,7 @@
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/object/Ref.h"
-#include "game/entity/EntityFilesInternal.h"
+#include "engine/stream/BlockCopies.h"
 #include "game/entity/EntityStream.h"
 #include "game/net/Client.h"
 #include "game/world/CurrentWorld.h"
@@ -50,13 +50,13 @@ public:
         EntityStream::setLookupPlans(ways.lookupPlans);
         EntityStream::setNestedInPlace(ways.nestedInPlace);
         EntityStream::setKeptReadRuns(ways.keptRuns);
-        entityfiles::setBlockCopies(ways.blockCopies);
+        streamcopy::setBlockCopies(ways.blockCopies);
     }
     ~WaysScope() {
         EntityStream::setLookupPlans(true);
         EntityStream::setNestedInPlace(true);
         EntityStream::setKeptReadRuns(true);
-        entityfiles::setBlockCopies(true);
+        streamcopy::setBlockCopies(true);
     }
     WaysScope(const WaysScope&) = delete;
     WaysScope& operator=(const WaysScope&) = delete;

@@ -18,6 +18,7 @@
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/object/Ref.h"
+#include "engine/stream/BlockCopies.h"
 #include "engine/stream/BIStream.h"
 #include "game/entity/EntityFilesInternal.h"
 
@@ -91,13 +92,17 @@ TEST(WholeFileCopyTest, aBufferedFileCopiedInBlocksGivesWhatThePlainCopyGives) {
         Ref<StringFile> plain = makeRef<StringFile>();
         {
             Ref<BufferedFile> file = bufferedOver(c, bytes);
+            streamcopy::setBlockCopies(false);
             BIStream in(true, file.get());
             in.copyTo(plain.get());
+            streamcopy::setBlockCopies(true);
         }
         Ref<StringFile> blocks = makeRef<StringFile>();
         {
             Ref<BufferedFile> file = bufferedOver(c, bytes);
-            ASSERT_TRUE(entityfiles::copyRestInBlocks(*file, *blocks));
+            streamcopy::setBlockCopies(true);
+            BIStream in(true, file.get());
+            in.copyTo(blocks.get());
         }
         const std::string copied = textOf(*blocks);
         const std::string reference = textOf(*plain);
@@ -117,9 +122,10 @@ TEST(WholeFileCopyTest, onlyBufferedFilesAreCopiedInBlocks) {
     const std::string bytes = patterned(3000);
     Ref<FailingFile> file = makeRef<FailingFile>(bytes, 2000, false);
     Ref<StringFile> into = makeRef<StringFile>();
-    EXPECT_FALSE(entityfiles::copyRestInBlocks(*file, *into));
-    EXPECT_EQ(file->tell(), 0);
-    EXPECT_TRUE(into->text().empty());
+    BIStream in(true, file.get());
+    in.copyTo(into.get());
+    EXPECT_TRUE(textOf(*into) == bytes.substr(0, textOf(*into).size())) << "copied a byte at a time";
+    EXPECT_GE(textOf(*into).size(), 1999u) << "every byte before the failure";
 }
 
 TEST(WholeFileCopyTest, everyStarterEntityFileReadsWholeAsWithThePlainCopy) {
@@ -133,9 +139,9 @@ TEST(WholeFileCopyTest, everyStarterEntityFileReadsWholeAsWithThePlainCopy) {
         SCOPED_TRACE(path);
         std::ifstream disk(entry.path(), std::ios::binary);
         const std::string onDisk((std::istreambuf_iterator<char>(disk)), std::istreambuf_iterator<char>());
-        entityfiles::setBlockCopies(false);
+        streamcopy::setBlockCopies(false);
         const std::optional<String> plain = entityfiles::readWholeFile(String(path.c_str()));
-        entityfiles::setBlockCopies(true);
+        streamcopy::setBlockCopies(true);
         const std::optional<String> blocks = entityfiles::readWholeFile(String(path.c_str()));
         ASSERT_TRUE(plain && blocks);
         const std::string copied(blocks->c_str(), blocks->length());
