@@ -122,10 +122,12 @@ void WCampaignMain::tick() {
     if (manager == nullptr || manager->display() == nullptr || !manager->display()->isFullscreen()) return;
     const Point origin = screenOrigin();
     const Point pointer(manager->mousePosition().x - origin.x, manager->mousePosition().y - origin.y);
-    worldView_->setEdgeScrollLeft(pointer.x <= 0);
-    worldView_->setEdgeScrollUp(pointer.y <= 0);
-    worldView_->setEdgeScrollRight(pointer.x >= width() - 1);
-    worldView_->setEdgeScrollDown(pointer.y >= height() - 1);
+    // Until the pointer's first event its place is not known: no scroll to the corner.
+    const bool known = manager->mousePositionKnown();
+    worldView_->setEdgeScrollLeft(known && pointer.x <= 0);
+    worldView_->setEdgeScrollUp(known && pointer.y <= 0);
+    worldView_->setEdgeScrollRight(known && pointer.x >= width() - 1);
+    worldView_->setEdgeScrollDown(known && pointer.y >= height() - 1);
 }
 
 bool WCampaignMain::onMouseMove(const Point&, std::uint16_t) { return true; }

@@ -462,6 +462,7 @@ void WWindowManager::evtMouseMove(MouseMoveEvent* event) {
     const Point position = screenPoint(event->x, event->y);
     if (display_) display_->setCursorPosition(position);
     mousePosition_ = position;
+    mousePositionKnown_ = true;
     record(InputRecord::kMouseMove, 0, 0, event->modifiers, position, 0);
     Point at = position;
     mouseTarget(at)->mouseMove(at, event->modifiers);

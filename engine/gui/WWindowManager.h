@@ -44,6 +44,8 @@ public:
     Display* display() const { return display_.get(); }
     /// The pointer's last position on the screen.
     const Point& mousePosition() const { return mousePosition_; }
+    /// A pointer event has told mousePosition; before it the pointer could be anywhere.
+    bool mousePositionKnown() const { return mousePositionKnown_; }
 
     /// The per-frame tick (the root's own hook): every window's tick, the
     /// drag window, the top modal window's active tick and the tool tip.
@@ -183,6 +185,7 @@ private:
     bool threadedCursor_ = false;
     std::int64_t lastInputTime_ = 0;
     Point mousePosition_;
+    bool mousePositionKnown_ = false;
     bool flippedLastFrame_ = false;
     bool connected_ = false;
     std::uint64_t frameCount_ = 0;

@@ -202,6 +202,19 @@ TEST_F(CampaignFrameTest, ctrlWithAnArrowNeverScrollsTheMapAndAPlainArrowDoes) {
 
 TEST_F(CampaignFrameTest, thePointerAtTheScreenEdgeScrollsOnlyInFullScreen) {
     makeGrid(20, 20);
+    {
+        // Before the pointer's first event its place is not known: the view stays.
+        manager.closeDisplay();
+        display = makeRef<HeadlessDisplay>(true);
+        ASSERT_TRUE(display->setMode(800, 600, 0));
+        ASSERT_TRUE(manager.openDisplay(display.get()));
+        theCampaign->viewX = 100.0f;
+        theCampaign->viewY = 100.0f;
+        editor->tick();
+        editor->worldView()->onScrollTimer(nullptr);
+        EXPECT_EQ(theCampaign->viewX, 100.0f) << "no pointer event yet";
+        EXPECT_EQ(theCampaign->viewY, 100.0f) << "no pointer event yet";
+    }
     for (const bool fullScreen : {false, true}) {
         SCOPED_TRACE(fullScreen);
         manager.closeDisplay();

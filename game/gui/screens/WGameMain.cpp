@@ -468,11 +468,14 @@ void WGameMain::tick() {
     const WWindowManager* manager = windowManager();
     const Display* display = manager != nullptr ? manager->display() : nullptr;
     if (display != nullptr && display->isFullscreen()) {
+        // Before the pointer's first event its place is not known (-1, -1): a
+        // user who has not touched the mouse sees no scroll to the corner.
         const Point& mouse = mousePos();
-        worldView->setEdgeScrollLeft(mouse.x <= 0);
-        worldView->setEdgeScrollUp(mouse.y <= 0);
-        worldView->setEdgeScrollRight(mouse.x >= width() - 1);
-        worldView->setEdgeScrollDown(mouse.y >= height() - 1);
+        const bool known = mouse.x >= 0 && mouse.y >= 0;
+        worldView->setEdgeScrollLeft(known && mouse.x == 0);
+        worldView->setEdgeScrollUp(known && mouse.y == 0);
+        worldView->setEdgeScrollRight(known && mouse.x >= width() - 1);
+        worldView->setEdgeScrollDown(known && mouse.y >= height() - 1);
     }
 }
 

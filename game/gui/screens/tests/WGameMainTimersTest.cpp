@@ -232,6 +232,17 @@ TEST_F(GameMainTimersTest, theScreenEdgesScrollOnlyInFullScreenAndAnUnboundKeyNe
         {true, {798, 598}, false, false, false, false},  {false, {0, 300}, false, false, false, false},
         {false, {799, 599}, false, false, false, false},
     };
+    // Before the pointer's first event its place is not known: the view stays
+    // where the mission opened it, however long the user leaves the mouse.
+    {
+        manager.setStyle(&style);
+        Ref<HeadlessDisplay> display = makeRef<HeadlessDisplay>(true);
+        ASSERT_TRUE(display->setMode(800, 600, 0));
+        ASSERT_TRUE(manager.openDisplay(display.get()));
+        main->tick();
+        EXPECT_EQ(main->worldView->edgeScrollCursor(), nullptr) << "no pointer event yet";
+        manager.closeDisplay();
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mouse.x) + "," + std::to_string(c.mouse.y) +
                      (c.fullScreen ? " full" : " window"));
