@@ -50,7 +50,8 @@ BarCanvas plate(int width, int height, bool down) {
 
 /// The group panel behind the small portraits.
 BarCanvas groupPanel() {
-    BarCanvas c(400, 92, rgb(30, 36, 26));
+    // Ends where the sentry boxes begin (x 651 of the bar), which it must not cover.
+    BarCanvas c(390, 92, rgb(30, 36, 26));
     c.frame(rgb(60, 248, 0), rgb(20, 40, 14));
     for (int k = 0; k < 6; ++k) c.fill(25 + 57 * k, 12, 84 + 57 * k, 89, rgb(18, 22, 16));
     return c;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,6 +145,32 @@ TEST_F(GameBarTest, theLayoutCentresTheContentWhenTheBackgroundIsThere) {
         EXPECT_EQ(laid.groupPanel->topLeft(), Point(a + 261, 29)) << c.width;
         EXPECT_EQ(laid.armorClassText->topLeft(), Point(a + 273, 112)) << c.width;
         EXPECT_EQ(laid.actionPoints->topLeft(), Point(a + 367, 33)) << c.width;
+    }
+}
+
+// With the starter art, the group panel shown while no single member is
+// selected leaves the sentry, overwatch and stance boxes beside it uncovered.
+TEST_F(GameBarTest, theStarterGroupPanelLeavesTheBoxesBesideItUncovered) {
+    std::vector<std::string> names{"gui/back/game_bar_panel.zar", "gui/btn/overwatch_up.zar"};
+    for (const char* stance : {"stand", "crouch", "prone"}) names.push_back(std::string("gui/btn/") + stance + "_up.zar");
+    for (int m = 1; m <= 3; ++m) names.push_back("gui/btn/sentry" + std::to_string(m) + "_up.zar");
+    for (const std::string& name : names) {
+        std::ifstream in(std::string(QEL_STARTER_DATA "/") + name, std::ios::binary);
+        ASSERT_TRUE(in) << name;
+        files.set(name.c_str(), std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    }
+    WGameBar laid(&manager, client, Rect(0, 472, 800, 600));
+    laid.setRect(Rect(0, 472, 800, 600));
+    laid.tick();
+    ASSERT_TRUE(laid.groupPanel->isVisible()) << "no single member selected";
+    const Rect panel = laid.groupPanel->rect();
+    ASSERT_GT(panel.width(), 0) << "the starter picture was read";
+    std::vector<WWindow*> boxes{laid.overwatchBox, laid.standBox, laid.crouchBox, laid.proneBox};
+    for (WWindow* box : laid.sentryBoxes) boxes.push_back(box);
+    for (WWindow* box : boxes) {
+        const Rect r = box->rect();
+        const bool overlaps = r.left < panel.right && panel.left < r.right && r.top < panel.bottom && panel.top < r.bottom;
+        EXPECT_FALSE(overlaps) << "box at " << r.left << "," << r.top << " under the panel ending at " << panel.right;
     }
 }
 
