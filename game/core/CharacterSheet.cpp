@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "engine/math/Saturate.h"
 #include "game/core/CoreInternal.h"
@@ -360,7 +362,10 @@ std::int32_t skillPointBracket(std::int32_t value, std::int32_t& pointsToNextBra
     } brackets[] = {{100, 1}, {125, 2}, {150, 3}, {175, 4}, {200, 5}, {300, 6}};
     for (const auto& b : brackets) {
         if (value < b.below) {
-            pointsToNextBracket = b.below - value;
+            // A damaged file can hold any skill value: the distance is taken
+            // wide and kept to what the count can hold.
+            pointsToNextBracket = static_cast<std::int32_t>(
+                std::min<std::int64_t>(std::int64_t{b.below} - value, std::numeric_limits<std::int32_t>::max()));
             return b.cost;
         }
     }
@@ -384,7 +389,7 @@ std::int32_t CharacterSheet::spendSkillPoints(int k, std::int32_t points) {
         if (toNext <= 0) break;
         std::int32_t n = points / cost;
         if (n <= 0) break;
-        if (tagged) toNext = (toNext + 1) / 2;
+        if (tagged) toNext = static_cast<std::int32_t>((std::int64_t{toNext} + 1) / 2);
         n = std::min(n, toNext);
         const std::int32_t gain = tagged ? 2 * n : n;
         add(base.skills[k], gain);

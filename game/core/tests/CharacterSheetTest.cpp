@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "game/core/CharacterSheet.h"
 #include "game/core/GameData.h"
@@ -138,6 +139,26 @@ TEST_F(CharacterSheetTest, skillPointsBuyBracketByBracket) {
     CharacterSheet sheet = created("QEL");
     EXPECT_EQ(sheet.spendSkillPoints(18, 10), 10);
     EXPECT_EQ(sheet.spendSkillPoints(-1, 10), 10);
+}
+
+// A damaged character file may hold a skill far below any bracket: the
+// points still buy at the first bracket's price, one (tagged: two) a point.
+TEST_F(CharacterSheetTest, aSkillFarBelowTheBracketsStillBuysAtTheFirstPrice) {
+    EXPECT_EQ(skillPointCost(std::numeric_limits<std::int32_t>::min()), 1);
+    std::int32_t toNext = 0;
+    skillPointBracket(std::numeric_limits<std::int32_t>::min() + 4, toNext);
+    EXPECT_EQ(toNext, std::numeric_limits<std::int32_t>::max());
+    for (const bool tagged : {false, true}) {
+        SCOPED_TRACE(tagged ? "tagged" : "untagged");
+        CharacterSheet sheet = created("QEL");
+        sheet.base.skills.tags[Skills::Barter] = tagged ? 1 : 0;
+        sheet.base.skills[Skills::Barter] = std::numeric_limits<std::int32_t>::min() + 4;
+        sheet.base.traits[Traits::SkillPoints] = 10;
+        sheet.recalculate();
+        EXPECT_EQ(sheet.spendSkillPoints(Skills::Barter, 10), 0);
+        EXPECT_EQ(sheet.base.skills[Skills::Barter], std::numeric_limits<std::int32_t>::min() + 4 + (tagged ? 20 : 10));
+        EXPECT_EQ(sheet.base.traits[Traits::SkillPoints], 0);
+    }
 }
 
 TEST_F(CharacterSheetTest, racesShapeTheEffectiveRecord) {
