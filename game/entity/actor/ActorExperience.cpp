@@ -112,16 +112,18 @@ void Actor::autoSpendLevelUp(std::uint32_t& draws) {
     // Shares of a fixed total would overspend once several skills take one:
     // no spend asks for more than is left.
     auto upTo = [&](std::int32_t share) { return std::min(share, std::max(base.traits[Traits::SkillPoints], 0)); };
+    // Five eighteenths, taken wide: a file may hold any count of points.
+    auto shareOf = [](std::int32_t points) { return static_cast<std::int32_t>(std::int64_t{points} * 5 / 18); };
     const std::int32_t p = base.traits[Traits::SkillPoints];
     for (int skill = 0; skill < Skills::kCount; ++skill) {
-        if (tags.tags[static_cast<std::size_t>(skill)] != 0) sheet.spendSkillPoints(skill, upTo(p * 5 / 18));
+        if (tags.tags[static_cast<std::size_t>(skill)] != 0) sheet.spendSkillPoints(skill, upTo(shareOf(p)));
     }
     const std::int32_t q = base.traits[Traits::SkillPoints];
     for (int i = 0; i < 4 && base.traits[Traits::SkillPoints] > 0; ++i) {
         const std::int32_t value = nextDraw(draws);
         // The loop's own skill decides, not the drawn one.
         if (tags.tags[static_cast<std::size_t>(i)] == 0)
-            sheet.spendSkillPoints(value % Skills::kCount, upTo(q * 5 / 18));
+            sheet.spendSkillPoints(value % Skills::kCount, upTo(shareOf(q)));
     }
     sheet.spendSkillPoints(nextDraw(draws) % Skills::kCount, base.traits[Traits::SkillPoints]);
     if (base.traits[Traits::PerksToTake] > 0) {

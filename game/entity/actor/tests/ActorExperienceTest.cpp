@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 #include "common/CommandLine.h"
@@ -234,6 +235,22 @@ TEST_F(ActorExperienceTest, aComputerCharacterOfLevel5WithOffset2StartsAtLevel7F
     EXPECT_EQ(patient->status.hitPoints, patient->sheet.current.derived[Derived::MaxHitPoints]);
     EXPECT_EQ(patient->sheet.base.traits[Traits::SkillPoints], 0);
     EXPECT_EQ(patient->sheet.base.traits[Traits::PerksToTake], 0);
+}
+
+// A damaged file may give a character any count of skill points: its
+// level-up spends them by the same shares without overflowing them.
+TEST_F(ActorExperienceTest, aLevelUpSpendsAHugeCountOfSkillPointsWithoutOverflow) {
+    for (const std::int32_t points : {180, std::numeric_limits<std::int32_t>::max() - 100}) {
+        SCOPED_TRACE(points);
+        makeCharacter(*patient);
+        patient->playerIndex = kComputer;
+        patient->sheet.base.traits[Traits::SkillPoints] = points;
+        patient->sheet.recalculate();
+        patient->onLevelUp(patient->sheet.current.derived[Derived::MaxHitPoints]);
+        const std::int32_t left = patient->sheet.base.traits[Traits::SkillPoints];
+        EXPECT_GE(left, 0);
+        EXPECT_LT(left, points) << "points were spent";
+    }
 }
 
 TEST_F(ActorExperienceTest, aLevelUpKeepsTheHitPointShareAndAnOldMaximumOfZeroKeepsThem) {
