@@ -28,6 +28,8 @@ constexpr int kHealerPerk = 17;
 constexpr std::int32_t kHead = 2;
 constexpr std::int32_t kEyes = 3;
 constexpr std::int32_t kLevelUpDamageRounds = 100;
+/// The most perks one level-up takes: above what fifty levels earn.
+constexpr std::int32_t kMostPerksAtOnce = 256;
 
 bool isMultiplayer() { return theWorld != nullptr && theWorld->multiplayer != 0; }
 
@@ -132,7 +134,10 @@ void Actor::autoSpendLevelUp(std::uint32_t& draws) {
             if (Perks::meetsRequirements(sheet.current, perk, levelNow)) open.push_back(perk);
         }
         if (!open.empty()) {
-            while (base.traits[Traits::PerksToTake] > 0) {
+            // More picks than a character earns from the first level to the
+            // cap come only from a damaged file: those stay to be taken
+            // rather than hold the game in this loop for billions of rounds.
+            for (std::int32_t taken = 0; base.traits[Traits::PerksToTake] > 0 && taken < kMostPerksAtOnce; ++taken) {
                 const std::int32_t value = nextDraw(draws);
                 takePerk(base, open[static_cast<std::size_t>(value) % open.size()]);
             }

@@ -253,6 +253,21 @@ TEST_F(ActorExperienceTest, aLevelUpSpendsAHugeCountOfSkillPointsWithoutOverflow
     }
 }
 
+// A damaged file's count of perks to take is not worked off one pick at a
+// time for billions of rounds: a level-up takes its most, the rest stays.
+TEST_F(ActorExperienceTest, aLevelUpTakesAtMostItsShareOfAHugeCountOfPerks) {
+    makeCharacter(*patient);
+    patient->playerIndex = kComputer;
+    patient->sheet.base.traits[Traits::Experience] = experienceForLevel(20);
+    patient->sheet.base.traits[Traits::PerksToTake] = std::numeric_limits<std::int32_t>::max();
+    patient->sheet.recalculate();
+    patient->onLevelUp(patient->sheet.current.derived[Derived::MaxHitPoints]);
+    std::int64_t taken = 0;
+    for (int perk = 0; perk < Perks::kCount; ++perk) taken += patient->sheet.base.perks[perk];
+    EXPECT_EQ(taken, 256);
+    EXPECT_EQ(patient->sheet.base.traits[Traits::PerksToTake], std::numeric_limits<std::int32_t>::max() - 256);
+}
+
 TEST_F(ActorExperienceTest, aLevelUpKeepsTheHitPointShareAndAnOldMaximumOfZeroKeepsThem) {
     makeCharacter(*patient);
     const std::int32_t maximum = patient->sheet.current.derived[Derived::MaxHitPoints];
