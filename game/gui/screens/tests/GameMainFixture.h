@@ -31,6 +31,12 @@
 
 namespace gamemaintest {
 
+/// A file of the starter data as the game reads it; empty when it is missing.
+inline std::string starterBytes(const std::string& relative) {
+    std::ifstream in(QEL_STARTER_DATA "/" + relative, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 class GameMainTest : public controltest::ControlTest {
 protected:
     static constexpr std::int32_t kOwnId = 7;
@@ -52,6 +58,8 @@ protected:
         main = new WGameMain(&manager, client);
         useStarterBindings();
     }
+    /// Serves the starter data's file under its own name.
+    void useStarterFile(const std::string& relative) { files.set(relative, starterBytes(relative)); }
     ~GameMainTest() override {
         delete main;
         WGameMain::quitQuestion() = nullptr;
@@ -60,8 +68,7 @@ protected:
 
     /// The starter bindings, as the game reads them from its data folder.
     void useStarterBindings() {
-        std::ifstream in(QEL_STARTER_DATA "/keys.cfg", std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string text = starterBytes("keys.cfg");
         main->keyBindings.clear();
         EXPECT_TRUE(main->keyBindings.parse(text.c_str(), String("keys.cfg")));
         main->scrollKeys = findScrollKeys(main->keyBindings);

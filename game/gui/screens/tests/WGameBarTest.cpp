@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,9 +153,8 @@ TEST_F(GameBarTest, theStarterGroupPanelLeavesTheBoxesBesideItUncovered) {
     for (const char* stance : {"stand", "crouch", "prone"}) names.push_back(std::string("gui/btn/") + stance + "_up.zar");
     for (int m = 1; m <= 3; ++m) names.push_back("gui/btn/sentry" + std::to_string(m) + "_up.zar");
     for (const std::string& name : names) {
-        std::ifstream in(std::string(QEL_STARTER_DATA "/") + name, std::ios::binary);
-        ASSERT_TRUE(in) << name;
-        files.set(name.c_str(), std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        ASSERT_FALSE(gamemaintest::starterBytes(name).empty()) << name;
+        useStarterFile(name);
     }
     WGameBar laid(&manager, client, Rect(0, 472, 800, 600));
     laid.setRect(Rect(0, 472, 800, 600));

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -22,11 +20,6 @@
 
 namespace {
 
-std::string minimapStarterBytes(const char* relative) {
-    std::ifstream in(std::string(QEL_STARTER_DATA "/") + relative, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 struct MinimapRgb {
     int r, g, b;
 };
@@ -37,8 +30,7 @@ protected:
         FilterManager::resetForTests();
         FilterManager::create();
         Options::instance().minimapZoom = 0.13f;
-        for (const char* name : {"gui/misc/mmap/circle1.zar", "gui/misc/mmap/circle5.zar"})
-            files.set(name, minimapStarterBytes(name));
+        for (const char* name : {"gui/misc/mmap/circle1.zar", "gui/misc/mmap/circle5.zar"}) useStarterFile(name);
         world->map.createGrid(Box3(0, 0, 0, 1024, 0, 1024));
         const struct {
             const char* name;
