@@ -20,8 +20,8 @@ std::string bytesOf(const CombatMessage& m) {
 
 bool write(const std::string& folder) {
     CombatMessage full;
-    full.attacker = EntityHandle(3, 7);
-    full.target = EntityHandle(4, 1);
+    full.attacker = EntityHandle{3, 7};
+    full.target = EntityHandle{4, 1};
     full.aimPoint = Vector3(2.0f, 0.0f, 5.0f);
     full.damage = 40;
     full.critical = CriticalResult{0x0102, 0x04, 0x01000003u};

@@ -58,9 +58,9 @@ protected:
 
 CombatMessage sample() {
     CombatMessage m;
-    m.attacker = EntityHandle(3, 0x1234);
-    m.target = EntityHandle(4, 2);
-    m.weapon = EntityHandle(5, 1);
+    m.attacker = EntityHandle{3, 0x1234};
+    m.target = EntityHandle{4, 2};
+    m.weapon = EntityHandle{5, 1};
     m.origin = Vector3(1.0f, 2.0f, 3.0f);
     m.aimPoint = Vector3(-4.0f, 0.5f, 9.0f);
     m.damage = 17;

@@ -306,8 +306,9 @@ TEST_F(VehicleTest, eachFormWrittenTwiceGivesTheSameBytes) {
         {"entity file", [](Vehicle& v, BOStream& out) { ASSERT_TRUE(writeEntityFile(out, v.getHandle())); }},
         {"field values", [](Vehicle& v, BOStream& out) { ASSERT_TRUE(v.writeFieldValues(out)); }},
     };
-    for (const auto& [name, write] : forms) {
-        SCOPED_TRACE(name);
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.first);
+        const auto& write = form.second;
         // A vehicle whose kind was set in code and never read: the first write meets it.
         LoggedVehicle* v = vehicle();
         v->itemType = String("Hummer");
