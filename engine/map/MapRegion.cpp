@@ -590,7 +590,8 @@ void MapRegion::walkSmall(MapSearch& search, const CellRange& range, const CellQ
     MapObjectCore* const* const objectsOf = packedObjects_.data();
     for (std::size_t k = 0; k < cells; ++k) {
         __builtin_prefetch(boxesOf + spans[k].start);
-        __builtin_prefetch(boxesOf + spans[k].start + std::max<std::uint32_t>(spans[k].count, 1) - 1);
+        // The index first: an empty region's arrays have no storage to step past.
+        __builtin_prefetch(boxesOf + (std::size_t{spans[k].start} + std::max<std::uint32_t>(spans[k].count, 1) - 1));
         __builtin_prefetch(objectsOf + spans[k].start);
     }
     const PackedRules packed = packedRules(search);

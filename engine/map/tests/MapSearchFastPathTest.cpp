@@ -15,6 +15,7 @@
 
 #include "engine/filemanager/FileManager.h"
 #include "engine/map/MapCellBox.h"
+#include "engine/map/MapManager.h"
 #include "engine/map/MapRegion.h"
 #include "engine/map/MapSearch.h"
 #include "engine/map/TileFlags.h"
@@ -203,6 +204,21 @@ TEST(MapSearchFastPathTest, smallBoxesFindWhatThePlainWalkFinds) {
         expectQuickAsPlain(map, random, box, round, ethereal, trellis);
         if (HasFatalFailure()) return;
     }
+}
+
+TEST(MapSearchFastPathTest, aSmallBoxOverARegionThatNeverHeldAnythingFindsNothing) {
+    // The region's packed arrays never had storage: the walk reads ahead of
+    // no cell (a clang sanitized build saw it step past a null array).
+    MapManager map;
+    map.createGrid(Box3(0, 0, 0, MapRegion::kSize, 256, MapRegion::kSize));
+    for (const Box3& box : {Box3(10, 0, 10, 14, 8, 14), Box3(0, 0, 0, 1, 1, 1), Box3(60, -8, 60, 70, 8, 70)}) {
+        ListCollision search;
+        search.includeEthereal = 1;
+        search.setBox(box);
+        map.runSearch(search);
+        EXPECT_TRUE(search.isEmpty());
+    }
+    map.freeContents();
 }
 
 // ---- Flag changes: the cells' packed flags follow every path that changes them -----------
