@@ -66,11 +66,11 @@ const std::array<std::int32_t, kLevelCap + 2>& thresholds() {
 }
 
 void addAll(Attributes& a, std::initializer_list<std::pair<int, std::int32_t>> derived) {
-    for (auto [index, amount] : derived) a.derived[index] += amount;
+    for (auto [index, amount] : derived) add(a.derived[index], amount);
 }
 
 void addSkills(Attributes& a, std::initializer_list<int> skills, std::int32_t amount) {
-    for (int s : skills) a.skills[s] += amount;
+    for (int s : skills) add(a.skills[s], amount);
 }
 
 void addResistances(Attributes& a, std::int32_t n, std::int32_t e, std::int32_t f, std::int32_t g, std::int32_t x,
@@ -125,49 +125,49 @@ void applyOptionalTraitEffects(Attributes& a) {
     using S = Skills;
     const OTraits t = a.optionalTraits;
     if (t.has(1)) {
-        a.stats[Stats::Strength] += 2;
-        a.derived[D::MaxActionPoints] -= 2;
+        add(a.stats[Stats::Strength], 2);
+        add(a.derived[D::MaxActionPoints], -2);
     }
-    if (t.has(0)) a.derived[D::HealRate] += 2;
+    if (t.has(0)) add(a.derived[D::HealRate], 2);
     if (t.has(2)) {
-        a.derived[D::MaxCarryWeight] -= 50;
-        a.stats[Stats::Agility] += 1;
+        add(a.derived[D::MaxCarryWeight], -50);
+        add(a.stats[Stats::Agility], 1);
     }
     if (t.has(4)) addAll(a, {{D::CriticalChance, 10}, {D::BonusDamage, -25}});
-    if (t.has(5)) a.derived[D::BonusDamage] += 25;
-    if (t.has(6)) a.derived[D::MeleeDamage] += 4;
+    if (t.has(5)) add(a.derived[D::BonusDamage], 25);
+    if (t.has(6)) add(a.derived[D::MeleeDamage], 4);
     if (t.has(10)) {
         addSkills(a, {S::SmallGuns, S::BigGuns, S::EnergyWeapons, S::Unarmed, S::MeleeWeapons, S::Throwing}, -10);
         addSkills(a, {S::FirstAid, S::Doctor, S::Barter}, 20);
     }
     if (t.has(14)) addAll(a, {{D::SkillPerLevel, 5}, {D::LevelsPerPerk, 1}});
     if (t.has(15)) {
-        for (int i = 0; i < Stats::kCount; ++i) a.stats[i] += 1;
+        for (int i = 0; i < Stats::kCount; ++i) add(a.stats[i], 1);
         a.skills.addToAll(-10);
-        a.derived[D::SkillPerLevel] -= 5;
+        add(a.derived[D::SkillPerLevel], -5);
     }
-    if (t.has(16)) a.derived[D::RadiationResist] += 35;
+    if (t.has(16)) add(a.derived[D::RadiationResist], 35);
     if (t.has(17)) {
         addSkills(a, {S::Science, S::Repair, S::Lockpick}, 20);
-        a.stats[Stats::Perception] -= 1;
+        add(a.stats[Stats::Perception], -1);
     }
     if (t.has(3)) {
         addSkills(a, {S::SmallGuns, S::Throwing, S::Unarmed}, 10);
-        a.skills[S::BigGuns] -= 30;
+        add(a.skills[S::BigGuns], -30);
     }
-    if (t.has(18)) a.derived[D::LevelsPerPerk] -= 1;
-    if (t.has(19)) a.derived[D::ArmorClass] += 10;
+    if (t.has(18)) add(a.derived[D::LevelsPerPerk], -1);
+    if (t.has(19)) add(a.derived[D::ArmorClass], 10);
     if (t.has(20)) {
         addSkills(a, {S::Traps, S::Repair, S::Lockpick, S::Science, S::Doctor, S::FirstAid}, -10);
         a.skills.tags[S::Unarmed] = 1;
     }
-    if (t.has(21)) a.stats[Stats::Intelligence] += 2;
+    if (t.has(21)) add(a.stats[Stats::Intelligence], 2);
     if (t.has(23)) addThresholds(a, 5, 5, 5, 5, 5, 0);
     if (t.has(26)) {
-        a.stats[Stats::Agility] -= 2;
-        a.derived[D::ElectricalResist] += 30;
+        add(a.stats[Stats::Agility], -2);
+        add(a.derived[D::ElectricalResist], 30);
     }
-    if (t.has(25)) a.traits[Traits::TagsAvailable] += 1;
+    if (t.has(25)) add(a.traits[Traits::TagsAvailable], 1);
 }
 
 bool perkIs(int perkIndex, int row) {
@@ -206,15 +206,15 @@ void Attributes::applyTraitEffects(const Attributes& b) {
                    {D::MeleeDamage, 1},
                    {D::SkillPerLevel, 5},
                    {D::LevelsPerPerk, 4}});
-    skills[S::SmallGuns] += 5;
-    skills[S::Unarmed] += 30;
-    skills[S::MeleeWeapons] += 20;
-    skills[S::FirstAid] += 30;
-    skills[S::Lockpick] += 10;
-    skills[S::Traps] += 10;
+    add(skills[S::SmallGuns], 5);
+    add(skills[S::Unarmed], 30);
+    add(skills[S::MeleeWeapons], 20);
+    add(skills[S::FirstAid], 30);
+    add(skills[S::Lockpick], 10);
+    add(skills[S::Traps], 10);
     applyRacialEffects(*this);
     applyOptionalTraitEffects(*this);
-    if (perks[kProdigyPerk] != 0) derived[D::LevelsPerPerk] -= 1;
+    if (perks[kProdigyPerk] != 0) add(derived[D::LevelsPerPerk], -1);
 }
 
 void Skills::addStatBonuses(const Stats& s) {
@@ -437,9 +437,9 @@ void takePerk(Attributes& a, int perkIndex) {
     } else if (perkIs(perkIndex, kThiefPerk)) {
         addSkills(a, {S::Lockpick, S::Steal}, 15);
     } else if (perkIs(perkIndex, kBarterPerk)) {
-        a.skills[S::Barter] += 20;
+        add(a.skills[S::Barter], 20);
     } else if (perkIs(perkIndex, kHardenedPerk)) {
-        a.derived[D::ArmorClass] += 15;
+        add(a.derived[D::ArmorClass], 15);
         addResistances(a, 10, 10, 10, 10, 10, 10);
         addAll(a, {{D::RadiationResist, 10}, {D::PoisonResist, 10}});
     } else if (perkIs(perkIndex, kInsulatedPerk)) {
@@ -450,9 +450,9 @@ void takePerk(Attributes& a, int perkIndex) {
         for (int i = 1; i < Stats::kCount; ++i) {
             if (a.stats[i] > a.stats[highest]) highest = i;
         }
-        a.stats[highest] += 1;
+        add(a.stats[highest], 1);
     } else if (perkIs(perkIndex, kExtraTagPerk)) {
-        a.traits[Traits::TagsAvailable] += 1;
+        add(a.traits[Traits::TagsAvailable], 1);
     }
 }
 

@@ -161,6 +161,35 @@ TEST_F(CharacterSheetTest, aSkillFarBelowTheBracketsStillBuysAtTheFirstPrice) {
     }
 }
 
+// A damaged character file may hold any value in any field: the race, the
+// optional traits and the fixed bonuses saturate at the int range.
+TEST_F(CharacterSheetTest, traitEffectsOnValuesAtTheIntLimitsSaturate) {
+    constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t least = std::numeric_limits<std::int32_t>::min();
+    for (const char* race : {"QEL", "Dog"}) {
+        for (const std::int32_t limit : {most, least}) {
+            SCOPED_TRACE(testing::Message() << race << " at " << limit);
+            CharacterSheet sheet = created(race);
+            for (std::int32_t& v : sheet.base.derived.values) v = limit;
+            for (std::int32_t& v : sheet.base.skills.values) v = limit;
+            sheet.base.traits[Traits::TagsAvailable] = limit;
+            for (int trait = 0; trait < 27; ++trait) {
+                if (trait != 15 && trait != 21 && trait != 26 && trait != 1 && trait != 2 && trait != 17)
+                    sheet.base.optionalTraits.flags[static_cast<std::size_t>(trait)] = 1;
+            }
+            sheet.recalculate();
+            // Nothing wraps round to the other end of the range.
+            const auto nearLimit = [limit](std::int32_t v) {
+                return limit == most ? v > most - 1000 : v < least + 1000;
+            };
+            const Attributes& e = sheet.effective;
+            for (std::int32_t v : e.derived.values) EXPECT_TRUE(nearLimit(v)) << v;
+            for (std::int32_t v : e.skills.values) EXPECT_TRUE(nearLimit(v)) << v;
+            EXPECT_TRUE(nearLimit(e.traits[Traits::TagsAvailable]));
+        }
+    }
+}
+
 TEST_F(CharacterSheetTest, racesShapeTheEffectiveRecord) {
     const CharacterSheet robot = created("Gearframe");
     EXPECT_EQ(robot.effective.derived[Derived::LevelsPerPerk], 99);
