@@ -83,7 +83,8 @@ void Actor::onLevelUp(std::int32_t previousMaximum) {
         theWorld->handler->playPlayerSound(player, String("sound/game/levelup.wav"));
     }
     if (sheet.current.optionalTraits.has(kDeathWishTrait)) {
-        const float x = static_cast<float>(status.hitPoints + 1);
+        // Taken wide: a damaged file may hold the most hit points there are.
+        const float x = static_cast<float>(std::int64_t{status.hitPoints} + 1);
         const float d = theWorld->getRandom().range(0.0f, x);
         if (2.0f * d > x) {
             const std::int32_t damage = saturateFloatToInt32(d);

@@ -268,6 +268,20 @@ TEST_F(ActorExperienceTest, aLevelUpTakesAtMostItsShareOfAHugeCountOfPerks) {
     EXPECT_EQ(patient->sheet.base.traits[Traits::PerksToTake], std::numeric_limits<std::int32_t>::max() - 256);
 }
 
+// The death wish's roll on a level-up over the most hit points a damaged
+// file can hold: the roll's range does not overflow, and it still rolls.
+TEST_F(ActorExperienceTest, aDeathWishLevelUpOverTheMostHitPointsRollsWithoutOverflow) {
+    makeCharacter(*patient);
+    patient->sheet.base.optionalTraits.flags[18] = 1;
+    patient->sheet.recalculate();
+    ASSERT_TRUE(patient->sheet.current.optionalTraits.has(18));
+    const std::uint32_t before = world->getRandom().seed;
+    patient->status.hitPoints = std::numeric_limits<std::int32_t>::max();
+    patient->onLevelUp(0);
+    EXPECT_EQ(patient->status.goneUpLevel, 1);
+    EXPECT_NE(world->getRandom().seed, before) << "the roll was drawn";
+}
+
 TEST_F(ActorExperienceTest, aLevelUpKeepsTheHitPointShareAndAnOldMaximumOfZeroKeepsThem) {
     makeCharacter(*patient);
     const std::int32_t maximum = patient->sheet.current.derived[Derived::MaxHitPoints];
