@@ -206,7 +206,9 @@ void WGrapher::shuffleTestRects(std::uint32_t seed) {
     Random shuffle(seed);
     for (std::size_t i = testRects_.size(); i > 1; --i) {
         // Two 15-bit draws reach past the 32,768 a single draw stops at.
-        const auto draw = static_cast<std::uint32_t>(shuffle.next()) << 15 | static_cast<std::uint32_t>(shuffle.next());
+        // The high draw first, in its own statement: the operands of | have no order.
+        const auto high = static_cast<std::uint32_t>(shuffle.next());
+        const auto draw = high << 15 | static_cast<std::uint32_t>(shuffle.next());
         std::swap(testRects_[i - 1], testRects_[draw % i]);
     }
 }

@@ -82,7 +82,11 @@ bool fillWorld(World& world, const Options& options) {
             made = false;
             break;
         }
-        entity->setWorldPosition(Vector3(rng.range(0.0f, side), 0.0f, rng.range(0.0f, side)));
+        // One draw after the other, z first: arguments have no order of their
+        // own, and every build must make the starter missions' bytes.
+        const float z = rng.range(0.0f, side);
+        const float x = rng.range(0.0f, side);
+        entity->setWorldPosition(Vector3(x, 0.0f, z));
         entity->displayName = numbered("thing %d", i);
         entity->playerIndex = rng.next() % 4;
         if (i % 5 == 0) {

@@ -817,7 +817,8 @@ INSTANTIATE_TEST_SUITE_P(GroundSearchReuse, VehicleLongDriveTest, ::testing::Val
                          });
 
 TEST_P(VehicleLongDriveTest, aLongDriveOverRandomGroundKeepsItsTraceBitForBit) {
-    // A fixed generator: the ground, the things on it and the orders come out alike on every build.
+    // A fixed generator: the ground, the things on it and the orders come out alike on every build,
+    // as long as no statement draws twice where the order is the compiler's (z is drawn first).
     std::uint32_t seed = 12345u;
     auto next = [&seed](std::uint32_t range) {
         seed = seed * 1664525u + 1013904223u;
@@ -837,7 +838,8 @@ TEST_P(VehicleLongDriveTest, aLongDriveOverRandomGroundKeepsItsTraceBitForBit) {
     }
     std::vector<Obstacle*> obstacles;
     for (int i = 0; i < 16; ++i) {
-        const Vector3 at(6.0f + static_cast<float>(next(52)), 2.0f, 6.0f + static_cast<float>(next(52)));
+        const float z = 6.0f + static_cast<float>(next(52));
+        const Vector3 at(6.0f + static_cast<float>(next(52)), 2.0f, z);
         if (std::fabs(at.x - 32.0f) < 6.0f && std::fabs(at.z - 32.0f) < 6.0f) continue;
         Obstacle* o = obstacle(at, Integer3(2 + static_cast<std::int32_t>(next(4)), 8, 2));
         o->actor = i % 4 != 0;
@@ -868,8 +870,8 @@ TEST_P(VehicleLongDriveTest, aLongDriveOverRandomGroundKeepsItsTraceBitForBit) {
         if (v->destinationReached && idle == 0) {
             const int points = 1 + static_cast<int>(next(3));
             for (int p = 0; p < points; ++p) {
-                const Vector3 to(4.0f + static_cast<float>(next(5600)) * 0.01f, 2.0f,
-                                 4.0f + static_cast<float>(next(5600)) * 0.01f);
+                const float z = 4.0f + static_cast<float>(next(5600)) * 0.01f;
+                const Vector3 to(4.0f + static_cast<float>(next(5600)) * 0.01f, 2.0f, z);
                 std::int32_t option = p == 0 ? 0 : Vehicle::kMoveAppend;
                 if (next(3) == 0) option |= Vehicle::kMoveRun;
                 v->moveTo(to, option);
@@ -909,8 +911,8 @@ TEST_P(VehicleLongDriveTest, aDriveThroughACrowdStrikesWhatItMeetsInTheOrderASea
     };
     std::vector<Obstacle*> crowd;
     for (int i = 0; i < 90; ++i) {
-        const Vector3 at(8.0f + static_cast<float>(next(4800)) * 0.01f, 2.0f,
-                         8.0f + static_cast<float>(next(4800)) * 0.01f);
+        const float z = 8.0f + static_cast<float>(next(4800)) * 0.01f;
+        const Vector3 at(8.0f + static_cast<float>(next(4800)) * 0.01f, 2.0f, z);
         const bool longOne = i % 3 == 0;
         const auto across = static_cast<std::int32_t>(2 + next(6));
         const auto along = static_cast<std::int32_t>(longOne ? 16 + next(32) : 2 + next(6));
@@ -923,9 +925,9 @@ TEST_P(VehicleLongDriveTest, aDriveThroughACrowdStrikesWhatItMeetsInTheOrderASea
     TraceHash strikes;
     for (int step = 0; step < 1500; ++step) {
         if (v->destinationReached) {
-            v->moveTo(Vector3(8.0f + static_cast<float>(next(4800)) * 0.01f, 2.0f,
-                              8.0f + static_cast<float>(next(4800)) * 0.01f),
-                      next(2) == 0 ? Vehicle::kMoveRun : 0);
+            const std::int32_t option = next(2) == 0 ? Vehicle::kMoveRun : 0;
+            const float z = 8.0f + static_cast<float>(next(4800)) * 0.01f;
+            v->moveTo(Vector3(8.0f + static_cast<float>(next(4800)) * 0.01f, 2.0f, z), option);
         }
         v->stepAlongPath();
         strikes.add(v->worldPosition());
@@ -956,8 +958,9 @@ TEST_P(VehicleLongDriveTest, thingsChangingAroundTheVehicleBetweenStepsAreMetAsA
     ASSERT_NE(kerb, nullptr);
     std::vector<Obstacle*> things;
     for (int i = 0; i < 24; ++i) {
-        Obstacle* o = obstacle(Vector3(20.0f + static_cast<float>(next(24)), 2.0f, 20.0f + static_cast<float>(next(24))),
-                               Integer3(2 + static_cast<std::int32_t>(next(3)), 6, 2));
+        const Integer3 size(2 + static_cast<std::int32_t>(next(3)), 6, 2);
+        const float z = 20.0f + static_cast<float>(next(24));
+        Obstacle* o = obstacle(Vector3(20.0f + static_cast<float>(next(24)), 2.0f, z), size);
         o->actor = i % 3 != 0;
         things.push_back(o);
     }
@@ -970,9 +973,9 @@ TEST_P(VehicleLongDriveTest, thingsChangingAroundTheVehicleBetweenStepsAreMetAsA
     int liveChangesThenReplayed = 0;
     for (int step = 0; step < 2400; ++step) {
         if (v->destinationReached) {
-            v->moveTo(Vector3(20.0f + static_cast<float>(next(2400)) * 0.01f, 2.0f,
-                              20.0f + static_cast<float>(next(2400)) * 0.01f),
-                      next(4) == 0 ? Vehicle::kMoveRun : 0);
+            const std::int32_t option = next(4) == 0 ? Vehicle::kMoveRun : 0;
+            const float z = 20.0f + static_cast<float>(next(2400)) * 0.01f;
+            v->moveTo(Vector3(20.0f + static_cast<float>(next(2400)) * 0.01f, 2.0f, z), option);
         }
         Obstacle* o = things[next(static_cast<std::uint32_t>(things.size()))];
         bool live = false;
@@ -980,8 +983,8 @@ TEST_P(VehicleLongDriveTest, thingsChangingAroundTheVehicleBetweenStepsAreMetAsA
             case 0: {
                 // Moved beside the vehicle, relinked.
                 const Vector3 at = v->worldPosition();
-                o->setWorldPosition(Vector3(at.x + static_cast<float>(next(9)) - 4.0f, 2.0f,
-                                            at.z + static_cast<float>(next(9)) - 4.0f));
+                const float z = at.z + static_cast<float>(next(9)) - 4.0f;
+                o->setWorldPosition(Vector3(at.x + static_cast<float>(next(9)) - 4.0f, 2.0f, z));
                 o->farCorner = o->position + Integer3(2, 6, 2);
                 o->updateMapCells();
                 break;

@@ -60,29 +60,37 @@ TEST(PathShortcutTest, joinsAsATouchSearchPerStepDecidesOverRandomFloors) {
         const auto pick = [&random](int low, int high) {
             return std::uniform_int_distribution<int>(low, high)(random);
         };
+        // Each draw where the order is the compiler's in a statement of its own (the
+        // last argument first), so that every build makes the same floors.
         // Floor pieces up to level 8 around a region corner, with gaps between them.
         const int base = 256 - 60;
         for (int t = 0; t < 90; ++t) {
-            const Integer3 p(base + pick(0, 110), pick(0, 6), base + pick(0, 110));
-            const Integer3 q(p.x + pick(1, 30), 8, p.z + pick(1, 30));
+            const int pz = base + pick(0, 110), py = pick(0, 6);
+            const Integer3 p(base + pick(0, 110), py, pz);
+            const int qz = p.z + pick(1, 30);
+            const Integer3 q(p.x + pick(1, 30), 8, qz);
             maptest::placeTile(world->map, static_cast<std::uint16_t>(t + 1), p, q,
                                floorFlags[static_cast<std::size_t>(pick(0, 5))]);
         }
         // A few walls and units standing on the floor.
         for (int w = 0; w < 6; ++w) {
-            const Integer3 p(base + pick(0, 110), 8, base + pick(0, 110));
-            maptest::placeTile(world->map, static_cast<std::uint16_t>(200 + w), p,
-                               p + Integer3(pick(1, 4), 12, pick(1, 4)));
+            const int pz = base + pick(0, 110);
+            const Integer3 p(base + pick(0, 110), 8, pz);
+            const int dz = pick(1, 4);
+            maptest::placeTile(world->map, static_cast<std::uint16_t>(200 + w), p, p + Integer3(pick(1, 4), 12, dz));
         }
         for (int u = 0; u < 6; ++u) {
-            const Vector3 at(static_cast<float>(base + pick(0, 110)) / 4.0f, pick(0, 1) != 0 ? 1.5f : 2.0f,
-                             static_cast<float>(base + pick(0, 110)) / 4.0f);
+            const float z = static_cast<float>(base + pick(0, 110)) / 4.0f;
+            const float y = pick(0, 1) != 0 ? 1.5f : 2.0f;
+            const Vector3 at(static_cast<float>(base + pick(0, 110)) / 4.0f, y, z);
             ASSERT_NE(TestUnit::create(at, Integer3(2, 8, 2)), nullptr);
         }
         for (int m = 0; m < 300; ++m) {
-            const Integer3 size(pick(1, 6), pick(2, 8), pick(1, 6));
+            const int sz = pick(1, 6), sy = pick(2, 8);
+            const Integer3 size(pick(1, 6), sy, sz);
             PathPlanner planner(size, nullptr, false);
-            const Integer3 a(base + pick(10, 100), 8, base + pick(10, 100));
+            const int az = base + pick(10, 100);
+            const Integer3 a(base + pick(10, 100), 8, az);
             const int length = pick(2, m % 10 == 0 ? 90 : 12);
             const int sign = pick(0, 1) != 0 ? 1 : -1;
             const bool alongZ = pick(0, 1) != 0;
@@ -148,12 +156,14 @@ TEST(PathShortcutTest, smoothsWholePathsAsThePlainRuleDoesOverRandomFloors) {
                                Integer3(p.x + pick(4, 40), 8, p.z + pick(4, 40)));
         }
         for (int w = 0; w < 10; ++w) {
-            const Integer3 p(base + pick(0, 110), 8, base + pick(0, 110));
-            maptest::placeTile(world->map, static_cast<std::uint16_t>(200 + w), p,
-                               p + Integer3(pick(1, 4), 12, pick(1, 4)));
+            const int pz = base + pick(0, 110);
+            const Integer3 p(base + pick(0, 110), 8, pz);
+            const int dz = pick(1, 4);
+            maptest::placeTile(world->map, static_cast<std::uint16_t>(200 + w), p, p + Integer3(pick(1, 4), 12, dz));
         }
         for (int m = 0; m < 60; ++m) {
-            const Integer3 size(pick(1, 6), pick(2, 8), pick(1, 6));
+            const int sz = pick(1, 6), sy = pick(2, 8);
+            const Integer3 size(pick(1, 6), sy, sz);
             // A random walk of neighbour steps, mostly level, now and then a
             // run in one direction; its parents lead back to the start.
             const int length = pick(2, 40);
