@@ -54,6 +54,8 @@ public:
 
     void serve(const std::uint8_t* data, std::size_t size) {
         files_[inputPath_].assign(reinterpret_cast<const char*>(data), size);
+        // Nothing written for an earlier input is there for this one.
+        files_.erase(savedPath_);
         saved_.reset();
     }
 

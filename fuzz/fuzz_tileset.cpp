@@ -9,6 +9,7 @@
 
 #include "editor/EditorState.h"
 #include "editor/TileSetFile.h"
+#include "engine/filemanager/FileManager.h"
 #include "engine/map/MapManager.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/ServedTileFiles.h"
@@ -52,8 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         editorstate::tilePlacementLast != appended - 1)
         __builtin_trap();
     const std::vector<std::string> first = placedNames(map);
+    // A name the map does not hold is added when the file exists, whatever it holds:
+    // the set names only files that are there.
     for (const std::string& name : first) {
-        if (name != "tiles/a.til" && name != "tiles/deep/b.til") __builtin_trap();
+        if (!fileManager().exists(String(name.c_str()))) __builtin_trap();
     }
     if (!tilesetfile::writeTileSet(String(kSavedPath), map)) __builtin_trap();
     MapManager again;
