@@ -1,8 +1,9 @@
 // Messages from outside bytes as the game server receives them. The first
 // byte chooses the sender (the joined player, a stranger, nobody) and
 // whether the game runs; the rest is a list of messages, each a u16 length
-// and its bytes. Whatever arrives, the pending frame holds only commands and
-// character changes and tab clicks of the sender's own character, every entry keeps a
+// and its bytes. Whatever arrives, the pending frame holds only commands,
+// character changes, tab clicks and selections of the sender's own character
+// and speech partners of the sender's own player, every entry keeps a
 // terminated name and a team the team records can index, and the game's World
 // gets no entity from what the server reads (a squad's characters are counted
 // in a World of the server's own).
@@ -15,6 +16,7 @@
 #include "engine/network/NullNetwork.h"
 #include "fuzz/EntityFuzzWorld.h"
 #include "fuzz/FuzzInput.h"
+#include "game/net/GameMessages.h"
 #include "game/net/Server.h"
 #include "game/net/WireBytes.h"
 #include "game/world/Player.h"
@@ -36,17 +38,38 @@ void check(bool condition) {
     if (!condition) __builtin_trap();
 }
 
-void checkInvariants(Server& server, std::uint16_t ownIndex) {
+void checkInvariants(Server& server, std::uint16_t ownIndex, std::int32_t ownPlayer) {
     const CommandFrame& frame = server.pendingFrame;
     check(frame.count() <= CommandFrame::kMaxCommands);
     for (std::uint32_t i = 0; i < frame.count(); ++i) {
         const NetCommand c = frame.command(i);
         check(c.actor == ownIndex || c.opcode == NetCommand::PlayerLeft);
     }
+    // Each block names only the sender's own character or player, in its own form.
     for (const CommandFrame::Block& block : frame.blocks()) {
-        const bool tabClick = wire::getU32(block.data()) == gamemessages::RightClickOnTabBlock;
-        check(tabClick ? block.size() == 8 : block.size() >= 10 && block.size() <= CommandFrame::kMaxBlockBytes);
-        check(wire::getU16(block.data() + 4) == ownIndex);
+        check(block.size() >= 4);
+        switch (wire::getU32(block.data())) {
+            case gamemessages::RightClickOnTabBlock:
+                check(block.size() == 8 && wire::getU16(block.data() + 4) == ownIndex);
+                break;
+            case gamemessages::SelectionBlock: {
+                std::vector<gamemessages::SelectionEntry> entries;
+                check(gamemessages::parseSelectionBlock(block.data(), block.size(), entries) && !entries.empty());
+                for (const gamemessages::SelectionEntry& entry : entries) check(entry.member.index == ownIndex);
+                break;
+            }
+            case gamemessages::SpeechPartnerBlock: {
+                std::int32_t player = -1;
+                EntityHandle partner;
+                check(gamemessages::parseSpeechPartnerBlock(block.data(), block.size(), player, partner));
+                check(player == ownPlayer);
+                break;
+            }
+            default:
+                check(block.size() >= 10 && block.size() <= CommandFrame::kMaxBlockBytes);
+                check(wire::getU16(block.data() + 4) == ownIndex);
+                break;
+        }
     }
     for (const PlayerInfo& p : server.players) {
         check(p.name[PlayerInfo::kNameBytes - 1] == '\0');
@@ -107,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::copy(data + at, data + at + length, message.get());
             at += length;
             server.receiveMessage(message.get(), static_cast<std::uint32_t>(length), sender);
-            checkInvariants(server, ownIndex);
+            checkInvariants(server, ownIndex, player.index);
             check(theWorld == gameWorld && world->countEntities() == gameEntities &&
                   world->table().size() == gameSlots);
             server.tick(0.07f, (mode & 16) != 0, 0);

@@ -42,6 +42,8 @@ std::vector<Bytes> everyType() {
         gamemessages::rightClickOnTabBlock(EntityHandle{1, 1}),
         Bytes{0xEA, 0x03, 0, 0, 1, 0},
         gamemessages::selectionBlock({{EntityHandle{1, 0}, true}, {EntityHandle{2, 0}, false}}),
+        // Two entries of the sender's own member: the block's count is not an entity's index.
+        gamemessages::selectionBlock({{EntityHandle{1, 0}, true}, {EntityHandle{1, 0}, false}}),
         gamemessages::speechPartnerBlock(1, EntityHandle{2, 0}),
         Bytes{204, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},
         // A squad of two: a character file's bytes and a ready-made character's path.
