@@ -173,10 +173,8 @@ TEST_F(CharacterSheetTest, traitEffectsOnValuesAtTheIntLimitsSaturate) {
             for (std::int32_t& v : sheet.base.derived.values) v = limit;
             for (std::int32_t& v : sheet.base.skills.values) v = limit;
             sheet.base.traits[Traits::TagsAvailable] = limit;
-            for (int trait = 0; trait < 27; ++trait) {
-                if (trait != 15 && trait != 21 && trait != 26 && trait != 1 && trait != 2 && trait != 17)
-                    sheet.base.optionalTraits.flags[static_cast<std::size_t>(trait)] = 1;
-            }
+            for (int trait = 0; trait < OTraits::kSelectableCount; ++trait)
+                sheet.base.optionalTraits.flags[static_cast<std::size_t>(trait)] = 1;
             sheet.recalculate();
             // Nothing wraps round to the other end of the range.
             const auto nearLimit = [limit](std::int32_t v) {
