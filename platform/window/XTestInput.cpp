@@ -4,30 +4,64 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
-#include <memory>
-#include <utility>
+#include <atomic>
 
 namespace platform::xtest {
 namespace {
 
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
-
-/// A connection of its own: the test's thread never shares SDL's.
-DisplayHandle open() {
-    DisplayHandle display(XOpenDisplay(nullptr));
-    if (!display) return display;
+/// Opens a connection with the XTest extension; null without one.
+Display* openWithXTest() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return nullptr;
     int event = 0, error = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(display.get(), &event, &error, &major, &minor)) display.reset();
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor)) {
+        XCloseDisplay(display);
+        return nullptr;
+    }
     return display;
 }
 
+/// The process's shared connection while a Connection is open.
+std::atomic<Display*> shared{nullptr};
+
+/// A connection for one call: the shared one, else one of its own (never
+/// SDL's, so a test's thread does not act on the program's).
+class CallDisplay {
+public:
+    CallDisplay() : display_(shared.load()) {
+        if (display_ == nullptr) {
+            display_ = openWithXTest();
+            owned_ = display_ != nullptr;
+        }
+    }
+    ~CallDisplay() {
+        if (owned_) XCloseDisplay(display_);
+    }
+    CallDisplay(const CallDisplay&) = delete;
+    CallDisplay& operator=(const CallDisplay&) = delete;
+
+    Display* get() const { return display_; }
+    explicit operator bool() const { return display_ != nullptr; }
+
+private:
+    Display* display_;
+    bool owned_ = false;
+};
+
 }  // namespace
 
+Connection::Connection() : display_(openWithXTest()) {
+    if (display_ != nullptr) previous_ = shared.exchange(static_cast<Display*>(display_));
+}
+
+Connection::~Connection() {
+    if (display_ == nullptr) return;
+    shared.store(static_cast<Display*>(previous_));
+    XCloseDisplay(static_cast<Display*>(display_));
+}
+
 bool movePointer(int x, int y) {
-    DisplayHandle display = open();
+    CallDisplay display;
     if (!display) return false;
     XTestFakeMotionEvent(display.get(), DefaultScreen(display.get()), x, y, CurrentTime);
     XSync(display.get(), False);
@@ -35,7 +69,7 @@ bool movePointer(int x, int y) {
 }
 
 bool clickButton(int button) {
-    DisplayHandle display = open();
+    CallDisplay display;
     if (!display) return false;
     XTestFakeButtonEvent(display.get(), static_cast<unsigned>(button), True, CurrentTime);
     XSync(display.get(), False);
@@ -47,12 +81,12 @@ bool clickButton(int button) {
 bool pressKey(unsigned long keySymbol) { return pressKeyCode(keyCodeOf(keySymbol)); }
 
 int keyCodeOf(unsigned long keySymbol) {
-    DisplayHandle display = open();
+    CallDisplay display;
     return display ? XKeysymToKeycode(display.get(), keySymbol) : 0;
 }
 
 bool remapKeyCode(int keyCode, unsigned long keySymbol) {
-    DisplayHandle display = open();
+    CallDisplay display;
     if (!display || keyCode <= 0) return false;
     // The same symbol with and without Shift.
     KeySym symbols[2] = {keySymbol, keySymbol};
@@ -62,7 +96,7 @@ bool remapKeyCode(int keyCode, unsigned long keySymbol) {
 }
 
 bool pressKeyCode(int keyCode) {
-    DisplayHandle display = open();
+    CallDisplay display;
     if (!display || keyCode <= 0) return false;
     const auto code = static_cast<KeyCode>(keyCode);
     XTestFakeKeyEvent(display.get(), code, True, CurrentTime);
@@ -73,7 +107,7 @@ bool pressKeyCode(int keyCode) {
 }
 
 bool setKey(unsigned long keySymbol, bool down) {
-    DisplayHandle display = open();
+    CallDisplay display;
     if (!display) return false;
     const KeyCode code = XKeysymToKeycode(display.get(), keySymbol);
     if (code == 0) return false;
@@ -93,7 +127,7 @@ bool pressChord(const std::vector<unsigned long>& modifierSymbols, unsigned long
 }
 
 bool screenPixel(int x, int y, std::uint32_t& out) {
-    DisplayHandle display = open();
+    CallDisplay display;
     if (!display) return false;
     XImage* image = XGetImage(display.get(), DefaultRootWindow(display.get()), x, y, 1, 1, AllPlanes, ZPixmap);
     if (image == nullptr) return false;
@@ -103,7 +137,7 @@ bool screenPixel(int x, int y, std::uint32_t& out) {
 }
 
 bool screenImage(std::vector<std::uint32_t>& pixels, int& width, int& height) {
-    DisplayHandle display = open();
+    CallDisplay display;
     if (!display) return false;
     const int screen = DefaultScreen(display.get());
     width = DisplayWidth(display.get(), screen);

@@ -8,6 +8,28 @@
 
 namespace platform::xtest {
 
+/// One connection to the server shared by every call below, from any thread,
+/// while it lives; otherwise each call opens and closes its own. A test that
+/// acts from a thread of its own beside a running program holds one around
+/// the run: a connection with the XTest extension opened and closed on one
+/// thread while another starts or ends SDL's video corrupts the heap (seen
+/// with libX11 1.8 and SDL 2.26). Open it before the program's window and
+/// close it after; the server must outlive it.
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    /// False without a server or without the extension: the calls then open their own.
+    bool open() const { return display_ != nullptr; }
+
+private:
+    void* display_;
+    void* previous_ = nullptr;
+};
+
 /// Moves the server's pointer to a screen position; false without a server.
 bool movePointer(int x, int y);
 /// Presses and releases a button (1 left) where the pointer is.

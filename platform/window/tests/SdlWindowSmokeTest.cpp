@@ -2,6 +2,9 @@
 // messages. Skipped where no Xvfb is installed.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "platform/os/Os.h"
@@ -110,6 +113,50 @@ TEST(SdlWindowSmokeTest, typedCharactersFollowTheLayoutWhileKeysStayByPosition) 
         EXPECT_EQ(typed->wParam, 'z');
         window->destroy();
     }
+}
+
+// A test's own thread reads the screen and moves the pointer while the
+// program's window opens and closes: with a connection for each call this
+// corrupted the heap within a few windows (an optimised build aborts in
+// malloc); through one held connection the calls go on unharmed.
+TEST(SdlWindowSmokeTest, anotherThreadsInputThroughOneConnectionSurvivesWindowsOpeningAndClosing) {
+    realwindow::Session display(realwindow::Session::Ci::Keep);
+    if (!display.running()) GTEST_SKIP() << display.problem();
+    const platform::xtest::Connection connection;
+    ASSERT_TRUE(connection.open());
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> calls{0}, failures{0};
+    std::thread user([&] {
+        for (int i = 0; !stop; ++i) {
+            std::uint32_t pixel = 0;
+            const bool read = platform::xtest::screenPixel(i % 640, 5, pixel);
+            const bool moved = platform::xtest::movePointer(1000, 700 + i % 60);
+            failures += read && moved ? 0 : 1;
+            ++calls;
+        }
+    });
+    int opened = 0;
+    for (int round = 0; round < 30; ++round) {
+        auto window = platform::makeNativeWindow(platform::WindowBackend::Sdl);
+        if (!window->create("churn")) continue;
+        ++opened;
+        std::vector<platform::WindowMessage> sent;
+        window->setStyle(320, 240, platform::WindowKind::Fixed, sent);
+        const std::uint32_t pixels[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+        for (int frame = 0; frame < 5; ++frame) {
+            platform::WindowMessage message;
+            while (window->peekMessage(message)) {
+            }
+            window->present(pixels, 8, platform::PixelLayout::Xrgb8888, 2, 2);
+        }
+        window->destroy();
+    }
+    stop = true;
+    user.join();
+    EXPECT_EQ(opened, 30);
+    EXPECT_GT(calls.load(), 0);
+    EXPECT_EQ(failures.load(), 0);
 }
 
 }  // namespace
