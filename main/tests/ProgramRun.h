@@ -61,8 +61,9 @@ inline void run(const std::vector<const char*>& arguments, const User& user = {}
     line.insert(line.end(), arguments.begin(), arguments.end());
     std::atomic<bool> ended{false};
     std::thread thread;
-    // The user's calls share one connection, opened before the program's
-    // window and closed after the user is joined (see the class).
+    // The test's input and screen reads, the user's and the hooks', share one
+    // connection, opened before the program's window and closed after the
+    // user is joined (see the class).
     const platform::xtest::Connection connection;
     // Also when the run throws: a thread left joinable would end the process.
     struct EndAndJoin {
