@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,23 +46,42 @@ VirtualDisplay::VirtualDisplay() {
         problem_ = "pipe failed";
         return;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // The server writes the display number it chose to this descriptor.
-    posix_spawn_file_actions_adddup2(&actions, fds[1], kDisplayFd);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> args = {binary,      "-displayfd", std::to_string(kDisplayFd),
                                      "-screen",   "0",          "1024x768x24",
                                      "-nolisten", "tcp",        "-noreset"};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    const int spawned = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // A plain fork, so the server can be told to end with this thread: a
+    // test process that crashes or is killed leaves no server behind.
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+        // Only calls that are safe between fork and exec.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(127);
+        if (fds[1] == kDisplayFd) {
+            fcntl(kDisplayFd, F_SETFD, 0);
+        } else if (dup2(fds[1], kDisplayFd) < 0) {
+            _exit(127);
+        }
+        for (int fd = 0; fd <= 2; ++fd) {
+            const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            if (null >= 0 && null != fd) {
+                dup2(null, fd);
+                close(null);
+            }
+        }
+        // Nothing else of the test's: a server holding a runner's pipe would
+        // keep the runner waiting for its output to end.
+        if (close_range(kDisplayFd + 1, ~0U, 0) != 0) {
+            for (int fd = kDisplayFd + 1; fd < 4096; ++fd) close(fd);
+        }
+        execv(binary.c_str(), argv.data());
+        _exit(127);
+    }
     close(fds[1]);
-    if (spawned != 0) {
+    if (pid_ < 0) {
         pid_ = -1;
         close(fds[0]);
         problem_ = "cannot start Xvfb";

@@ -6,6 +6,8 @@
 // window settings of the environment (DISPLAY, the SDL video driver and
 // QEL_BACKEND, which smoke tests switch to "sdl") are as they were before it,
 // so the next test of the same process does not reach a server that is gone.
+// The server is also ended when the thread that made it ends, so a test that
+// crashes or is killed leaves none behind.
 
 #include <sys/types.h>
 
@@ -29,6 +31,8 @@ public:
     /// Why it does not run (no Xvfb binary, a failed start).
     const std::string& problem() const { return problem_; }
     const std::string& name() const { return name_; }
+    /// The server's process (-1: none).
+    pid_t serverPid() const { return pid_; }
 
 private:
     void stop();

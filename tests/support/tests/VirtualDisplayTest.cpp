@@ -3,9 +3,16 @@
 // window on a server that is gone.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "tests/support/VirtualDisplay.h"
 
@@ -31,6 +38,43 @@ TEST(VirtualDisplayTest, theWindowSettingsAreAsBeforeOnceTheServerIsGone) {
     EXPECT_EQ(environmentValue("DISPLAY"), ":97");
     EXPECT_EQ(environmentValue("SDL_VIDEODRIVER"), std::nullopt);
     unsetenv("DISPLAY");
+}
+
+/// Whether the process has ended: gone, or a zombie its new parent has not reaped yet.
+bool ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string pidField, name, state;
+    if (!(stat >> pidField >> name >> state)) return true;
+    return state == "Z" || state == "X";
+}
+
+// A killed test process must not leave its server running.
+TEST(VirtualDisplayTest, theServerEndsWhenTheTestProcessIsKilled) {
+    {
+        testsupport::VirtualDisplay probe;
+        if (!probe.running()) GTEST_SKIP() << probe.problem();
+    }
+    const std::filesystem::path told =
+        std::filesystem::temp_directory_path() / ("qel-display-" + std::to_string(getpid()));
+    std::filesystem::remove(told);
+    EXPECT_EXIT(
+        {
+            testsupport::VirtualDisplay server;
+            std::ofstream(told) << server.serverPid();
+            raise(SIGKILL);
+        },
+        testing::KilledBySignal(SIGKILL), "");
+    pid_t server = -1;
+    std::ifstream(told) >> server;
+    std::filesystem::remove(told);
+    ASSERT_GT(server, 0) << "the killed process named no server";
+    bool gone = false;
+    for (int wait = 0; wait < 100 && !gone; ++wait) {
+        gone = ended(server);
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(gone) << "the server (process " << server << ") still runs";
+    if (!gone) kill(server, SIGTERM);
 }
 
 }  // namespace
