@@ -8,12 +8,12 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "tests/support/TempDir.h"
 #include "tests/support/VirtualDisplay.h"
 
 namespace {
@@ -54,19 +54,17 @@ TEST(VirtualDisplayTest, theServerEndsWhenTheTestProcessIsKilled) {
         testsupport::VirtualDisplay probe;
         if (!probe.running()) GTEST_SKIP() << probe.problem();
     }
-    const std::filesystem::path told =
-        std::filesystem::temp_directory_path() / ("qel-display-" + std::to_string(getpid()));
-    std::filesystem::remove(told);
+    // The child dies by the signal, so the folder stays the parent's to remove.
+    const testsupport::TempDir folder;
     EXPECT_EXIT(
         {
             testsupport::VirtualDisplay server;
-            std::ofstream(told) << server.serverPid();
+            folder.write("server", std::to_string(server.serverPid()));
             raise(SIGKILL);
         },
         testing::KilledBySignal(SIGKILL), "");
-    pid_t server = -1;
-    std::ifstream(told) >> server;
-    std::filesystem::remove(told);
+    const std::string told = folder.read("server");
+    const pid_t server = told.empty() ? -1 : static_cast<pid_t>(std::stol(told));
     ASSERT_GT(server, 0) << "the killed process named no server";
     bool gone = false;
     for (int wait = 0; wait < 100 && !gone; ++wait) {
