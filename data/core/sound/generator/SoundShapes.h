@@ -41,13 +41,33 @@ inline void put32(std::string& out, std::uint32_t v) {
     put16(out, v >> 16);
 }
 
+/// A 16-bit mono PCM WAV of the samples at the rate.
+inline std::string wavOfSamples(const std::vector<std::int16_t>& samples, int rate = kRate) {
+    std::string out = "RIFF";
+    const auto dataBytes = static_cast<std::uint32_t>(2 * samples.size());
+    put32(out, 36 + dataBytes);
+    out += "WAVEfmt ";
+    put32(out, 16);
+    put16(out, 1);
+    put16(out, 1);
+    put32(out, static_cast<std::uint32_t>(rate));
+    put32(out, static_cast<std::uint32_t>(rate) * 2);
+    put16(out, 2);
+    put16(out, 16);
+    out += "data";
+    put32(out, dataBytes);
+    for (const std::int16_t sample : samples) put16(out, static_cast<std::uint16_t>(sample));
+    return out;
+}
+
 /// The WAV file of a shape; samples are rounded from double-precision sines
 /// and the noise comes from an integer generator, so the bytes never vary.
 inline std::string wavOf(const SoundShape& shape) {
     const int frames = kRate * shape.milliseconds / 1000;
     const int attack = kRate / 200;  // 5 ms
     std::uint32_t seed = shape.seed;
-    std::string pcm;
+    std::vector<std::int16_t> samples;
+    samples.reserve(static_cast<std::size_t>(frames));
     double phase = 0;
     for (int i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / frames;
@@ -58,22 +78,9 @@ inline std::string wavOf(const SoundShape& shape) {
         double envelope = (1 - t) * (1 - t);
         if (i < attack) envelope *= static_cast<double>(i) / attack;
         const double sample = (1 - shape.noise) * std::sin(phase) + shape.noise * noise;
-        const long value = std::lround(sample * envelope * shape.level * 32767);
-        put16(pcm, static_cast<std::uint32_t>(static_cast<std::uint16_t>(static_cast<std::int16_t>(value))));
+        samples.push_back(static_cast<std::int16_t>(std::lround(sample * envelope * shape.level * 32767)));
     }
-    std::string out = "RIFF";
-    put32(out, static_cast<std::uint32_t>(36 + pcm.size()));
-    out += "WAVEfmt ";
-    put32(out, 16);
-    put16(out, 1);
-    put16(out, 1);
-    put32(out, kRate);
-    put32(out, kRate * 2);
-    put16(out, 2);
-    put16(out, 16);
-    out += "data";
-    put32(out, static_cast<std::uint32_t>(pcm.size()));
-    return out + pcm;
+    return wavOfSamples(samples);
 }
 
 inline std::string readFile(const std::filesystem::path& path) {
@@ -81,10 +88,16 @@ inline std::string readFile(const std::filesystem::path& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-/// `tool [--check] <data folder>`: writes or checks every shape, under the
-/// data folder's sub-folder (the game's sounds by default).
-inline int generateSounds(int argc, char** argv, const char* tool, const std::vector<SoundShape>& shapes,
-                          const char* subfolder = "sound/game") {
+/// A file a generator writes: its name in the sub-folder and its bytes.
+struct GeneratedFile {
+    std::string fileName;
+    std::string bytes;
+};
+
+/// `tool [--check] <data folder>`: writes or checks every file under the
+/// data folder's sub-folder.
+inline int writeOrCheck(int argc, char** argv, const char* tool, const std::vector<GeneratedFile>& files,
+                        const char* subfolder) {
     const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
     if (argc != 2 && !check) {
         std::fprintf(stderr, "usage: %s [--check] <data folder>\n", argv[0]);
@@ -93,24 +106,32 @@ inline int generateSounds(int argc, char** argv, const char* tool, const std::ve
     const std::filesystem::path folder = std::filesystem::path(argv[argc - 1]) / subfolder;
     if (!check) std::filesystem::create_directories(folder);
     int failures = 0;
-    for (const SoundShape& shape : shapes) {
-        const std::string bytes = wavOf(shape);
-        const std::filesystem::path path = folder / shape.fileName;
+    for (const GeneratedFile& file : files) {
+        const std::filesystem::path path = folder / file.fileName;
         if (check) {
-            if (!std::filesystem::exists(path) || readFile(path) != bytes) {
+            if (!std::filesystem::exists(path) || readFile(path) != file.bytes) {
                 std::fprintf(stderr, "%s is not current: run %s on the data folder\n", path.string().c_str(), tool);
                 ++failures;
             }
             continue;
         }
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.write(file.bytes.data(), static_cast<std::streamsize>(file.bytes.size()));
         if (!out) {
             std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
             ++failures;
         }
     }
     return failures == 0 ? 0 : 1;
+}
+
+/// writeOrCheck over shapes, under the game's sounds by default.
+inline int generateSounds(int argc, char** argv, const char* tool, const std::vector<SoundShape>& shapes,
+                          const char* subfolder = "sound/game") {
+    std::vector<GeneratedFile> files;
+    files.reserve(shapes.size());
+    for (const SoundShape& shape : shapes) files.push_back({shape.fileName, wavOf(shape)});
+    return writeOrCheck(argc, argv, tool, files, subfolder);
 }
 
 }  // namespace soundshapes
