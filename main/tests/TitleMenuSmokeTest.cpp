@@ -1,8 +1,9 @@
 // The front end in the program's real window on a private X server, over the
 // starter data: the first screen is the title menu (its picture, the Exit
 // button one empty row below "PNG To ZAR", the title line at its foot), and
-// after a death returnFromGame shows the death picture while its music plays
-// on SDL's disk audio driver. Skipped where no Xvfb is installed.
+// the title menu's theme plays, and after a death returnFromGame shows the
+// death picture while its music plays, on SDL's disk audio driver. Skipped
+// where no Xvfb is installed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -50,6 +51,7 @@ public:
         if (menus == nullptr) return;
         if (frames_ == kTitleFrame) {
             titleShown = dynamic_cast<WMainMenu*>(menus->screen()) != nullptr;
+            titleMusicPlaying = soundManager().isMusicPlaying();
             tookTitle = title.take();
             missionOutcome().dead = true;
             returnFromGame(menus, String(), false, false);
@@ -63,7 +65,8 @@ public:
     }
 
     FittedShot title, end;
-    bool titleShown = false, tookTitle = false, musicPlaying = false, endStillShown = false, tookEnd = false;
+    bool titleShown = false, titleMusicPlaying = false, tookTitle = false, musicPlaying = false, endStillShown = false,
+         tookEnd = false;
 
 private:
     int frames_ = 0;
@@ -82,13 +85,14 @@ TEST_F(TitleMenuSmokeTest, theFirstScreenIsTheTitleMenuAndADeathShowsTheDeathPic
     platform::xtest::movePointer(screenprobe::kWidth - 4, screenprobe::kHeight - 4);
 
     bool frontEndRan = false;
-    bool titleShown = false, musicPlaying = false, endStillShown = false, tookShots = false;
+    bool titleShown = false, titleMusicPlaying = false, musicPlaying = false, endStillShown = false, tookShots = false;
     std::vector<Color> titlePicture, deathPicture;
     std::vector<std::uint32_t> titleAt, deathAt;
     int exitDiffers = 0, emptyRowDiffers = 0, footerInk = 0, footerInkAtItsStart = 0;
     programrun::frontEndWith<FrontEndScreenGrab>([&](FrontEndScreenGrab& grab) {
         frontEndRan = true;
         titleShown = grab.titleShown;
+        titleMusicPlaying = grab.titleMusicPlaying;
         musicPlaying = grab.musicPlaying;
         endStillShown = grab.endStillShown;
         tookShots = grab.tookTitle && grab.tookEnd;
@@ -138,6 +142,7 @@ TEST_F(TitleMenuSmokeTest, theFirstScreenIsTheTitleMenuAndADeathShowsTheDeathPic
     EXPECT_LT(emptyRowDiffers, kRowArea / 20) << "the empty row shows the picture";
     EXPECT_GT(footerInk, 100) << "the title line";
     EXPECT_GT(footerInkAtItsStart, 0) << "the title line starts at x 10";
+    EXPECT_TRUE(titleMusicPlaying) << "the title menu's theme";
     EXPECT_TRUE(musicPlaying) << "the death music";
     EXPECT_TRUE(endStillShown) << "the end screen waits for its music";
 }
