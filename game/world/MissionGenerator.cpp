@@ -71,7 +71,7 @@ bool fillWorld(World& world, const Options& options) {
     world.forceStartHour = 1;
     world.startHour = 9;
     world.minimapActive = 1;
-    world.ambientMusic = "ambient/wind.mp3";
+    world.ambientMusic = "calm";
     world.ambientMusicTimer = 12.5f;
 
     const std::int32_t classIndex = worldEntityHooks().findClassIndex(options.entityClass);

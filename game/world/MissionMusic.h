@@ -27,3 +27,5 @@ void resetMissionMusicState();
 /// The loop and end sting of a battle-music row (0 to 8), relative to the music folder.
 const char* battleMusicLoop(std::int32_t row);
 const char* battleMusicEndSting(std::int32_t row);
+/// The ambient track of a mission's music stem (1 or 2), relative to the music folder.
+String ambientMusicTrack(const String& stem, std::int32_t n);

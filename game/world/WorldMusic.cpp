@@ -54,6 +54,12 @@ void resetMissionMusicState() { missionMusicState() = MissionMusicState(); }
 const char* battleMusicLoop(std::int32_t row) { return kBattleLoops[clampRow(row)]; }
 const char* battleMusicEndSting(std::int32_t row) { return kBattleStings[clampRow(row)]; }
 
+String ambientMusicTrack(const String& stem, std::int32_t n) {
+    String track;
+    track.format("mission/%s%d.mp3", stem.c_str(), static_cast<int>(n));
+    return track;
+}
+
 void World::loadMissionSoundFile(const String& path) {
     if (path.length() == 0) return;
     missionSoundTable.clear();
@@ -172,8 +178,7 @@ void World::updateMusic() {
             state.ambientWasPlaying = false;
         } else if (ambientMusicTimer < now) {
             const std::int32_t n = 1 + output.drawRandom() % 2;
-            String track;
-            track.format("mission/%s%d.mp3", ambientMusic.c_str(), static_cast<int>(n));
+            const String track = ambientMusicTrack(ambientMusic, n);
             state.lastAmbientTrack = track;
             output.playMusic(track, 1, 0);
             nextOverlayTime = now + output.randomRange(10.0f, 20.0f);

@@ -71,7 +71,7 @@ TEST_F(MissionFileTest, missionReadsBackWithEveryChunkAndSavesAgainByteForByte) 
     EXPECT_EQ(world->forceStartHour, 1);
     EXPECT_EQ(world->startHour, 9);
     EXPECT_EQ(world->minimapActive, 1);
-    EXPECT_STREQ(world->ambientMusic.c_str(), "ambient/wind.mp3");
+    EXPECT_STREQ(world->ambientMusic.c_str(), "calm");
     EXPECT_STREQ(world->mplayerHeader.mapNameKey.c_str(), "Generated mission");
     EXPECT_TRUE(missionHasLightColours);
     EXPECT_STREQ(currentMissionPath.c_str(), "m.mis");

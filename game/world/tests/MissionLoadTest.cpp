@@ -30,10 +30,10 @@ struct LoadCase {
 
 TEST_F(MissionFileTest, generatedMissionsLoadToTheSameBytesAndStateChecksum) {
     const std::vector<LoadCase> cases = {
-        {"LinkHack", 200, 1, {}, 0x32F488CAu},
-        {"LinkHack", 40, 7, {"Container", "WayPoint", "Light"}, 0x0B4684A7u},
-        {"Scenary", 60, 3, {"LinkHack", "Overlay"}, 0x8D161D1Cu},
-        {"Container", 30, 5, {"Deathtrap", "Container", "Vehicle"}, 0xB649E05Eu},
+        {"LinkHack", 200, 1, {}, 0x9D079EBFu},
+        {"LinkHack", 40, 7, {"Container", "WayPoint", "Light"}, 0xD8414F2Au},
+        {"Scenary", 60, 3, {"LinkHack", "Overlay"}, 0xFFC7A6D0u},
+        {"Container", 30, 5, {"Deathtrap", "Container", "Vehicle"}, 0x46E80DE1u},
     };
     // The class table is saved: only the program's own classes, whatever other tests registered.
     resetEntityRegistryForTests();

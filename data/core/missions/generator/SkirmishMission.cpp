@@ -594,6 +594,8 @@ void setUpRangersAndRaiders(World& world, std::int32_t rangers, std::int32_t rai
 }
 
 std::string worldFileBytes(World& world) {
+    // Between battles every starter mission plays the starter data's quiet theme.
+    if (world.ambientMusic.empty()) world.ambientMusic = "calm";
     Ref<StringFile> file = makeRef<StringFile>();
     if (!world.writeWorldFile(file.get(), nullptr, nullptr, nullptr)) return std::string();
     const String text = file->text();

@@ -105,7 +105,8 @@ void setUpPlayers(World& world, std::int32_t players);
 /// timer running.
 void setUpRangersAndRaiders(World& world, std::int32_t rangers, std::int32_t raiders);
 
-/// The World's mission file bytes as World::save writes them; empty on failure.
+/// The World's mission file bytes as World::save writes them; empty on
+/// failure. A World without ambient music is given the starter theme's first.
 std::string worldFileBytes(World& world);
 
 }  // namespace skirmishgen

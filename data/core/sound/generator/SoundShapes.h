@@ -88,7 +88,8 @@ inline std::string readFile(const std::filesystem::path& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-/// A file a generator writes: its name in the sub-folder and its bytes.
+/// A file a generator writes: its name in the sub-folder (which may hold
+/// folders) and its bytes.
 struct GeneratedFile {
     std::string fileName;
     std::string bytes;
@@ -115,6 +116,8 @@ inline int writeOrCheck(int argc, char** argv, const char* tool, const std::vect
             }
             continue;
         }
+        // A name may go down into folders of its own.
+        std::filesystem::create_directories(path.parent_path());
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(file.bytes.data(), static_cast<std::streamsize>(file.bytes.size()));
         if (!out) {
