@@ -141,14 +141,15 @@ TEST(SkirmishArtTest, everySequenceACharacterPlaysShowsAPictureInEightDirections
     expectEverySequenceShowsInEightDirections(*sprite);
 }
 
-/// The races a new character can take (the race table's usable list), and
-/// the one the starter missions' and ready-made fighters are.
+/// The races a new character can take (the race table's usable list), the
+/// one the starter missions' and ready-made fighters are, and the beasts the
+/// starter campaign's encounters and the ready-made characters bring.
 std::vector<String> racesCharactersAreMadeOf() {
     Dictionary table;
     const std::string text = committedStarterFile("tables/races.txt");
     EXPECT_TRUE(table.parse(text.c_str(), String("tables/races.txt")));
     std::vector<String> races = GameData::readNameList(table.Find(String("usable_races")));
-    races.push_back(String("Human"));
+    for (const char* race : {"Human", "Dog", "Wolf", "Rat", "Vorrak"}) races.push_back(String(race));
     return races;
 }
 

@@ -96,8 +96,8 @@ TEST_F(ToolbarSmokeTest, theFolderBrowserShowsTheIconsAndNamesOfTheStarterSprite
         const String& name = static_cast<WStdItem*>(item)->itemText();
         names.emplace_back(name.c_str(), name.length());
     }
-    ASSERT_EQ(names, (std::vector<std::string>{"characters", "impactfx", "items", "misc", "robots", "catalogue",
-                                               "skirmisher"}));
+    ASSERT_EQ(names, (std::vector<std::string>{"characters", "critters", "impactfx", "items", "misc", "robots",
+                                               "catalogue", "skirmisher"}));
 
     ServerScreen screen;
     const std::uint32_t face = colourOf(style().color_panelFace);
@@ -110,17 +110,17 @@ TEST_F(ToolbarSmokeTest, theFolderBrowserShowsTheIconsAndNamesOfTheStarterSprite
         return Rect(list.x + 2, list.y + 18 * row + iconTop, list.x + 2 + icon->width(),
                     list.y + 18 * row + iconTop + icon->height());
     };
-    // The five folders show one picture, the files another, and each row its name.
+    // The six folders show one picture, the files another, and each row its name.
     EXPECT_GE(screen.colours(iconRect(0)), 2u);
-    for (int row = 1; row < 5; ++row)
+    for (int row = 1; row < 6; ++row)
         EXPECT_TRUE(screen.same(iconRect(0), Point(iconRect(row).left, iconRect(row).top))) << row;
-    EXPECT_FALSE(screen.same(iconRect(0), Point(iconRect(5).left, iconRect(5).top)));
-    for (int row = 0; row < 7; ++row) {
+    EXPECT_FALSE(screen.same(iconRect(0), Point(iconRect(6).left, iconRect(6).top)));
+    for (int row = 0; row < 8; ++row) {
         const std::int32_t left = list.x + icon->width() + 6;
         EXPECT_GE(screen.colours(Rect(left, list.y + 18 * row + 2, left + 50, list.y + 18 * row + 16)), 2u) << row;
     }
     // Below the last row the list is empty.
-    EXPECT_EQ(screen.colours(Rect(list.x + 2, list.y + 18 * 7 + 4, list.x + 150, list.y + 18 * 8)), 1u);
+    EXPECT_EQ(screen.colours(Rect(list.x + 2, list.y + 18 * 8 + 4, list.x + 150, list.y + 18 * 9)), 1u);
 
     dialog->close(16);
     app.uninit();

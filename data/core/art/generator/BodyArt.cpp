@@ -1,6 +1,7 @@
 // The bodies characters wear, by race, sex and worn armour: the fighter's
 // figure in each race's colours and each armour's shapes, so a character
-// is told apart at a glance on the map and in the character window.
+// is told apart at a glance on the map and in the character window; beasts
+// on four legs for the creatures.
 #include <cstdint>
 #include <vector>
 
@@ -123,12 +124,28 @@ FigureLook gearframe() {
     return look;
 }
 
+/// A beast: its fur, legs, snout, ears and tail, and spines where it has them.
+FigureLook beast(std::uint32_t fur, std::uint32_t legs, std::uint32_t snout, std::uint32_t ears, std::uint32_t tail,
+                 float size, float bulk, std::uint32_t spines = 0x000000) {
+    FigureLook look = bodyLook({kInk, fur, legs, snout, spines, kGun, 0x2A2218, kRed, ears, 0x000000, tail});
+    look.fourLegged = true;
+    look.size = size;
+    look.bulk = bulk;
+    if (spines != 0x000000) look.head = FigureLook::Head::Crest;
+    return look;
+}
+
+/// A Vorrak: a heavy green beast with a ridge of bone spines along its back.
+FigureLook vorrak() { return beast(0x4E6A3A, 0x3A4E2A, 0x8A9A6A, 0x2E3E22, 0x3A4E2A, 1.35f, 1.25f, 0xD8CFA8); }
+
 }  // namespace
 
 std::vector<ArtFile> bodyArtFiles() {
     struct Body {
         const char* path;
         FigureLook look;
+        /// Map units the body's box stands.
+        std::uint8_t height = kBodyHeight;
     };
     const Body bodies[] = {
         {"sprites/characters/HumanMale.spr", plainHuman(false)},
@@ -142,12 +159,17 @@ std::vector<ArtFile> bodyArtFiles() {
         {"sprites/characters/Sereth.spr", sereth()},
         {"sprites/characters/Brakka.spr", brakka()},
         {"sprites/robots/Gearframe.spr", gearframe()},
+        // The beasts the starter campaign's encounters and ready-made characters bring.
+        {"sprites/critters/Dog.spr", beast(0x8A5A2E, 0x6A4422, 0x3A2A1E, 0x5A3A1E, 0x8A5A2E, 1.0f, 1.0f), 5},
+        {"sprites/critters/Wolf.spr", beast(0x7A7A80, 0x5A5A60, 0x2A2A2E, 0x4A4A50, 0x8A8A90, 1.15f, 1.05f), 6},
+        {"sprites/critters/Rat.spr", beast(0x6A6258, 0x4E4840, 0xD8A0A0, 0xD8A0A0, 0xD8A0A0, 0.5f, 0.9f), 2},
+        {"sprites/critters/Vorrak.spr", vorrak(), 8},
     };
     std::vector<ArtFile> files;
     for (const Body& body : bodies) {
         FigureLook look = body.look;
         look.turning = true;
-        look.boxHeight = kBodyHeight;
+        look.boxHeight = body.height;
         files.push_back({body.path, figureSpriteBytes(look)});
     }
     return files;

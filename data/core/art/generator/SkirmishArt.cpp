@@ -427,7 +427,199 @@ Joint moved(const Joint& j, float ahead, float right, float up) {
     return Joint{j.ahead + ahead, j.right + right, j.up + up};
 }
 
+// A beast's poses use the same joints: hip and shoulder are the back's two
+// ends, the knees and feet its hind legs, gripBack and handNear its fore
+// feet and muzzle the tip of its tail.
+
+Pose beastStanding() {
+    Pose p;
+    p.hip = {-9, 0, 14};
+    p.shoulder = {8, 0, 15};
+    p.head = {15, 0, 21};
+    p.headRadius = 4.0f;
+    p.kneeLeft = {-11, -3, 7};
+    p.kneeRight = {-11, 3, 7};
+    p.footLeft = {-9, -3, 0};
+    p.footRight = {-9, 3, 0};
+    p.gripBack = {8, -3, 0};
+    p.handNear = {8, 3, 0};
+    p.muzzle = {-18, 0, 19};
+    return p;
+}
+
+/// Stalking: the body low, the head forward and down.
+Pose beastCrouching() {
+    Pose p = beastStanding();
+    p.hip.up = 10;
+    p.shoulder.up = 9;
+    p.head = {15, 0, 12};
+    p.kneeLeft = {-12, -3, 4};
+    p.kneeRight = {-12, 3, 4};
+    p.gripBack.ahead = 10;
+    p.handNear.ahead = 10;
+    p.muzzle = {-18, 0, 10};
+    return p;
+}
+
+/// Lying down, the hind legs tucked in and the fore paws stretched out.
+Pose beastLying() {
+    Pose p;
+    p.hip = {-9, 0, 4};
+    p.shoulder = {7, 0, 5};
+    p.head = {13, 0, 9};
+    p.headRadius = 4.0f;
+    p.kneeLeft = {-4, -4, 2};
+    p.kneeRight = {-4, 4, 2};
+    p.footLeft = {-1, -4, 1};
+    p.footRight = {-1, 4, 1};
+    p.gripBack = {15, -2, 1};
+    p.handNear = {15, 2, 1};
+    p.muzzle = {-18, 3, 1};
+    return p;
+}
+
+/// Dead on its side, the legs stiff.
+Pose beastDead() {
+    Pose p;
+    p.hip = {-9, 0, 3};
+    p.shoulder = {7, 0, 3};
+    p.head = {14, 2, 3};
+    p.headRadius = 4.0f;
+    p.kneeLeft = {-10, 6, 3};
+    p.kneeRight = {-8, 7, 2};
+    p.footLeft = {-10, 11, 2};
+    p.footRight = {-7, 12, 1};
+    p.gripBack = {7, 11, 2};
+    p.handNear = {9, 12, 1};
+    p.muzzle = {-18, 4, 1};
+    return p;
+}
+
+/// A pace: the legs move in diagonal pairs, the back bobs and the tail swings.
+Pose beastStepping(Pose p, std::int32_t frame, float swing) {
+    const float s = std::sin(static_cast<float>(frame) * kTwoPi / 4.0f) * swing;
+    p.footLeft.ahead += s;
+    p.kneeLeft.ahead += s * 0.6f;
+    p.handNear.ahead += s;
+    p.footRight.ahead -= s;
+    p.kneeRight.ahead -= s * 0.6f;
+    p.gripBack.ahead -= s;
+    p.muzzle.right += s * 0.4f;
+    const float bob = frame % 2 == 1 ? -1.0f : 0.0f;
+    for (Joint* j : {&p.hip, &p.shoulder, &p.head, &p.muzzle}) j->up += bob;
+    return p;
+}
+
+/// Creeping on the belly: the fore paws take turns.
+Pose beastCreeping(Pose p, std::int32_t frame) {
+    const float s = std::sin(static_cast<float>(frame) * kTwoPi / 4.0f) * 2.0f;
+    p.gripBack.ahead += s;
+    p.handNear.ahead -= s;
+    p.head.ahead += s * 0.3f;
+    return p;
+}
+
+/// A bite: the head lunges forward and down, then comes back.
+Pose beastBiting(Pose p, std::int32_t frame) {
+    if (frame == 1) {
+        p.head = moved(p.head, 4.0f, 0.0f, -3.0f);
+        p.shoulder.ahead += 1.5f;
+    } else if (frame == 2) {
+        p.head.ahead -= 1.0f;
+    }
+    return p;
+}
+
+/// Sniffing: the head down to the ground in front.
+Pose beastSniffing(Pose p, float t) {
+    p.head = mix(p.head, Joint{p.head.ahead + 3.0f, p.head.right, 3.0f}, t);
+    return p;
+}
+
+/// A dodge: the front of the body leaps aside.
+Pose beastDodging(Pose p, float side, std::int32_t frame) {
+    const float lean = (frame == 1 ? 5.0f : 2.5f) * side;
+    for (Joint* j : {&p.shoulder, &p.head, &p.gripBack, &p.handNear}) j->right += lean;
+    p.hip.right += lean * 0.4f;
+    p.muzzle.right -= lean * 0.5f;
+    return p;
+}
+
+/// A beast's picture: its joints grown by its size, legs and tail behind
+/// the body where they are farther than it, the head over everything.
+Canvas drawBeast(const Pose& given, std::int32_t direction, const FigureLook& look) {
+    Canvas canvas(kCellWidth, kCellHeight);
+    const float k = look.size;
+    const auto grown = [k](const Joint& j) { return Joint{j.ahead * k, j.right * k, j.up * k}; };
+    Pose pose = given;
+    for (Joint* j : {&pose.footLeft, &pose.footRight, &pose.kneeLeft, &pose.kneeRight, &pose.hip, &pose.shoulder,
+                     &pose.head, &pose.gripBack, &pose.handNear, &pose.muzzle})
+        *j = grown(*j);
+    struct Part {
+        Joint a, b;
+        float radius;
+        std::uint8_t colour;
+        float depth;
+    };
+    const auto part = [&](const Joint& a, const Joint& b, float radius, std::uint8_t colour, float bias) {
+        return Part{a, b, radius, colour, (nearness(a, direction) + nearness(b, direction)) * 0.5f + bias};
+    };
+    const float bulk = look.bulk * k;
+    const float head = pose.headRadius * look.headScale * k;
+    // The snout points the way the head looks from the neck.
+    const Joint neck = mix(pose.shoulder, pose.head, 0.5f);
+    const Joint nose = moved(pose.head, (pose.head.ahead - neck.ahead) * 0.35f + head * 0.6f, 0.0f,
+                             (pose.head.up - neck.up) * 0.15f - head * 0.3f);
+    std::vector<Part> parts = {
+        part(pose.footLeft, pose.kneeLeft, 1.6f * bulk, UniformDark, 0.0f),
+        part(pose.kneeLeft, pose.hip, 2.4f * bulk, UniformDark, 0.0f),
+        part(pose.footRight, pose.kneeRight, 1.6f * bulk, UniformDark, 0.0f),
+        part(pose.kneeRight, pose.hip, 2.4f * bulk, UniformDark, 0.0f),
+        part(pose.shoulder, pose.gripBack, 1.8f * bulk, UniformDark, 0.0f),
+        part(pose.shoulder, pose.handNear, 1.8f * bulk, UniformDark, 0.0f),
+        part(pose.footLeft, pose.footLeft, 1.8f * bulk, Boots, 0.1f),
+        part(pose.footRight, pose.footRight, 1.8f * bulk, Boots, 0.1f),
+        part(pose.gripBack, pose.gripBack, 1.8f * bulk, Boots, 0.1f),
+        part(pose.handNear, pose.handNear, 1.8f * bulk, Boots, 0.1f),
+        part(pose.hip, pose.muzzle, 0.9f * bulk, Hair, 0.2f),
+        part(pose.hip, pose.shoulder, 4.6f * bulk, Uniform, 0.5f),
+        part(pose.shoulder, pose.head, 2.8f * bulk, Uniform, 0.55f),
+        part(pose.head, pose.head, head, Uniform, 0.6f),
+        part(pose.head, nose, head * 0.55f, Skin, 0.65f),
+    };
+    for (const float side : {-1.0f, 1.0f}) {
+        const Joint ear = moved(pose.head, -head * 0.3f, side * head * 0.6f, head * 0.9f);
+        parts.push_back(part(ear, ear, head * 0.35f, Trim, 0.62f));
+    }
+    if (look.head == FigureLook::Head::Crest) {
+        // Spines along the back, from the neck to the hips.
+        for (int i = 0; i < 4; ++i) {
+            const Joint root = mix(pose.shoulder, pose.hip, static_cast<float>(i) / 3.0f);
+            parts.push_back(part(root, moved(root, -1.5f * k, 0.0f, 4.5f * bulk), 0.8f * k, Helmet, 0.58f));
+        }
+    }
+    if (pose.blood) {
+        const Joint ground{pose.shoulder.ahead * 0.5f + pose.hip.ahead * 0.5f, pose.shoulder.right + 3.0f, 0.0f};
+        float x = 0.0f, y = 0.0f;
+        project(ground, direction, x, y);
+        canvas.disc(x, y, 4.0f * k + 1.0f, Blood);
+        canvas.disc(x + 3.0f, y + 1.0f, 3.0f * k + 1.0f, Blood);
+    }
+    std::stable_sort(parts.begin(), parts.end(), [](const Part& l, const Part& r) { return l.depth < r.depth; });
+    for (const bool outline : {true, false}) {
+        for (const Part& p : parts) {
+            float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+            project(p.a, direction, x0, y0);
+            project(p.b, direction, x1, y1);
+            canvas.stroke(x0, y0, x1, y1, outline ? p.radius + 1.0f : p.radius,
+                          outline ? std::uint8_t{Outline} : p.colour);
+        }
+    }
+    return canvas;
+}
+
 Canvas drawFigure(const Pose& pose, std::int32_t direction, const FigureLook& look) {
+    if (look.fourLegged) return drawBeast(pose, direction, look);
     Canvas canvas(kCellWidth, kCellHeight);
     struct Part {
         Joint a, b;
@@ -600,23 +792,38 @@ std::string figureSpriteBytes(const FigureLook& look) {
     Ref<Sprite> sprite = makeRef<Sprite>();
     sprite->setBoundingBox(8, look.boxHeight, 8);
     sprite->setFootPosition(Point(kFootX, kFootY));
-    const Pose stand = standing();
+    // A beast plays the fighter's sequences with poses of its own.
+    const bool beast = look.fourLegged;
+    const Pose stand = beast ? beastStanding() : standing();
     Pose breathing = stand;
     breathing.shoulder.up += 1.0f;
     breathing.head.up += 1.0f;
-    const Pose crouch = crouching();
-    const Pose prone = lyingProne();
-    const Pose dead = lyingDead();
+    const Pose crouch = beast ? beastCrouching() : crouching();
+    const Pose prone = beast ? beastLying() : lyingProne();
+    const Pose dead = beast ? beastDead() : lyingDead();
+    const auto stepPose = [beast](const Pose& p, std::int32_t f, float swing) {
+        return beast ? beastStepping(p, f, swing * 0.8f) : stepping(p, f, swing);
+    };
+    const auto crawlPose = [beast](const Pose& p, std::int32_t f) {
+        return beast ? beastCreeping(p, f) : crawling(p, f);
+    };
+    const auto firePose = [beast](const Pose& p, std::int32_t f) { return beast ? beastBiting(p, f) : firing(p, f); };
+    const auto reachPose = [beast](const Pose& p, const Joint& to, float t) {
+        return beast ? beastSniffing(p, t) : reaching(p, to, t);
+    };
+    const auto dodgePose = [beast](const Pose& p, float side, std::int32_t f) {
+        return beast ? beastDodging(p, side, f) : dodging(p, side, f);
+    };
     const std::vector<std::vector<Pose>> animations = {
         {stand, breathing},
-        frames(4, [&](std::int32_t f) { return stepping(stand, f, 7.0f); }),
+        frames(4, [&](std::int32_t f) { return stepPose(stand, f, 7.0f); }),
         {crouch},
-        frames(4, [&](std::int32_t f) { return stepping(crouch, f, 4.0f); }),
+        frames(4, [&](std::int32_t f) { return stepPose(crouch, f, 4.0f); }),
         {prone},
-        frames(4, [&](std::int32_t f) { return crawling(prone, f); }),
-        frames(3, [&](std::int32_t f) { return firing(stand, f); }),
-        frames(3, [&](std::int32_t f) { return firing(crouch, f); }),
-        frames(3, [&](std::int32_t f) { return firing(prone, f); }),
+        frames(4, [&](std::int32_t f) { return crawlPose(prone, f); }),
+        frames(3, [&](std::int32_t f) { return firePose(stand, f); }),
+        frames(3, [&](std::int32_t f) { return firePose(crouch, f); }),
+        frames(3, [&](std::int32_t f) { return firePose(prone, f); }),
         frames(4,
                [&](std::int32_t f) {
                    Pose p = mix(stand, dead, static_cast<float>(f) / 3.0f);
@@ -625,29 +832,29 @@ std::string figureSpriteBytes(const FigureLook& look) {
                }),
         frames(3,
                [&](std::int32_t f) {
-                   return reaching(stand, Joint{12, 3, 44}, static_cast<float>(f) / 2.0f);
+                   return reachPose(stand, Joint{12, 3, 44}, static_cast<float>(f) / 2.0f);
                }),
         frames(3,
                [&](std::int32_t f) {
                    const float t = static_cast<float>(f) / 2.0f;
-                   return reaching(mix(stand, crouch, t * 0.6f), Joint{13, 3, 4}, t);
+                   return reachPose(mix(stand, crouch, t * 0.6f), Joint{13, 3, 4}, t);
                }),
         frames(3,
                [&](std::int32_t f) {
-                   return reaching(crouch, Joint{14, 3, 3}, static_cast<float>(f) / 2.0f);
+                   return reachPose(crouch, Joint{14, 3, 3}, static_cast<float>(f) / 2.0f);
                }),
         frames(3,
                [&](std::int32_t f) {
-                   return reaching(prone, Joint{20, 4, 2}, static_cast<float>(f) / 2.0f);
+                   return reachPose(prone, Joint{20, 4, 2}, static_cast<float>(f) / 2.0f);
                }),
         frames(3, [&](std::int32_t f) { return mix(stand, crouch, static_cast<float>(f) / 2.0f); }),
         frames(3, [&](std::int32_t f) { return mix(crouch, prone, static_cast<float>(f) / 2.0f); }),
-        frames(3, [&](std::int32_t f) { return dodging(stand, 1.0f, f); }),
-        frames(3, [&](std::int32_t f) { return dodging(stand, -1.0f, f); }),
-        frames(3, [&](std::int32_t f) { return dodging(crouch, 1.0f, f); }),
-        frames(3, [&](std::int32_t f) { return dodging(crouch, -1.0f, f); }),
-        frames(3, [&](std::int32_t f) { return dodging(prone, 1.0f, f); }),
-        frames(3, [&](std::int32_t f) { return dodging(prone, -1.0f, f); }),
+        frames(3, [&](std::int32_t f) { return dodgePose(stand, 1.0f, f); }),
+        frames(3, [&](std::int32_t f) { return dodgePose(stand, -1.0f, f); }),
+        frames(3, [&](std::int32_t f) { return dodgePose(crouch, 1.0f, f); }),
+        frames(3, [&](std::int32_t f) { return dodgePose(crouch, -1.0f, f); }),
+        frames(3, [&](std::int32_t f) { return dodgePose(prone, 1.0f, f); }),
+        frames(3, [&](std::int32_t f) { return dodgePose(prone, -1.0f, f); }),
     };
     const char* names[] = {"stand",        "walk",         "crouch",      "crouchwalk",  "prone",       "crawl",
                            "standfire",    "crouchfire",   "pronefire",   "death",       "reachhigh",   "reachlow",

@@ -122,6 +122,14 @@ struct FigureLook {
     bool airTank = false;
     /// The default sequence turns the standing figure round, frame by frame.
     bool turning = false;
+    /// A beast on four legs with a tail, in the same sequences: it bites
+    /// where the fighter fires, sniffs where it reaches, lies where it goes
+    /// prone. Its fur is the outfit, its belly and legs the legs' colour, its
+    /// snout the skin, its ears the trim and its tail the hair's colour; a
+    /// crest head gives it a ridge of spines.
+    bool fourLegged = false;
+    /// A beast's size against a dog's.
+    float size = 1.0f;
     /// Map units of the box's height: a character's stand height.
     std::uint8_t boxHeight = 36;
 };
@@ -131,7 +139,8 @@ struct FigureLook {
 inline constexpr std::uint8_t kBodyHeight = 9;
 
 /// The body sprites characters of the starter races wear, under the folders
-/// the body's path names (sprites/characters/, sprites/robots/).
+/// the body's path names (sprites/characters/, sprites/critters/,
+/// sprites/robots/).
 std::vector<ArtFile> bodyArtFiles();
 
 /// A figure's sprite file in the look.
