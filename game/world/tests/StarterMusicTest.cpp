@@ -3,37 +3,19 @@
 // and world map's alternating themes.
 #include <gtest/gtest.h>
 
-#include "engine/filemanager/FileManager.h"
-#include "engine/sound/SoundCache.h"
-#include "engine/sound/SoundManager.h"
-#include "engine/time/Clock.h"
+#include "engine/sound/tests/SoundManagerFixture.h"
 #include "game/world/MissionMusic.h"
-#include "platform/os/Os.h"
-#include "platform/sound/Sound.h"
 
 namespace {
 
-class StarterMusicTest : public testing::Test {
+/// The sound manager of the tests over the starter data instead of their tones.
+class StarterMusicTest : public SoundManagerTest {
 protected:
     void SetUp() override {
-        platform::setTickSource([this] { return now; });
-        resetClockForTests();
-        fileManager().resetForTests();
+        SoundManagerTest::SetUp();
         fileManager().setSearchPath(String(QEL_STARTER_DATA));
-        soundCache().clear();
-        platform::headlessSound().reset();
-        manager.setStartsForTests(true);
-        ASSERT_TRUE(manager.init());
         // A built-in track may start only after the engine clock's start.
         now += 16;
-    }
-    void TearDown() override {
-        manager.uninit();
-        soundCache().clear();
-        platform::headlessSound().reset();
-        fileManager().resetForTests();
-        platform::setTickSource(nullptr);
-        resetClockForTests();
     }
 
     /// The open stream's length in seconds; 0 when nothing could be opened.
@@ -45,9 +27,6 @@ protected:
         platform::headlessSound().advance(44100 * 120);
         manager.processEvents();
     }
-
-    std::uint32_t now = 1000;
-    SoundManager manager;
 };
 
 TEST_F(StarterMusicTest, everyThreatClassHasABattleLoopAndAnEndSting) {

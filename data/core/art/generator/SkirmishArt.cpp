@@ -427,6 +427,35 @@ Joint moved(const Joint& j, float ahead, float right, float up) {
     return Joint{j.ahead + ahead, j.right + right, j.up + up};
 }
 
+/// One stroke of a figure, from a to b, and how near the viewer it lies.
+struct FigurePart {
+    Joint a, b;
+    float radius;
+    std::uint8_t colour;
+    float depth;
+};
+
+FigurePart figurePart(const Joint& a, const Joint& b, float radius, std::uint8_t colour, float bias,
+                      std::int32_t direction) {
+    return FigurePart{a, b, radius, colour, (nearness(a, direction) + nearness(b, direction)) * 0.5f + bias};
+}
+
+/// The parts from the farthest to the nearest: the silhouette's outline
+/// first, then every part over it.
+void paintParts(Canvas& canvas, std::vector<FigurePart>& parts, std::int32_t direction) {
+    std::stable_sort(parts.begin(), parts.end(),
+                     [](const FigurePart& l, const FigurePart& r) { return l.depth < r.depth; });
+    for (const bool outline : {true, false}) {
+        for (const FigurePart& p : parts) {
+            float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+            project(p.a, direction, x0, y0);
+            project(p.b, direction, x1, y1);
+            canvas.stroke(x0, y0, x1, y1, outline ? p.radius + 1.0f : p.radius,
+                          outline ? std::uint8_t{Outline} : p.colour);
+        }
+    }
+}
+
 // A beast's poses use the same joints: hip and shoulder are the back's two
 // ends, the knees and feet its hind legs, gripBack and handNear its fore
 // feet and muzzle the tip of its tail.
@@ -555,14 +584,8 @@ Canvas drawBeast(const Pose& given, std::int32_t direction, const FigureLook& lo
     for (Joint* j : {&pose.footLeft, &pose.footRight, &pose.kneeLeft, &pose.kneeRight, &pose.hip, &pose.shoulder,
                      &pose.head, &pose.gripBack, &pose.handNear, &pose.muzzle})
         *j = grown(*j);
-    struct Part {
-        Joint a, b;
-        float radius;
-        std::uint8_t colour;
-        float depth;
-    };
-    const auto part = [&](const Joint& a, const Joint& b, float radius, std::uint8_t colour, float bias) {
-        return Part{a, b, radius, colour, (nearness(a, direction) + nearness(b, direction)) * 0.5f + bias};
+    const auto part = [direction](const Joint& a, const Joint& b, float radius, std::uint8_t colour, float bias) {
+        return figurePart(a, b, radius, colour, bias, direction);
     };
     const float bulk = look.bulk * k;
     const float head = pose.headRadius * look.headScale * k;
@@ -570,7 +593,7 @@ Canvas drawBeast(const Pose& given, std::int32_t direction, const FigureLook& lo
     const Joint neck = mix(pose.shoulder, pose.head, 0.5f);
     const Joint nose = moved(pose.head, (pose.head.ahead - neck.ahead) * 0.35f + head * 0.6f, 0.0f,
                              (pose.head.up - neck.up) * 0.15f - head * 0.3f);
-    std::vector<Part> parts = {
+    std::vector<FigurePart> parts = {
         part(pose.footLeft, pose.kneeLeft, 1.6f * bulk, UniformDark, 0.0f),
         part(pose.kneeLeft, pose.hip, 2.4f * bulk, UniformDark, 0.0f),
         part(pose.footRight, pose.kneeRight, 1.6f * bulk, UniformDark, 0.0f),
@@ -605,37 +628,22 @@ Canvas drawBeast(const Pose& given, std::int32_t direction, const FigureLook& lo
         canvas.disc(x, y, 4.0f * k + 1.0f, Blood);
         canvas.disc(x + 3.0f, y + 1.0f, 3.0f * k + 1.0f, Blood);
     }
-    std::stable_sort(parts.begin(), parts.end(), [](const Part& l, const Part& r) { return l.depth < r.depth; });
-    for (const bool outline : {true, false}) {
-        for (const Part& p : parts) {
-            float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
-            project(p.a, direction, x0, y0);
-            project(p.b, direction, x1, y1);
-            canvas.stroke(x0, y0, x1, y1, outline ? p.radius + 1.0f : p.radius,
-                          outline ? std::uint8_t{Outline} : p.colour);
-        }
-    }
+    paintParts(canvas, parts, direction);
     return canvas;
 }
 
 Canvas drawFigure(const Pose& pose, std::int32_t direction, const FigureLook& look) {
     if (look.fourLegged) return drawBeast(pose, direction, look);
     Canvas canvas(kCellWidth, kCellHeight);
-    struct Part {
-        Joint a, b;
-        float radius;
-        std::uint8_t colour;
-        float depth;
-    };
-    const auto part = [&](const Joint& a, const Joint& b, float radius, std::uint8_t colour, float bias) {
-        return Part{a, b, radius, colour, (nearness(a, direction) + nearness(b, direction)) * 0.5f + bias};
+    const auto part = [direction](const Joint& a, const Joint& b, float radius, std::uint8_t colour, float bias) {
+        return figurePart(a, b, radius, colour, bias, direction);
     };
     const float bulk = look.bulk;
     const float head = pose.headRadius * look.headScale;
     const std::uint8_t legs = look.bareLegs ? std::uint8_t{Skin} : std::uint8_t{UniformDark};
     const std::uint8_t arms = look.bareArms ? std::uint8_t{Skin} : std::uint8_t{Uniform};
     const bool covered = look.head == FigureLook::Head::Sealed || look.head == FigureLook::Head::Sensor;
-    std::vector<Part> parts = {
+    std::vector<FigurePart> parts = {
         part(pose.footLeft, pose.kneeLeft, 2.4f * bulk, legs, 0.0f),
         part(pose.kneeLeft, pose.hip, 2.6f * bulk, legs, 0.0f),
         part(pose.footRight, pose.kneeRight, 2.4f * bulk, legs, 0.0f),
@@ -704,17 +712,7 @@ Canvas drawFigure(const Pose& pose, std::int32_t direction, const FigureLook& lo
             canvas.disc(x + 3.0f, y + 1.0f, 3.5f, Blood);
         }
     }
-    std::stable_sort(parts.begin(), parts.end(), [](const Part& l, const Part& r) { return l.depth < r.depth; });
-    // The silhouette's outline first, then every part over it.
-    for (const bool outline : {true, false}) {
-        for (const Part& p : parts) {
-            float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
-            project(p.a, direction, x0, y0);
-            project(p.b, direction, x1, y1);
-            canvas.stroke(x0, y0, x1, y1, outline ? p.radius + 1.0f : p.radius,
-                          outline ? std::uint8_t{Outline} : p.colour);
-        }
-    }
+    paintParts(canvas, parts, direction);
     if (pose.flash) {
         float x = 0.0f, y = 0.0f;
         project(pose.muzzle, direction, x, y);

@@ -22,6 +22,7 @@ using musicshapes::attack;
 using musicshapes::leadNote;
 using musicshapes::Mix;
 using musicshapes::Noise;
+using musicshapes::noiseSamples;
 using musicshapes::noteHz;
 using soundshapes::kPi;
 using soundshapes::kRate;
@@ -136,8 +137,7 @@ std::vector<std::int16_t> loopOf(const BattleTrack& track) {
         if (step % 8 == 4) {
             // The snare: a noise burst over a short tone.
             const int length = kRate / 5;
-            std::vector<double> burst(static_cast<std::size_t>(length));
-            for (double& s : burst) s = noise.next();
+            const std::vector<double> burst = noiseSamples(noise, static_cast<std::size_t>(length));
             mix.add(at, length, [&burst](int i) {
                 const double t = secondsOf(i);
                 return (0.45 * burst[static_cast<std::size_t>(i)] + 0.3 * std::sin(2 * kPi * 190.0 * t)) *
@@ -147,8 +147,7 @@ std::vector<std::int16_t> loopOf(const BattleTrack& track) {
         if (step % 2 == 0) {
             // A closed hat: noise with its low part taken out (each sample less the one before).
             const int length = kRate / 20;
-            std::vector<double> hiss(static_cast<std::size_t>(length) + 1);
-            for (double& s : hiss) s = noise.next();
+            const std::vector<double> hiss = noiseSamples(noise, static_cast<std::size_t>(length) + 1);
             const double level = step % 4 == 2 ? 0.16 : 0.09;
             mix.add(at, length, [&hiss, level](int i) {
                 const auto k = static_cast<std::size_t>(i);
@@ -181,8 +180,7 @@ std::vector<std::int16_t> stingOf(const BattleTrack& track) {
     Noise noise(track.seed + 1);
     mix.add(0, kRate / 4, [](int i) { return kick(secondsOf(i)); });
     // A crash: bright noise dying away over the whole sting.
-    std::vector<double> crash(static_cast<std::size_t>(frames) + 1);
-    for (double& s : crash) s = noise.next();
+    const std::vector<double> crash = noiseSamples(noise, static_cast<std::size_t>(frames) + 1);
     mix.add(0, frames, [&crash](int i) {
         const auto k = static_cast<std::size_t>(i);
         const double t = secondsOf(i);

@@ -30,6 +30,13 @@ private:
     std::uint32_t seed_;
 };
 
+/// The next count values of the noise, in order.
+inline std::vector<double> noiseSamples(Noise& noise, std::size_t count) {
+    std::vector<double> samples(count);
+    for (double& s : samples) s = noise.next();
+    return samples;
+}
+
 /// Samples mixed at positions taken round the ring's length (a loop), or
 /// dropped past its end (a sting).
 class Mix {

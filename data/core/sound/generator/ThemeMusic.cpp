@@ -22,6 +22,7 @@ namespace {
 using musicshapes::attack;
 using musicshapes::Mix;
 using musicshapes::Noise;
+using musicshapes::noiseSamples;
 using musicshapes::noteHz;
 using soundshapes::kPi;
 
@@ -122,8 +123,7 @@ std::vector<std::int16_t> themeOf(const Theme& theme) {
             mix.add(at, beat, [hz](int i) { return 0.3 * bassNote(secondsOf(i), hz); });
             if (theme.walking) {
                 const int length = kThemeRate / 25;
-                std::vector<double> hiss(static_cast<std::size_t>(length) + 1);
-                for (double& s : hiss) s = noise.next();
+                const std::vector<double> hiss = noiseSamples(noise, static_cast<std::size_t>(length) + 1);
                 const double level = step % 2 == 1 ? 0.06 : 0.035;
                 mix.add(at, length, [&hiss, level](int i) {
                     const auto k = static_cast<std::size_t>(i);
