@@ -143,7 +143,7 @@ void WMainMenu::layout() {
             "Title menu: Exit or Escape quits; F1 single player, F2 multiplayer, F4 sprite editor, F5 tile tool, F6 "
             "default mission, "
             "F7 quick save, "
-            "F8 message log, F10 local game, "
+            "F8 message log, F9 intro movies, F10 local game, "
             "Ctrl+G generator test\n");
     } else if (!startsSomethingElse()) {
         announceFrames();
@@ -231,6 +231,8 @@ bool WMainMenu::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16
         onLoadGame();
     } else if (key == kLogKey) {
         onLogWindow();
+    } else if (key == kIntroKey) {
+        onIntroMovie();
     } else if (key == kSpriteEditorKey) {
         onSpriteEditor();
     } else if (key == kTileToolKey) {

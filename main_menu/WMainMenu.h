@@ -3,7 +3,7 @@
 // editor and end screen returns to. On its first tick it lays itself out
 // and carries out the start requests of the command line (a mission, the
 // default mission, the quick save, a saved game). Exit and Escape quit the
-// program; F1, F2, F3, F4, F5, F6, F7, Alt+L, F8, F10 and Ctrl+G reach the screens that have no button.
+// program; F1, F2, F3, F4, F5, F6, F7, Alt+L, F8, F9, F10 and Ctrl+G reach the screens that have no button.
 
 #include <cstdint>
 
@@ -23,6 +23,7 @@ public:
     static constexpr std::uint8_t kDefaultMissionKey = 134;  // F6
     static constexpr std::uint8_t kQuickLoadKey = 135;       // F7
     static constexpr std::uint8_t kLogKey = 136;             // F8
+    static constexpr std::uint8_t kIntroKey = 137;           // F9
     static constexpr std::uint8_t kSpriteEditorKey = 132;    // F4
     static constexpr std::uint8_t kTileToolKey = 133;        // F5
     static constexpr std::uint8_t kSinglePlayerKey = 129;    // F1

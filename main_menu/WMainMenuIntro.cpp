@@ -1,4 +1,4 @@
-// The title menu's intro movies; no button or key binds them.
+// The title menu's intro movies: no button binds them, F9 plays them.
 #include <utility>
 #include <vector>
 

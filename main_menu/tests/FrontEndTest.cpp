@@ -843,10 +843,12 @@ TEST_F(FrontEndScreensTest, theIntroAsksForItsDiscOnlyUntilPlayedAndTheMenuIsLai
         EXPECT_TRUE(menu->laidOut());
         EXPECT_TRUE(Options::instance().playedIntro);
         EXPECT_TRUE(frontEndState().titleLaidOutAtOnce);
-        // Asked for by itself, the intro always asks for its disc.
+        // Asked for by itself, the intro always asks for its disc; F9 asks for it.
         prompt.asked = 0;
         menu->onIntroMovie();
         EXPECT_EQ(prompt.asked, 1);
+        menu->onKeyPress(WMainMenu::kIntroKey, 0, 0);
+        EXPECT_EQ(prompt.asked, 2);
         closeMenus();
     }
 }
