@@ -8,6 +8,9 @@
 
 namespace {
 
+/// The voice the mission music plays its stings on.
+constexpr std::int32_t kStingVoice = -2;
+
 /// The sound manager of the tests over the starter data instead of their tones.
 class StarterMusicTest : public SoundManagerTest {
 protected:
@@ -38,12 +41,12 @@ TEST_F(StarterMusicTest, everyThreatClassHasABattleLoopAndAnEndSting) {
         EXPECT_EQ(platform::headlessSound().stream().loopCount, 0) << "battle music loops until the battle ends";
         manager.stopMusic(false);
         manager.processEvents();
-        // The sting plays on a voice, but it is the same kind of file.
-        manager.playMusic(String(battleMusicEndSting(row)), 1, 0);
-        ASSERT_TRUE(manager.isMusicPlaying()) << battleMusicEndSting(row);
-        EXPECT_GE(streamSeconds(), 1.0);
-        manager.stopMusic(false);
-        manager.processEvents();
+        // The sting plays on a voice of its own, as the mission music plays it.
+        const String sting = String("music/") + battleMusicEndSting(row);
+        manager.play(kStingVoice, sting, false, 0);
+        ASSERT_TRUE(manager.isPlaying(kStingVoice)) << sting.c_str();
+        EXPECT_GE(sampleOf(kStingVoice).lengthFrames, 22050.0) << "a second and more";
+        manager.stop(kStingVoice);
     }
 }
 
