@@ -32,6 +32,8 @@ namespace {
 
 /// The sequence player's frame list codes that carry three values after them.
 constexpr std::int16_t kImpactWithData = -43;
+/// The frame list code that sounds an attack.
+constexpr std::int16_t kAttackSound = -44;
 
 /// A read-only file over bytes that it keeps.
 struct BytesFile {
@@ -279,13 +281,21 @@ TEST(SkirmishArtTest, postureMovesAndDeathAreDrawnApart) {
     // A walk's frames and a figure's directions differ.
     EXPECT_FALSE(samePicture(*picture(*sprite, seq("StandWalk"), 0, 0), *picture(*sprite, seq("StandWalk"), 1, 0)));
     for (int d = 1; d < 8; ++d) EXPECT_FALSE(samePicture(*stand, *picture(*sprite, seq("StandBreathe"), 0, d))) << d;
-    // An attack shows the shot on the frame around its impact, one the aim does not.
+    // An attack sounds as the shot leaves and shows it on the frame around
+    // its impact, one the aim does not.
     const int attack = seq("StandAttack");
     bool impact = false;
-    for (int entry = 0; entry < sprite->getSequenceFrameCount(attack); ++entry)
-        impact = impact || sprite->getSequenceFrame(attack, entry) == kImpactWithData;
+    int sound = -1;
+    for (int entry = 0; entry < sprite->getSequenceFrameCount(attack); ++entry) {
+        const int frame = sprite->getSequenceFrame(attack, entry);
+        impact = impact || frame == kImpactWithData;
+        if (frame == kAttackSound && sound < 0) sound = entry;
+    }
     EXPECT_TRUE(impact);
-    EXPECT_FALSE(samePicture(*picture(*sprite, seq("StandAttack"), 0, 0), *picture(*sprite, seq("StandAttack"), 1, 0)));
+    ASSERT_GT(sound, 0) << "the attack's sound code, after the aim";
+    const int shot = sound + 1;
+    ASSERT_GE(sprite->getSequenceFrame(attack, shot), 0);
+    EXPECT_FALSE(samePicture(*picture(*sprite, attack, 0, 0), *picture(*sprite, attack, shot, 0)));
 }
 
 TEST(SkirmishArtTest, eachTileFileHoldsItsBoxAndAPictureThatFillsIt) {

@@ -167,7 +167,10 @@ private:
 // The values pin a crowded fight of template-made fighters, each keeping the
 // name it was placed with (the faster walks over squads and lists matched the
 // plain ones tick for tick): a change of walk must leave every tick unchanged.
-// They changed once, when the fighters began to wear their race's body.
+// They changed when the fighters began to wear their race's body, and when
+// their attacks gained a sound code and their weapons a sound type (the frame
+// lists' positions moved on by one after the code, and the type is a field:
+// every event came on the same tick).
 TEST_F(SkirmishCopiesTest, aCrowdedWorldTicksToTheSameStateEveryTick) {
     CrowdedWorld crowded(1);
     World* world = crowded.world;
@@ -188,7 +191,7 @@ TEST_F(SkirmishCopiesTest, aCrowdedWorldTicksToTheSameStateEveryTick) {
     }
     EXPECT_EQ(world->tickCount, kTicks);
     EXPECT_EQ(heard, 2697) << "the sides met and their controllers relayed what they saw and heard";
-    EXPECT_EQ(folded, 3863130341u);
+    EXPECT_EQ(folded, 3018175736u);
 }
 
 // Fighters walk their patrols and paths, fight, die and open doors; after

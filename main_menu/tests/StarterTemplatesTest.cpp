@@ -23,7 +23,9 @@
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityRegistry.h"
+#include "game/core/Tables.h"
 #include "game/entity/collectable/Collectable.h"
+#include "game/entity/collectable/Weapon.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/MissionGenerator.h"
 #include "game/world/World.h"
@@ -73,6 +75,35 @@ TEST_F(StarterTemplatesTest, everyTemplateLoadsQuietlyAndItemsShowASprite) {
         }
     }
     EXPECT_GE(characters, 8u) << "a character of each race of the race table";
+}
+
+TEST_F(StarterTemplatesTest, everyStarterWeaponSoundsItsAttacksAndReloads) {
+    std::size_t weapons = 0;
+    for (const std::string& path : templatePaths()) {
+        if (path.rfind("entities/items/weapons/", 0) != 0) continue;
+        SCOPED_TRACE(path);
+        auto* weapon = dynamic_cast<Weapon*>(liveEntity(createEntityFromFile(String(path.c_str()), -1)));
+        ASSERT_NE(weapon, nullptr);
+        ++weapons;
+        ASSERT_NE(weapon->soundType, "None") << "every attack would be silent";
+        const auto has = [](const String& name) {
+            return std::filesystem::exists(std::filesystem::path(QEL_STARTER_DATA) / "sound/game" /
+                                           (std::string(name.c_str()) + ".wav"));
+        };
+        // The attack's sound, as the attack names it.
+        for (const WeaponMode& mode : weapon->modes) {
+            if (mode.enabled == 0) continue;
+            const String attack = Tables::attackSoundName(weapon->soundType, mode.animationName) + "2";
+            EXPECT_TRUE(has(attack)) << attack.c_str();
+        }
+        if (weapon->getMagazineCapacity() > 0) {
+            for (const char* action : {"Reload", "OutofAmmo"}) {
+                const String name = weapon->soundType + action;
+                EXPECT_TRUE(has(name)) << name.c_str();
+            }
+        }
+    }
+    EXPECT_GE(weapons, 8u);
 }
 
 TEST_F(StarterTemplatesTest, everyTemplateWritesBackToItsOwnBytes) {

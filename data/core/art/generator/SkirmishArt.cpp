@@ -215,6 +215,8 @@ constexpr float kFigureScale = 0.75f;
 constexpr float kStep = 0.5f;
 /// The sprite frame list's code for an impact frame with a hot spot.
 constexpr std::int16_t kImpactWithData = -43;
+/// The frame list code that sounds the attack (the weapon's or the body's own).
+constexpr std::int16_t kAttackSound = -44;
 
 enum Colour : std::uint8_t {
     Outline = 1,
@@ -878,9 +880,10 @@ std::string figureSpriteBytes(const FigureLook& look) {
     };
     const std::vector<std::int16_t> still = {0, 0, 0, 0};
     const std::vector<std::int16_t> walking = {0, 1, 2, 3};
-    // A shot leaves with the flash: the frame list's impact code with the
-    // muzzle's hot spot (map units from the feet) after it.
-    const std::vector<std::int16_t> shooting = {0, 1, kImpactWithData, 0, 28, 4, 1, 2};
+    // A shot leaves with the flash: the attack's sound code before the flash
+    // frame, the frame list's impact code with the muzzle's hot spot (map
+    // units from the feet) after it.
+    const std::vector<std::int16_t> shooting = {0, kAttackSound, 1, kImpactWithData, 0, 28, 4, 1, 2};
     add(String("default"), defaultAnimation, still, 0.0f);
     add(String("Death"), Dying, walking, 0.0f);
     // The death variants violent kills choose; drawn as the plain fall.

@@ -94,12 +94,15 @@ struct GunSpec {
     float weight;
     std::int32_t value;
     std::vector<WeaponMode> modes;
+    /// What its attacks and reloads sound like (the sound files' stem).
+    const char* sound = "None";
 };
 
 Entity* makeGun(const GunSpec& spec) {
     Weapon* gun = item<Weapon>(spec.name, spec.sprite, spec.weight, spec.value);
     if (gun == nullptr) return nullptr;
     gun->ammoType = spec.ammo;
+    gun->soundType = spec.sound;
     gun->magazineCapacity = spec.magazine;
     gun->minimumDamage = spec.low;
     gun->maximumDamage = spec.high;
@@ -121,7 +124,8 @@ GunSpec rifleSpec() {
             20,
             8.0f,
             300,
-            {aimable(gunMode("Single", "smallGuns", "Long", 60.0f, "None", 1, "Ranged Single", "Single"))}};
+            {aimable(gunMode("Single", "smallGuns", "Long", 60.0f, "None", 1, "Ranged Single", "Single"))},
+            "rifle"};
 }
 GunSpec pistolSpec() {
     return {"Pistol",
@@ -134,7 +138,8 @@ GunSpec pistolSpec() {
             0,
             2.5f,
             120,
-            {gunMode("Single", "smallGuns", "Short", 25.0f, "None", 1, "Ranged Single Cheap", "Single")}};
+            {gunMode("Single", "smallGuns", "Short", 25.0f, "None", 1, "Ranged Single Cheap", "Single")},
+            "pistolLight"};
 }
 GunSpec smgSpec() {
     return {"Submachine Gun",
@@ -148,7 +153,8 @@ GunSpec smgSpec() {
             5.0f,
             400,
             {gunMode("Single", "smallGuns", "Short", 30.0f, "None", 1, "Ranged Single", "Single"),
-             gunMode("Burst", "smallGuns", "Short", 25.0f, "Burst", 5, "Ranged Burst", "Burst")}};
+             gunMode("Burst", "smallGuns", "Short", 25.0f, "Burst", 5, "Ranged Burst", "Burst")},
+            "SMGLight"};
 }
 GunSpec shotgunSpec() {
     return {"Shotgun",
@@ -161,7 +167,8 @@ GunSpec shotgunSpec() {
             25,
             7.0f,
             250,
-            {gunMode("Single", "smallGuns", "Short", 20.0f, "Cone", 1, "Ranged Single", "Single")}};
+            {gunMode("Single", "smallGuns", "Short", 20.0f, "Cone", 1, "Ranged Single", "Single")},
+            "shotgun"};
 }
 GunSpec machineGunSpec() {
     return {"Machine Gun",
@@ -174,7 +181,8 @@ GunSpec machineGunSpec() {
             40,
             14.0f,
             900,
-            {gunMode("Spray", "bigGuns", "Long", 50.0f, "Spray", 10, "Ranged Spray", "Burst")}};
+            {gunMode("Spray", "bigGuns", "Long", 50.0f, "Spray", 10, "Ranged Spray", "Burst")},
+            "heavy"};
 }
 GunSpec laserSpec() {
     return {"Laser Pistol",
@@ -187,7 +195,8 @@ GunSpec laserSpec() {
             40,
             2.0f,
             700,
-            {gunMode("Single", "energyWeapons", "Short", 30.0f, "Straight", 1, "Ranged Single", "Single")}};
+            {gunMode("Single", "energyWeapons", "Short", 30.0f, "Straight", 1, "Ranged Single", "Single")},
+            "pistolLaser"};
 }
 GunSpec knifeSpec() {
     return {"Knife",
@@ -201,7 +210,8 @@ GunSpec knifeSpec() {
             1.0f,
             20,
             {gunMode("Slash", "meleeWeapons", "Melee", 1.5f, "None", 0, "Melee Cheap", "Slash"),
-             gunMode("Thrust", "meleeWeapons", "Melee", 1.5f, "None", 0, "Melee", "Thrust")}};
+             gunMode("Thrust", "meleeWeapons", "Melee", 1.5f, "None", 0, "Melee", "Thrust")},
+            "knife"};
 }
 GunSpec grenadeSpec() {
     return {"Frag Grenade",
@@ -214,7 +224,8 @@ GunSpec grenadeSpec() {
             0,
             1.0f,
             60,
-            {gunMode("Throw", "throwing", "Thrown", 20.0f, "Radial", 0, "Throw", "Throw")}};
+            {gunMode("Throw", "throwing", "Thrown", 20.0f, "Radial", 0, "Throw", "Throw")},
+            "throw"};
 }
 
 Entity* makeRounds(const char* name, const char* type, std::int32_t count, float weight, std::int32_t value) {
