@@ -20,10 +20,11 @@
 #include "engine/object/Ref.h"
 #include "engine/stream/BOStream.h"
 #include "game/core/GameData.h"
+#include "game/core/Tables.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityRegistry.h"
-#include "game/core/Tables.h"
+#include "game/entity/actor/Actor.h"
 #include "game/entity/collectable/Collectable.h"
 #include "game/entity/collectable/Weapon.h"
 #include "game/world/CurrentWorld.h"
@@ -104,6 +105,32 @@ TEST_F(StarterTemplatesTest, everyStarterWeaponSoundsItsAttacksAndReloads) {
         }
     }
     EXPECT_GE(weapons, 8u);
+}
+
+TEST_F(StarterTemplatesTest, everyVoiceOfTheStarterPeoplesCriesWhenHitAndWhenKilled) {
+    // The voice follows the race, the sex and the table slot: eight of each
+    // people and sex take every voice there is.
+    std::size_t heard = 0;
+    for (const char* path :
+         {"entities/characters/Human.ent", "entities/characters/Sereth.ent", "entities/characters/Brakka.ent"}) {
+        for (const std::int32_t sex : {0, 1}) {
+            for (int copy = 0; copy < 8; ++copy) {
+                auto* actor = dynamic_cast<Actor*>(liveEntity(createEntityFromFile(String(path), -1)));
+                ASSERT_NE(actor, nullptr) << path;
+                actor->sheet.current.traits[Traits::Sex] = sex;
+                const std::string voice = actor->getVoicePrefix().c_str();
+                SCOPED_TRACE(std::string(path) + ": " + voice);
+                ASSERT_FALSE(voice.empty());
+                for (const char* cry : {"Hit1", "Hit2", "Hit3", "Hit4", "Hit5", "Death1", "Death2", "Death3"}) {
+                    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(QEL_STARTER_DATA) / "sound/game" /
+                                                        (voice + cry + ".wav")))
+                        << cry;
+                    ++heard;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(heard, 3u * 2u * 8u * 8u);
 }
 
 TEST_F(StarterTemplatesTest, everyTemplateWritesBackToItsOwnBytes) {

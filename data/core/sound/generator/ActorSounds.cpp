@@ -1,9 +1,9 @@
 // Writes the starter actor sounds as 16-bit mono PCM WAVs under sound/game/:
 // the footsteps of an unarmoured human on plain ground, the hit and death
-// voices of the first male human voice, and the body fall of an unarmoured
-// human. Steps are short bursts of noise, voices gliding tones. With --check,
-// compares the files already in the folder with what it would write and
-// fails when any differs or is missing.
+// cries of every human voice (eight men's, four women's) and of the Brakka's
+// and the Sereth's two, and the body fall of an unarmoured human. Steps are short bursts of noise, voices gliding
+// tones. With --check, compares the files already in the folder with what it would write and fails when any differs or
+// is missing.
 //
 //   make_actor_sounds <data folder>          writes <data folder>/sound/game/*.wav
 //   make_actor_sounds --check <data folder>  exit 0 when they are current
@@ -30,6 +30,33 @@ std::vector<SoundShape> shapes() {
     for (int n = 1; n <= 3; ++n) {
         list.push_back({"NormalM1Death" + std::to_string(n) + ".wav", 260.0 + 15 * n, 90.0, 700, 0.40, 0.10,
                         static_cast<std::uint32_t>(37 * n)});
+    }
+    // The other voices a character speaks with (its race's sound type, its
+    // sex and a number): each a little higher or lower than the one before,
+    // shorter than the first so they take less room.
+    struct Voice {
+        const char* type;
+        char sex;
+        int count;
+        double pitch;
+    };
+    const Voice voices[] = {
+        {"Normal", 'M', 8, 240.0}, {"Normal", 'F', 4, 380.0}, {"Brakka", 'M', 2, 150.0}, {"Sereth", 'M', 2, 320.0}};
+    for (const Voice& voice : voices) {
+        for (int v = 1; v <= voice.count; ++v) {
+            if (voice.type == std::string("Normal") && voice.sex == 'M' && v == 1) continue;
+            const std::string stem = std::string(voice.type) + voice.sex + std::to_string(v);
+            const double pitch = voice.pitch * (1.0 + 0.06 * static_cast<double>(v - 1));
+            const auto seed = static_cast<std::uint32_t>(101 * v + voice.sex + 7 * voice.count);
+            for (int n = 1; n <= 5; ++n) {
+                list.push_back({stem + "Hit" + std::to_string(n) + ".wav", pitch + 18 * n, pitch * 0.7, 180, 0.40, 0.15,
+                                seed + static_cast<std::uint32_t>(3 * n)});
+            }
+            for (int n = 1; n <= 3; ++n) {
+                list.push_back({stem + "Death" + std::to_string(n) + ".wav", pitch * 1.05 + 12 * n, pitch * 0.38, 500,
+                                0.40, 0.10, seed + static_cast<std::uint32_t>(5 * n)});
+            }
+        }
     }
     for (int n = 1; n <= 2; ++n) {
         list.push_back({"bfall_Normal_Cloth" + std::to_string(n) + ".wav", 70.0 + 10 * n, 40.0, 260, 0.45, 0.7,
