@@ -107,7 +107,7 @@ TEST_F(StarterTemplatesTest, everyStarterWeaponSoundsItsAttacksAndReloads) {
     EXPECT_GE(weapons, 8u);
 }
 
-TEST_F(StarterTemplatesTest, everyVoiceOfTheStarterPeoplesCriesWhenHitAndWhenKilled) {
+TEST_F(StarterTemplatesTest, everyVoiceOfTheStarterPeoplesAndBeastsCriesWhenHitAndWhenKilled) {
     // The voice follows the race, the sex and the table slot: eight of each
     // people and sex take every voice there is.
     std::size_t heard = 0;
@@ -131,6 +131,21 @@ TEST_F(StarterTemplatesTest, everyVoiceOfTheStarterPeoplesCriesWhenHitAndWhenKil
         }
     }
     EXPECT_EQ(heard, 3u * 2u * 8u * 8u);
+    // A beast cries with its race's sound: when it falls, when hit, and a
+    // death by each kind of blow.
+    for (const char* path :
+         {"entities/characters/Dog.ent", "entities/characters/Rat.ent", "entities/characters/Vorrak.ent"}) {
+        auto* beast = dynamic_cast<Actor*>(liveEntity(createEntityFromFile(String(path), -1)));
+        ASSERT_NE(beast, nullptr) << path;
+        const std::string voice = beast->getVoicePrefix().c_str();
+        SCOPED_TRACE(std::string(path) + ": " + voice);
+        ASSERT_FALSE(voice.empty());
+        for (const char* cry : {"Hit1", "Hit2", "1", "2", "3", "4", "5"}) {
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(QEL_STARTER_DATA) / "sound/game" /
+                                                (voice + cry + ".wav")))
+                << cry;
+        }
+    }
 }
 
 TEST_F(StarterTemplatesTest, everyTemplateWritesBackToItsOwnBytes) {

@@ -1,9 +1,10 @@
 // Writes the starter actor sounds as 16-bit mono PCM WAVs under sound/game/:
 // the footsteps of an unarmoured human on plain ground, the hit and death
-// cries of every human voice (eight men's, four women's) and of the Brakka's
-// and the Sereth's two, and the body fall of an unarmoured human. Steps are short bursts of noise, voices gliding
-// tones. With --check, compares the files already in the folder with what it would write and fails when any differs or
-// is missing.
+// cries of every human voice (eight men's, four women's), of the Brakka's
+// and the Sereth's two and of the beasts, and the body fall of an unarmoured
+// human. Steps are short bursts of noise, voices gliding tones. With
+// --check, compares the files already in the folder with what it would write
+// and fails when any differs or is missing.
 //
 //   make_actor_sounds <data folder>          writes <data folder>/sound/game/*.wav
 //   make_actor_sounds --check <data folder>  exit 0 when they are current
@@ -61,6 +62,25 @@ std::vector<SoundShape> shapes() {
     for (int n = 1; n <= 2; ++n) {
         list.push_back({"bfall_Normal_Cloth" + std::to_string(n) + ".wav", 70.0 + 10 * n, 40.0, 260, 0.45, 0.7,
                         static_cast<std::uint32_t>(41 * n)});
+    }
+    // The beasts' cries (their race's sound type): a fall and a hit, then a
+    // death by each kind of blow (plain, violent, electric, fire, melting).
+    struct Beast {
+        const char* type;
+        double pitch;
+        double noise;
+    };
+    const Beast beasts[] = {{"Dog", 820.0, 0.15}, {"Rat", 2100.0, 0.1}, {"Vorrak", 140.0, 0.45}};
+    for (const Beast& beast : beasts) {
+        const std::string type = beast.type;
+        const auto seed = static_cast<std::uint32_t>(beast.pitch);
+        list.push_back({type + "Hit1.wav", beast.pitch * 0.8, beast.pitch * 0.5, 160, 0.40, beast.noise, seed + 1});
+        list.push_back({type + "Hit2.wav", beast.pitch, beast.pitch * 0.6, 160, 0.40, beast.noise, seed + 2});
+        for (int n = 1; n <= 5; ++n) {
+            list.push_back({type + std::to_string(n) + ".wav", beast.pitch * (0.9 + 0.05 * n), beast.pitch * 0.25,
+                            450 + 30 * n, 0.40, beast.noise + 0.05 * (n - 1),
+                            seed + static_cast<std::uint32_t>(10 + n)});
+        }
     }
     return list;
 }
