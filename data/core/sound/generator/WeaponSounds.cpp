@@ -2,8 +2,8 @@
 // and reload sounds are asked for: the weapon's sound type, then the firing
 // mode's animation and "2" for an attack ("rifleSingle2.wav"; a knife stabs
 // whatever its mode, a thrown weapon is "Throw2"), "Reload" and "OutofAmmo";
-// and what the shots do: hits on a body, ricochets, a mine's blast and the
-// rustle of gear. Shots are a low thump under a crack of noise with a fading
+// and what the shots do: hits on a body, ricochets, a mine's and a tank
+// shell's blast and the rustle of gear. Shots are a low thump under a crack of noise with a fading
 // tail, bursts a run of them; the laser a falling zap; blades and throws a
 // swish.
 //
@@ -209,7 +209,8 @@ int main(int argc, char** argv) {
     add("knifeStab2", swish(0.22, 0.9, 29));
     add("Throw2", swish(0.4, 0.5, 31));
     // What the shots do: hits on a body (single rounds, bursts, shot), rounds
-    // glancing off, a mine going off, and gear rustling as its wearer moves.
+    // glancing off, a mine or a tank's shell going off, and gear rustling as
+    // its wearer moves.
     for (std::uint32_t n = 1; n <= 3; ++n) {
         const std::string variant = std::to_string(n);
         add("Flesh_bullet" + variant, thuds(1, 0.5, 37 + n));
@@ -218,7 +219,10 @@ int main(int argc, char** argv) {
     }
     add("rico1", ricochet(2600.0, 47));
     add("rico2", ricochet(2100.0, 53));
+    add("mineExplode1", blast(57));
     add("mineExplode2", blast(59));
+    add("bigExplode1", blast(71));
+    add("bigExplode2", blast(73));
     add("rustle_FleshRustle1", swish(0.18, 0.3, 61));
     add("rustle_FleshRustle2", swish(0.22, 0.4, 67));
     return soundshapes::writeOrCheck(argc, argv, "make_weapon_sounds", files, "sound/game");
