@@ -81,12 +81,14 @@ TEST_F(StarterTemplatesTest, everyTemplateLoadsQuietlyAndItemsShowASprite) {
 TEST_F(StarterTemplatesTest, everyStarterWeaponSoundsItsAttacksAndReloads) {
     std::size_t weapons = 0;
     for (const std::string& path : templatePaths()) {
-        if (path.rfind("entities/items/weapons/", 0) != 0) continue;
+        // Natural weapons (fists, kicks, bites) name no sound type: their blows sound all alike.
+        const bool natural = path.rfind("entities/weapons/", 0) == 0;
+        if (!natural && path.rfind("entities/items/weapons/", 0) != 0) continue;
         SCOPED_TRACE(path);
         auto* weapon = dynamic_cast<Weapon*>(liveEntity(createEntityFromFile(String(path.c_str()), -1)));
         ASSERT_NE(weapon, nullptr);
         ++weapons;
-        ASSERT_NE(weapon->soundType, "None") << "every attack would be silent";
+        if (!natural) ASSERT_NE(weapon->soundType, "None") << "its own attacks would sound as a fist's";
         const auto has = [](const String& name) {
             return std::filesystem::exists(std::filesystem::path(QEL_STARTER_DATA) / "sound/game" /
                                            (std::string(name.c_str()) + ".wav"));
@@ -104,7 +106,7 @@ TEST_F(StarterTemplatesTest, everyStarterWeaponSoundsItsAttacksAndReloads) {
             }
         }
     }
-    EXPECT_GE(weapons, 8u);
+    EXPECT_GE(weapons, 8u + 9u);
 }
 
 TEST_F(StarterTemplatesTest, everyVoiceOfTheStarterPeoplesAndBeastsCriesWhenHitAndWhenKilled) {

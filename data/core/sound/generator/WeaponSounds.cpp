@@ -1,11 +1,11 @@
 // Writes the starter weapons' sounds under sound/game/, named as the attack
 // and reload sounds are asked for: the weapon's sound type, then the firing
 // mode's animation and "2" for an attack ("rifleSingle2.wav"; a knife stabs
-// whatever its mode, a thrown weapon is "Throw2"), "Reload" and "OutofAmmo";
-// and what the shots do: hits on a body, ricochets, a mine's and a tank
-// shell's blast and the rustle of gear. Shots are a low thump under a crack of noise with a fading
-// tail, bursts a run of them; the laser a falling zap; blades and throws a
-// swish.
+// whatever its mode, a thrown weapon is "Throw2", a natural weapon's blow
+// "NoneSingle2"), "Reload" and "OutofAmmo"; and what the shots do: hits on a
+// body, ricochets, a mine's and a tank shell's blast and the rustle of gear.
+// Shots are a low thump under a crack of noise with a fading tail, bursts a
+// run of them; the laser a falling zap; blades and throws a swish.
 //
 //   make_weapon_sounds <data folder>          writes <data folder>/sound/game/*.wav
 //   make_weapon_sounds --check <data folder>  exit 0 when they are current
@@ -90,6 +90,27 @@ std::vector<std::int16_t> swish(double seconds, double brightness, std::uint32_t
         return (hiss[k + 1] - brightness * hiss[k]) * swell * swell;
     });
     return mix.finish(0.6, kRate / 100);
+}
+
+/// A bare blow: a short swish ending in a thud.
+std::vector<std::int16_t> blow(std::uint32_t seed) {
+    const int frames = kRate / 4;
+    Mix mix(frames, false);
+    Noise noise(seed);
+    const std::vector<double> hiss = noiseSamples(noise, static_cast<std::size_t>(frames) + 1);
+    const int strike = kRate / 10;
+    mix.add(0, strike, [&hiss, strike](int i) {
+        const auto k = static_cast<std::size_t>(i);
+        const double s = std::sin(kPi * static_cast<double>(i) / strike);
+        return 0.4 * (hiss[k + 1] - 0.6 * hiss[k]) * s * s;
+    });
+    mix.add(strike, frames - strike, [&hiss](int i) {
+        const double t = secondsOf(i);
+        return (std::sin(2 * kPi * 95.0 * t) * std::exp(-t * 28.0) +
+                0.4 * hiss[static_cast<std::size_t>(i)] * std::exp(-t * 70.0)) *
+               attack(t);
+    });
+    return mix.finish(0.7, kRate / 100);
 }
 
 /// Short dry clicks at the given seconds, with a slide of noise between
@@ -206,6 +227,9 @@ int main(int argc, char** argv) {
     add("pistolLaserSingle2", zap(17));
     add("pistolLaserReload", clicks({0.0, 0.2}, 19));
     add("pistolLaserOutofAmmo", clicks({0.0}, 23));
+    // A natural weapon (a fist, a kick, a bite) names no sound type of its
+    // own: its blows ask for the "None" type's single attack.
+    add("NoneSingle2", blow(79));
     add("knifeStab2", swish(0.22, 0.9, 29));
     add("Throw2", swish(0.4, 0.5, 31));
     // What the shots do: hits on a body (single rounds, bursts, shot), rounds
