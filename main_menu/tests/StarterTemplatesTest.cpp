@@ -98,6 +98,12 @@ TEST_F(StarterTemplatesTest, everyStarterWeaponSoundsItsAttacksAndReloads) {
             if (mode.enabled == 0) continue;
             const String attack = Tables::attackSoundName(weapon->soundType, mode.animationName) + "2";
             EXPECT_TRUE(has(attack)) << attack.c_str();
+            // A blast sounds one of two variants of its impact sound.
+            if (mode.impactSoundFx.findText("Explode") >= 0) {
+                for (const char* variant : {"1", "2"}) {
+                    EXPECT_TRUE(has(mode.impactSoundFx + variant)) << mode.impactSoundFx.c_str() << variant;
+                }
+            }
         }
         if (weapon->getMagazineCapacity() > 0) {
             for (const char* action : {"Reload", "OutofAmmo"}) {

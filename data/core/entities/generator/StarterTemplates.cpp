@@ -80,6 +80,12 @@ WeaponMode gunMode(const char* name, const char* skill, const char* range, float
     return mode;
 }
 
+/// The mode with the sound its impact makes (its blast's, for a grenade).
+WeaponMode withImpactSound(WeaponMode mode, const char* sound) {
+    mode.impactSoundFx = sound;
+    return mode;
+}
+
 /// The mode with aimed shots at a body location allowed.
 WeaponMode aimable(WeaponMode mode) {
     mode.canCallShot = 1;
@@ -224,7 +230,8 @@ GunSpec grenadeSpec() {
             0,
             1.0f,
             60,
-            {gunMode("Throw", "throwing", "Thrown", 20.0f, "Radial", 0, "Throw", "Throw")},
+            {withImpactSound(gunMode("Throw", "throwing", "Thrown", 20.0f, "Radial", 0, "Throw", "Throw"),
+                             "grenadeExplode")},
             "throw"};
 }
 

@@ -3,7 +3,8 @@
 // mode's animation and "2" for an attack ("rifleSingle2.wav"; a knife stabs
 // whatever its mode, a thrown weapon is "Throw2", a natural weapon's blow
 // "NoneSingle2"), "Reload" and "OutofAmmo"; and what the shots do: hits on a
-// body, ricochets, a mine's and a tank shell's blast and the rustle of gear.
+// body, ricochets, a mine's, a grenade's and a tank shell's blast and the
+// rustle of gear.
 // Shots are a low thump under a crack of noise with a fading tail, bursts a
 // run of them; the laser a falling zap; blades and throws a swish.
 //
@@ -233,8 +234,8 @@ int main(int argc, char** argv) {
     add("knifeStab2", swish(0.22, 0.9, 29));
     add("Throw2", swish(0.4, 0.5, 31));
     // What the shots do: hits on a body (single rounds, bursts, shot), rounds
-    // glancing off, a mine or a tank's shell going off, and gear rustling as
-    // its wearer moves.
+    // glancing off, a mine, a grenade or a tank's shell going off, and gear
+    // rustling as its wearer moves.
     for (std::uint32_t n = 1; n <= 3; ++n) {
         const std::string variant = std::to_string(n);
         add("Flesh_bullet" + variant, thuds(1, 0.5, 37 + n));
@@ -245,6 +246,8 @@ int main(int argc, char** argv) {
     add("rico2", ricochet(2100.0, 53));
     add("mineExplode1", blast(57));
     add("mineExplode2", blast(59));
+    add("grenadeExplode1", blast(61));
+    add("grenadeExplode2", blast(63));
     add("bigExplode1", blast(71));
     add("bigExplode2", blast(73));
     add("rustle_FleshRustle1", swish(0.18, 0.3, 61));
