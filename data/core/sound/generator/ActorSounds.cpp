@@ -1,14 +1,15 @@
 // Writes the starter actor sounds as 16-bit mono PCM WAVs under sound/game/:
 // the footsteps of an unarmoured human on plain ground, the hit and death
 // cries of every human voice (eight men's, four women's), of the Brakka's
-// and the Sereth's two and of the beasts, and the body fall of an unarmoured
-// human. Steps are short bursts of noise, voices gliding tones. With
+// and the Sereth's two and of the beasts, the sounds of violent deaths, and
+// the body fall of an unarmoured human. Steps are short bursts of noise, voices gliding tones. With
 // --check, compares the files already in the folder with what it would write
 // and fails when any differs or is missing.
 //
 //   make_actor_sounds <data folder>          writes <data folder>/sound/game/*.wav
 //   make_actor_sounds --check <data folder>  exit 0 when they are current
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,26 @@ std::vector<SoundShape> shapes() {
     for (int n = 1; n <= 2; ++n) {
         list.push_back({"bfall_Normal_Cloth" + std::to_string(n) + ".wav", 70.0 + 10 * n, 40.0, 260, 0.45, 0.7,
                         static_cast<std::uint32_t>(41 * n)});
+    }
+    // What a violent death does to a body, heard as it falls: a person's,
+    // a beast's and a machine's (the machine's blast and shock are the
+    // machine sounds').
+    struct Gore {
+        const char* name;
+        double high, low;
+        int milliseconds;
+        double noise;
+    };
+    const Gore gore[] = {{"HumanExplode", 120.0, 40.0, 700, 0.85},       {"HumanElectrify", 900.0, 700.0, 600, 0.5},
+                         {"HumanFire", 300.0, 200.0, 800, 0.9},          {"HumanMelt", 500.0, 120.0, 800, 0.6},
+                         {"HumanCutinhalf", 200.0, 90.0, 400, 0.7},      {"HumanBighole", 160.0, 70.0, 400, 0.75},
+                         {"HumanRiddled", 180.0, 120.0, 500, 0.8},       {"OvrLyMNSTExplode", 110.0, 35.0, 700, 0.85},
+                         {"OvrLyMNSTElectrify", 850.0, 650.0, 600, 0.5}, {"OvrLyMNSTFire", 280.0, 180.0, 800, 0.9},
+                         {"OvrLyMNSTMelt", 460.0, 110.0, 800, 0.6},      {"OvrLyRBTFire", 320.0, 220.0, 800, 0.9}};
+    for (std::size_t i = 0; i < std::size(gore); ++i) {
+        const Gore& g = gore[i];
+        list.push_back({std::string(g.name) + ".wav", g.high, g.low, g.milliseconds, 0.45, g.noise,
+                        static_cast<std::uint32_t>(211 + 13 * i)});
     }
     // The beasts' cries (their race's sound type): a fall and a hit, then a
     // death by each kind of blow (plain, violent, electric, fire, melting).
