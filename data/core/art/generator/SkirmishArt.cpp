@@ -526,9 +526,10 @@ Pose beastDead() {
     return p;
 }
 
-/// A pace: the legs move in diagonal pairs, the back bobs and the tail swings.
+/// A pace: the legs move in diagonal pairs, shorter than a fighter's strides,
+/// the back bobs and the tail swings.
 Pose beastStepping(Pose p, std::int32_t frame, float swing) {
-    const float s = std::sin(static_cast<float>(frame) * kTwoPi / 4.0f) * swing;
+    const float s = std::sin(static_cast<float>(frame) * kTwoPi / 4.0f) * (swing * 0.8f);
     p.footLeft.ahead += s;
     p.kneeLeft.ahead += s * 0.6f;
     p.handNear.ahead += s;
@@ -561,8 +562,8 @@ Pose beastBiting(Pose p, std::int32_t frame) {
     return p;
 }
 
-/// Sniffing: the head down to the ground in front.
-Pose beastSniffing(Pose p, float t) {
+/// Sniffing: the head down to the ground in front, wherever a hand would reach.
+Pose beastSniffing(Pose p, const Joint&, float t) {
     p.head = mix(p.head, Joint{p.head.ahead + 3.0f, p.head.right, 3.0f}, t);
     return p;
 }
@@ -575,6 +576,24 @@ Pose beastDodging(Pose p, float side, std::int32_t frame) {
     p.muzzle.right -= lean * 0.5f;
     return p;
 }
+
+/// The poses a figure's sequences are drawn from: a fighter's or a beast's.
+struct Moves {
+    Pose (*stand)();
+    Pose (*crouch)();
+    Pose (*prone)();
+    Pose (*dead)();
+    Pose (*step)(Pose, std::int32_t, float);
+    Pose (*crawl)(Pose, std::int32_t);
+    Pose (*fire)(Pose, std::int32_t);
+    Pose (*reach)(Pose, const Joint&, float);
+    Pose (*dodge)(Pose, float, std::int32_t);
+};
+
+constexpr Moves kFighterMoves = {standing, crouching, lyingProne, lyingDead, stepping,
+                                 crawling, firing,    reaching,   dodging};
+constexpr Moves kBeastMoves = {beastStanding, beastCrouching, beastLying,    beastDead,   beastStepping,
+                               beastCreeping, beastBiting,    beastSniffing, beastDodging};
 
 /// A beast's picture: its joints grown by its size, legs and tail behind
 /// the body where they are farther than it, the head over everything.
@@ -793,37 +812,24 @@ std::string figureSpriteBytes(const FigureLook& look) {
     sprite->setBoundingBox(8, look.boxHeight, 8);
     sprite->setFootPosition(Point(kFootX, kFootY));
     // A beast plays the fighter's sequences with poses of its own.
-    const bool beast = look.fourLegged;
-    const Pose stand = beast ? beastStanding() : standing();
+    const Moves& moves = look.fourLegged ? kBeastMoves : kFighterMoves;
+    const Pose stand = moves.stand();
     Pose breathing = stand;
     breathing.shoulder.up += 1.0f;
     breathing.head.up += 1.0f;
-    const Pose crouch = beast ? beastCrouching() : crouching();
-    const Pose prone = beast ? beastLying() : lyingProne();
-    const Pose dead = beast ? beastDead() : lyingDead();
-    const auto stepPose = [beast](const Pose& p, std::int32_t f, float swing) {
-        return beast ? beastStepping(p, f, swing * 0.8f) : stepping(p, f, swing);
-    };
-    const auto crawlPose = [beast](const Pose& p, std::int32_t f) {
-        return beast ? beastCreeping(p, f) : crawling(p, f);
-    };
-    const auto firePose = [beast](const Pose& p, std::int32_t f) { return beast ? beastBiting(p, f) : firing(p, f); };
-    const auto reachPose = [beast](const Pose& p, const Joint& to, float t) {
-        return beast ? beastSniffing(p, t) : reaching(p, to, t);
-    };
-    const auto dodgePose = [beast](const Pose& p, float side, std::int32_t f) {
-        return beast ? beastDodging(p, side, f) : dodging(p, side, f);
-    };
+    const Pose crouch = moves.crouch();
+    const Pose prone = moves.prone();
+    const Pose dead = moves.dead();
     const std::vector<std::vector<Pose>> animations = {
         {stand, breathing},
-        frames(4, [&](std::int32_t f) { return stepPose(stand, f, 7.0f); }),
+        frames(4, [&](std::int32_t f) { return moves.step(stand, f, 7.0f); }),
         {crouch},
-        frames(4, [&](std::int32_t f) { return stepPose(crouch, f, 4.0f); }),
+        frames(4, [&](std::int32_t f) { return moves.step(crouch, f, 4.0f); }),
         {prone},
-        frames(4, [&](std::int32_t f) { return crawlPose(prone, f); }),
-        frames(3, [&](std::int32_t f) { return firePose(stand, f); }),
-        frames(3, [&](std::int32_t f) { return firePose(crouch, f); }),
-        frames(3, [&](std::int32_t f) { return firePose(prone, f); }),
+        frames(4, [&](std::int32_t f) { return moves.crawl(prone, f); }),
+        frames(3, [&](std::int32_t f) { return moves.fire(stand, f); }),
+        frames(3, [&](std::int32_t f) { return moves.fire(crouch, f); }),
+        frames(3, [&](std::int32_t f) { return moves.fire(prone, f); }),
         frames(4,
                [&](std::int32_t f) {
                    Pose p = mix(stand, dead, static_cast<float>(f) / 3.0f);
@@ -832,29 +838,29 @@ std::string figureSpriteBytes(const FigureLook& look) {
                }),
         frames(3,
                [&](std::int32_t f) {
-                   return reachPose(stand, Joint{12, 3, 44}, static_cast<float>(f) / 2.0f);
+                   return moves.reach(stand, Joint{12, 3, 44}, static_cast<float>(f) / 2.0f);
                }),
         frames(3,
                [&](std::int32_t f) {
                    const float t = static_cast<float>(f) / 2.0f;
-                   return reachPose(mix(stand, crouch, t * 0.6f), Joint{13, 3, 4}, t);
+                   return moves.reach(mix(stand, crouch, t * 0.6f), Joint{13, 3, 4}, t);
                }),
         frames(3,
                [&](std::int32_t f) {
-                   return reachPose(crouch, Joint{14, 3, 3}, static_cast<float>(f) / 2.0f);
+                   return moves.reach(crouch, Joint{14, 3, 3}, static_cast<float>(f) / 2.0f);
                }),
         frames(3,
                [&](std::int32_t f) {
-                   return reachPose(prone, Joint{20, 4, 2}, static_cast<float>(f) / 2.0f);
+                   return moves.reach(prone, Joint{20, 4, 2}, static_cast<float>(f) / 2.0f);
                }),
         frames(3, [&](std::int32_t f) { return mix(stand, crouch, static_cast<float>(f) / 2.0f); }),
         frames(3, [&](std::int32_t f) { return mix(crouch, prone, static_cast<float>(f) / 2.0f); }),
-        frames(3, [&](std::int32_t f) { return dodgePose(stand, 1.0f, f); }),
-        frames(3, [&](std::int32_t f) { return dodgePose(stand, -1.0f, f); }),
-        frames(3, [&](std::int32_t f) { return dodgePose(crouch, 1.0f, f); }),
-        frames(3, [&](std::int32_t f) { return dodgePose(crouch, -1.0f, f); }),
-        frames(3, [&](std::int32_t f) { return dodgePose(prone, 1.0f, f); }),
-        frames(3, [&](std::int32_t f) { return dodgePose(prone, -1.0f, f); }),
+        frames(3, [&](std::int32_t f) { return moves.dodge(stand, 1.0f, f); }),
+        frames(3, [&](std::int32_t f) { return moves.dodge(stand, -1.0f, f); }),
+        frames(3, [&](std::int32_t f) { return moves.dodge(crouch, 1.0f, f); }),
+        frames(3, [&](std::int32_t f) { return moves.dodge(crouch, -1.0f, f); }),
+        frames(3, [&](std::int32_t f) { return moves.dodge(prone, 1.0f, f); }),
+        frames(3, [&](std::int32_t f) { return moves.dodge(prone, -1.0f, f); }),
     };
     const char* names[] = {"stand",        "walk",         "crouch",      "crouchwalk",  "prone",       "crawl",
                            "standfire",    "crouchfire",   "pronefire",   "death",       "reachhigh",   "reachlow",

@@ -221,7 +221,7 @@ bool fillWorld(World& world, std::int32_t index) {
 std::string missionBytes(World& world, std::int32_t index) {
     const CurrentWorld current(&world);
     if (!fillWorld(world, index)) return std::string();
-    return skirmishgen::worldFileBytes(world);
+    return skirmishgen::starterMissionBytes(world);
 }
 
 const char* landscapePath(std::int32_t index) {
@@ -262,7 +262,7 @@ bool fillLandscape(World& world, std::int32_t index) {
 std::string landscapeBytes(World& world, std::int32_t index) {
     const CurrentWorld current(&world);
     if (!fillLandscape(world, index)) return std::string();
-    return skirmishgen::worldFileBytes(world);
+    return skirmishgen::starterMissionBytes(world);
 }
 
 }  // namespace campaignmissiongen

@@ -108,7 +108,7 @@ std::string missionBytes(World& world) {
         player.info.team = static_cast<std::uint16_t>(i % 2 == 1 ? 1 : 2);
         player.setHuman();
     }
-    return skirmishgen::worldFileBytes(world);
+    return skirmishgen::starterMissionBytes(world);
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ bool fillWorld(World& world) {
 std::string missionBytes(World& world) {
     const CurrentWorld current(&world);
     if (!fillWorld(world)) return std::string();
-    return skirmishgen::worldFileBytes(world);
+    return skirmishgen::starterMissionBytes(world);
 }
 
 }  // namespace outpostgen

@@ -593,8 +593,7 @@ void setUpRangersAndRaiders(World& world, std::int32_t rangers, std::int32_t rai
     world.timers.start(String("game time"), 0, false);
 }
 
-std::string worldFileBytes(World& world) {
-    // Between battles every starter mission plays the starter data's quiet theme.
+std::string starterMissionBytes(World& world) {
     if (world.ambientMusic.empty()) world.ambientMusic = "calm";
     Ref<StringFile> file = makeRef<StringFile>();
     if (!world.writeWorldFile(file.get(), nullptr, nullptr, nullptr)) return std::string();
@@ -605,7 +604,7 @@ std::string worldFileBytes(World& world) {
 std::string missionBytes(World& world, const Options& options) {
     const CurrentWorld current(&world);
     if (!fillWorld(world, options)) return std::string();
-    return worldFileBytes(world);
+    return starterMissionBytes(world);
 }
 
 }  // namespace skirmishgen

@@ -105,8 +105,9 @@ void setUpPlayers(World& world, std::int32_t players);
 /// timer running.
 void setUpRangersAndRaiders(World& world, std::int32_t rangers, std::int32_t raiders);
 
-/// The World's mission file bytes as World::save writes them; empty on
-/// failure. A World without ambient music is given the starter theme's first.
-std::string worldFileBytes(World& world);
+/// The starter mission's file bytes as World::save writes them; empty on
+/// failure. Every starter mission plays the starter data's quiet theme
+/// between battles: a World that names no ambient music is given it first.
+std::string starterMissionBytes(World& world);
 
 }  // namespace skirmishgen

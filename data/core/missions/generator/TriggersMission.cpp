@@ -168,7 +168,7 @@ bool fillWorld(World& world, const Options& options) {
 std::string missionBytes(World& world, const Options& options) {
     const CurrentWorld current(&world);
     if (!fillWorld(world, options)) return std::string();
-    return skirmishgen::worldFileBytes(world);
+    return skirmishgen::starterMissionBytes(world);
 }
 
 }  // namespace triggersgen

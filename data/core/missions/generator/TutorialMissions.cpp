@@ -320,7 +320,7 @@ bool fillWorld(World& world, std::int32_t index) {
 std::string missionBytes(World& world, std::int32_t index) {
     const CurrentWorld current(&world);
     if (!fillWorld(world, index)) return std::string();
-    return skirmishgen::worldFileBytes(world);
+    return skirmishgen::starterMissionBytes(world);
 }
 
 }  // namespace tutorialgen

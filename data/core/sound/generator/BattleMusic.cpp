@@ -19,11 +19,14 @@
 namespace {
 
 using musicshapes::attack;
+using musicshapes::glidePhase;
 using musicshapes::leadNote;
 using musicshapes::Mix;
 using musicshapes::Noise;
 using musicshapes::noiseSamples;
 using musicshapes::noteHz;
+using musicshapes::oddHarmonics;
+using musicshapes::secondsOf;
 using soundshapes::kPi;
 using soundshapes::kRate;
 
@@ -92,17 +95,10 @@ const BattleTrack kTracks[] = {
 };
 // clang-format on
 
-/// The time of a note's frame, in seconds.
-double secondsOf(int frame) { return static_cast<double>(frame) / kRate; }
-
-double kick(double t) {
-    const double phase = 2 * kPi * (50.0 * t + 90.0 * (1.0 - std::exp(-t * 30.0)) / 30.0);
-    return std::sin(phase) * std::exp(-t * 12.0) * attack(t);
-}
+double kick(double t) { return std::sin(glidePhase(t, 50.0, 90.0, 30.0)) * std::exp(-t * 12.0) * attack(t); }
 
 double tom(double t, double hz) {
-    const double phase = 2 * kPi * (hz * t + hz * (1.0 - std::exp(-t * 20.0)) / 40.0);
-    return 0.7 * std::sin(phase) * std::exp(-t * 14.0) * attack(t);
+    return 0.7 * std::sin(glidePhase(t, hz, hz / 2.0, 20.0)) * std::exp(-t * 14.0) * attack(t);
 }
 
 /// A bass note an eighth long: a sine with its octave, released before the next.
@@ -113,12 +109,7 @@ double bassNote(double t, double hz, double length) {
 
 /// A chord tone of a sting: the lead's tone held, over a sine an octave down.
 double chordNote(double t, double hz, int harmonics) {
-    double s = 0.0;
-    for (int n = 0; n < harmonics; ++n) {
-        const int k = 2 * n + 1;
-        s += std::sin(2 * kPi * hz * k * t) / k;
-    }
-    return (s + 0.5 * std::sin(kPi * hz * t)) * std::exp(-t * 1.5) * attack(t);
+    return (oddHarmonics(t, hz, harmonics) + 0.5 * std::sin(kPi * hz * t)) * std::exp(-t * 1.5) * attack(t);
 }
 
 /// The steps of the two bars that take a kick: every other beat and the

@@ -81,17 +81,32 @@ private:
     bool ring_;
 };
 
+/// The time of a frame, in seconds.
+inline double secondsOf(int frame, int rate = soundshapes::kRate) { return static_cast<double>(frame) / rate; }
+
 /// A 5 ms rise, so no note clicks in.
 inline double attack(double t) { return std::min(1.0, t / 0.005); }
 
-/// A lead note: odd harmonics falling as 1/n, decaying.
-inline double leadNote(double t, double hz, int harmonics) {
+/// The phase at t of a tone that starts `span` hertz above `end` and glides
+/// down to it, the gap shrinking by e every 1/rate seconds: drums, thumps,
+/// zaps and whines.
+inline double glidePhase(double t, double end, double span, double rate) {
+    return 2 * kPi * (end * t + span * (1.0 - std::exp(-t * rate)) / rate);
+}
+
+/// Odd harmonics of a tone falling as 1/n: a sine for one, nearer a square for more.
+inline double oddHarmonics(double t, double hz, int harmonics) {
     double s = 0.0;
     for (int n = 0; n < harmonics; ++n) {
         const int k = 2 * n + 1;
         s += std::sin(2 * kPi * hz * k * t) / k;
     }
-    return s * std::exp(-t * 9.0) * attack(t);
+    return s;
+}
+
+/// A lead note: odd harmonics, decaying.
+inline double leadNote(double t, double hz, int harmonics) {
+    return oddHarmonics(t, hz, harmonics) * std::exp(-t * 9.0) * attack(t);
 }
 
 }  // namespace musicshapes

@@ -20,6 +20,7 @@
 namespace {
 
 using musicshapes::attack;
+using musicshapes::glidePhase;
 using musicshapes::Mix;
 using musicshapes::Noise;
 using musicshapes::noiseSamples;
@@ -70,7 +71,7 @@ const Theme kThemes[] = {
 };
 // clang-format on
 
-double secondsOf(int frame) { return static_cast<double>(frame) / kThemeRate; }
+double secondsOf(int frame) { return musicshapes::secondsOf(frame, kThemeRate); }
 
 /// A held chord tone: three sines a little apart, swelling in and fading at its end.
 double padTone(double t, double hz, double length) {
@@ -90,10 +91,7 @@ double melodyNote(double t, double hz) {
 double bassNote(double t, double hz) { return std::sin(2 * kPi * hz * t) * std::exp(-t * 3.0) * attack(t); }
 
 /// A soft low drum at each bar's start.
-double pulse(double t) {
-    const double phase = 2 * kPi * (58.0 * t + 30.0 * (1.0 - std::exp(-t * 18.0)) / 18.0);
-    return std::sin(phase) * std::exp(-t * 7.0) * attack(t);
-}
+double pulse(double t) { return std::sin(glidePhase(t, 58.0, 30.0, 18.0)) * std::exp(-t * 7.0) * attack(t); }
 
 std::vector<std::int16_t> themeOf(const Theme& theme) {
     const int beat = kThemeRate * 60 / theme.beatsPerMinute;

@@ -20,13 +20,13 @@
 namespace {
 
 using musicshapes::attack;
+using musicshapes::glidePhase;
 using musicshapes::Mix;
 using musicshapes::Noise;
 using musicshapes::noiseSamples;
+using musicshapes::secondsOf;
 using soundshapes::kPi;
 using soundshapes::kRate;
-
-double secondsOf(int frame) { return static_cast<double>(frame) / kRate; }
 
 /// A gun's report.
 struct Report {
@@ -44,8 +44,7 @@ void shot(Mix& mix, Noise& noise, int at, const Report& r) {
     const std::vector<double> hiss = noiseSamples(noise, static_cast<std::size_t>(frames) + 1);
     mix.add(at, frames, [&hiss, &r](int i) {
         const double t = secondsOf(i);
-        const double phase =
-            2 * kPi * (r.thumpLow * t + (r.thumpHigh - r.thumpLow) * (1.0 - std::exp(-t * 30.0)) / 30.0);
+        const double phase = glidePhase(t, r.thumpLow, r.thumpHigh - r.thumpLow, 30.0);
         const auto k = static_cast<std::size_t>(i);
         const double crack = r.crack * (hiss[k + 1] - 0.5 * hiss[k]) * std::exp(-t * r.crackDecay);
         const double tail = 0.25 * hiss[k] * std::exp(-t * 6.0) * (1.0 - std::exp(-t * 40.0));
@@ -70,8 +69,7 @@ std::vector<std::int16_t> zap(std::uint32_t seed) {
     const std::vector<double> hiss = noiseSamples(noise, static_cast<std::size_t>(frames));
     mix.add(0, frames, [&hiss](int i) {
         const double t = secondsOf(i);
-        const double phase =
-            2 * kPi * (300.0 * t + 1500.0 * (1.0 - std::exp(-t * 12.0)) / 12.0) + 0.8 * std::sin(2 * kPi * 35.0 * t);
+        const double phase = glidePhase(t, 300.0, 1500.0, 12.0) + 0.8 * std::sin(2 * kPi * 35.0 * t);
         return (std::sin(phase) + 0.15 * hiss[static_cast<std::size_t>(i)]) * std::exp(-t * 9.0) * attack(t);
     });
     return mix.finish(0.8, kRate / 50);
@@ -169,7 +167,7 @@ std::vector<std::int16_t> ricochet(double high, std::uint32_t seed) {
     const std::vector<double> hiss = noiseSamples(noise, static_cast<std::size_t>(frames));
     mix.add(0, frames, [&hiss, high](int i) {
         const double t = secondsOf(i);
-        const double phase = 2 * kPi * (high * 0.35 * t + high * 0.65 * (1.0 - std::exp(-t * 5.0)) / 5.0);
+        const double phase = glidePhase(t, high * 0.35, high * 0.65, 5.0);
         return (std::sin(phase) + 0.2 * hiss[static_cast<std::size_t>(i)]) * std::exp(-t * 7.0) * attack(t);
     });
     return mix.finish(0.5, kRate / 50);
@@ -184,7 +182,7 @@ std::vector<std::int16_t> blast(std::uint32_t seed) {
     mix.add(0, frames, [&noise, &low](int i) {
         const double t = secondsOf(i);
         low += 0.2 * (noise.next() - low);
-        const double phase = 2 * kPi * (30.0 * t + 50.0 * (1.0 - std::exp(-t * 8.0)) / 8.0);
+        const double phase = glidePhase(t, 30.0, 50.0, 8.0);
         return (std::sin(phase) * std::exp(-t * 4.0) + 1.5 * low * std::exp(-t * 3.0)) * attack(t);
     });
     return mix.finish(0.9, kRate / 20);
