@@ -244,7 +244,18 @@ inline bool operator<(const String& a, const String& b) { return a.c_str() != b.
 inline bool operator>(const String& a, const String& b) { return b < a; }
 inline bool operator<=(const String& a, const String& b) { return !(b < a); }
 inline bool operator>=(const String& a, const String& b) { return !(a < b); }
-bool operator==(const String& a, const char* b);
+/// Equality with a C text, whatever its length: reads the text no further than one past ours.
+bool equalsText(const String& a, const char* b);
+inline bool operator==(const String& a, const char* b) {
+    // A literal's length is known when the call is compiled: no walk over
+    // the text for it, and a fixed-size compare under case-sensitive mode.
+    if (__builtin_constant_p(b != nullptr) && b != nullptr && __builtin_constant_p(__builtin_strlen(b))) {
+        const std::size_t length = __builtin_strlen(b);
+        if (a.length() != length) return false;
+        if (String::caseSensitivity > 0) return length == 0 || std::memcmp(a.c_str(), b, length) == 0;
+    }
+    return equalsText(a, b);
+}
 inline bool operator!=(const String& a, const char* b) { return !(a == b); }
 inline bool operator==(const char* a, const String& b) { return b == a; }
 inline bool operator!=(const char* a, const String& b) { return !(b == a); }

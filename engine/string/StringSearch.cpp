@@ -113,7 +113,7 @@ int String::compareNoCase(const String& other) const {
     return r;
 }
 
-bool operator==(const String& a, const char* b) {
+bool equalsText(const String& a, const char* b) {
     if (b == nullptr || b[0] == '\0') return a.empty();
     const std::uint32_t length = a.length();
     // Unequal lengths never compare equal; the text's length is only read one past ours.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -112,6 +113,33 @@ String withNul(const char* head, const char* tail) {
     s.append(1, '\0');
     s.append(String(tail));
     return s;
+}
+
+TEST_F(StringCompareTest, equalityWithALiteralAgreesWithEqualityWithAnyText) {
+    // A literal's length is known where the call is compiled; a text in a
+    // buffer is measured. Both must answer alike in either case mode, with
+    // embedded NULs and with lengths that differ by one either way.
+    const struct {
+        String text;
+        bool sameCase;
+        bool folded;
+    } cases[] = {
+        {String("Driving"), true, true},    {String("driving"), false, true},       {String("Drivin"), false, false},
+        {String("Drivingg"), false, false}, {withNul("Dri", "ving"), false, false}, {String(), false, false},
+    };
+    for (const auto& c : cases) {
+        char buffer[16];
+        std::strcpy(buffer, "Driving");
+        const char* measured = buffer;
+        EXPECT_EQ(c.text == "Driving", c.sameCase) << c.text.c_str();
+        EXPECT_EQ(c.text == measured, c.sameCase) << c.text.c_str();
+        --String::caseSensitivity;
+        EXPECT_EQ(c.text == "Driving", c.folded) << c.text.c_str();
+        EXPECT_EQ(c.text == measured, c.folded) << c.text.c_str();
+        ++String::caseSensitivity;
+    }
+    EXPECT_TRUE(String() == "");
+    EXPECT_FALSE(String("x") == "");
 }
 
 TEST_F(StringCompareTest, equalityAgreesWithTheFullComparisonInBothCaseModes) {
