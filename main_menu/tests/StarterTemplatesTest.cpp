@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,7 +18,10 @@
 #include "engine/dictionary/Dictionary.h"
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/map/MapFileConstants.h"
+#include "engine/map/Tile.h"
 #include "engine/object/Ref.h"
+#include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "game/core/GameData.h"
 #include "game/core/Tables.h"
@@ -25,6 +29,7 @@
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/actor/ActorNames.h"
 #include "game/entity/collectable/Collectable.h"
 #include "game/entity/collectable/Weapon.h"
 #include "game/world/CurrentWorld.h"
@@ -88,7 +93,9 @@ TEST_F(StarterTemplatesTest, everyStarterWeaponSoundsItsAttacksAndReloads) {
         auto* weapon = dynamic_cast<Weapon*>(liveEntity(createEntityFromFile(String(path.c_str()), -1)));
         ASSERT_NE(weapon, nullptr);
         ++weapons;
-        if (!natural) ASSERT_NE(weapon->soundType, "None") << "its own attacks would sound as a fist's";
+        if (!natural) {
+            ASSERT_NE(weapon->soundType, "None") << "its own attacks would sound as a fist's";
+        }
         const auto has = [](const String& name) {
             return std::filesystem::exists(std::filesystem::path(QEL_STARTER_DATA) / "sound/game" /
                                            (std::string(name.c_str()) + ".wav"));
@@ -129,16 +136,28 @@ TEST_F(StarterTemplatesTest, everyVoiceOfTheStarterPeoplesAndBeastsCriesWhenHitA
                 const std::string voice = actor->getVoicePrefix().c_str();
                 SCOPED_TRACE(std::string(path) + ": " + voice);
                 ASSERT_FALSE(voice.empty());
-                for (const char* cry : {"Hit1", "Hit2", "Hit3", "Hit4", "Hit5", "Death1", "Death2", "Death3"}) {
+                for (const char* cry : {"Hit1", "Hit2", "Hit3", "Hit4", "Hit5"}) {
                     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(QEL_STARTER_DATA) / "sound/game" /
                                                         (voice + cry + ".wav")))
                         << cry;
                     ++heard;
                 }
+                // The last cry, by every way to die (no death type is a plain death).
+                for (const char* death :
+                     {"", "Explode", "Cutinhalf", "Electrify", "Melt", "Fire", "Riddled", "Bighole"}) {
+                    actor->deathType = String(death);
+                    for (const char* variant : {"1", "2", "3"}) {
+                        const std::string cry = std::string(actor->deathCryStem().c_str()) + variant;
+                        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(QEL_STARTER_DATA) / "sound/game" /
+                                                            (cry + ".wav")))
+                            << cry;
+                        ++heard;
+                    }
+                }
             }
         }
     }
-    EXPECT_EQ(heard, 3u * 2u * 8u * 8u);
+    EXPECT_EQ(heard, 3u * 2u * 8u * (5u + 8u * 3u));
     // A beast cries with its race's sound: when it falls, when hit, and a
     // death by each kind of blow.
     for (const char* path :
@@ -154,6 +173,60 @@ TEST_F(StarterTemplatesTest, everyVoiceOfTheStarterPeoplesAndBeastsCriesWhenHitA
                 << cry;
         }
     }
+}
+
+TEST_F(StarterTemplatesTest, everyStarterPersonIsHeardBareOrInEitherArmourOnEveryStarterFloor) {
+    // The materials of every floor tile of the tree.
+    std::set<int> floors;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(std::filesystem::path(QEL_STARTER_DATA) / "tiles")) {
+        if (entry.path().extension() != ".til") continue;
+        const std::string relative =
+            std::filesystem::relative(entry.path(), std::filesystem::path(QEL_STARTER_DATA)).generic_string();
+        Ref<File> file = fileManager().openRef(String(relative.c_str()), mapfile::kReadMode);
+        ASSERT_TRUE(file) << relative;
+        BIStream in(true, file.get());
+        Tile tile;
+        ASSERT_GE(tile.read(in), 0) << relative;
+        if (tile.kind == static_cast<std::uint8_t>(TileKind::Floor)) floors.insert(tile.material);
+    }
+    ASSERT_GE(floors.size(), 2u) << "stone and gravel";
+    const auto has = [](const String& stem, int variants) {
+        for (int n = 1; n <= variants; ++n) {
+            const std::string name = std::string(stem.c_str()) + std::to_string(n) + ".wav";
+            if (!std::filesystem::exists(std::filesystem::path(QEL_STARTER_DATA) / "sound/game" / name)) {
+                ADD_FAILURE() << name;
+                return false;
+            }
+        }
+        return true;
+    };
+    std::size_t bodies = 0;
+    for (const char* path :
+         {"entities/characters/Human.ent", "entities/characters/Sereth.ent", "entities/characters/Brakka.ent"}) {
+        for (const char* armour : {"", startertemplates::kVest, "entities/items/armour/metalArmour.ent"}) {
+            SCOPED_TRACE(std::string(path) + " in " + (*armour != '\0' ? armour : "nothing"));
+            auto* actor = dynamic_cast<Actor*>(liveEntity(createEntityFromFile(String(path), -1)));
+            ASSERT_NE(actor, nullptr);
+            if (*armour != '\0') {
+                Entity* worn = liveEntity(createEntityFromFile(String(armour), -1));
+                ASSERT_NE(worn, nullptr);
+                actor->equipment.edit()[2] = worn->getHandle();
+                ASSERT_NE(actor->getSoundMaterial(), "Flesh") << "the armour is what is heard";
+            }
+            for (const bool prone : {false, true}) {
+                if (prone) actor->posture = actornames::kProne;
+                ASSERT_EQ(actor->isProne(), prone);
+                for (const int floor : floors) has(actor->footstepSoundStem(floor), 4);
+            }
+            has(actor->bodyFallSoundStem(), 2);
+            const String material = actor->getSoundMaterial();
+            for (const char* hit : {"_bullet", "_bullet_Burst", "_shotgun"}) has(material + hit, 3);
+            has("rustle_" + material + "Rustle", 2);
+            ++bodies;
+        }
+    }
+    EXPECT_EQ(bodies, 9u);
 }
 
 TEST_F(StarterTemplatesTest, everyTemplateWritesBackToItsOwnBytes) {

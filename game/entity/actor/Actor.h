@@ -764,6 +764,13 @@ public:
     /// Race, sex and a number kept for life by the own index.
     String getVoicePrefix();
     String getWeightClass();
+    /// A humanoid's step on a floor of the tile material (stance, build,
+    /// armour, floor; a ladder while climbing), without the variant number.
+    String footstepSoundStem(std::int32_t floorMaterial);
+    /// A humanoid's body hitting the ground (build, armour), without the variant number.
+    String bodyFallSoundStem();
+    /// A humanoid's last cry for its death type, without the variant number.
+    String deathCryStem();
     // Called only by playSoundEvent and each other.
     void playAttackSound(std::int32_t code);
     void playFootstepSound(std::int32_t code);

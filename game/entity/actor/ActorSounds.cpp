@@ -334,25 +334,31 @@ void Actor::playFootstepSound(std::int32_t code) {
         if (code != kMoveStart) return;
         playAt(*this, weight + currentAction, kStepPreset, true, true);
     } else {
-        if (weight == "Light") weight = "Normal";
-        const String stance = isProne() ? "Prone" : "Stand";
-        const String material = getSoundMaterial();
-        String floor;
-        if (isClimbing()) {
-            floor = "Ladder";
-        } else {
-            static constexpr std::array<const char*, 6> kFloors = {"Stone", "Gravel", "Metal", "Wood", "Water", "Snow"};
-            const std::int32_t type = getFloorType();
-            floor = type >= 0 && type < 6 ? kFloors[static_cast<std::size_t>(type)] : "Gravel";
-        }
-        const String body = material == "Flesh" ? String() : material;
-        playAt(*this, stance + weight + body + floor + number(drawSoundVariant(SoundVariant::Footstep)), kStepPreset);
+        // Only a step on the ground asks the map what lies underneath.
+        const String stem = footstepSoundStem(isClimbing() ? -1 : getFloorType());
+        playAt(*this, stem + number(drawSoundVariant(SoundVariant::Footstep)), kStepPreset);
     }
     if (sneakLinkLive()) {
         actorSoundOutput().setVolume(entityVoiceKey(getHandle()), kSneakVolume);
     } else if (currentAction == kWalk || isClimbing()) {
         actorSoundOutput().setVolume(entityVoiceKey(getHandle()), kWalkVolume);
     }
+}
+
+String Actor::footstepSoundStem(std::int32_t floorMaterial) {
+    String weight = getWeightClass();
+    if (weight == "Light") weight = "Normal";
+    const String stance = isProne() ? "Prone" : "Stand";
+    const String material = getSoundMaterial();
+    String floor;
+    if (isClimbing()) {
+        floor = "Ladder";
+    } else {
+        static constexpr std::array<const char*, 6> kFloors = {"Stone", "Gravel", "Metal", "Wood", "Water", "Snow"};
+        floor = floorMaterial >= 0 && floorMaterial < 6 ? kFloors[static_cast<std::size_t>(floorMaterial)] : "Gravel";
+    }
+    const String body = material == "Flesh" ? String() : material;
+    return stance + weight + body + floor;
 }
 
 void Actor::playFallSound(std::int32_t code) {
@@ -424,10 +430,7 @@ void Actor::playDeathSound() {
     if (isBrainJar()) {
         name = "BrainDeath";
     } else if (isHumanoidRaceIndex(race)) {
-        String word = death;
-        if (death.empty()) word = "Death";
-        if (death == "Bighole") word = "Cutinhalf";
-        name = getVoicePrefix() + word + number(drawSoundVariant(SoundVariant::DeathVoice));
+        name = deathCryStem() + number(drawSoundVariant(SoundVariant::DeathVoice));
     } else {
         const char* cry = "2";
         if (death.empty()) cry = "1";
@@ -438,6 +441,13 @@ void Actor::playDeathSound() {
     }
     playAt(*this, name, kVoicePreset);
     stateSoundPending = 0;
+}
+
+String Actor::deathCryStem() {
+    String word = deathType;
+    if (deathType.empty()) word = "Death";
+    if (deathType == "Bighole") word = "Cutinhalf";
+    return getVoicePrefix() + word;
 }
 
 void Actor::playImpactSound() {
@@ -451,10 +461,13 @@ void Actor::playImpactSound() {
            false);
 }
 
-void Actor::playBodyFallSound() {
+String Actor::bodyFallSoundStem() {
     const String weight = getWeightClass() == "Heavy" ? "Heavy" : "Normal";
     String material = getSoundMaterial();
     if (material == "Flesh") material = "Cloth";
-    playAt(*this, "bfall_" + weight + "_" + material + number(drawSoundVariant(SoundVariant::BodyFall)), kBodyPreset,
-           false);
+    return "bfall_" + weight + "_" + material;
+}
+
+void Actor::playBodyFallSound() {
+    playAt(*this, bodyFallSoundStem() + number(drawSoundVariant(SoundVariant::BodyFall)), kBodyPreset, false);
 }

@@ -1,13 +1,16 @@
 // Writes the starter actor sounds as 16-bit mono PCM WAVs under sound/game/:
-// the footsteps of an unarmoured human on plain ground, the hit and death
-// cries of every human voice (eight men's, four women's), of the Brakka's
-// and the Sereth's two and of the beasts, the sounds of violent deaths, and
-// the body fall of an unarmoured human. Steps are short bursts of noise, voices gliding tones. With
-// --check, compares the files already in the folder with what it would write
-// and fails when any differs or is missing.
+// the footsteps of people standing and crawling, of normal and heavy build,
+// bare or in leather or metal armour, on stone, gravel, wood and metal; the
+// hit and death cries of every human voice (eight men's, four women's), of
+// the Brakka's and the Sereth's two and of the beasts, and each voice's
+// cries at a violent death; the sounds of violent deaths; and the body falls
+// of people bare or armoured. Steps are short bursts of noise, voices
+// gliding tones. With --check, compares the files already in the folder
+// with what it would write and fails when any differs or is missing.
 //
 //   make_actor_sounds <data folder>          writes <data folder>/sound/game/*.wav
 //   make_actor_sounds --check <data folder>  exit 0 when they are current
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -24,6 +27,54 @@ std::vector<SoundShape> shapes() {
     for (int n = 1; n <= 4; ++n) {
         list.push_back({"StandNormalGravel" + std::to_string(n) + ".wav", 90.0 + 15 * n, 60.0, 90, 0.40, 0.8,
                         static_cast<std::uint32_t>(11 * n)});
+    }
+    // Every other step: a floor gives the step its pitch and grain, a heavy
+    // build lowers and lengthens it, armour adds a creak or a clink, and a
+    // crawl is a long soft scuff.
+    struct Floor {
+        const char* name;
+        double pitch;
+        double noise;
+    };
+    const Floor floors[] = {
+        {"Stone", 190.0, 0.55}, {"Gravel", 90.0, 0.8}, {"Wood", 140.0, 0.45}, {"Metal", 420.0, 0.35}};
+    std::uint32_t stepSeed = 1000;
+    for (const char* stance : {"Stand", "Prone"}) {
+        const bool crawl = stance == std::string("Prone");
+        for (const char* weight : {"Normal", "Heavy"}) {
+            const bool heavy = weight == std::string("Heavy");
+            for (const char* body : {"", "Leath", "Metal"}) {
+                for (const Floor& floor : floors) {
+                    const std::string stem = std::string(stance) + weight + body + floor.name;
+                    if (stem == "StandNormalGravel") continue;
+                    for (int n = 1; n <= 4; ++n) {
+                        double high = floor.pitch + 15 * n;
+                        double low = floor.pitch * 0.66;
+                        int milliseconds = 90;
+                        double level = 0.40;
+                        double noise = floor.noise;
+                        if (heavy) {
+                            high *= 0.7;
+                            low *= 0.7;
+                            milliseconds += 30;
+                            level = 0.48;
+                        }
+                        if (body == std::string("Leath")) noise = std::min(0.95, noise + 0.1);
+                        if (body == std::string("Metal")) low = high * 1.4;
+                        if (crawl) {
+                            milliseconds = 2 * milliseconds + 40;
+                            level *= 0.6;
+                            noise = 0.9;
+                        }
+                        SoundShape step{
+                            stem + std::to_string(n) + ".wav", high, low, milliseconds, level, noise, stepSeed++};
+                        // A scuff is long and dull: half the rate keeps it small.
+                        if (crawl) step.rate = soundshapes::kRate / 2;
+                        list.push_back(step);
+                    }
+                }
+            }
+        }
     }
     for (int n = 1; n <= 5; ++n) {
         list.push_back({"NormalM1Hit" + std::to_string(n) + ".wav", 240.0 + 20 * n, 170.0, 220, 0.40, 0.15,
@@ -46,23 +97,65 @@ std::vector<SoundShape> shapes() {
         {"Normal", 'M', 8, 240.0}, {"Normal", 'F', 4, 380.0}, {"Brakka", 'M', 2, 150.0}, {"Sereth", 'M', 2, 320.0}};
     for (const Voice& voice : voices) {
         for (int v = 1; v <= voice.count; ++v) {
-            if (voice.type == std::string("Normal") && voice.sex == 'M' && v == 1) continue;
+            // The first man's hit and death cries are the ones made above.
+            const bool first = voice.type == std::string("Normal") && voice.sex == 'M' && v == 1;
             const std::string stem = std::string(voice.type) + voice.sex + std::to_string(v);
             const double pitch = voice.pitch * (1.0 + 0.06 * static_cast<double>(v - 1));
             const auto seed = static_cast<std::uint32_t>(101 * v + voice.sex + 7 * voice.count);
-            for (int n = 1; n <= 5; ++n) {
+            for (int n = 1; n <= 5 && !first; ++n) {
                 list.push_back({stem + "Hit" + std::to_string(n) + ".wav", pitch + 18 * n, pitch * 0.7, 180, 0.40, 0.15,
                                 seed + static_cast<std::uint32_t>(3 * n)});
             }
-            for (int n = 1; n <= 3; ++n) {
+            for (int n = 1; n <= 3 && !first; ++n) {
                 list.push_back({stem + "Death" + std::to_string(n) + ".wav", pitch * 1.05 + 12 * n, pitch * 0.38, 500,
                                 0.40, 0.10, seed + static_cast<std::uint32_t>(5 * n)});
+            }
+            // A violent death's cry: a scream for a blast, a shock, a burn or
+            // melting, a gasp for a body cut or riddled. At half the rate:
+            // sixteen voices cry six ways three times.
+            struct Cry {
+                const char* word;
+                double rise, fall;
+                int milliseconds;
+                double noise;
+            };
+            const Cry cries[] = {{"Explode", 1.3, 0.35, 380, 0.25},  {"Electrify", 1.5, 1.1, 380, 0.35},
+                                 {"Fire", 1.4, 0.6, 420, 0.3},       {"Melt", 1.2, 0.45, 420, 0.2},
+                                 {"Cutinhalf", 1.1, 0.4, 320, 0.15}, {"Riddled", 1.0, 0.5, 340, 0.2}};
+            for (std::size_t c = 0; c < std::size(cries); ++c) {
+                const Cry& cry = cries[c];
+                for (int n = 1; n <= 3; ++n) {
+                    SoundShape shape{stem + cry.word + std::to_string(n) + ".wav",
+                                     pitch * cry.rise + 10 * n,
+                                     pitch * cry.fall,
+                                     cry.milliseconds,
+                                     0.40,
+                                     cry.noise,
+                                     seed + static_cast<std::uint32_t>(500 + 7 * c + n)};
+                    shape.rate = soundshapes::kRate / 2;
+                    list.push_back(shape);
+                }
             }
         }
     }
     for (int n = 1; n <= 2; ++n) {
         list.push_back({"bfall_Normal_Cloth" + std::to_string(n) + ".wav", 70.0 + 10 * n, 40.0, 260, 0.45, 0.7,
                         static_cast<std::uint32_t>(41 * n)});
+    }
+    // An armoured or heavy body falls lower, with a creak or a clatter.
+    std::uint32_t fallSeed = 1900;
+    for (const char* weight : {"Normal", "Heavy"}) {
+        for (const char* material : {"Cloth", "Leath", "Metal"}) {
+            const std::string stem = std::string("bfall_") + weight + "_" + material;
+            if (stem == "bfall_Normal_Cloth") continue;
+            const double scale = weight == std::string("Heavy") ? 0.75 : 1.0;
+            const bool metal = material == std::string("Metal");
+            for (int n = 1; n <= 2; ++n) {
+                list.push_back({stem + std::to_string(n) + ".wav", (metal ? 260.0 : 70.0 + 10 * n) * scale,
+                                (metal ? 520.0 : 40.0) * scale, static_cast<int>(260 / scale), 0.45,
+                                material == std::string("Leath") ? 0.8 : 0.7, fallSeed++});
+            }
+        }
     }
     // What a violent death does to a body, heard as it falls: a person's,
     // a beast's and a machine's (the machine's blast and shock are the

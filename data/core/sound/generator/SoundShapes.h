@@ -30,6 +30,8 @@ struct SoundShape {
     /// 0 a pure tone, 1 pure noise.
     double noise = 0.0;
     std::uint32_t seed = 0;
+    /// Frames a second: long cries many of which lie in the tree take half.
+    int rate = kRate;
 };
 
 inline void put16(std::string& out, std::uint32_t v) {
@@ -63,8 +65,9 @@ inline std::string wavOfSamples(const std::vector<std::int16_t>& samples, int ra
 /// The WAV file of a shape; samples are rounded from double-precision sines
 /// and the noise comes from an integer generator, so the bytes never vary.
 inline std::string wavOf(const SoundShape& shape) {
-    const int frames = kRate * shape.milliseconds / 1000;
-    const int attack = kRate / 200;  // 5 ms
+    const int rate = shape.rate;
+    const int frames = rate * shape.milliseconds / 1000;
+    const int attack = rate / 200;  // 5 ms
     std::uint32_t seed = shape.seed;
     std::vector<std::int16_t> samples;
     samples.reserve(static_cast<std::size_t>(frames));
@@ -72,7 +75,7 @@ inline std::string wavOf(const SoundShape& shape) {
     for (int i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / frames;
         const double hz = shape.startHz + (shape.endHz - shape.startHz) * t;
-        phase += 2 * kPi * hz / kRate;
+        phase += 2 * kPi * hz / rate;
         seed = seed * 214013u + 2531011u;
         const double noise = static_cast<double>((seed >> 16) & 0x7FFF) / 16383.5 - 1.0;
         double envelope = (1 - t) * (1 - t);
@@ -80,7 +83,7 @@ inline std::string wavOf(const SoundShape& shape) {
         const double sample = (1 - shape.noise) * std::sin(phase) + shape.noise * noise;
         samples.push_back(static_cast<std::int16_t>(std::lround(sample * envelope * shape.level * 32767)));
     }
-    return wavOfSamples(samples);
+    return wavOfSamples(samples, rate);
 }
 
 inline std::string readFile(const std::filesystem::path& path) {

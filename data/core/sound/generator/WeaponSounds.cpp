@@ -3,8 +3,8 @@
 // mode's animation and "2" for an attack ("rifleSingle2.wav"; a knife stabs
 // whatever its mode, a thrown weapon is "Throw2", a natural weapon's blow
 // "NoneSingle2"), "Reload" and "OutofAmmo"; and what the shots do: hits on a
-// body, ricochets, a mine's, a grenade's and a tank shell's blast and the
-// rustle of gear.
+// body bare or in leather or metal armour, ricochets, a mine's, a grenade's
+// and a tank shell's blast and the rustle of gear.
 // Shots are a low thump under a crack of noise with a fading tail, bursts a
 // run of them; the laser a falling zap; blades and throws a swish.
 //
@@ -250,5 +250,24 @@ int main(int argc, char** argv) {
     add("bigExplode2", blast(73));
     add("rustle_FleshRustle1", swish(0.18, 0.3, 61));
     add("rustle_FleshRustle2", swish(0.22, 0.4, 67));
+    // Armour answers a hit with a duller slap (leather) or a harder one
+    // (metal), and rustles darker or brighter.
+    const struct {
+        const char* material;
+        double slap;
+        double brightness;
+    } armours[] = {{"Leath", 0.8, 0.1}, {"Metal", 1.3, 0.95}};
+    std::uint32_t seed = 300;
+    for (const auto& armour : armours) {
+        const std::string material = armour.material;
+        for (int n = 1; n <= 3; ++n) {
+            const std::string variant = std::to_string(n);
+            add(material + "_bullet" + variant, thuds(1, armour.slap, seed++));
+            add(material + "_bullet_Burst" + variant, thuds(3, armour.slap, seed++));
+            add(material + "_shotgun" + variant, thuds(1, armour.slap + 0.4, seed++));
+        }
+        add("rustle_" + material + "Rustle1", swish(0.18, armour.brightness, seed++));
+        add("rustle_" + material + "Rustle2", swish(0.22, armour.brightness, seed++));
+    }
     return soundshapes::writeOrCheck(argc, argv, "make_weapon_sounds", files, "sound/game");
 }

@@ -657,6 +657,13 @@ TEST_F(ActorSoundsTest, theStarterFootstepVoiceAndDeathPlay) {
     EXPECT_NE(std::string(soundManager().findVoice(own)->fileName.c_str()).find("Death"), std::string::npos);
     EXPECT_TRUE(soundManager().isPlaying(own));
 
+    // A violent death's cry, kept at half the rate, plays as well.
+    actor->deathType = String("Riddled");
+    actor->stateSoundPending = 1;
+    actor->playSoundEvent(0);
+    EXPECT_NE(std::string(soundManager().findVoice(own)->fileName.c_str()).find("Riddled"), std::string::npos);
+    EXPECT_TRUE(soundManager().isPlaying(own));
+
     soundManager().uninit();
     soundManager().setStartsForTests(false);
     soundCache().clear();
