@@ -12,6 +12,7 @@
 #include "engine/map/MapManager.h"
 #include "engine/map/Tile.h"
 #include "engine/map/TileData.h"
+#include "engine/render/Render.h"
 #include "engine/stream/BIStream.h"
 #include "engine/style/Style.h"
 #include "game/entity/Entity.h"
@@ -235,9 +236,14 @@ void WEditorMap::drawNorthMarker(DrawContext& context) {
     context.line(Point(3, 3), Point(43, 23), red, nullptr);
     context.line(Point(3, 3), Point(5, 12), red, nullptr);
     context.line(Point(3, 3), Point(12, 3), red, nullptr);
-    if (Style* drawStyle = style())
-        drawStyle->drawText(context, nullptr, ColorVector{1.0f, 0.0f, 0.0f}, Rect(24, 5, 100, 21), String("North"), 0,
-                            false);
+    // The label goes through the map's render: a hardware one draws it with
+    // its own font over the finished frame.
+    const ColorVector labelRed{1.0f, 0.0f, 0.0f};
+    if (Render* render = theWorld != nullptr ? theWorld->map.getRender() : nullptr) {
+        render->drawString(&context, style(), String("North"), Point(24, 5), &labelRed);
+    } else if (Style* drawStyle = style()) {
+        drawStyle->drawText(context, nullptr, labelRed, Rect(24, 5, 100, 21), String("North"), 0, false);
+    }
 }
 
 void WEditorMap::drawTileInfoPanel(DrawContext& context) {

@@ -12,6 +12,8 @@
 #include "engine/gui/tests/ControlFixture.h"
 #include "engine/image/Image32.h"
 #include "engine/map/MapManager.h"
+#include "engine/object/Ref.h"
+#include "engine/render/software/SoftwareRender.h"
 #include "game/world/World.h"
 
 namespace {
@@ -80,6 +82,41 @@ TEST_F(MapViewDrawTest, northMarkerShowsInTheTopLeftCornerWhereverTheMouseIs) {
         EXPECT_TRUE(reddish(pixel(Point(8, 3)))) << over;
         EXPECT_FALSE(reddish(pixel(Point(43, 3)))) << over;
     }
+}
+
+/// A software render that notes the texts it is asked to draw.
+class LabelRecordingRender : public SoftwareRender {
+public:
+    LabelRecordingRender() : SoftwareRender(nullptr, nullptr) {}
+    void drawString(DrawContext* context, Style* style, const String& text, const Point& at,
+                    const ColorVector* colour) override {
+        labels.push_back({std::string(text.c_str()), at, colour != nullptr ? *colour : ColorVector(), style});
+        SoftwareRender::drawString(context, style, text, at, colour);
+    }
+    struct Label {
+        std::string text;
+        Point at;
+        ColorVector colour;
+        Style* style;
+    };
+    std::vector<Label> labels;
+};
+
+TEST_F(MapViewDrawTest, theNorthLabelGoesThroughTheMapsRenderInTheViewsStyle) {
+    // A hardware render draws it with its own font over the frame; the view
+    // only hands it the text, the point and the colour.
+    const Ref<LabelRecordingRender> render = makeRef<LabelRecordingRender>();
+    theWorld->map.setRender(render.get());
+    paint();
+    theWorld->map.setRender(nullptr);
+    ASSERT_EQ(render->labels.size(), 1u);
+    const LabelRecordingRender::Label& label = render->labels.front();
+    EXPECT_EQ(label.text, "North");
+    EXPECT_EQ(label.at, Point(24, 5));
+    EXPECT_EQ(label.colour.r, 1.0f);
+    EXPECT_EQ(label.colour.g, 0.0f);
+    EXPECT_EQ(label.colour.b, 0.0f);
+    EXPECT_EQ(label.style, view()->style());
 }
 
 TEST_F(MapViewDrawTest, previewAndDragBoxShowOnlyWhileTheMouseIsOverTheView) {
