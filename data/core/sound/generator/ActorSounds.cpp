@@ -22,6 +22,14 @@ namespace {
 
 using soundshapes::SoundShape;
 
+/// A named glide with its noise: the sound's or its file name's stem, where it starts and ends.
+struct Glide {
+    const char* name;
+    double high, low;
+    int milliseconds;
+    double noise;
+};
+
 std::vector<SoundShape> shapes() {
     std::vector<SoundShape> list;
     for (int n = 1; n <= 4; ++n) {
@@ -113,21 +121,16 @@ std::vector<SoundShape> shapes() {
             // A violent death's cry: a scream for a blast, a shock, a burn or
             // melting, a gasp for a body cut or riddled. At half the rate:
             // sixteen voices cry six ways three times.
-            struct Cry {
-                const char* word;
-                double rise, fall;
-                int milliseconds;
-                double noise;
-            };
-            const Cry cries[] = {{"Explode", 1.3, 0.35, 380, 0.25},  {"Electrify", 1.5, 1.1, 380, 0.35},
-                                 {"Fire", 1.4, 0.6, 420, 0.3},       {"Melt", 1.2, 0.45, 420, 0.2},
-                                 {"Cutinhalf", 1.1, 0.4, 320, 0.15}, {"Riddled", 1.0, 0.5, 340, 0.2}};
+            // Their glide's ends are factors of the voice's pitch.
+            const Glide cries[] = {{"Explode", 1.3, 0.35, 380, 0.25},  {"Electrify", 1.5, 1.1, 380, 0.35},
+                                   {"Fire", 1.4, 0.6, 420, 0.3},       {"Melt", 1.2, 0.45, 420, 0.2},
+                                   {"Cutinhalf", 1.1, 0.4, 320, 0.15}, {"Riddled", 1.0, 0.5, 340, 0.2}};
             for (std::size_t c = 0; c < std::size(cries); ++c) {
-                const Cry& cry = cries[c];
+                const Glide& cry = cries[c];
                 for (int n = 1; n <= 3; ++n) {
-                    SoundShape shape{stem + cry.word + std::to_string(n) + ".wav",
-                                     pitch * cry.rise + 10 * n,
-                                     pitch * cry.fall,
+                    SoundShape shape{stem + cry.name + std::to_string(n) + ".wav",
+                                     pitch * cry.high + 10 * n,
+                                     pitch * cry.low,
                                      cry.milliseconds,
                                      0.40,
                                      cry.noise,
@@ -160,20 +163,14 @@ std::vector<SoundShape> shapes() {
     // What a violent death does to a body, heard as it falls: a person's,
     // a beast's and a machine's (the machine's blast and shock are the
     // machine sounds').
-    struct Gore {
-        const char* name;
-        double high, low;
-        int milliseconds;
-        double noise;
-    };
-    const Gore gore[] = {{"HumanExplode", 120.0, 40.0, 700, 0.85},       {"HumanElectrify", 900.0, 700.0, 600, 0.5},
-                         {"HumanFire", 300.0, 200.0, 800, 0.9},          {"HumanMelt", 500.0, 120.0, 800, 0.6},
-                         {"HumanCutinhalf", 200.0, 90.0, 400, 0.7},      {"HumanBighole", 160.0, 70.0, 400, 0.75},
-                         {"HumanRiddled", 180.0, 120.0, 500, 0.8},       {"OvrLyMNSTExplode", 110.0, 35.0, 700, 0.85},
-                         {"OvrLyMNSTElectrify", 850.0, 650.0, 600, 0.5}, {"OvrLyMNSTFire", 280.0, 180.0, 800, 0.9},
-                         {"OvrLyMNSTMelt", 460.0, 110.0, 800, 0.6},      {"OvrLyRBTFire", 320.0, 220.0, 800, 0.9}};
+    const Glide gore[] = {{"HumanExplode", 120.0, 40.0, 700, 0.85},       {"HumanElectrify", 900.0, 700.0, 600, 0.5},
+                          {"HumanFire", 300.0, 200.0, 800, 0.9},          {"HumanMelt", 500.0, 120.0, 800, 0.6},
+                          {"HumanCutinhalf", 200.0, 90.0, 400, 0.7},      {"HumanBighole", 160.0, 70.0, 400, 0.75},
+                          {"HumanRiddled", 180.0, 120.0, 500, 0.8},       {"OvrLyMNSTExplode", 110.0, 35.0, 700, 0.85},
+                          {"OvrLyMNSTElectrify", 850.0, 650.0, 600, 0.5}, {"OvrLyMNSTFire", 280.0, 180.0, 800, 0.9},
+                          {"OvrLyMNSTMelt", 460.0, 110.0, 800, 0.6},      {"OvrLyRBTFire", 320.0, 220.0, 800, 0.9}};
     for (std::size_t i = 0; i < std::size(gore); ++i) {
-        const Gore& g = gore[i];
+        const Glide& g = gore[i];
         list.push_back({std::string(g.name) + ".wav", g.high, g.low, g.milliseconds, 0.45, g.noise,
                         static_cast<std::uint32_t>(211 + 13 * i)});
     }
