@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,10 +17,8 @@
 #include "engine/dictionary/Dictionary.h"
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
-#include "engine/map/MapFileConstants.h"
 #include "engine/map/Tile.h"
 #include "engine/object/Ref.h"
-#include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "game/core/GameData.h"
 #include "game/core/Tables.h"
@@ -175,22 +172,11 @@ TEST_F(StarterTemplatesTest, everyVoiceOfTheStarterPeoplesAndBeastsCriesWhenHitA
     }
 }
 
-TEST_F(StarterTemplatesTest, everyStarterPersonIsHeardBareOrInEitherArmourOnEveryStarterFloor) {
-    // The materials of every floor tile of the tree.
-    std::set<int> floors;
-    for (const auto& entry :
-         std::filesystem::recursive_directory_iterator(std::filesystem::path(QEL_STARTER_DATA) / "tiles")) {
-        if (entry.path().extension() != ".til") continue;
-        const std::string relative =
-            std::filesystem::relative(entry.path(), std::filesystem::path(QEL_STARTER_DATA)).generic_string();
-        Ref<File> file = fileManager().openRef(String(relative.c_str()), mapfile::kReadMode);
-        ASSERT_TRUE(file) << relative;
-        BIStream in(true, file.get());
-        Tile tile;
-        ASSERT_GE(tile.read(in), 0) << relative;
-        if (tile.kind == static_cast<std::uint8_t>(TileKind::Floor)) floors.insert(tile.material);
-    }
-    ASSERT_GE(floors.size(), 2u) << "stone and gravel";
+TEST_F(StarterTemplatesTest, everyStarterPersonIsHeardBareOrInEitherArmourOnEveryFloorAndLadder) {
+    // Every floor material a tile can name (the tile editor offers them all).
+    std::vector<int> floors;
+    for (int material = 0; *tileMaterialName(material) != '\0'; ++material) floors.push_back(material);
+    ASSERT_EQ(floors.size(), 6u);
     const auto has = [](const String& stem, int variants) {
         for (int n = 1; n <= variants; ++n) {
             const std::string name = std::string(stem.c_str()) + std::to_string(n) + ".wav";
@@ -219,6 +205,13 @@ TEST_F(StarterTemplatesTest, everyStarterPersonIsHeardBareOrInEitherArmourOnEver
                 ASSERT_EQ(actor->isProne(), prone);
                 for (const int floor : floors) has(actor->footstepSoundStem(floor), 4);
             }
+            // Climbing, whatever lies underneath: the rungs.
+            actor->posture = actornames::kStand;
+            actor->currentAction = actornames::kClimb;
+            ASSERT_TRUE(actor->isClimbing());
+            ASSERT_FALSE(actor->isProne());
+            has(actor->footstepSoundStem(-1), 4);
+            actor->currentAction = actornames::kStand;
             has(actor->bodyFallSoundStem(), 2);
             const String material = actor->getSoundMaterial();
             for (const char* hit : {"_bullet", "_bullet_Burst", "_shotgun"}) has(material + hit, 3);

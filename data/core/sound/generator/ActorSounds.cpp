@@ -1,11 +1,11 @@
 // Writes the starter actor sounds as 16-bit mono PCM WAVs under sound/game/:
 // the footsteps of people standing and crawling, of normal and heavy build,
-// bare or in leather or metal armour, on stone, gravel, wood and metal; the
-// hit and death cries of every human voice (eight men's, four women's), of
-// the Brakka's and the Sereth's two and of the beasts, and each voice's
-// cries at a violent death; the sounds of violent deaths; and the body falls
-// of people bare or armoured. Steps are short bursts of noise, voices
-// gliding tones. With --check, compares the files already in the folder
+// bare or in leather or metal armour, on every floor material and on a
+// ladder's rungs; the hit and death cries of every human voice (eight men's,
+// four women's), of the Brakka's and the Sereth's two and of the beasts, and
+// each voice's cries at a violent death; the sounds of violent deaths; and
+// the body falls of people bare or armoured. Steps are short bursts of
+// noise, voices gliding tones. With --check, compares the files already in the folder
 // with what it would write and fails when any differs or is missing.
 //
 //   make_actor_sounds <data folder>          writes <data folder>/sound/game/*.wav
@@ -46,42 +46,58 @@ std::vector<SoundShape> shapes() {
     };
     const Floor floors[] = {
         {"Stone", 190.0, 0.55}, {"Gravel", 90.0, 0.8}, {"Wood", 140.0, 0.45}, {"Metal", 420.0, 0.35}};
+    // Four variants of one stance, build, armour and floor.
+    const auto addSteps = [&list](const std::string& stance, const std::string& weight, const std::string& body,
+                                  const Floor& floor, std::uint32_t& seed) {
+        const bool crawl = stance == "Prone";
+        const bool heavy = weight == "Heavy";
+        const std::string stem = stance + weight + body + floor.name;
+        for (int n = 1; n <= 4; ++n) {
+            double high = floor.pitch + 15 * n;
+            double low = floor.pitch * 0.66;
+            int milliseconds = 90;
+            double level = 0.40;
+            double noise = floor.noise;
+            if (heavy) {
+                high *= 0.7;
+                low *= 0.7;
+                milliseconds += 30;
+                level = 0.48;
+            }
+            if (body == "Leath") noise = std::min(0.95, noise + 0.1);
+            if (body == "Metal") low = high * 1.4;
+            if (crawl) {
+                milliseconds = 2 * milliseconds + 40;
+                level *= 0.6;
+                noise = 0.9;
+            }
+            SoundShape step{stem + std::to_string(n) + ".wav", high, low, milliseconds, level, noise, seed++};
+            // A scuff is long and dull: half the rate keeps it small.
+            if (crawl) step.rate = soundshapes::kRate / 2;
+            list.push_back(step);
+        }
+    };
     std::uint32_t stepSeed = 1000;
     for (const char* stance : {"Stand", "Prone"}) {
-        const bool crawl = stance == std::string("Prone");
         for (const char* weight : {"Normal", "Heavy"}) {
-            const bool heavy = weight == std::string("Heavy");
             for (const char* body : {"", "Leath", "Metal"}) {
                 for (const Floor& floor : floors) {
-                    const std::string stem = std::string(stance) + weight + body + floor.name;
-                    if (stem == "StandNormalGravel") continue;
-                    for (int n = 1; n <= 4; ++n) {
-                        double high = floor.pitch + 15 * n;
-                        double low = floor.pitch * 0.66;
-                        int milliseconds = 90;
-                        double level = 0.40;
-                        double noise = floor.noise;
-                        if (heavy) {
-                            high *= 0.7;
-                            low *= 0.7;
-                            milliseconds += 30;
-                            level = 0.48;
-                        }
-                        if (body == std::string("Leath")) noise = std::min(0.95, noise + 0.1);
-                        if (body == std::string("Metal")) low = high * 1.4;
-                        if (crawl) {
-                            milliseconds = 2 * milliseconds + 40;
-                            level *= 0.6;
-                            noise = 0.9;
-                        }
-                        SoundShape step{
-                            stem + std::to_string(n) + ".wav", high, low, milliseconds, level, noise, stepSeed++};
-                        // A scuff is long and dull: half the rate keeps it small.
-                        if (crawl) step.rate = soundshapes::kRate / 2;
-                        list.push_back(step);
-                    }
+                    if (std::string(stance) + weight + body + floor.name == "StandNormalGravel") continue;
+                    addSteps(stance, weight, body, floor, stepSeed);
                 }
             }
+        }
+    }
+    // Wading, snow underfoot, and the rungs of a ladder (climbed standing).
+    const Floor softFloors[] = {{"Water", 110.0, 0.92}, {"Snow", 70.0, 0.95}};
+    std::uint32_t softSeed = 3000;
+    std::uint32_t ladderSeed = 4000;
+    for (const char* weight : {"Normal", "Heavy"}) {
+        for (const char* body : {"", "Leath", "Metal"}) {
+            for (const char* stance : {"Stand", "Prone"}) {
+                for (const Floor& floor : softFloors) addSteps(stance, weight, body, floor, softSeed);
+            }
+            addSteps("Stand", weight, body, Floor{"Ladder", 330.0, 0.3}, ladderSeed);
         }
     }
     for (int n = 1; n <= 5; ++n) {
