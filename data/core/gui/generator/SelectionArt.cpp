@@ -10,6 +10,7 @@
 //
 //   make_selection_art <data folder>          writes the files
 //   make_selection_art --check <data folder>  exit 0 when they are current
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -115,15 +116,14 @@ ColourCanvas arrowButton(bool left, bool down) {
 }
 
 /// A face over shoulders on the race's ground, varied by the name's number.
-ColourCanvas face(int width, int height, Color skin, Color ground, int variant) {
+ColourCanvas face(int width, int height, Color skin, Color ground, int variant, int cx) {
     ColourCanvas c(width, height, ground);
     for (int y = 0; y < height; y += 6)
         c.fill(0, y, width, y + 2, rgb(ground.r / 2 + 10, ground.g / 2 + 10, ground.b / 2 + 10));
-    const int cx = width / 2;
     const int headRy = height / 4;
     const int headRx = headRy * 3 / 4;
     const Color cloth = rgb(40 + 30 * variant, 60, 80 - 10 * variant);
-    c.ellipse(cx, height - height / 8, width * 2 / 5, height / 4, cloth);
+    c.ellipse(cx, height - height / 8, std::min(width * 2 / 5, cx * 9 / 10), height / 4, cloth);
     c.ellipse(cx, height / 2 - height / 10, headRx, headRy, skin);
     const Color hair = rgb(60 + 50 * (variant % 3), 40 + 20 * variant, 30);
     c.ellipse(cx, height / 2 - height / 10 - headRy * 3 / 4, headRx, headRy / 3, hair);
@@ -134,6 +134,14 @@ ColourCanvas face(int width, int height, Color skin, Color ground, int variant) 
     c.fill(0, height - 1, width, height, kSelectionDark);
     return c;
 }
+
+/// A portrait for the squad's small pictures: the figure in the middle.
+ColourCanvas smallFace(Color skin, Color ground, int variant) { return face(75, 100, skin, ground, variant, 75 / 2); }
+
+/// The character selection's big picture: the selection writes the
+/// character's name and statistics over its right half, so the figure
+/// stands in the left half.
+ColourCanvas bigFace(Color skin, Color ground, int variant) { return face(425, 300, skin, ground, variant, 115); }
 
 std::vector<starter::Output> selectionOutputs() {
     std::vector<starter::Output> files = {
@@ -163,18 +171,16 @@ std::vector<starter::Output> selectionOutputs() {
         for (const std::string& name : race.names) {
             list += name + "\n";
             files.push_back(
-                {"gui/char/" + name + ".zar", starter::zarBytes(face(75, 100, race.skin, race.ground, variant))});
+                {"gui/char/" + name + ".zar", starter::zarBytes(smallFace(race.skin, race.ground, variant))});
             files.push_back(
-                {"gui/char/big/" + name + ".zar", starter::zarBytes(face(425, 300, race.skin, race.ground, variant))});
+                {"gui/char/big/" + name + ".zar", starter::zarBytes(bigFace(race.skin, race.ground, variant))});
             ++variant;
         }
         files.push_back({race.file, list});
     }
     // The starter campaign's premade characters, by their "Display Name".
-    files.push_back(
-        {"gui/char/big/Human.zar", starter::zarBytes(face(425, 300, rgb(200, 156, 120), rgb(70, 90, 60), 0))});
-    files.push_back(
-        {"gui/char/big/Sereth.zar", starter::zarBytes(face(425, 300, rgb(150, 160, 140), rgb(60, 50, 60), 1))});
+    files.push_back({"gui/char/big/Human.zar", starter::zarBytes(bigFace(rgb(200, 156, 120), rgb(70, 90, 60), 0))});
+    files.push_back({"gui/char/big/Sereth.zar", starter::zarBytes(bigFace(rgb(150, 160, 140), rgb(60, 50, 60), 1))});
     return files;
 }
 
