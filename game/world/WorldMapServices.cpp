@@ -14,8 +14,11 @@ std::int32_t WorldMapServices::isVisibleToPlayer(const Player* viewer, const std
         Entity* source = handle.resolve();
         if (source != theWorld->getNullEntity()) sources.push_back(source);
     }
+    // The map knows an entity by its slot alone: the slot's own serial names
+    // it, also when the slot held another entity before.
+    const EntityHandle target = theWorld->handleOfSlot(entity.index);
     // The map draws corpses it has seen: the living test belongs to the minimap and the triggers.
-    return theWorld->isVisibleToPlayer(const_cast<Player*>(viewer), sources, entity, false);
+    return theWorld->isVisibleToPlayer(const_cast<Player*>(viewer), sources, target, false);
 }
 
 std::int32_t WorldMapServices::tickCounter() const { return theWorld != nullptr ? theWorld->tickCount : 0; }

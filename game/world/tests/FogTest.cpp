@@ -5,6 +5,7 @@
 #include "common/CommandLine.h"
 #include "engine/map/tests/MapTestScene.h"
 #include "game/world/World.h"
+#include "game/world/WorldMapServices.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
 
@@ -63,6 +64,23 @@ TEST_F(FogTest, aFadingEntityIsInvisibleEvenToItsOwnHumanPlayer) {
     startState().revealAll = true;
     EXPECT_EQ(world->isVisibleToPlayer(&world->players[1], {}, enemy->getHandle(), false), 1);
     startState().revealAll = false;
+}
+
+TEST_F(FogTest, theMapSeesAnOwnMemberInASlotThatHeldAnotherEntityBefore) {
+    // The map asks by slot alone; an entity made in a freed slot has a new
+    // serial, and its own player must still see it drawn.
+    const std::uint16_t slot = enemy->tileId;
+    enemy->remove();
+    world->flushDeletedEntities();
+    TestUnit* member = nullptr;
+    for (int tries = 0; tries < 64 && (member == nullptr || member->tileId != slot); ++tries)
+        member = add(1, Vector3(40.0f, 0.0f, 40.0f));
+    ASSERT_EQ(member->tileId, slot);
+    ASSERT_NE(member->getHandle().serial, 0) << "the slot was used before";
+    WorldMapServices services;
+    EXPECT_EQ(services.isVisibleToPlayer(&world->players[1], {}, EntityHandle{member->tileId}), 1);
+    EXPECT_EQ(services.isVisibleToPlayer(&world->players[2], {}, EntityHandle{member->tileId}), 0)
+        << "another side without eyes on it";
 }
 
 TEST_F(FogTest, sightLineSeesSenseCloseGivesTwoAndAWallHides) {
