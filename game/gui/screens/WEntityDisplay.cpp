@@ -345,9 +345,11 @@ void WEntityStatDisplay::draw(DrawContext& context) {
     line.format("%s %d", sheetText("equipMenu_AC").c_str(), static_cast<int>(shown.armorClass));
     at(19, 163, line);
     for (std::int32_t i = 0; i < StatReadout::kDamageTypes; ++i) {
-        at(30, 173 + 10 * i, Language::gameTexts.Find(String(kSheetDamageKeys[i])));
+        const String label = Language::gameTexts.Find(String(kSheetDamageKeys[i]));
+        at(30, 173 + 10 * i, label);
         line.format("%d/%d%%", static_cast<int>(shown.protection[static_cast<std::size_t>(2 * i)]),
                     static_cast<int>(shown.protection[static_cast<std::size_t>(2 * i + 1)]));
-        at(80, 173 + 10 * i, line);
+        // A name longer than its column pushes its value right rather than under it.
+        at(std::max(80, 30 + font->textSize(label).x + 4), 173 + 10 * i, line);
     }
 }

@@ -363,6 +363,21 @@ TEST_F(EntityReadoutTest, theSheetShowsHitPointsRightAlignedAndTheHandsWeaponAnd
     EXPECT_EQ(textAt(drawn, Point(3, 106)), "HP");
     EXPECT_EQ(textAt(drawn, Point(99, 24)), "ST");
     EXPECT_EQ(textAt(drawn, Point(30, 173)), "Normal");
+    EXPECT_EQ(textAt(drawn, Point(80, 173)), "0/0%") << "a short name leaves its value in the column";
+}
+
+TEST_F(EntityReadoutTest, aDamageNameLongerThanItsColumnPushesItsValueRight) {
+    Language::gameTexts.insert(String("damage_explode"), String("Explosive"));
+    ReadoutCharacter* ada = character();
+    ada->attributes.derived[Derived::ExplodeThresh] = 4;
+    ada->attributes.derived[Derived::ExplodeResist] = 25;
+    auto* sheet = new WEntityStatDisplay(&manager, Rect(0, 0, 148, 234));
+    sheet->entity = ada->getHandle();
+    sheet->tick();
+    const std::vector<FakeFont::Drawn> drawn = drawSheet(*sheet);
+    // The fourth row: its name ends at 30 + 9 characters.
+    EXPECT_EQ(textAt(drawn, Point(30, 203)), "Explosive");
+    EXPECT_EQ(textAt(drawn, Point(30 + 9 * FakeFont::kWidth + 4, 203)), "4/25%");
 }
 
 TEST_F(EntityReadoutTest, theSheetRedrawsOnlyWhenSomethingItShowsChanged) {
