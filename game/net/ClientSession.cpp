@@ -7,6 +7,7 @@
 
 #include "campaign/Campaign.h"
 #include "common/DiscLocator.h"
+#include "common/FrontEndState.h"
 #include "common/MissionOutcome.h"
 #include "common/Options.h"
 #include "engine/exception/Exception.h"
@@ -136,6 +137,9 @@ void Client::playCampaign() {
             campaignMission = false;
         }
         soundManager().stopMusic(true);
+        // A saved game chosen in the mission is the front end's to load: the
+        // campaign must not enter a mission again meanwhile.
+        if (!frontEndState().pendingLoadPath.empty()) break;
     } while (!closing_ && (!campaignLoopCheck() || campaign->missionKind == 0));
     soundManager().setMenuMusic(true);
     if (campaign != nullptr) campaign->clear();

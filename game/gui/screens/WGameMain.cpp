@@ -56,6 +56,14 @@
 
 namespace {
 
+/// The save and load screens open as the game window's children: beside it,
+/// on the front end's root, they would replace it (the root holds one screen
+/// at a time) and end the game they were to save.
+WSaveLoad* overGame(WSaveLoad* screen) {
+    screen->centreInParent();
+    return screen;
+}
+
 WGameMain*& currentGameMain() {
     static WGameMain* window = nullptr;
     return window;
@@ -344,7 +352,7 @@ void WGameMain::askQuit() {
     pause.set(true);
     const auto& ask = quitQuestion();
     const std::int32_t answer =
-        ask ? ask(parent()) : qelMessageBox(parent(), interfaceTextOf("menu_quit"), kYesNo, Point(0, -64));
+        ask ? ask(this) : qelMessageBox(this, interfaceTextOf("menu_quit"), kYesNo, Point(0, -64));
     if (answer == kYes) openTitleMenu();
     pause.set(false);
     windowId = kGameView;
@@ -358,12 +366,12 @@ void WGameMain::openSaveScreen() {
         qelErrorBox(this, interfaceTextOf("toughguyError"));
         return;
     }
-    runSaveLoadScreen(*new WSaveLoad(parent(), true, worldView, nullptr, &client));
+    runSaveLoadScreen(*overGame(new WSaveLoad(this, true, worldView, nullptr, &client)));
 }
 
 void WGameMain::openLoadScreen() {
     if (theWorld == nullptr || theWorld->multiplayer != 0) return;
-    auto* screen = new WSaveLoad(parent(), false, nullptr, nullptr, &client);
+    auto* screen = overGame(new WSaveLoad(this, false, nullptr, nullptr, &client));
     if (runSaveLoadScreen(*screen) != WSaveLoad::kResultOk) return;
     frontEndState().pendingLoadPath = screen->path;
     tryClose(16);

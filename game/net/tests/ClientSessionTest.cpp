@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/DiscLocator.h"
+#include "common/FrontEndState.h"
 #include "common/MissionOutcome.h"
 #include "engine/exception/Exception.h"
 #include "engine/filemanager/FileManager.h"
@@ -227,6 +228,21 @@ TEST_F(ClientSessionTest, aCampaignMissionRunsUntilTheLoopCheckStaysSet) {
     client.start(Client::CampaignMode);
     EXPECT_EQ(shown(), (Names{"WCampaignWindow", "WDummyGameSetup", "WGameMain", "WCampaignWindow"}));
     EXPECT_FALSE(client.campaignMission);
+}
+
+TEST_F(ClientSessionTest, aSavedGameChosenInACampaignMissionEndsTheLoopForTheFrontEndToLoad) {
+    // Left on its own the loop would turn again, to the world map or into the
+    // mission anew, while the front end waits to load the save.
+    worldtest::CampaignScope scope;
+    scope.campaign.missionKind = MissionKindNone;
+    StandInScreen::script("WCampaignWindow", kOk, [&scope] { scope.campaign.currentMissionFile = ""; });
+    StandInScreen::script("WDummyGameSetup", kOk);
+    StandInScreen::script("WGameMain", kCancel, [] { frontEndState().pendingLoadPath = "/c:/user/save/chosen.sav"; });
+    StandInScreen::script("WCampaignWindow", kCancel);
+    client.start(Client::CampaignMode);
+    EXPECT_EQ(shown(), (Names{"WCampaignWindow", "WDummyGameSetup", "WGameMain"}));
+    EXPECT_STREQ(frontEndState().pendingLoadPath.c_str(), "/c:/user/save/chosen.sav") << "left for the front end";
+    frontEndState().pendingLoadPath = String();
 }
 
 TEST_F(ClientSessionTest, aCampaignMissionAsksForTheDiscItsKeyNames) {

@@ -45,13 +45,16 @@ protected:
         }
         return true;
     }
-    /// Closes the first window of the kind on the manager; false when none is open.
+    /// Closes the first window of the kind on the manager or over the game
+    /// window; false when none is open.
     template <class Kind>
     bool closeOpen() {
-        for (WWindow* child = manager.firstChild(); child != nullptr; child = child->next()) {
-            if (dynamic_cast<Kind*>(child) == nullptr) continue;
-            delete child;
-            return true;
+        for (WWindow* holder : {static_cast<WWindow*>(&manager), static_cast<WWindow*>(main)}) {
+            for (WWindow* child = holder->firstChild(); child != nullptr; child = child->next()) {
+                if (dynamic_cast<Kind*>(child) == nullptr) continue;
+                delete child;
+                return true;
+            }
         }
         return false;
     }

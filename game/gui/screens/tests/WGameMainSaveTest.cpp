@@ -30,16 +30,12 @@ protected:
         Language::interfaceTexts.insert(String("saveLoad_newDescription"), String("New Saved Game"));
     }
     ~GameMainSaveTest() override {
-        for (WWindow* child = manager.firstChild(); child != nullptr;) {
-            WWindow* next = child->next();
-            if (dynamic_cast<WSaveLoad*>(child) != nullptr) delete child;
-            child = next;
-        }
         Language::interfaceTexts.clear();
         FilterManager::resetForTests();
     }
+    /// The screen over the game window.
     WSaveLoad* openScreen() const {
-        for (WWindow* child = manager.firstChild(); child != nullptr; child = child->next())
+        for (WWindow* child = main->firstChild(); child != nullptr; child = child->next())
             if (auto* screen = dynamic_cast<WSaveLoad*>(child)) return screen;
         return nullptr;
     }

@@ -46,11 +46,6 @@ protected:
         WGameMenu::loadQuestion() = nullptr;
         WGameMain::saveLoadRun() = nullptr;
         theCampaign = previousCampaign;
-        for (WWindow* child = manager.firstChild(); child != nullptr;) {
-            WWindow* next = child->next();
-            if (dynamic_cast<WSaveLoad*>(child) != nullptr) delete child;
-            child = next;
-        }
         frontEndState().pendingLoadPath = String();
         FilterManager::resetForTests();
     }
@@ -125,6 +120,51 @@ TEST_F(GameMenuTest, savePressedInToughGuyModeOutsideABunkerShowsTheErrorAndOpen
     EXPECT_EQ(screens, std::vector<std::string>{"save"});
     EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameMenu) << "the save screen returns to the menu";
     Language::interfaceTexts.clear();
+}
+
+/// A root that shows one screen at a time, as the front end's does: a new
+/// child closes the one it holds.
+class OneScreenRoot : public WWindow {
+public:
+    explicit OneScreenRoot(WWindow* parent) : WWindow(parent, Rect(0, 0, 800, 600)) {}
+    void addChild(WWindow* child, bool atBottom) override {
+        if (WWindow* old = firstChild()) old->close(16);
+        WWindow::addChild(child, atBottom);
+    }
+};
+
+TEST_F(GameMenuTest, savingOrAskingToQuitOnTheFrontEndsRootLeavesTheGameRunning) {
+    // The game window is the front end's one screen; what it opens over itself
+    // must not take its place, or a save would end the game it saved.
+    delete main;
+    auto* root = new OneScreenRoot(&manager);
+    main = new WGameMain(root, client);
+    std::vector<WWindow*> parents;
+    WGameMain::saveLoadRun() = [&parents](WSaveLoad& screen) {
+        parents.push_back(screen.parent());
+        screen.close(WSaveLoad::kResultOk);
+        return WSaveLoad::kResultOk;
+    };
+    WGameMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    press(menu->saveButton, &WGameMenu::onSaveGame, *menu);
+    ASSERT_EQ(parents.size(), 1u);
+    EXPECT_EQ(parents.front(), main) << "the save screen lies over the game";
+    EXPECT_FALSE(main->hasState(WWindow::kDeletePending)) << "the game goes on after a save";
+    WWindow* asked = nullptr;
+    WGameMain::quitQuestion() = [&asked](WWindow* parent) {
+        asked = parent;
+        return 2;
+    };
+    menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    press(menu->exitButton, &WGameMenu::onExit, *menu);
+    EXPECT_EQ(asked, main) << "the question lies over the game";
+    EXPECT_FALSE(main->hasState(WWindow::kDeletePending)) << "a no keeps the game";
+    manager.flushDeletes();
+    delete main;
+    main = nullptr;
+    delete root;
 }
 
 TEST_F(GameMenuTest, loadAsksFirstAndOnlyAnAcceptedLoadScreenLeavesTheMission) {
