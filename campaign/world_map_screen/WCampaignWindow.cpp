@@ -290,11 +290,16 @@ void WCampaignWindow::openSaveScreen() {
         qelErrorBox(this, campaignInterfaceText("toughguyError"));
         return;
     }
-    (new WSaveLoad(parent(), true, nullptr, worldView_, &client_))->execute();
+    // Over this window: beside it, on the front end's root (one screen at a
+    // time), the screen would replace the world map it was to save.
+    auto* screen = new WSaveLoad(this, true, nullptr, worldView_, &client_);
+    screen->centreInParent();
+    screen->execute();
 }
 
 void WCampaignWindow::openLoadScreen() {
-    auto* screen = new WSaveLoad(parent(), false, nullptr, nullptr, &client_);
+    auto* screen = new WSaveLoad(this, false, nullptr, nullptr, &client_);
+    screen->centreInParent();
     if (screen->execute() != WSaveLoad::kResultOk) return;
     frontEndState().pendingLoadPath = screen->path;
     close(kLeave);

@@ -45,11 +45,14 @@ std::int64_t clockBeforeMonth(std::int32_t month) {
     }
 }
 
-/// The modal boxes and screens on the window manager, front first.
+/// The modal boxes and screens in the window, front first, the screens over
+/// its children included.
 template <class T>
-T* openOn(WWindowManager& manager) {
-    for (WWindow* child = manager.lastChild(); child != nullptr; child = child->previous())
+T* openOn(WWindow& window) {
+    for (WWindow* child = window.lastChild(); child != nullptr; child = child->previous()) {
         if (auto* found = dynamic_cast<T*>(child)) return found;
+        if (auto* inner = openOn<T>(*child)) return inner;
+    }
     return nullptr;
 }
 
@@ -244,14 +247,18 @@ TEST_F(CampaignWindowTest, duringAnEncounterCtrlSStillOpensTheSaveScreenWhileAlt
     EXPECT_FALSE(std::filesystem::exists(drive.path() / "quicksave.sav"));
 
     WSaveLoad* opened = nullptr;
+    WWindow* over = nullptr;
     then([&] {
         opened = openOn<WSaveLoad>(manager);
+        if (opened != nullptr) over = opened->parent();
         if (opened != nullptr) opened->close(WSaveLoad::kResultCancel);
     });
     press(kLetterS, kControl);
     ASSERT_NE(opened, nullptr);
     EXPECT_TRUE(opened->saveMode);
     EXPECT_TRUE(opened->worldMapSave);
+    // Beside the world map, on the front end's root, it would replace it.
+    EXPECT_EQ(over, &shown) << "the save screen lies over the world map";
 }
 
 TEST_F(CampaignWindowTest, quickLoadLeavesWithTheFileOrSaysThereIsNone) {
