@@ -290,16 +290,14 @@ void WCampaignWindow::openSaveScreen() {
         qelErrorBox(this, campaignInterfaceText("toughguyError"));
         return;
     }
-    // Over this window: beside it, on the front end's root (one screen at a
-    // time), the screen would replace the world map it was to save.
-    auto* screen = new WSaveLoad(this, true, nullptr, worldView_, &client_);
-    screen->centreInParent();
-    screen->execute();
+    // Over this window (the screen centres itself in it): beside it, on the
+    // front end's root, which holds one screen at a time, it would replace
+    // the world map it was to save.
+    (new WSaveLoad(this, true, nullptr, worldView_, &client_))->execute();
 }
 
 void WCampaignWindow::openLoadScreen() {
     auto* screen = new WSaveLoad(this, false, nullptr, nullptr, &client_);
-    screen->centreInParent();
     if (screen->execute() != WSaveLoad::kResultOk) return;
     frontEndState().pendingLoadPath = screen->path;
     close(kLeave);

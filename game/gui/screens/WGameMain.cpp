@@ -56,14 +56,6 @@
 
 namespace {
 
-/// The save and load screens open as the game window's children: beside it,
-/// on the front end's root, they would replace it (the root holds one screen
-/// at a time) and end the game they were to save.
-WSaveLoad* overGame(WSaveLoad* screen) {
-    screen->centreInParent();
-    return screen;
-}
-
 WGameMain*& currentGameMain() {
     static WGameMain* window = nullptr;
     return window;
@@ -366,12 +358,15 @@ void WGameMain::openSaveScreen() {
         qelErrorBox(this, interfaceTextOf("toughguyError"));
         return;
     }
-    runSaveLoadScreen(*overGame(new WSaveLoad(this, true, worldView, nullptr, &client)));
+    // Over this window (the screen centres itself in it): beside it, on the
+    // front end's root, which holds one screen at a time, it would replace
+    // the game it was to save.
+    runSaveLoadScreen(*new WSaveLoad(this, true, worldView, nullptr, &client));
 }
 
 void WGameMain::openLoadScreen() {
     if (theWorld == nullptr || theWorld->multiplayer != 0) return;
-    auto* screen = overGame(new WSaveLoad(this, false, nullptr, nullptr, &client));
+    auto* screen = new WSaveLoad(this, false, nullptr, nullptr, &client);
     if (runSaveLoadScreen(*screen) != WSaveLoad::kResultOk) return;
     frontEndState().pendingLoadPath = screen->path;
     tryClose(16);
