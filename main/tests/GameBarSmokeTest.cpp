@@ -113,9 +113,15 @@ TEST_F(GameBarSmokeTest, aTutorialShowsTheSquadTabsThePortraitTheHandsAndTheBoxe
     constexpr std::int32_t kSelectTick = 10, kShotTick = 40;
     BarShot shot;
     std::atomic<bool> done{false};
+    String hint;
+    std::int32_t hintTick = -1;
     setWatchedFrameHookForTests([&](Client&) {
         WGameMain* main = WGameMain::current();
         if (theWorld == nullptr || done || main == nullptr || main->gameBar == nullptr) return;
+        if (String closed = watchedrun::closeHint(); !closed.empty() && hint.empty()) {
+            hint = closed;
+            hintTick = theWorld->tickCount;
+        }
         Player* viewer = main->worldView->getPlayer();
         if (theWorld->tickCount == kSelectTick && viewer != nullptr) {
             // One member selected, as a click on its tab would leave it.
@@ -130,6 +136,10 @@ TEST_F(GameBarSmokeTest, aTutorialShowsTheSquadTabsThePortraitTheHandsAndTheBoxe
                             watchedrun::waitFor(done));
 
     ASSERT_TRUE(done) << "the run did not reach tick " << kShotTick;
+    // The tutorial greets the player with its hint, which held the game until it was closed.
+    EXPECT_EQ(hint, String("Moving Out\n\nClick the ground to walk there; drag a band to select several."));
+    EXPECT_GE(hintTick, 0);
+    EXPECT_LT(hintTick, 3);
     ASSERT_EQ(shot.screen.width, screenprobe::kWidth);
     const DataPicture background("gui/back/game_bar_long.zar");
     ASSERT_GT(background.width, 0);

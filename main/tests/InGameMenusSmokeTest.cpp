@@ -96,6 +96,7 @@ TEST_F(InGameMenusSmokeTest, theSkillChooserTheMenuAndTheChatBarShowOverTheGame)
     setWatchedFrameHookForTests([&](Client&) {
         WGameMain* main = WGameMain::current();
         if (theWorld == nullptr || done || main == nullptr || main->gameBar == nullptr) return;
+        watchedrun::closeHint();
         Player* viewer = main->worldView->getPlayer();
         if (phase == 0 && theWorld->tickCount >= kSelectTick && viewer != nullptr) {
             if (Entity* member = liveEntity(viewer->getActorMemberHandle(0))) member->mapFlags |= MapEntity::kMarked;

@@ -92,6 +92,7 @@ TEST_F(LootWindowSmokeTest, aUsedChestOpensTheLootWindowAndTheQuartermasterShows
     setWatchedFrameHookForTests([&](Client&) {
         WGameMain* main = WGameMain::current();
         if (theWorld == nullptr || done || main == nullptr || main->gameBar == nullptr) return;
+        watchedrun::closeHint();
         Player* viewer = main->worldView->getPlayer();
         const std::int32_t tick = theWorld->tickCount;
         if (tick == kSelectTick && viewer != nullptr) {

@@ -72,6 +72,7 @@ TEST_F(MinimapSmokeTest, theMinimapTheAccuracyPopUpAndTheTurnPanelShowInTheRealW
     setWatchedFrameHookForTests([&](Client&) {
         WGameMain* main = WGameMain::current();
         if (theWorld == nullptr || done || main == nullptr || main->gameBar == nullptr) return;
+        watchedrun::closeHint();
         WGameBar& bar = *main->gameBar;
         Player* viewer = main->worldView->getPlayer();
         const std::int32_t tick = theWorld->tickCount;

@@ -88,6 +88,7 @@ TEST_F(SquadEquipSmokeTest, theInvButtonOpensTheScreenWithTheGreenSheetAndTheKey
     setWatchedFrameHookForTests([&](Client&) {
         WGameMain* main = WGameMain::current();
         if (theWorld == nullptr || done || main == nullptr || main->gameBar == nullptr) return;
+        watchedrun::closeHint();
         Player* viewer = main->worldView->getPlayer();
         const std::int32_t tick = theWorld->tickCount;
         if (tick == kSelectTick && viewer != nullptr) {

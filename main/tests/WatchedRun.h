@@ -8,6 +8,7 @@
 #include "game/entity/EntityLookup.h"
 #include "game/entity/MapEntity.h"
 #include "game/gui/screens/WGameMain.h"
+#include "game/gui/screens/WTutor.h"
 #include "game/world/Player.h"
 #include "main/tests/ProgramRun.h"
 #include "platform/os/Os.h"
@@ -27,6 +28,17 @@ inline void selectOnlyFirstMember(Player& viewer) {
         else
             member->mapFlags &= static_cast<std::uint8_t>(~MapEntity::kMarked);
     }
+}
+
+/// A tutorial opens its hint over the game at the start, which holds the
+/// World still: a test that plays one as a scene closes it as a player would,
+/// with Return. The text it closed; empty when none was open.
+inline String closeHint() {
+    WTutor* tutor = WTutor::openTutor();
+    if (tutor == nullptr) return String();
+    const String text = tutor->text();
+    tutor->onKeyPress(WTutor::kReturnKey, 0, 0);
+    return text;
 }
 
 /// Plays `mission` with `search` as the data path (the frame hook the test

@@ -20,6 +20,7 @@
 #include "script/Conditions.h"
 #include "script/MissionFlowActions.h"
 #include "script/QuantityConditions.h"
+#include "script/SpeechActions.h"
 #include "script/Trigger.h"
 
 namespace tutorialgen {
@@ -36,18 +37,19 @@ struct TutorialFiles {
     const char* mission;
     const char* speech;
     const char* objective;
+    const char* hint;
     const char* name;
 };
 
 constexpr TutorialFiles kTutorialFiles[kTutorialCount] = {
     {"campaigns/missions/tutorials/tut1.mis", "locale/missions/tutorial1/tutorial1.txt", "tutorial1_objective",
-     "Moving Out"},
+     "tutorial1_hint", "Moving Out"},
     {"campaigns/missions/tutorials/tut2a.mis", "locale/missions/tutorial2/tutorial2a.txt", "tutorial2a_objective",
-     "Locks and Keys"},
+     "tutorial2a_hint", "Locks and Keys"},
     {"campaigns/missions/tutorials/tut2b.mis", "locale/missions/tutorial2/tutorial2b.txt", "tutorial2b_objective",
-     "First Fight"},
+     "tutorial2b_hint", "First Fight"},
     {"campaigns/missions/tutorials/tut2c.mis", "locale/missions/tutorial2/tutorial2c.txt", "tutorial2c_objective",
-     "Patching Up"},
+     "tutorial2c_hint", "Patching Up"},
 };
 
 /// Where the squad enters, in world units: the south-west of the field.
@@ -98,7 +100,8 @@ bool setUpTutorial(World& world, std::int32_t index, std::int32_t players) {
     return true;
 }
 
-/// At the first check the objective is added, without a pop-up.
+/// At the first check the objective is added, and the tutorial's hint
+/// opens in the text pop-up under the tutorial's name.
 void addObjectiveTrigger(World& world, std::int32_t index) {
     auto* trigger = new Trigger();
     trigger->name = "objective";
@@ -106,6 +109,9 @@ void addObjectiveTrigger(World& world, std::int32_t index) {
     auto* objective = new ActionAddObjective();
     objective->objective = kTutorialFiles[index].objective;
     trigger->addProperty(objective);
+    auto* hint = new ActionDisplayWorldText();
+    hint->textKey = kTutorialFiles[index].hint;
+    trigger->addProperty(hint);
     trigger->computeEventMask();
     world.triggers.add(trigger);
 }
@@ -267,21 +273,25 @@ std::string speechText(std::int32_t index) {
             return "// The first tutorial's texts, added to the generic mission texts.\n"
                    "tutorial1_objective = \"Lead the squad into the green zone across the field\"\n"
                    "tutorial1_hint = \"Click the ground to walk there; drag a band to select several.\"\n"
+                   "title_tutorial1_hint = \"Moving Out\"\n"
                    "sentinel = \"!\"\n";
         case 1:
             return "// The locked door tutorial's texts.\n"
                    "tutorial2a_objective = \"Open the store room door with the key you carry\"\n"
                    "tutorial2a_hint = \"A locked door opens for whoever holds its key: use the door twice.\"\n"
+                   "title_tutorial2a_hint = \"Locks and Keys\"\n"
                    "sentinel = \"!\"\n";
         case 2:
             return "// The short fight tutorial's texts.\n"
                    "tutorial2b_objective = \"Drive off the raider to the north\"\n"
                    "tutorial2b_hint = \"Select your riflemen and click the raider to fire.\"\n"
+                   "title_tutorial2b_hint = \"First Fight\"\n"
                    "sentinel = \"!\"\n";
         case 3:
             return "// The medical kit tutorial's texts.\n"
                    "tutorial2c_objective = \"Patch up the wounded squad member with the medical kit\"\n"
                    "tutorial2c_hint = \"Use the medical kit from the pack on the wounded.\"\n"
+                   "title_tutorial2c_hint = \"Patching Up\"\n"
                    "sentinel = \"!\"\n";
         default:
             return std::string();
