@@ -125,6 +125,11 @@ void WEditBox::onTextChanged() {
     scrollForward(0);
 }
 
+void WEditBox::onResized(const Point&) {
+    scrollOffset_ = 0;
+    scrollForward(0);
+}
+
 void WEditBox::setMaxLength(std::int32_t maxLength) {
     maxLength_ = std::clamp(maxLength, leastMaxLength_, 10000);
     const auto limit = static_cast<std::uint32_t>(maxLength_);

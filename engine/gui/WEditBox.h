@@ -55,6 +55,9 @@ public:
     bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
     /// A text set from outside becomes the text to restore; nothing is posted.
     void onTextChanged() override;
+    /// The text is placed again for the new width: a box made before its
+    /// layout would otherwise keep the scroll it took at no width at all.
+    void onResized(const Point& size) override;
 
     /// Turns the edited text into the box's value (nothing for a plain box).
     virtual void commit() {}

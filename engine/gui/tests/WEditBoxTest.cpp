@@ -357,4 +357,26 @@ TEST_F(EditBoxTest, aLongTextScrollsToKeepTheCaretInView) {
     EXPECT_EQ(font.drawn[0].pen.x, WEditBox::kMargin);
 }
 
+TEST_F(EditBoxTest, aBoxMadeBeforeItsLayoutDrawsItsValueFromTheMarginOnceSized) {
+    // Frames build their boxes with no size and place them when laid out.
+    auto* integer = new WIntBox(&manager, Rect(), 1, receiver.callback());
+    integer->setFont(&font);
+    integer->setRect(Rect(10, 10, 30, 30));
+    Image32 target(Point(20, 20));
+    DrawContext context(&target, Rect(0, 0, 20, 20));
+    font.drawn.clear();
+    integer->draw(context);
+    ASSERT_EQ(font.drawn.size(), 1u);
+    EXPECT_EQ(font.drawn[0].pen.x, WEditBox::kMargin);
+
+    // A text longer than a narrowed box still keeps its caret in view.
+    WEditBox* box = make("abcdefghijklmnopqrstuvwxyz");
+    click(Point(40, 20));
+    key(kEnd);
+    box->setRect(Rect(10, 10, 60, 30));
+    const std::int32_t caretX = 26 * FakeFont::kWidth + box->scrollOffset();
+    EXPECT_GE(caretX, 0);
+    EXPECT_LE(caretX, 50 - 6);
+}
+
 }  // namespace
