@@ -174,10 +174,12 @@ void WToolBar::buildRow(std::size_t index) {
     const std::int32_t editorWidth = content->width() - column() - 3;
 
     Style& style = controls::styleOf(*this);
-    const std::int32_t measured = style.font_normal != nullptr ? style.font_normal->textSize(row.label).x : 0;
+    // Measured with its colon: right-aligned in a box a colon too narrow, a long label lost its first letter.
+    const String labelText = row.label + ":";
+    const std::int32_t measured = style.font_normal != nullptr ? style.font_normal->textSize(labelText).x : 0;
     const std::int32_t labelWidth = std::max(measured, kLeastLabelWidth);
     labels_[index] =
-        new WText(content, Rect(4, top, 4 + labelWidth, top + kToolBarLabelHeight), row.label + ":", Style::kRight);
+        new WText(content, Rect(4, top, 4 + labelWidth, top + kToolBarLabelHeight), labelText, Style::kRight);
     if (compact_) top += 15;
 
     WWindow* editor = createEditor(index, content, top, editorWidth);

@@ -254,7 +254,8 @@ TEST_F(ToolBarTest, aWideLabelRunsUnderItsEditorAndACompactRowIsFifteenTaller) {
 
     const WWindow* longLabel = wide->labelOf(0);
     const WWindow* wideEditor = wide->params()[0].editor;
-    EXPECT_EQ(longLabel->rect().right, 4 + controltest::FakeFont::kWidth * 25 + controltest::FakeFont::kSpace * 5);
+    // The whole text, colon and all, fits its box: right-aligned, nothing of its start is cut.
+    EXPECT_EQ(longLabel->rect().right, 4 + controltest::FakeFont::kWidth * 26 + controltest::FakeFont::kSpace * 5);
     EXPECT_EQ(wideEditor->rect().left, 120);
     EXPECT_GT(longLabel->rect().right, wideEditor->rect().left);
     EXPECT_EQ(longLabel->rect().top, wideEditor->rect().top);
