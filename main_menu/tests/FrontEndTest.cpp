@@ -1426,7 +1426,8 @@ TEST_F(SingleMenusTest, eachStarterTutorialWonByItsSquadShowsTheVictoryScreenThe
     gameData().load();
     const Ref<Image> victory = imageFormatManager().getImage(String("gui/back/winscreen.jpg"), false);
     ASSERT_TRUE(victory);
-    startState().headlessTicks = 600;
+    // Long enough for the short fight: each order is one shot.
+    startState().headlessTicks = 1500;
     for (std::int32_t index = 0; index < WTutMain::kTutorialCount; ++index) {
         // Without orders nobody reaches the goal: the trigger waits on it.
         for (const bool ordered : {true, false}) {

@@ -139,7 +139,7 @@ Actor* armedHuman(World& world, const char* name, std::int32_t player, float x, 
     characterAt(*actor, x, z);
     Weapon* rifle = loadedGun(kit::kRifle, kit::kRifleRounds);
     Ammo* spare = skirmishgen::fromTemplate<Ammo>(kit::kRifleRounds);
-    if (rifle == nullptr || spare == nullptr || actor->equipItem(rifle->getHandle(), 0, 0).code != 0) return nullptr;
+    if (spare == nullptr || !skirmishgen::holdInFirstHand(*actor, rifle)) return nullptr;
     spare->count = 24;
     if (!handTo(actor, spare)) return nullptr;
     world.players[static_cast<std::size_t>(player)].addMember(actor->getHandle());

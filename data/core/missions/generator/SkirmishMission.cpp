@@ -126,6 +126,15 @@ Weapon* makeRifle(std::int32_t n) {
 
 }  // namespace
 
+bool holdInFirstHand(Actor& actor, Entity* item) {
+    if (item == nullptr || actor.equipItem(item->getHandle(), 0, 0).code != 0) return false;
+    if (actor.entPath.empty()) return true;
+    actor.equipmentOverrideSet[0] = true;
+    actor.equipmentOverride[0] = item->getHandle();
+    actor.equipment.edit()[0] = EntityHandle();
+    return true;
+}
+
 /// The character stands at the position (world units), filed in the map.
 void standAt(Actor& actor, const Vector3& at) {
     actor.setWorldPosition(at);

@@ -93,6 +93,14 @@ bool placeTile(World& world, const char* path, std::int32_t x, std::int32_t z);
 /// The character stands at the position (world units), filed in the map.
 void standAt(Actor& actor, const Vector3& at);
 
+/// Puts the item in the character's first hand the way a mission keeps it.
+/// A character made from a template takes its slots from that template
+/// when the mission loads, so a mission's own choice for a slot is the
+/// slot's override; the item is held in the override only, or the load's
+/// refresh from the template would take it away. False when it was not made
+/// or the hand would not take it.
+bool holdInFirstHand(Actor& actor, Entity* item);
+
 /// Places an entity's box of the size at the position (world units) and files it in the map's cells.
 void placeAt(Entity* entity, const Vector3& at, const Integer3& size);
 

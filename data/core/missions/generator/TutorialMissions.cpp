@@ -82,7 +82,7 @@ bool armWith(Actor& actor, const char* gunPath, const char* roundsPath, std::int
     loaded->count = gun->magazineCapacity;
     gun->loadedAmmo = loaded->getHandle();
     more->count = spare;
-    return actor.equipItem(gun->getHandle(), 0, 0).code == 0 && packItem(&actor, more);
+    return skirmishgen::holdInFirstHand(actor, gun) && packItem(&actor, more);
 }
 
 /// The players, the squad's spawn point and the header every tutorial shares.
@@ -200,8 +200,8 @@ bool fillLockedDoor(World& world) {
     return true;
 }
 
-/// Win a short fight: two armed squad members against one lightly wounded
-/// raider with a pistol, north across the field.
+/// Win a short fight: two riflemen against one badly wounded raider with a
+/// pistol, north across the field: a few hits end it.
 bool fillShortFight(World& world) {
     for (std::int32_t n = 0; n < 2; ++n) {
         Actor* member = placeTutorialMember(world, n, n == 0 ? "rifleman" : "gunner");
@@ -212,7 +212,7 @@ bool fillShortFight(World& world) {
     if (raider == nullptr) return false;
     raider->displayName = "raider";
     raider->playerIndex = kFoePlayer;
-    raider->status.hitPoints = std::max(1, raider->status.hitPoints / 2);
+    raider->status.hitPoints = std::max(1, raider->status.hitPoints / 4);
     skirmishgen::standAt(*raider, Vector3(10.0f, kTutorialGround, 20.0f));
     if (!armWith(*raider, startertemplates::kPistol, startertemplates::kPistolRounds, 8)) return false;
     world.players[kFoePlayer].name = "Raider";
