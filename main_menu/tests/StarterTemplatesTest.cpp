@@ -1,5 +1,5 @@
 // Every template of the starter tree loads without a warning and, when an
-// item, names a sprite the tree holds; the recruit and quartermaster lists
+// item, names a sprite the tree holds, when a character, has an age; the recruit and quartermaster lists
 // name templates that load.
 
 #include <gtest/gtest.h>
@@ -70,6 +70,12 @@ TEST_F(StarterTemplatesTest, everyTemplateLoadsQuietlyAndItemsShowASprite) {
         Entity* entity = liveEntity(createEntityFromFile(String(path.c_str()), -1));
         ASSERT_NE(entity, nullptr);
         EXPECT_EQ(warnings.count(), 0u) << (warnings.count() ? warnings.lines().front() : std::string());
+        if (auto* person = dynamic_cast<Actor*>(entity)) {
+            // The character sheet shows it, and the character window keeps an age within these.
+            const std::int32_t age = person->sheet.base.traits[Traits::Age];
+            EXPECT_GE(age, 16);
+            EXPECT_LE(age, 65);
+        }
         if (dynamic_cast<Collectable*>(entity) != nullptr && path.find("/weapons/Punches/") == std::string::npos &&
             path.find("/weapons/Kicks/") == std::string::npos) {
             ASSERT_FALSE(entity->spritePath.empty()) << "an item on the map is seen";

@@ -33,12 +33,17 @@
 
 namespace entitygenerator {
 
+/// The age a starter character without one of its own is given: a new
+/// character's, inside the 16 to 65 the character window allows.
+inline constexpr std::int32_t kStarterAge = 19;
+
 /// Writes a starter character's stats and hit points, with the action points
 /// and carrying weight all of them have, into the base of its sheet, and
 /// makes the current sheet the same; anything else set on the base before
-/// goes along.
+/// goes along, and an age of 0 becomes the starter age.
 inline void fillCharacterSheet(Actor& actor, const std::int32_t (&stats)[Stats::kCount], std::int32_t hitPoints) {
     Attributes& sheet = actor.sheet.base;
+    if (sheet.traits[Traits::Age] == 0) sheet.traits[Traits::Age] = kStarterAge;
     for (int s = 0; s < Stats::kCount; ++s) sheet.stats[s] = stats[s];
     sheet.derived[Derived::MaxHitPoints] = hitPoints;
     sheet.derived[Derived::MaxActionPoints] = 10;
