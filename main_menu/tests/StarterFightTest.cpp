@@ -6,39 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/dictionary/Dictionary.h"
-#include "engine/filemanager/FileManager.h"
-#include "game/core/GameData.h"
 #include "game/entity/EntityLookup.h"
-#include "game/entity/EntityRegistry.h"
 #include "game/entity/collectable/Weapon.h"
 #include "game/net/Client.h"
 #include "game/world/World.h"
 #include "main_menu/HeadlessMission.h"
 #include "main_menu/tests/RunWorld.h"
+#include "main_menu/tests/StarterDataWorld.h"
 
 namespace {
 
-class StarterFightTest : public testing::Test {
-protected:
-    StarterFightTest()
-        : previousOpener_(Dictionary::setFileOpener(
-              [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); })) {
-        fileManager().resetForTests();
-        fileManager().create();
-        fileManager().setSearchPath(String(QEL_STARTER_DATA));
-        registerEntityClasses();
-        gameData().load();
-    }
-    ~StarterFightTest() override {
-        gameData().resetForTests();
-        fileManager().resetForTests();
-        Dictionary::setFileOpener(previousOpener_);
-    }
-
-private:
-    Dictionary::FileOpener previousOpener_;
-};
+class StarterFightTest : public StarterDataWorldTest {};
 
 struct Hands {
     std::int32_t armed = 0;

@@ -50,6 +50,14 @@ protected:
         flush();
         return receiver.of<TextChangedEvent>();
     }
+    /// Where the box's one drawn text starts; -1 when it draws none or more.
+    std::int32_t textPenX(WEditBox& box) {
+        Image32 target(Point(box.width(), box.height()));
+        DrawContext context(&target, Rect(0, 0, box.width(), box.height()));
+        font.drawn.clear();
+        box.draw(context);
+        return font.drawn.size() == 1 ? font.drawn[0].pen.x : -1;
+    }
     static std::string textOf(const WEditBox* box) {
         return std::string(box->getText().c_str(), box->getText().length());
     }
@@ -349,12 +357,7 @@ TEST_F(EditBoxTest, aLongTextScrollsToKeepTheCaretInView) {
     EXPECT_LE(caretX, 100 - 6);
     key(kHome);
     EXPECT_EQ(box->scrollOffset(), 0);
-    Image32 target(Point(100, 20));
-    DrawContext context(&target, Rect(0, 0, 100, 20));
-    font.drawn.clear();
-    box->draw(context);
-    ASSERT_EQ(font.drawn.size(), 1u);
-    EXPECT_EQ(font.drawn[0].pen.x, WEditBox::kMargin);
+    EXPECT_EQ(textPenX(*box), WEditBox::kMargin);
 }
 
 TEST_F(EditBoxTest, aBoxMadeBeforeItsLayoutDrawsItsValueFromTheMarginOnceSized) {
@@ -362,12 +365,7 @@ TEST_F(EditBoxTest, aBoxMadeBeforeItsLayoutDrawsItsValueFromTheMarginOnceSized) 
     auto* integer = new WIntBox(&manager, Rect(), 1, receiver.callback());
     integer->setFont(&font);
     integer->setRect(Rect(10, 10, 30, 30));
-    Image32 target(Point(20, 20));
-    DrawContext context(&target, Rect(0, 0, 20, 20));
-    font.drawn.clear();
-    integer->draw(context);
-    ASSERT_EQ(font.drawn.size(), 1u);
-    EXPECT_EQ(font.drawn[0].pen.x, WEditBox::kMargin);
+    EXPECT_EQ(textPenX(*integer), WEditBox::kMargin);
 
     // A text longer than a narrowed box still keeps its caret in view.
     WEditBox* box = make("abcdefghijklmnopqrstuvwxyz");
