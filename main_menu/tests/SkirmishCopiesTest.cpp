@@ -170,7 +170,9 @@ private:
 // They changed when the fighters began to wear their race's body, and when
 // their attacks gained a sound code and their weapons a sound type (the frame
 // lists' positions moved on by one after the code, and the type is a field:
-// every event came on the same tick).
+// every event came on the same tick), and when the fighters kept the rifles
+// in their hands through the mission's load instead of falling back on their
+// pistols.
 TEST_F(SkirmishCopiesTest, aCrowdedWorldTicksToTheSameStateEveryTick) {
     CrowdedWorld crowded(1);
     World* world = crowded.world;
@@ -190,8 +192,8 @@ TEST_F(SkirmishCopiesTest, aCrowdedWorldTicksToTheSameStateEveryTick) {
         }
     }
     EXPECT_EQ(world->tickCount, kTicks);
-    EXPECT_EQ(heard, 2697) << "the sides met and their controllers relayed what they saw and heard";
-    EXPECT_EQ(folded, 3018175736u);
+    EXPECT_EQ(heard, 2396) << "the sides met and their controllers relayed what they saw and heard";
+    EXPECT_EQ(folded, 1061060880u);
 }
 
 // Fighters walk their patrols and paths, fight, die and open doors; after

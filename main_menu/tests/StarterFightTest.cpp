@@ -1,6 +1,7 @@
-// The short fight tutorial's fighters hold their guns, loaded, once the
-// mission runs: characters made from a template keep what the mission put
-// in their hands, though a load refreshes them from the template.
+// The fighters of the short fight tutorial and of the skirmish hold their
+// guns, loaded, once the mission runs: characters made from a template keep
+// what the mission put in their hands, though a load refreshes them from
+// the template.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,10 +47,19 @@ Hands handsAtTheFirstTick(const char* mission) {
     return hands;
 }
 
-TEST_F(StarterFightTest, theShortFightsRiflemenAndRaiderHoldTheirLoadedGuns) {
-    const Hands hands = handsAtTheFirstTick("campaigns/missions/tutorials/tut2b.mis");
-    EXPECT_EQ(hands.armed, 3);
-    EXPECT_TRUE(hands.unarmed.empty()) << hands.unarmed.front();
+TEST_F(StarterFightTest, theFightersOfTheShortFightAndTheSkirmishHoldTheirLoadedGuns) {
+    const struct {
+        const char* mission;
+        std::int32_t fighters;
+    } cases[] = {
+        {"campaigns/missions/tutorials/tut2b.mis", 3},
+        {"missions/skirmish.mis", 8},
+    };
+    for (const auto& c : cases) {
+        const Hands hands = handsAtTheFirstTick(c.mission);
+        EXPECT_EQ(hands.armed, c.fighters) << c.mission;
+        EXPECT_TRUE(hands.unarmed.empty()) << c.mission << ": " << hands.unarmed.front();
+    }
 }
 
 }  // namespace

@@ -477,6 +477,8 @@ void Actor::goRoundBlocker(MapObjectCore* touching, const Vector3& next, const V
     }
     if (plan.skipSearch) {
         if (brain || toGoal < 3.0f) {
+            // Two characters each in the other's way would both stop for good.
+            if (brain) sidestepMutualBlock();
             stopMoving(true);
         } else {
             plan.finished = false;

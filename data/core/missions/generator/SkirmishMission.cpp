@@ -275,8 +275,7 @@ Actor* makeStarterFighter(World& world, const Options& options, std::int32_t pla
     actor->displayName = numbered(player == kSideOne ? "ranger %d" : "raider %d", n);
     actor->playerIndex = player;
     standAt(*actor, at);
-    Weapon* rifle = gunFrom(kit::kRifle, kit::kRifleRounds);
-    if (rifle == nullptr || actor->equipItem(rifle->getHandle(), 0, 0).code != 0) return nullptr;
+    if (!holdInFirstHand(*actor, gunFrom(kit::kRifle, kit::kRifleRounds))) return nullptr;
     if (!give(actor, roundsFrom(kit::kRifleRounds, options.spareRounds)) ||
         !give(actor, gunFrom(kit::kPistol, kit::kPistolRounds)) || !give(actor, roundsFrom(kit::kPistolRounds, 16)) ||
         !give(actor, fromTemplate<Armour>(kit::kVest)) || !give(actor, fromTemplate<Consumable>(kit::kMedicalKit)))

@@ -340,6 +340,40 @@ TEST_F(ActorStepTest, aMovingBlockerIsWaitedForThreeSteps) {
     EXPECT_EQ(actor->blockedTicks, 4) << "then it goes round";
 }
 
+TEST_F(ActorStepTest, aCharacterWithABrainStepsBackOutOfAMutualBlockInACorridor) {
+    // A corridor one character wide, its walls on both sides of the way east,
+    // and a squadmate standing in it: there is no way round.
+    ASSERT_NE(maptest::placeTile(world->map, 2, {104, 8, 88}, {200, 30, 98}), nullptr);
+    ASSERT_NE(maptest::placeTile(world->map, 2, {104, 8, 101}, {200, 30, 112}), nullptr);
+    Actor* other = place(Vector3(28.0f, 2.0f, 25.0f), 2);
+    ASSERT_NE(liveEntity(actor->attached), nullptr) << "the walker thinks";
+    const struct {
+        const char* name;
+        bool otherBlockedByUs;
+        bool stepsBack;
+    } cases[] = {
+        // Each in the other's way would stand there for good.
+        {"each blocks the other", true, true},
+        {"only the squadmate blocks", false, false},
+    };
+    for (const auto& c : cases) {
+        actor->remove();
+        actor = place(Vector3(25.0f, 2.0f, 25.0f), 2);
+        startMove();
+        other->blocker = c.otherBlockedByUs ? actor->getHandle() : EntityHandle();
+        const Vector3 before = actor->worldPosition();
+        actor->stepAlongPath();
+        EXPECT_EQ(actor->blocker, other->getHandle()) << c.name;
+        EXPECT_FALSE(actor->isMoving()) << c.name << ": the brain orders the next move";
+        if (c.stepsBack) {
+            EXPECT_FLOAT_EQ(actor->worldPosition().x, before.x - 0.5f) << c.name << ": half a unit away";
+            EXPECT_FLOAT_EQ(actor->worldPosition().z, before.z) << c.name;
+        } else {
+            EXPECT_EQ(actor->worldPosition(), before) << c.name;
+        }
+    }
+}
+
 TEST_F(ActorStepTest, aThinkAfterAFailedReplanSearchesNoMoreAndWaits) {
     // A wall where the failed re-plan was blocked.
     ASSERT_NE(maptest::placeTile(world->map, 2, {110, 8, 90}, {112, 30, 110}), nullptr);
