@@ -29,6 +29,7 @@
 #include "game/entity/SpawnPoint.h"
 #include "game/net/Client.h"
 #include "game/world/World.h"
+#include "main_menu/HeadlessMission.h"
 #include "main_menu/tests/RunWorld.h"
 #include "main_menu/tests/StarterDataReads.h"
 #include "script/TaggedEntities.h"
@@ -178,6 +179,7 @@ TEST_F(StarterCampaignMissionsTest, eachLandscapeHasItsMeetingPointGroupPointsIn
         }
         EXPECT_EQ(edgeExits, 4 * (campaignmissiongen::kLandscapeSize / 16) - 4);
         EXPECT_EQ(innerExits, 0);
+
     }
 }
 
@@ -218,6 +220,25 @@ TEST_F(StarterCampaignMissionsTest, bothForcesOfTheCampaignMeetTheSquadInEachLan
     }
     CampaignWorldServices::install(false);
     theCampaign = previousCampaign;
+}
+
+TEST_F(StarterCampaignMissionsTest, aLandscapeSaysWhatTheSquadMayDoThereAndItsEdgesLeadOut) {
+    for (std::int32_t index = 0; index < campaignmissiongen::kLandscapeCount; ++index) {
+        SCOPED_TRACE(campaignmissiongen::landscapePath(index));
+        const menutest::RunWorld run;
+        std::vector<String> objectives;
+        String said;
+        bool exitsOpen = false;
+        runHeadlessMission(String(campaignmissiongen::landscapePath(index)), 40, nullptr, nullptr, false,
+                           [&](Client&) {
+                               objectives = theWorld->objectives;
+                               said = theWorld->speechTexts.lookup(String("qel_landscape_hint"));
+                               exitsOpen = theWorld->exitGridsOn != 0;
+                           });
+        EXPECT_EQ(objectives, std::vector<String>{String("qel_landscape_hint")});
+        EXPECT_EQ(said, String("Deal with them or leave over any edge of the field."));
+        EXPECT_TRUE(exitsOpen) << "its one trigger done, every edge leads back to the world map";
+    }
 }
 
 }  // namespace

@@ -82,12 +82,12 @@ void setUpSquadSide(World& world, const char* name, const char* speech) {
 
 /// At the first check the objective is added; the trigger then goes, and
 /// with no trigger left the exit grid opens.
-void addPlaceObjective(World& world, std::int32_t index) {
+void addObjective(World& world, const char* key) {
     auto* trigger = new Trigger();
     trigger->name = "objective";
     trigger->addProperty(new ConditionAlways());
     auto* objective = new ActionAddObjective();
-    objective->objective = kCampaignMissionFiles[index].objective;
+    objective->objective = key;
     trigger->addProperty(objective);
     trigger->computeEventMask();
     world.triggers.add(trigger);
@@ -207,7 +207,7 @@ bool fillWorld(World& world, std::int32_t index) {
         !placeSpawn("Revisit", kSquadPlayer, kRevisitX, kRevisitZ))
         return false;
     markExit(world, kMapSize, [](std::int32_t, std::int32_t z) { return z >= kExitFromZ; });
-    addPlaceObjective(world, index);
+    addObjective(world, kCampaignMissionFiles[index].objective);
     switch (index) {
         case 0:
             return fillOutpost(world);
@@ -239,6 +239,8 @@ bool fillLandscape(World& world, std::int32_t index) {
     const CurrentWorld current(&world);
     if (!layField(world, kLandscapeSize, static_cast<std::uint32_t>(index + 21))) return false;
     setUpSquadSide(world, kLandscapeFiles[index][1], kLandscapeSpeechPath);
+    // What the squad may do there stands in its objectives from the start.
+    addObjective(world, "qel_landscape_hint");
     // The squad meets the encounter in the middle; its groups come from the generic points around.
     if (!placeSpawn("Revisit", kSquadPlayer, kLandscapeCentre, kLandscapeCentre)) return false;
     const float c = kLandscapeCentre;
