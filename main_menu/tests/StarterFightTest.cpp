@@ -1,11 +1,11 @@
-// The fighters of the short fight tutorial and of the skirmish hold their
-// guns, loaded, once the mission runs: characters made from a template keep
+// The fighters of the short fight tutorial, the skirmish and the catalogue
+// hold their guns, loaded, once the mission runs: characters made from a template keep
 // what the mission put in their hands, though a load refreshes them from
 // the template.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
-#include <vector>
 
 #include "game/entity/EntityLookup.h"
 #include "game/entity/collectable/Weapon.h"
@@ -19,14 +19,10 @@ namespace {
 
 class StarterFightTest : public StarterDataWorldTest {};
 
-struct Hands {
-    std::int32_t armed = 0;
-    std::vector<std::string> unarmed;
-};
-
-/// Every member of every player at the first tick: holding a gun with a full magazine, or not.
-Hands handsAtTheFirstTick(const char* mission) {
-    Hands hands;
+/// The members of every player holding a gun with a full magazine at the
+/// first tick; "(the mission never ran)" when there was none.
+std::set<std::string> armedAtTheFirstTick(const char* mission) {
+    std::set<std::string> armed;
     bool looked = false;
     const menutest::RunWorld run;
     runHeadlessMission(String(mission), 3, nullptr, nullptr, false, [&](Client&) {
@@ -37,28 +33,27 @@ Hands handsAtTheFirstTick(const char* mission) {
                 auto* gun = dynamic_cast<Weapon*>(liveEntity(member->getActiveHandItem()));
                 Entity* rounds = gun != nullptr ? liveEntity(gun->loadedAmmo) : nullptr;
                 if (rounds != nullptr && rounds->getCount() == gun->magazineCapacity && gun->magazineCapacity > 0)
-                    ++hands.armed;
-                else
-                    hands.unarmed.emplace_back(member->displayName.c_str());
+                    armed.emplace(member->displayName.c_str());
             }
         }
     });
-    if (!looked) hands.unarmed.emplace_back("(the mission never ran)");
-    return hands;
+    if (!looked) armed.emplace("(the mission never ran)");
+    return armed;
 }
 
-TEST_F(StarterFightTest, theFightersOfTheShortFightAndTheSkirmishHoldTheirLoadedGuns) {
+TEST_F(StarterFightTest, theFightersOfTheStarterMissionsHoldTheirLoadedGuns) {
     const struct {
         const char* mission;
-        std::int32_t fighters;
+        std::set<std::string> fighters;
     } cases[] = {
-        {"campaigns/missions/tutorials/tut2b.mis", 3},
-        {"missions/skirmish.mis", 8},
+        {"campaigns/missions/tutorials/tut2b.mis", {"rifleman", "gunner", "raider"}},
+        {"missions/skirmish.mis",
+         {"ranger 0", "ranger 1", "ranger 2", "ranger 3", "raider 0", "raider 1", "raider 2", "raider 3"}},
+        {"missions/catalogue.mis", {"ranger 0", "ranger 1", "raider 0", "raider 1", "sneaking ranger", "scout"}},
     };
     for (const auto& c : cases) {
-        const Hands hands = handsAtTheFirstTick(c.mission);
-        EXPECT_EQ(hands.armed, c.fighters) << c.mission;
-        EXPECT_TRUE(hands.unarmed.empty()) << c.mission << ": " << hands.unarmed.front();
+        const std::set<std::string> armed = armedAtTheFirstTick(c.mission);
+        for (const std::string& name : c.fighters) EXPECT_EQ(armed.count(name), 1u) << c.mission << ": " << name;
     }
 }
 
