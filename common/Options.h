@@ -120,7 +120,9 @@ public:
     void setSoundDefaults();
 
     // misc
-    String playerName;
+    /// What other players see until the player names itself: a game hosted
+    /// under no name was offered as "'s game".
+    String playerName = "Player";
     String currentStyle = "gui/def_style.cfg";
     String keyBindings = "keys.cfg";
     String lastMap = "missions/assault/uphill battle.mis";

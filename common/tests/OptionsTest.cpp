@@ -80,7 +80,7 @@ private:
 
 // The key table in transfer order with the text of each default.
 const std::vector<std::pair<std::string, std::string>> kDefaultTexts = {
-    {"misc.playerName", ""},
+    {"misc.playerName", "Player"},
     {"misc.lastSave", ""},
     {"misc.lastIP", ""},
     {"misc.keyBindings", "keys.cfg"},
@@ -501,7 +501,7 @@ TEST_F(OptionsTest, applyPushesDisplayThenSoundInOrder) {
 TEST_F(OptionsTest, processRecordResetsToDefaults) {
     Options::instance().playerName = "Zed";
     Options::resetForTests();
-    EXPECT_EQ(Options::instance().playerName, "");
+    EXPECT_EQ(Options::instance().playerName, "Player");
     EXPECT_EQ(Options::instance().keyBindings, "keys.cfg");
 }
 

@@ -36,6 +36,15 @@ TEST_F(MultiSetupTest, withNoSessionTheListIsEmptyJoinStaysDisabledAndHostHostsT
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(MultiSetupTest, aPlayerWhoNeverGaveANameHostsUnderTheDefaultOneNotAnEmptyOne) {
+    Options::instance().playerName = Options().playerName;
+    WMultiSetup* screen = open();
+    EXPECT_EQ(std::string(screen->nameBox->getText().c_str()), "Player");
+    answer = [](WWindow*) { return WMultiSetup::kOk; };
+    screen->onHost(nullptr);
+    EXPECT_EQ(transport->hostedName, "Player's game");
+}
+
 TEST_F(MultiSetupTest, aFailedHostIsShownAndTheListWorksAgain) {
     transport->offer(1, "elsewhere");
     transport->failHost = true;
