@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "engine/file/StringFile.h"
+#include "engine/filemanager/FileManager.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/collectable/Weapon.h"
 #include "game/net/Client.h"
@@ -14,6 +16,7 @@
 #include "main_menu/HeadlessMission.h"
 #include "main_menu/tests/RunWorld.h"
 #include "main_menu/tests/StarterDataWorld.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -55,6 +58,21 @@ TEST_F(StarterFightTest, theFightersOfTheStarterMissionsHoldTheirLoadedGuns) {
         const std::set<std::string> armed = armedAtTheFirstTick(c.mission);
         for (const std::string& name : c.fighters) EXPECT_EQ(armed.count(name), 1u) << c.mission << ": " << name;
     }
+}
+
+TEST_F(StarterFightTest, aMissionOpenedAndWrittenAgainAsTheLevelEditorSavesItKeepsItsFightersGuns) {
+    // Written after its start, the mission names each gun in the hand and in the hand's override.
+    testsupport::TempDir folder;
+    {
+        const menutest::RunWorld run;
+        Client client;
+        theWorld->loadMission(String("campaigns/missions/tutorials/tut2b.mis"), true, nullptr, &client);
+        Ref<StringFile> file = makeRef<StringFile>();
+        ASSERT_TRUE(theWorld->writeWorldFile(file.get(), nullptr, nullptr, nullptr));
+        folder.write("missions/again.mis", std::string(file->text().c_str(), file->text().length()));
+    }
+    fileManager().setSearchPath(String((folder.path().string() + ";" + QEL_STARTER_DATA).c_str()));
+    EXPECT_EQ(armedAtTheFirstTick("missions/again.mis"), (std::set<std::string>{"rifleman", "gunner", "raider"}));
 }
 
 }  // namespace

@@ -103,6 +103,10 @@ ActionResult Actor::removeFromSlot(std::int32_t slot, EntityHandle& removed) {
     removed = equipment[static_cast<std::size_t>(slot)];
     if (entity != nullptr) entity->onUnequipped(ownHandle);
     equipment.edit()[static_cast<std::size_t>(slot)] = EntityHandle();
+    // The item the mission put in the slot has left it: the actor no longer owns it, and
+    // its removal must not take the item along from wherever it went.
+    if (equipmentOverride[static_cast<std::size_t>(slot)] == removed)
+        equipmentOverride[static_cast<std::size_t>(slot)] = EntityHandle();
     reselectAction();
     return emptyResult();
 }

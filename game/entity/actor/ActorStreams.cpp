@@ -566,7 +566,16 @@ void Actor::describeFields(EntityStream& s) {
     s.transferInt64("NextPoisonThink", nextPoisonThink, 0);
 
     s.beginSection("Equipped");
-    for (std::int32_t i = 0; i < kSlotCount; ++i) s.transferEntityPath(kSlotNames[i], equipment.edit()[i], 2);
+    for (std::int32_t i = 0; i < kSlotCount; ++i) {
+        // A mission written after its start names the override's item in the slot as well; the
+        // template's refresh of the slot would remove that item, and the override would fill the
+        // slot with nothing: the slot lets go of it first.
+        const auto slot = static_cast<std::size_t>(i);
+        if (s.mode == EntityStream::Read && entityfiles::templateOverride() && equipmentOverrideSet[slot] &&
+            equipment[slot] == equipmentOverride[slot])
+            equipment.edit()[slot] = EntityHandle();
+        s.transferEntityPath(kSlotNames[i], equipment.edit()[i], 2);
+    }
     for (std::int32_t i = 0; i < kSlotCount; ++i) {
         s.transferBool(kOverrideFlagNames[i], equipmentOverrideSet[i], false, KindBool, 1);
         s.transferEntityPath(kOverrideNames[i], equipmentOverride[i], 1);

@@ -433,6 +433,23 @@ TEST_F(ActorItemsTest, aRespawnedActorTakesOverTheOldOnesItems) {
     EXPECT_TRUE(old->getInventory(false).empty());
 }
 
+TEST_F(ActorItemsTest, anItemTheMissionPutInASlotOutlivesTheActorOnceItLeftThatSlot) {
+    // As a mission's start leaves it: the slot holds the item its override names.
+    LimbActor* old = LimbActor::make();
+    TestItem* weapon = TestItem::make();
+    EntityHandle out;
+    ASSERT_EQ(old->putInSlot(weapon->getHandle(), out, 0, 0).code, 0);
+    old->equipmentOverrideSet[0] = true;
+    old->equipmentOverride[0] = weapon->getHandle();
+    // A respawn hands it on, and the old body goes.
+    LimbActor* fresh = LimbActor::make();
+    fresh->takeOverEquipment(old->getHandle());
+    old->remove();
+    world->flushDeletedEntities();
+    EXPECT_FALSE(weapon->deleted);
+    EXPECT_EQ(fresh->getHandItem(0), weapon->getHandle());
+}
+
 TEST_F(ActorItemsTest, countsAndNamesCoverTheSlotsAndTheInventory) {
     LimbActor* actor = LimbActor::make();
     TestItem* packed = TestItem::make(5, 7);
