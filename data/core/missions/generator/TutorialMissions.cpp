@@ -267,35 +267,25 @@ const char* objectiveKey(std::int32_t index) {
 }
 
 /// Each table ends in the sentinel every table of the locale folder carries.
+/// The hint's pop-up is titled with the tutorial's name.
 std::string speechText(std::int32_t index) {
-    switch (index) {
-        case 0:
-            return "// The first tutorial's texts, added to the generic mission texts.\n"
-                   "tutorial1_objective = \"Lead the squad into the green zone across the field\"\n"
-                   "tutorial1_hint = \"Click the ground to walk there; drag a band to select several.\"\n"
-                   "title_tutorial1_hint = \"Moving Out\"\n"
-                   "sentinel = \"!\"\n";
-        case 1:
-            return "// The locked door tutorial's texts.\n"
-                   "tutorial2a_objective = \"Open the store room door with the key you carry\"\n"
-                   "tutorial2a_hint = \"A locked door opens for whoever holds its key: use the door twice.\"\n"
-                   "title_tutorial2a_hint = \"Locks and Keys\"\n"
-                   "sentinel = \"!\"\n";
-        case 2:
-            return "// The short fight tutorial's texts.\n"
-                   "tutorial2b_objective = \"Drive off the raider to the north\"\n"
-                   "tutorial2b_hint = \"Select your riflemen and click the raider to fire.\"\n"
-                   "title_tutorial2b_hint = \"First Fight\"\n"
-                   "sentinel = \"!\"\n";
-        case 3:
-            return "// The medical kit tutorial's texts.\n"
-                   "tutorial2c_objective = \"Patch up the wounded squad member with the medical kit\"\n"
-                   "tutorial2c_hint = \"Use the medical kit from the pack on the wounded.\"\n"
-                   "title_tutorial2c_hint = \"Patching Up\"\n"
-                   "sentinel = \"!\"\n";
-        default:
-            return std::string();
-    }
+    static constexpr const char* kTexts[kTutorialCount][3] = {
+        {"The first tutorial's texts, added to the generic mission texts.",
+         "Lead the squad into the green zone across the field",
+         "Click the ground to walk there; drag a band to select several."},
+        {"The locked door tutorial's texts.", "Open the store room door with the key you carry",
+         "A locked door opens for whoever holds its key: use the door twice."},
+        {"The short fight tutorial's texts.", "Drive off the raider to the north",
+         "Select your riflemen and click the raider to fire."},
+        {"The medical kit tutorial's texts.", "Patch up the wounded squad member with the medical kit",
+         "Use the medical kit from the pack on the wounded."},
+    };
+    if (index < 0 || index >= kTutorialCount) return std::string();
+    const TutorialFiles& files = kTutorialFiles[index];
+    const auto line = [](const std::string& key, const char* text) { return key + " = \"" + text + "\"\n"; };
+    return std::string("// ") + kTexts[index][0] + "\n" + line(files.objective, kTexts[index][1]) +
+           line(files.hint, kTexts[index][2]) + line(std::string("title_") + files.hint, files.name) +
+           "sentinel = \"!\"\n";
 }
 
 bool fillWorld(World& world, std::int32_t index) {
