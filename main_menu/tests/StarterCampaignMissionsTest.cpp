@@ -222,6 +222,26 @@ TEST_F(StarterCampaignMissionsTest, bothForcesOfTheCampaignMeetTheSquadInEachLan
     theCampaign = previousCampaign;
 }
 
+TEST_F(StarterCampaignMissionsTest, eachPlaceGivesItsObjectiveAndTheGameBarFlagsIt) {
+    for (std::int32_t index = 0; index < campaignmissiongen::kMissionCount; ++index) {
+        SCOPED_TRACE(campaignmissiongen::missionPath(index));
+        const menutest::RunWorld run;
+        std::vector<String> objectives;
+        String said;
+        bool flagged = false;
+        const String key(campaignmissiongen::objectiveKey(index));
+        runHeadlessMission(String(campaignmissiongen::missionPath(index)), 40, nullptr, nullptr, false,
+                           [&](Client&) {
+                               objectives = theWorld->objectives;
+                               said = theWorld->speechTexts.lookup(key);
+                               flagged = theWorld->kavdexPending != 0;
+                           });
+        EXPECT_EQ(objectives, std::vector<String>{key});
+        EXPECT_FALSE(said.empty()) << "the briefings show the objective's text";
+        EXPECT_TRUE(flagged) << "a player arriving is told there is an objective";
+    }
+}
+
 TEST_F(StarterCampaignMissionsTest, aLandscapeSaysWhatTheSquadMayDoThereAndItsEdgesLeadOut) {
     for (std::int32_t index = 0; index < campaignmissiongen::kLandscapeCount; ++index) {
         SCOPED_TRACE(campaignmissiongen::landscapePath(index));
@@ -229,13 +249,16 @@ TEST_F(StarterCampaignMissionsTest, aLandscapeSaysWhatTheSquadMayDoThereAndItsEd
         std::vector<String> objectives;
         String said;
         bool exitsOpen = false;
+        bool flagged = false;
         runHeadlessMission(String(campaignmissiongen::landscapePath(index)), 40, nullptr, nullptr, false,
                            [&](Client&) {
                                objectives = theWorld->objectives;
                                said = theWorld->speechTexts.lookup(String("qel_landscape_hint"));
                                exitsOpen = theWorld->exitGridsOn != 0;
+                               flagged = theWorld->kavdexPending != 0;
                            });
         EXPECT_EQ(objectives, std::vector<String>{String("qel_landscape_hint")});
+        EXPECT_TRUE(flagged) << "the game bar shows the new objective";
         EXPECT_EQ(said, String("Deal with them or leave over any edge of the field."));
         EXPECT_TRUE(exitsOpen) << "its one trigger done, every edge leads back to the world map";
     }

@@ -81,13 +81,16 @@ void setUpSquadSide(World& world, const char* name, const char* speech) {
 }
 
 /// At the first check the objective is added; the trigger then goes, and
-/// with no trigger left the exit grid opens.
+/// with no trigger left the exit grid opens. The game bar flags the new
+/// objective until the wrist computer's briefings show it: nothing else
+/// tells a player arriving what the place asks.
 void addObjective(World& world, const char* key) {
     auto* trigger = new Trigger();
     trigger->name = "objective";
     trigger->addProperty(new ConditionAlways());
     auto* objective = new ActionAddObjective();
     objective->objective = key;
+    objective->popup = true;
     trigger->addProperty(objective);
     trigger->computeEventMask();
     world.triggers.add(trigger);
