@@ -147,12 +147,15 @@ void Campaign::beginNewGame() {
         if (mission.state == CoreMission::Visited) visitedMissions.push_back(mission.name);
     }
     // The game begins inside its current mission, skipping the world map: a
-    // story location entered so is visited, as one the party walks into.
+    // story location entered so is visited and entered as a story location,
+    // as one the party walks into, so leaving it keeps its state for a
+    // revisit (not the wilderness' file) and a save names the place.
     if (currentMissionFile.empty()) return;
     for (CoreMission& mission : coreMissions) {
         if (mission.specialMission || !sameNoCase(mission.missionFile, currentMissionFile)) continue;
         mission.state = CoreMission::Visited;
         addVisitedMission(mission.name);
+        missionKind = MissionKindCore;
         return;
     }
 }

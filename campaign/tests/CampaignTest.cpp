@@ -95,14 +95,15 @@ TEST(CampaignTest, beginNewGameVisitsTheStoryLocationTheGameBeginsIn) {
         bool bSpecial;
         std::vector<String> visited;
         std::int32_t bState;
+        std::int32_t kind;
     };
     const Case cases[] = {
-        {"story location", "missions/b.mis", false, {"a", "b"}, CoreMission::Visited},
-        {"letter case of the path", "MISSIONS/B.MIS", false, {"a", "b"}, CoreMission::Visited},
-        {"already visited", "missions/a.mis", false, {"a"}, CoreMission::UnCovered},
-        {"special location", "missions/b.mis", true, {"a"}, CoreMission::UnCovered},
-        {"no story location", "missions/fields.mis", false, {"a"}, CoreMission::UnCovered},
-        {"no mission", "", false, {"a"}, CoreMission::UnCovered},
+        {"story location", "missions/b.mis", false, {"a", "b"}, CoreMission::Visited, MissionKindCore},
+        {"letter case of the path", "MISSIONS/B.MIS", false, {"a", "b"}, CoreMission::Visited, MissionKindCore},
+        {"already visited", "missions/a.mis", false, {"a"}, CoreMission::UnCovered, MissionKindCore},
+        {"special location", "missions/b.mis", true, {"a"}, CoreMission::UnCovered, MissionKindNone},
+        {"no story location", "missions/fields.mis", false, {"a"}, CoreMission::UnCovered, MissionKindNone},
+        {"no mission", "", false, {"a"}, CoreMission::UnCovered, MissionKindNone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,6 +119,7 @@ TEST(CampaignTest, beginNewGameVisitsTheStoryLocationTheGameBeginsIn) {
         EXPECT_EQ(campaign.visitedMissions, c.visited);
         EXPECT_EQ(campaign.coreMissions[1].state, c.bState);
         EXPECT_EQ(campaign.coreMissions[2].state, CoreMission::Covered);
+        EXPECT_EQ(campaign.missionKind, c.kind);
     }
 }
 

@@ -113,6 +113,22 @@ TEST_F(CampaignTransitionTest, vehiclesLeftInTheWildBecomeASiteButNeverAtAStoryL
     }
 }
 
+// A new game starts inside its first story location: leaving it keeps the
+// place as the squad left it for the next visit, as for one walked into.
+TEST_F(CampaignTransitionTest, theStoryLocationANewGameBeginsInIsKeptForTheNextVisit) {
+    CoreMission story;
+    story.name = "depot";
+    story.missionFile = "missions/depot.mis";
+    campaign.coreMissions.push_back(story);
+    campaign.currentMissionFile = story.missionFile;
+    campaign.beginNewGame();
+    ASSERT_TRUE(campaign.leaveMission(world->players[1]));
+    EXPECT_TRUE(inTemporaryFolder("depot.sav"));
+    EXPECT_FALSE(inTemporaryFolder("random.sav")) << "not saved as the wilderness";
+    EXPECT_NE(std::string(campaign.coreMissions[0].missionFile.c_str()).find("depot.sav"), std::string::npos)
+        << "the next visit loads the place as it was left";
+}
+
 TEST_F(CampaignTransitionTest, leavingAVehicleSiteReplacesItWithTheNextNumber) {
     campaign.currentMissionFile = "missions/landscape.mis";
     campaign.missionKind = MissionKindRandomEncounter;

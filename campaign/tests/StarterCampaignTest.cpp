@@ -76,6 +76,7 @@ TEST_F(StarterCampaignTest, aNewGameBeginsAtTheOutpostAndTheOutpostIsVisited) {
     const CoreMission& first = campaign.coreMissions.front();
     EXPECT_STREQ(campaign.currentMissionFile.c_str(), first.missionFile.c_str());
     EXPECT_EQ(first.state, CoreMission::Visited);
+    EXPECT_EQ(campaign.missionKind, MissionKindCore) << "entered as the story location it is";
     EXPECT_EQ(campaign.visitedMissions, std::vector<String>{first.name});
 }
 
