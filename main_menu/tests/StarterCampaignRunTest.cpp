@@ -418,7 +418,7 @@ TEST_F(StarterCampaignRunTest,
     ASSERT_EQ(player.visits.size(), 1u);
     const PlaceVisit& first = player.visits[0];
     EXPECT_EQ(first.missionFile, campaignmissiongen::missionPath(0)) << "a new game begins at the outpost";
-    EXPECT_EQ(first.names, (std::vector<std::string>{"Human"})) << "the chosen character, carried";
+    EXPECT_EQ(first.names, (std::vector<std::string>{"Wren"})) << "the chosen character, carried";
     EXPECT_TRUE(first.left) << "the world map showed after the outpost";
     EXPECT_TRUE(campaign.isEmpty()) << "leaving the world map ends the campaign";
 }

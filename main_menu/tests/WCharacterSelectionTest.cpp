@@ -424,13 +424,26 @@ TEST_F(CharacterSelectionTest, newCampaignFromTheSinglePlayerMenuReachesTheWorld
     ASSERT_NE(screen, nullptr) << "the New Campaign row loads the standard campaign and the selection shows";
     EXPECT_EQ(screen->candidates.size(), 2u);
     EXPECT_FALSE(campaign.coreMissions.empty());
+    // Each premade is a character of its own: a name that is not its race's,
+    // its story, its picture here and its portrait on the game bar.
+    ASSERT_TRUE(Language::characterTexts.Load(String("locale/game/characters.txt")));
+    for (EntityHandle candidate : screen->candidates) {
+        Entity* premade = liveEntity(candidate);
+        ASSERT_NE(premade, nullptr);
+        const String name = premade->getDisplayName();
+        SCOPED_TRACE(name.c_str());
+        EXPECT_NE(name, premade->itemType) << "named after its race";
+        EXPECT_FALSE(Language::characterTexts.Find(String("desc_") + name).empty()) << "its story";
+        EXPECT_TRUE(fileManager().exists(String("gui/char/big/") + name + ".zar")) << "its picture";
+        EXPECT_TRUE(fileManager().exists(String("gui/char/") + name + ".zar")) << "its portrait";
+    }
     // The starter campaign opens on its first story location, whose mission
     // the campaign run tests play; this run starts on the map.
     campaign.currentMissionFile = String();
     screen->startCampaign(nullptr);
     EXPECT_TRUE(worldMapShown);
     EXPECT_EQ(atWorldMap.carried, 1u);
-    EXPECT_EQ(atWorldMap.carriedName, "Human");
+    EXPECT_EQ(atWorldMap.carriedName, "Wren");
     EXPECT_FALSE(atWorldMap.carriedItems.empty());
     EXPECT_TRUE(shows<WSingleMain>());
 }

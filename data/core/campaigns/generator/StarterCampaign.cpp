@@ -146,7 +146,8 @@ void fillStarterCampaign(Campaign& campaign) {
     campaign.randomForces.push_back(
         encounterForce("qel_vermin", "critter", {"entities/characters/Rat.ent", "entities/characters/Dog.ent"}));
     campaign.landscapes = {"campaigns/missions/qel/fields.mis", "campaigns/missions/qel/riverbank.mis"};
-    campaign.prefabs = {"entities/characters/Human.ent", "entities/characters/Sereth.ent"};
+    for (const starterrecruits::Recruit& premade : starterrecruits::kPremades)
+        campaign.prefabs.emplace_back(starterrecruits::premadePath(premade).c_str());
     campaign.quarterMasterRows.push_back({"qel_start", "entities/items/ammo/rounds9mm.ent", 40});
     campaign.quarterMasterRows.push_back({"qel_ferry", "entities/items/food/fruitFood.ent", 6});
     campaign.recruitRows.push_back({"qel_start", "entities/characters/Human.ent", "add"});

@@ -1,6 +1,7 @@
 // Writes the starter campaign's recruit templates under entities/recruits/:
 // characters of a few races with their names, ranks and experience, whom the
-// campaign's recruit rows put in its pool. With --check, compares the files
+// campaign's recruit rows put in its pool; and its premade characters under
+// entities/premades/, made the same way. With --check, compares the files
 // already there with what it would write.
 //
 //   make_starter_recruits <data folder>          writes the files
@@ -52,6 +53,10 @@ int main(int argc, char** argv) {
     for (const starterrecruits::Recruit& recruit : starterrecruits::kRecruits) {
         files.push_back({starterrecruits::templatePath(recruit),
                          [&recruit](World& world) { return recruitBytes(world, recruit); }});
+    }
+    for (const starterrecruits::Recruit& premade : starterrecruits::kPremades) {
+        files.push_back({starterrecruits::premadePath(premade),
+                         [&premade](World& world) { return recruitBytes(world, premade); }});
     }
     return entitygenerator::generateFiles(argc, argv, "make_starter_recruits", files);
 }

@@ -1,7 +1,10 @@
 #pragma once
-// The starter campaign's recruits: the characters its recruit master offers.
+// The starter campaign's recruits: the characters its recruit master offers;
+// and its premade characters, whom a new game's character selection offers.
 // The template generator writes one template under entities/recruits/ for
-// each, the recruit art generator a portrait under gui/char/ by its name.
+// each recruit and under entities/premades/ for each premade; the recruit art
+// generator draws a recruit's portrait under gui/char/ by its name, the game
+// bar and selection art generators a premade's portrait and big picture.
 
 #include <cstdint>
 #include <string>
@@ -31,6 +34,17 @@ inline constexpr Recruit kRecruits[] = {
 
 inline std::string templatePath(const Recruit& recruit) {
     return std::string("entities/recruits/") + recruit.name + ".ent";
+}
+
+/// The premades: a human and a Sereth with their race template's stats, each
+/// with a name of its own (the selection shows it, the squad carries it).
+inline constexpr Recruit kPremades[] = {
+    {"Wren", "Human", "Recruit", 0, {5, 5, 5, 5, 5, 5, 5}, 40},
+    {"Vesh", "Sereth", "Recruit", 0, {4, 6, 4, 5, 6, 6, 5}, 35},
+};
+
+inline std::string premadePath(const Recruit& premade) {
+    return std::string("entities/premades/") + premade.name + ".ent";
 }
 
 }  // namespace starterrecruits

@@ -4,7 +4,8 @@
 // squad tab faces under gui/btn/ (each _up and _dn), the hand slots' faces,
 // gauge frames and aimed-shot toggles gui/btn/lhand_* and rhand_*, the empty
 // action-point dot gui/misc/ap_dot_back, a portrait under gui/char/ for each
-// starter character's and starter mission character's display name and the
+// starter character's, starter campaign premade's and starter mission
+// character's display name and the
 // empty slot gui/char/no_char, and a rank insignia under gui/rank/ for each
 // rank name. With --check, compares the files already in the folder with
 // what it would write.
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "data/core/entities/generator/StarterRecruits.h"
 #include "data/core/gui/generator/ColourCanvas.h"
 #include "data/core/gui/generator/GeneratorOutputs.h"
 #include "data/core/gui/generator/Glyphs.h"
@@ -270,6 +272,8 @@ std::vector<starter::Output> gameBarOutputs() {
     int seed = 0;
     for (const char* name : kStarterNames)
         files.push_back({std::string("gui/char/") + name + ".zar", zarOf(portrait(name, seed++))});
+    for (const starterrecruits::Recruit& premade : starterrecruits::kPremades)
+        files.push_back({std::string("gui/char/") + premade.name + ".zar", zarOf(portrait(premade.name, seed++))});
     files.push_back({"gui/char/no_char.zar", zarOf(noCharacter())});
     for (int rank = 0; rank < Tables::kRankCount; ++rank)
         files.push_back({std::string("gui/rank/") + Tables::rankNames[rank] + ".zar", zarOf(insignia(rank))});

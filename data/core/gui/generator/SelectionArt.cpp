@@ -6,7 +6,7 @@
 // csex and crace (up and down), the arrows gui/btn/arrowL and arrowR (up and
 // down), the race portrait lists under tables/ with a portrait gui/char/<name>
 // and a big picture gui/char/big/<name> for each name, and the big pictures
-// of the starter campaign's premade characters.
+// of the race templates and of the starter campaign's premade characters.
 //
 //   make_selection_art <data folder>          writes the files
 //   make_selection_art --check <data folder>  exit 0 when they are current
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "data/core/entities/generator/StarterRecruits.h"
 #include "data/core/gui/generator/ColourCanvas.h"
 #include "data/core/gui/generator/GeneratorOutputs.h"
 #include "engine/format/tests/FormatFixtures.h"
@@ -178,9 +179,17 @@ std::vector<starter::Output> selectionOutputs() {
         }
         files.push_back({race.file, list});
     }
-    // The starter campaign's premade characters, by their "Display Name".
+    // The race templates a campaign may offer as they stand, and the starter
+    // campaign's premade characters, by their "Display Name".
     files.push_back({"gui/char/big/Human.zar", starter::zarBytes(bigFace(rgb(200, 156, 120), rgb(70, 90, 60), 0))});
     files.push_back({"gui/char/big/Sereth.zar", starter::zarBytes(bigFace(rgb(150, 160, 140), rgb(60, 50, 60), 1))});
+    for (const starterrecruits::Recruit& premade : starterrecruits::kPremades) {
+        const bool sereth = std::string(premade.race) == "Sereth";
+        const Color skin = sereth ? rgb(150, 160, 140) : rgb(200, 156, 120);
+        const Color ground = sereth ? rgb(60, 50, 60) : rgb(70, 90, 60);
+        files.push_back({std::string("gui/char/big/") + premade.name + ".zar",
+                         starter::zarBytes(bigFace(skin, ground, sereth ? 1 : 0))});
+    }
     return files;
 }
 
