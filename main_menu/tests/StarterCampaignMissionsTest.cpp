@@ -242,6 +242,25 @@ TEST_F(StarterCampaignMissionsTest, eachPlaceGivesItsObjectiveAndTheGameBarFlags
     }
 }
 
+// When the squad falls the pop-up shows the failure text the mission start
+// picked, under the failure title: an empty box otherwise.
+TEST_F(StarterCampaignMissionsTest, theSquadsFallIsToldInEveryPlaceAndLandscape) {
+    std::vector<std::string> missions;
+    for (std::int32_t index = 0; index < campaignmissiongen::kMissionCount; ++index)
+        missions.push_back(campaignmissiongen::missionPath(index));
+    for (std::int32_t index = 0; index < campaignmissiongen::kLandscapeCount; ++index)
+        missions.push_back(campaignmissiongen::landscapePath(index));
+    for (const std::string& mission : missions) {
+        SCOPED_TRACE(mission);
+        const menutest::RunWorld run;
+        Client client;
+        theWorld->loadMission(String(mission.c_str()), true, nullptr, &client);
+        EXPECT_FALSE(theWorld->speechTexts.lookup(String("title_failure")).empty());
+        for (const char* key : {"failure01", "failure02", "failure03", "failure04"})
+            EXPECT_FALSE(theWorld->speechTexts.lookup(String(key)).empty()) << key;
+    }
+}
+
 TEST_F(StarterCampaignMissionsTest, aLandscapeSaysWhatTheSquadMayDoThereAndItsEdgesLeadOut) {
     for (std::int32_t index = 0; index < campaignmissiongen::kLandscapeCount; ++index) {
         SCOPED_TRACE(campaignmissiongen::landscapePath(index));

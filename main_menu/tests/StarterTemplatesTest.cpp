@@ -265,6 +265,32 @@ TEST_F(StarterTemplatesTest, theRecruitAndQuartermasterListsNameTemplatesThatLoa
     }
 }
 
+// A computer character calls out as it advances, attacks, misses, flees and is
+// hurt, and names the part of it hit; a character whose race speaks has a line
+// for each, and one with nothing to say is silent rather than warned about.
+TEST_F(StarterTemplatesTest, everyStarterCharacterThatCallsOutHasALineForEverySituation) {
+    Dictionary taunts;
+    ASSERT_TRUE(taunts.Load(String("locale/game/taunts.txt")));
+    std::size_t speakers = 0;
+    for (const std::string& path : templatePaths()) {
+        Entity* character = liveEntity(createEntityFromFile(String(path.c_str()), -1));
+        if (character == nullptr || !character->isActor()) continue;
+        Entity* brain = liveEntity(character->attached);
+        if (brain == nullptr) continue;
+        String key = brain->getTaunts();
+        if (key == "Racial") key = gameData().getRacialTaunt(character->getAttributes().traits[Traits::Race]);
+        SCOPED_TRACE(path + ": " + key.c_str());
+        if (key == "None") continue;
+        ++speakers;
+        for (const char* situation : {"_Advance", "_Attack", "_Missed", "_Flee", "_Damage", "_Torso", "_Head", "_Eyes",
+                                      "_Arm", "_Groin", "_Leg"}) {
+            std::uint32_t pick = 0;
+            EXPECT_FALSE(taunts.FindRandom(key + situation, pick).empty()) << situation;
+        }
+    }
+    EXPECT_GE(speakers, 5u);
+}
+
 // A character read from its template owns one brain and one inventory: the
 // ones made with the actor must not outlive those the file holds.
 TEST_F(StarterTemplatesTest, aCharacterTemplateLeavesOneBrainAndOneInventory) {
