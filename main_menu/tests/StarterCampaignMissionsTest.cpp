@@ -222,26 +222,6 @@ TEST_F(StarterCampaignMissionsTest, bothForcesOfTheCampaignMeetTheSquadInEachLan
     theCampaign = previousCampaign;
 }
 
-TEST_F(StarterCampaignMissionsTest, eachPlaceGivesItsObjectiveAndTheGameBarFlagsIt) {
-    for (std::int32_t index = 0; index < campaignmissiongen::kMissionCount; ++index) {
-        SCOPED_TRACE(campaignmissiongen::missionPath(index));
-        const menutest::RunWorld run;
-        std::vector<String> objectives;
-        String said;
-        bool flagged = false;
-        const String key(campaignmissiongen::objectiveKey(index));
-        runHeadlessMission(String(campaignmissiongen::missionPath(index)), 40, nullptr, nullptr, false,
-                           [&](Client&) {
-                               objectives = theWorld->objectives;
-                               said = theWorld->speechTexts.lookup(key);
-                               flagged = theWorld->kavdexPending != 0;
-                           });
-        EXPECT_EQ(objectives, std::vector<String>{key});
-        EXPECT_FALSE(said.empty()) << "the briefings show the objective's text";
-        EXPECT_TRUE(flagged) << "a player arriving is told there is an objective";
-    }
-}
-
 // When the squad falls the pop-up shows the failure text the mission start
 // picked, under the failure title: an empty box otherwise.
 TEST_F(StarterCampaignMissionsTest, theSquadsFallIsToldInEveryPlaceAndLandscape) {
@@ -261,25 +241,48 @@ TEST_F(StarterCampaignMissionsTest, theSquadsFallIsToldInEveryPlaceAndLandscape)
     }
 }
 
+/// What a squad arriving in a mission finds once its start has run: the
+/// objectives, the text the briefings show for the key, whether the game bar
+/// flags a new objective and whether the exits are open.
+struct Arrival {
+    std::vector<String> objectives;
+    String said;
+    bool flagged = false;
+    bool exitsOpen = false;
+};
+
+Arrival arriveIn(const char* mission, const String& key) {
+    const menutest::RunWorld run;
+    Arrival seen;
+    runHeadlessMission(String(mission), 40, nullptr, nullptr, false, [&](Client&) {
+        seen.objectives = theWorld->objectives;
+        seen.said = theWorld->speechTexts.lookup(key);
+        seen.flagged = theWorld->kavdexPending != 0;
+        seen.exitsOpen = theWorld->exitGridsOn != 0;
+    });
+    return seen;
+}
+
+TEST_F(StarterCampaignMissionsTest, eachPlaceGivesItsObjectiveAndTheGameBarFlagsIt) {
+    for (std::int32_t index = 0; index < campaignmissiongen::kMissionCount; ++index) {
+        SCOPED_TRACE(campaignmissiongen::missionPath(index));
+        const String key(campaignmissiongen::objectiveKey(index));
+        const Arrival seen = arriveIn(campaignmissiongen::missionPath(index), key);
+        EXPECT_EQ(seen.objectives, std::vector<String>{key});
+        EXPECT_FALSE(seen.said.empty()) << "the briefings show the objective's text";
+        EXPECT_TRUE(seen.flagged) << "a player arriving is told there is an objective";
+    }
+}
+
 TEST_F(StarterCampaignMissionsTest, aLandscapeSaysWhatTheSquadMayDoThereAndItsEdgesLeadOut) {
     for (std::int32_t index = 0; index < campaignmissiongen::kLandscapeCount; ++index) {
         SCOPED_TRACE(campaignmissiongen::landscapePath(index));
-        const menutest::RunWorld run;
-        std::vector<String> objectives;
-        String said;
-        bool exitsOpen = false;
-        bool flagged = false;
-        runHeadlessMission(String(campaignmissiongen::landscapePath(index)), 40, nullptr, nullptr, false,
-                           [&](Client&) {
-                               objectives = theWorld->objectives;
-                               said = theWorld->speechTexts.lookup(String("qel_landscape_hint"));
-                               exitsOpen = theWorld->exitGridsOn != 0;
-                               flagged = theWorld->kavdexPending != 0;
-                           });
-        EXPECT_EQ(objectives, std::vector<String>{String("qel_landscape_hint")});
-        EXPECT_TRUE(flagged) << "the game bar shows the new objective";
-        EXPECT_EQ(said, String("Deal with them or leave over any edge of the field."));
-        EXPECT_TRUE(exitsOpen) << "its one trigger done, every edge leads back to the world map";
+        const String key("qel_landscape_hint");
+        const Arrival seen = arriveIn(campaignmissiongen::landscapePath(index), key);
+        EXPECT_EQ(seen.objectives, std::vector<String>{key});
+        EXPECT_TRUE(seen.flagged) << "the game bar shows the new objective";
+        EXPECT_EQ(seen.said, String("Deal with them or leave over any edge of the field."));
+        EXPECT_TRUE(seen.exitsOpen) << "its one trigger done, every edge leads back to the world map";
     }
 }
 
