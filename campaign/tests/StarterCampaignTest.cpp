@@ -77,6 +77,10 @@ TEST_F(StarterCampaignTest, aNewGameBeginsAtTheOutpostAndTheOutpostIsVisited) {
     EXPECT_STREQ(campaign.currentMissionFile.c_str(), first.missionFile.c_str());
     EXPECT_EQ(first.state, CoreMission::Visited);
     EXPECT_EQ(campaign.missionKind, MissionKindCore) << "entered as the story location it is";
+    const float dx = campaign.partyX - static_cast<float>(first.locX);
+    const float dy = campaign.partyY - static_cast<float>(first.locY);
+    EXPECT_LT(dx * dx + dy * dy, static_cast<float>(first.radius * first.radius))
+        << "back on the world map the party stands where it left";
     EXPECT_EQ(campaign.visitedMissions, std::vector<String>{first.name});
 }
 

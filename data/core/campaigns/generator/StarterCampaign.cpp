@@ -125,8 +125,10 @@ void fillStarterCampaign(Campaign& campaign) {
     campaign.gridWidth = kColumns;
     campaign.gridHeight = kRows;
     campaign.cellSize = kCell;
-    campaign.partyX = 100.0f;
-    campaign.partyY = 100.0f;
+    // The party stands at the outpost, where a new game begins: back on the
+    // world map it is where it left, and a click on it goes in again.
+    campaign.partyX = 150.0f;
+    campaign.partyY = 150.0f;
 
     campaign.coreMissions.push_back(
         coreLocation("qel_outpost", 150, 150, "campaigns/missions/qel/outpost.mis", CoreMission::UnCovered));
