@@ -187,6 +187,17 @@ TEST_F(StarterCampaignMissionsTest, bothForcesOfTheCampaignMeetTheSquadInEachLan
     Campaign campaign;
     ASSERT_TRUE(campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false));
     ASSERT_EQ(campaign.randomForces.size(), 2u);
+    {
+        // The label over a person the squad meets says what it is, not its race.
+        const menutest::RunWorld run;
+        for (const RandomForce& force : campaign.randomForces) {
+            for (const String& path : force.templates) {
+                Entity* member = liveEntity(createEntityFromFile(path, -1));
+                ASSERT_NE(member, nullptr) << path.c_str();
+                if (member->itemType == "Human") EXPECT_STREQ(member->getDisplayName().c_str(), "Raider");
+            }
+        }
+    }
     Campaign* const previousCampaign = std::exchange(theCampaign, &campaign);
     CampaignWorldServices::install(true);
     for (std::int32_t index = 0; index < campaignmissiongen::kLandscapeCount; ++index) {

@@ -20,6 +20,7 @@
 
 #include "campaign/Campaign.h"
 #include "data/core/entities/generator/StarterRecruits.h"
+#include "data/core/entities/generator/StarterTemplates.h"
 #include "data/core/gui/generator/GeneratorOutputs.h"
 #include "engine/file/StringFile.h"
 #include "engine/image/Image8.h"
@@ -144,7 +145,7 @@ void fillStarterCampaign(Campaign& campaign) {
     campaign.currentMissionFile = campaign.coreMissions.front().missionFile;
 
     campaign.randomForces.push_back(
-        encounterForce("qel_raiders", "bad", {"entities/characters/Human.ent", "entities/characters/Vorrak.ent"}));
+        encounterForce("qel_raiders", "bad", {startertemplates::kRaiderCharacter, "entities/characters/Vorrak.ent"}));
     campaign.randomForces.push_back(
         encounterForce("qel_vermin", "critter", {"entities/characters/Rat.ent", "entities/characters/Dog.ent"}));
     campaign.landscapes = {"campaigns/missions/qel/fields.mis", "campaigns/missions/qel/riverbank.mis"};

@@ -327,6 +327,9 @@ const RaceSpec kRaces[] = {
     {"Object", "Dummy", "Wanderer", {1, 1, 1, 1, 1, 1, 1}, 5},
 };
 
+// A human as the campaign's encounters meet one: named for what it does.
+const RaceSpec kRaider = {"Human", "Raider", "Aggressive", {5, 5, 5, 5, 5, 5, 5}, 40};
+
 Entity* makeCharacter(const RaceSpec& spec) {
     Actor* actor = Actor::createRegistered();
     if (actor == nullptr) return nullptr;
@@ -427,6 +430,9 @@ int main(int argc, char** argv) {
                              return entityFileBytes(world, [&race] { return makeCharacter(race); });
                          }});
     }
+    files.push_back({kRaiderCharacter, [](World& world) {
+                         return entityFileBytes(world, [] { return makeCharacter(kRaider); });
+                     }});
     std::vector<std::string> recruits;
     for (const char* race : {"Human", "Sereth", "Brakka", "Gearframe", "Dog"})
         recruits.push_back(std::string("entities/characters/") + race + ".ent");

@@ -19,6 +19,8 @@ inline constexpr const char* kTriggerMine = "entities/items/traps/triggerMine.en
 inline constexpr const char* kTrapTrigger = "entities/items/traps/trapTrigger.ent";
 /// The character every squad member of the starter skirmish is made from.
 inline constexpr const char* kHumanCharacter = "entities/characters/Human.ent";
+/// A human the starter campaign's raiders are made of, called a raider.
+inline constexpr const char* kRaiderCharacter = "entities/encounters/raider.ent";
 
 /// The list files: one template path a line.
 inline constexpr const char* kRecruitList = "entities/lists/recruits.txt";
