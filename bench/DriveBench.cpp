@@ -107,6 +107,9 @@ void BM_DriveStep(benchmark::State& state) {
     // The steps whose move's probe the ground search answered.
     state.counters["probes_from_ground"] =
         static_cast<double>(scene.vehicle->probesFromGround) / static_cast<double>(state.iterations());
+    // The steps whose move's probe was served by a ground search at the move's end.
+    state.counters["searches_ahead"] =
+        static_cast<double>(scene.vehicle->groundSearchesAhead) / static_cast<double>(state.iterations());
     // The steps whose ground search ran the last walk again.
     state.counters["walks_replayed"] =
         static_cast<double>(scene.vehicle->walksReplayed) / static_cast<double>(state.iterations());

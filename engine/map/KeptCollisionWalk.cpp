@@ -58,7 +58,8 @@ void KeptCollisionWalk::replay(ListCollision& search) const {
     std::vector<MapObjectCore*>& hits = search.results;
     for (const KeptCollisionWalkStep& step : steps_) {
         if (step.tested) {
-            search.test(step.object);
+            // Stamped already (the searcher itself, or met in an earlier cell): the test passes it over.
+            if (step.object->searchStamp != stamp) search.test(step.object);
         } else if (step.object->searchStamp != stamp) {
             // What the walk does with a tile its packed copy decides.
             step.object->searchStamp = stamp;

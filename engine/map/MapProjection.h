@@ -8,6 +8,7 @@
 // its screen rectangle and depth keys; each view owns another whose origin
 // moves to scroll.
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -61,13 +62,14 @@ public:
 
     /// Truncates toward zero into int32, saturating outside its range (NaN
     /// gives 0), so no float from a file can make the conversion undefined.
-    /// Inline: every entity move places its box and screen rectangle through it.
+    /// Inline, with one test for the values inside the range: every entity
+    /// move places its box and screen rectangle through it.
     static std::int32_t truncate(float value) {
+        // 2^31 is exact as a float; everything below it truncates into range. Not a number fails the test too.
+        if (std::fabs(value) < 2147483648.0f) [[likely]]
+            return static_cast<std::int32_t>(value);
         if (value != value) return 0;
-        // 2^31 is exact as a float; everything below it truncates into range.
-        if (value >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-        if (value <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-        return static_cast<std::int32_t>(value);
+        return value > 0.0f ? std::numeric_limits<std::int32_t>::max() : std::numeric_limits<std::int32_t>::min();
     }
 
 private:

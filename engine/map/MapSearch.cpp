@@ -103,6 +103,20 @@ Box3 Segment3::clipToBox(const Box3& segment, const Box3& box) {
 
 MapSearch::MapSearch() : stamp(nextStamp()) {}
 
+void ListCollision::renew() {
+    results.clear();
+    entitiesOnly = 0;
+    includeTrellis = 0;
+    includeEthereal = 0;
+    done = 0;
+    box = Box3();
+    segment = Box3();
+    stamp = nextStamp();
+    boxMode = 1;
+    onlyHitsOverlapping = 1;
+    testsEntitiesOnly = 0;
+}
+
 std::int32_t MapSearch::nextStamp() {
     ++stampCounter;
     // Every object starts with stamp 0: after the wrap, 0 would skip them all.

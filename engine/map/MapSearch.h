@@ -97,6 +97,11 @@ public:
 class ListCollision : public MapSearch {
 public:
     ListCollision() { onlyHitsOverlapping = 1; }
+    /// Makes a used search what a new one is, taking the next stamp as building one would,
+    /// but keeping its list's room. Field by field: reading a search back whole right after
+    /// it was written in parts (a new one assigned, its list swapped out) stalls. Keep it
+    /// in step with the fields' defaults.
+    void renew();
     void test(MapObjectCore* object) override;
     std::vector<MapObjectCore*>* collectedTileHits() override { return entitiesOnly == 0 ? &results : nullptr; }
     bool isEmpty() const { return results.empty(); }

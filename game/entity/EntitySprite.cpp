@@ -353,10 +353,17 @@ bool BaseEntity::placeable(const Vector3& p) {
 
 void BaseEntity::placeBox() {
     const Vector3 foot = worldPosition() + drawingOffset;
-    const Integer3 corner(MapProjection::truncate(foot.x * 4.0f), MapProjection::truncate(foot.y * 4.0f),
-                          MapProjection::truncate(foot.z * 4.0f));
-    farCorner = farCorner + (corner - position);
-    position = corner;
+    const std::int32_t x = MapProjection::truncate(foot.x * 4.0f);
+    const std::int32_t y = MapProjection::truncate(foot.y * 4.0f);
+    const std::int32_t z = MapProjection::truncate(foot.z * 4.0f);
+    // farCorner + (corner - position), a field at a time: built as vectors, the corner went through
+    // the stack in halves and was read back whole, which stalls every move.
+    farCorner.x = Integer3::wrapAdd(farCorner.x, Integer3::wrapSub(x, position.x));
+    farCorner.y = Integer3::wrapAdd(farCorner.y, Integer3::wrapSub(y, position.y));
+    farCorner.z = Integer3::wrapAdd(farCorner.z, Integer3::wrapSub(z, position.z));
+    position.x = x;
+    position.y = y;
+    position.z = z;
     updateScreenExtents();
 }
 

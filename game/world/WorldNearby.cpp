@@ -1,6 +1,8 @@
 // The path planner's step search around a node and the relation-filtered
 // nearby query.
 
+#include "game/world/WorldNearby.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -195,6 +197,24 @@ const NearbySide* World::nearbySide(std::size_t player) {
 }
 
 // ---- Nearby query ------------------------------------------------------------------------------
+
+bool nearbyQueryMayFind(const World& world, const Vector3& centre, float radius) {
+    // The query's own arithmetic: a member it would take is one this takes.
+    const float reach2 = radius * radius;
+    if (reach2 == 0.0f) return true;
+    Entity* const nullEntity = world.getNullEntity();
+    int looked = 0;
+    for (const Player& player : world.players) {
+        for (const EntityHandle handle : player.squad.flat()) {
+            if (++looked > kNearbyLookLimit) return true;
+            if (handle.index == 0) continue;
+            const EntityTableSlot* const live = world.slotOf(handle);
+            if (live == nullptr || live->entity == nullEntity) continue;
+            if ((live->position - centre).lengthSquared() < reach2) return true;
+        }
+    }
+    return false;
+}
 
 NearbyEntityQuery::NearbyEntityQuery(EntityHandle selfHandle, const Vector3& queryCentre, float radius,
                                      std::uint8_t onlyAlive, int mode)

@@ -246,4 +246,44 @@ TEST(KeptCollisionWalkTest, theSearchersOwnMovesArePassedOverButNobodyElses) {
     EXPECT_FALSE(kept.holds(map, box));
 }
 
+TEST(KeptCollisionWalkTest, aRenewedSearchFindsWhatANewOneFindsWithTheNextStampAndKeepsItsRoom) {
+    Scene scene;
+    MapManager& map = scene.map();
+    const std::int32_t side = scene.generated.side();
+    Random random(17);
+    ListCollision kept;
+    for (int round = 0; round < 200; ++round) {
+        // Whatever the last use left: every setting away from a new search's, a long list.
+        kept.includeTrellis = 1;
+        kept.includeEthereal = 1;
+        kept.done = 1;
+        kept.entitiesOnly = 1;
+        kept.testsEntitiesOnly = 1;
+        kept.onlyHitsOverlapping = 0;
+        kept.setSegment(Box3(1, 2, 3, 40, 5, 60));
+        kept.results.resize(static_cast<std::size_t>(pick(random, 1, 300)));
+        const std::size_t room = kept.results.capacity();
+        const std::int32_t before = MapSearch::currentStamp();
+        kept.renew();
+        EXPECT_EQ(kept.stamp, MapSearch::currentStamp());
+        EXPECT_NE(kept.stamp, before);
+        EXPECT_TRUE(kept.results.empty());
+        EXPECT_EQ(kept.results.capacity(), room) << "the room is kept";
+        const ListCollision fresh;
+        EXPECT_EQ(kept.segment, fresh.segment);
+        EXPECT_EQ(kept.box, fresh.box);
+        EXPECT_EQ(kept.boxMode, fresh.boxMode);
+        EXPECT_EQ(kept.collectedTileHits(), &kept.results) << "tile hits go to its list";
+
+        const std::int32_t x = pick(random, -20, side);
+        const std::int32_t z = pick(random, -20, side);
+        const Box3 box =
+            Box3(x, pick(random, -5, 10), z, x + pick(random, 1, 90), pick(random, 12, 60), z + pick(random, 1, 90))
+                .ordered();
+        kept.setBox(box);
+        map.runSearch(kept);
+        ASSERT_EQ(kept.results, walked(map, box, 0)) << "round " << round;
+    }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -115,6 +116,47 @@ TEST_F(TileInstanceTest, depthKeysSpanTheBox) {
 
     EXPECT_EQ(MapObjectCore::kDepthHeightFactor, std::bit_cast<float>(0x3F5105ECu));
     EXPECT_EQ(MapObjectCore::kDepthScale, std::bit_cast<float>(0x4102A3B3u));
+}
+
+// The projection's truncation takes one test for the values in range; the plain
+// form, test by test, is the reference at every edge of the range and for what
+// is no number.
+std::int32_t plainTruncation(float value) {
+    if (value != value) return 0;
+    if (value >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+    if (value <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
+}
+
+TEST(ProjectionTruncateTest, answersWhatThePlainSaturatingTruncationAnswers) {
+    constexpr float kEdge = 2147483648.0f;
+    const float cases[] = {0.0f,
+                           -0.0f,
+                           0.75f,
+                           -0.75f,
+                           1.5f,
+                           -1.5f,
+                           123456.9f,
+                           -123456.9f,
+                           std::nextafter(kEdge, 0.0f),
+                           -std::nextafter(kEdge, 0.0f),
+                           kEdge,
+                           -kEdge,
+                           std::nextafter(kEdge, std::numeric_limits<float>::infinity()),
+                           -std::nextafter(kEdge, std::numeric_limits<float>::infinity()),
+                           1.0e20f,
+                           -1.0e20f,
+                           std::numeric_limits<float>::max(),
+                           std::numeric_limits<float>::lowest(),
+                           std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN(),
+                           -std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::denorm_min(),
+                           -std::numeric_limits<float>::denorm_min()};
+    for (const float value : cases) {
+        EXPECT_EQ(MapProjection::truncate(value), plainTruncation(value)) << value;
+    }
 }
 
 TEST_F(TileInstanceTest, extremePositionsFromAFileStayDefined) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/map/MapObjectCore.h"
 #include "engine/map/tests/MapTestScene.h"
 #include "engine/math/DetMath.h"
+#include "engine/math/Saturate.h"
 #include "engine/math/Transform.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
@@ -26,6 +28,7 @@
 #include "game/entity/tests/PersistFixture.h"
 #include "game/entity/vehicle/Vehicle.h"
 #include "game/net/NetCommand.h"
+#include "game/world/SpatialSearch.h"
 #include "game/world/TurnGroup.h"
 #include "game/world/tests/UnitFixture.h"
 
@@ -497,6 +500,74 @@ TEST_F(VehicleDrivingTest, theBrainsOfSquadMembersAheadOfAMovingVehicleAreWarned
     }
 }
 
+TEST_F(VehicleDrivingTest, theBrainsWarnedAreThoseTheNearbyQueryOfTheWayAheadFinds) {
+    DrivenVehicle* v = vehicle();
+    v->playerIndex = 1;
+    seatDriver(*v);
+    // Squad members with brains on a grid around the vehicle, on two sides.
+    std::vector<WarnedBrain*> brains;
+    for (int i = 0; i < 11; ++i) {
+        for (int k = 0; k < 11; ++k) {
+            auto* body = new Walker();
+            body->initDefaults();
+            ASSERT_TRUE(world->registerEntity(body));
+            place(*body, Vector3(14.0f + static_cast<float>(i) * 1.2f, 2.0f, 14.0f + static_cast<float>(k) * 1.2f),
+                  Integer3(2, 8, 2));
+            auto* brain = new WarnedBrain();
+            brain->initDefaults();
+            ASSERT_TRUE(world->registerEntity(brain));
+            body->attached = brain->getHandle();
+            world->players[(i + k) % 2 == 0 ? 1 : 2].addMember(body->getHandle());
+            brains.push_back(brain);
+        }
+    }
+    struct Case {
+        Vector3 at;
+        Vector3 velocity;
+    };
+    // Standing, crawling, and at speed in several directions, some reaching past the grid; and
+    // from outside it, towards it, where no one stands near the vehicle itself.
+    const Case cases[] = {{Vector3(20.0f, 2.0f, 20.0f), Vector3()},
+                          {Vector3(20.0f, 2.0f, 20.0f), Vector3(0.0f, 0.0f, 0.3f)},
+                          {Vector3(20.0f, 2.0f, 20.0f), Vector3(0.0f, 0.0f, 2.0f)},
+                          {Vector3(20.0f, 2.0f, 20.0f), Vector3(-1.7f, 0.0f, 0.4f)},
+                          {Vector3(20.0f, 2.0f, 20.0f), Vector3(2.5f, 0.0f, -2.5f)},
+                          {Vector3(20.0f, 2.0f, 20.0f), Vector3(0.0f, -1.0f, 5.0f)},
+                          {Vector3(20.0f, 2.0f, 20.0f), Vector3(-6.0f, 0.0f, -6.0f)},
+                          {Vector3(20.0f, 2.0f, 4.0f), Vector3(0.0f, 0.0f, 6.0f)},
+                          {Vector3(40.0f, 2.0f, 40.0f), Vector3(-5.0f, 0.0f, -4.0f)},
+                          {Vector3(40.0f, 2.0f, 4.0f), Vector3(0.0f, 0.0f, 3.0f)}};
+    int warned = 0;
+    for (const Case& c : cases) {
+        const Vector3& velocity = c.velocity;
+        v->setWorldPosition(c.at);
+        v->velocity = velocity;
+        // The plain way: the query of the way ahead, asked every time.
+        const Vector3 centre = v->worldPosition() + velocity * 1.6f;
+        const float radius = velocity.length() * 1.1764705f;
+        std::vector<EntityHandle> expected;
+        if (radius != 0.0f) {
+            const NearbyEntityQuery query(v->getHandle(), centre, radius, 1, 4);
+            for (EntityHandle handle : query.results) {
+                Entity* found = liveEntity(handle);
+                if (found != nullptr && found->hasBrain()) expected.push_back(found->attached);
+            }
+        }
+        for (WarnedBrain* brain : brains) brain->warnings.clear();
+        v->warnEntitiesAhead();
+        std::vector<EntityHandle> got;
+        for (WarnedBrain* brain : brains) {
+            if (!brain->warnings.empty()) got.push_back(brain->getHandle());
+        }
+        const auto byIndex = [](EntityHandle a, EntityHandle b) { return a.index < b.index; };
+        std::sort(expected.begin(), expected.end(), byIndex);
+        std::sort(got.begin(), got.end(), byIndex);
+        EXPECT_EQ(got, expected) << c.at.x << " " << c.at.z << " " << velocity.x << " " << velocity.z;
+        warned += static_cast<int>(got.size());
+    }
+    EXPECT_GT(warned, 20);
+}
+
 TEST_F(VehicleDrivingTest, aRunningCrashAboveTheTopSpeedDamagesTheVehicle) {
     DrivenVehicle* v = vehicle();
     seatDriver(*v);
@@ -785,6 +856,38 @@ TEST_F(VehicleDrivingTest, theFootprintTestAgreesWithMeasuringEveryCornerOfTheBo
     EXPECT_LT(met, 18000);
 }
 
+TEST_F(VehicleDrivingTest, theFootprintBoxIsThePlainOneWithEveryCoordinateSaturatedInDouble) {
+    DrivenVehicle* v = vehicle();
+    // As first written: the corners' extremes, each times four in double, saturated into int32.
+    auto plainBox = [v](const Vector3& at) {
+        const auto toMap = [](float value) { return saturateFloatToInt32(static_cast<double>(value) * 4.0); };
+        const Vector3 halfLength = v->orientation.row(2) * (v->length * 0.5f);
+        const Vector3 halfWidth = v->orientation.row(0) * (v->width * 0.5f);
+        const float lowX = (at.x - std::fabs(halfLength.x)) - std::fabs(halfWidth.x);
+        const float highX = (at.x + std::fabs(halfLength.x)) + std::fabs(halfWidth.x);
+        const float lowZ = (at.z - std::fabs(halfLength.z)) - std::fabs(halfWidth.z);
+        const float highZ = (at.z + std::fabs(halfLength.z)) + std::fabs(halfWidth.z);
+        return Box3(toMap(lowX), toMap(at.y), toMap(lowZ), toMap(highX) + 1, toMap(at.y + v->height) + 1,
+                    toMap(highZ) + 1);
+    };
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    // Coordinates near the edges of the map units' range, below it, and no numbers at all. (Far
+    // corners at the top of the range would overflow on the unit added past them.)
+    const float coordinates[] = {20.0f,         -3.3f,    0.0f,     536870880.0f, -536870880.0f, 268435460.5f,
+                                 -536870912.0f, -1.0e30f, -3.0e38f, -kInf,        kNaN};
+    const double headings[] = {0.0, 37.5, 90.0, 211.25};
+    for (const double degrees : headings) {
+        v->orientation = Vehicle::headingRotation(degrees * kHeadingDegree);
+        for (std::size_t i = 0; i < std::size(coordinates); ++i) {
+            for (const float y : {2.0f, -0.1f, -536870912.0f, -1.0e30f, kNaN}) {
+                const Vector3 at(coordinates[i], y, coordinates[(i + 5) % std::size(coordinates)]);
+                ASSERT_EQ(v->footprintBox(at), plainBox(at)) << degrees << " " << at.x << " " << at.y << " " << at.z;
+            }
+        }
+    }
+}
+
 // ---- A long drive pinned step by step ---------------------------------------------------------
 
 /// FNV-1a over the bytes of every value fed to it.
@@ -893,11 +996,14 @@ TEST_P(VehicleLongDriveTest, aLongDriveOverRandomGroundKeepsItsTraceBitForBit) {
     // Pinned before the drive step was made faster: any change of result shows here.
     EXPECT_EQ(trace.hash, 0x6dcdcb7e8e23405full);
     EXPECT_EQ(strikes.hash, 0x2983367c0fd5b01bull) << "pinned from every probe searching the map";
-    // Most moves stay over the cells of the ground search; the plain way never asks it.
+    // Most moves stay over the cells of the ground search, the others are probed by a ground search
+    // at their end; the plain way asks neither.
     if (GetParam()) {
         EXPECT_GT(v->probesFromGround, 1000u);
+        EXPECT_GT(v->groundSearchesAhead, 100u);
     } else {
         EXPECT_EQ(v->probesFromGround, 0u);
+        EXPECT_EQ(v->groundSearchesAhead, 0u);
     }
 }
 
@@ -938,6 +1044,7 @@ TEST_P(VehicleLongDriveTest, aDriveThroughACrowdStrikesWhatItMeetsInTheOrderASea
     EXPECT_EQ(strikes.hash, 0x56785bdb1a10d9c7ull);
     if (GetParam()) {
         EXPECT_GT(v->probesFromGround, 500u);
+        EXPECT_GT(v->groundSearchesAhead, 50u);
     }
 }
 
@@ -1031,6 +1138,7 @@ TEST_P(VehicleLongDriveTest, thingsChangingAroundTheVehicleBetweenStepsAreMetAsA
     EXPECT_EQ(trace.hash, 0xa00c1fcb5b2b1e64ull);
     if (GetParam()) {
         EXPECT_GT(liveChangesThenReplayed, 50) << "the kept walk answered right after changes it must see";
+        EXPECT_GT(v->groundSearchesAhead, 50u);
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include "engine/map/Box3.h"
 #include "engine/map/KeptCollisionWalk.h"
+#include "engine/map/MapSearch.h"
 #include "game/core/ActorStatus.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
@@ -219,6 +220,8 @@ public:
     /// A seated driver that is unconscious neither steers nor reaches way points.
     bool driverIsUnconscious();
     float speedLimit();
+    /// speedLimit with the seated driver already looked up (null: none).
+    float speedLimitWith(Entity* seated);
     /// One walk of the map serving the probes at the position and one map unit lower.
     struct GroundSearch {
         Box3 here;
@@ -226,7 +229,10 @@ public:
         /// The box walked: both boxes, grown on x and z to the edges of the map cells under them.
         Box3 walked;
         /// What the walk of that box met, in the order of its walk.
-        std::vector<MapObjectCore*> met;
+        const std::vector<MapObjectCore*>& met() const { return search.results; }
+        /// The search of that box, kept for its list's room: each use starts it anew. Its list
+        /// is not swapped in and out, since reading it whole right after the walk's appends stalls.
+        ListCollision search;
         bool valid = false;
         /// The last walk of the map, run again while the vehicle stays over the same cells and
         /// nothing else moves in them. Not stored.
@@ -235,9 +241,12 @@ public:
     /// Searches both boxes of the present heading at once when their walks meet the same
     /// objects in the same order (they differ in height only); else leaves the search invalid.
     void searchGround(GroundSearch& ground);
+    /// searchGround with the vehicle standing at the position.
+    void searchGroundAt(const Vector3& at, GroundSearch& ground);
     /// collidesAt, answered from a valid ground search of the present heading when a search
-    /// of the box at the position would walk the same cells (the move stayed within them).
-    bool collidesAfterGround(const Vector3& at, std::vector<MapObjectCore*>& touched, const GroundSearch& ground);
+    /// of the box at the position would walk the same cells (the move stayed within them), else
+    /// from a ground search at the position, which the ground search is left holding.
+    bool collidesAfterGround(const Vector3& at, std::vector<MapObjectCore*>& touched, GroundSearch& ground);
     /// Off: every probe of the drive step searches the map, the plain way the
     /// ground search's answers are checked against. Not stored.
     bool reuseGroundSearch = true;
@@ -245,6 +254,8 @@ public:
     std::uint64_t probesFromGround = 0;
     /// Ground searches answered by running the last walk again (tests and the benchmark). Not stored.
     std::uint64_t walksReplayed = 0;
+    /// Ground searches made at a move's end for its probe (tests and the benchmark). Not stored.
+    std::uint64_t groundSearchesAhead = 0;
     /// Standing at its position, or wedged in an obstacle there. probedHere: the position was
     /// probed already with the present heading, found free, and here holds what it touched.
     /// A valid ground search made with the present heading stands in for the map searches.

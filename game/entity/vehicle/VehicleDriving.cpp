@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/map/MapObjectCore.h"
+#include "engine/map/MapProjection.h"
 #include "engine/map/MapRegion.h"
 #include "engine/map/MapSearch.h"
 #include "engine/math/DetMath.h"
@@ -21,6 +23,7 @@
 #include "game/net/NetCommand.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
+#include "game/world/WorldNearby.h"
 
 namespace {
 
@@ -37,7 +40,9 @@ constexpr double kReverseAngleDegrees = 120.0;
 constexpr int kDrivingPerk = 72;
 constexpr float kMapUnit = 0.25f;
 
-std::int32_t toMap(float value) { return saturateFloatToInt32(static_cast<double>(value) * 4.0); }
+/// saturateFloatToInt32 of the value times four, without the trip through double: times four is
+/// exact in float too, and a float too large for it saturates alike.
+std::int32_t toMap(float value) { return MapProjection::truncate(value * 4.0f); }
 
 bool isLarge(Entity& entity) { return getAppearanceSizeClass(entity.itemType) == "large"; }
 
@@ -242,15 +247,28 @@ bool Vehicle::overlapsFootprintAt(MapObjectCore& object, const Vector3& at) {
     };
     float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
     if (hasPlainFrameAt(at)) {
-        // A local coordinate rises or falls with each corner coordinate by the sign of its factor,
-        // and rounding keeps that order: its extremes lie at the corners those signs pick.
-        // Only the coordinate wanted of each corner, as the frame's inverse computes it.
-        const Vector3 right = orientation.row(0);
-        const Vector3 forward = orientation.row(2);
-        minX = right.dot(corner(right.x < 0.0f, right.y < 0.0f, right.z < 0.0f) - at);
-        maxX = right.dot(corner(right.x >= 0.0f, right.y >= 0.0f, right.z >= 0.0f) - at);
-        minZ = forward.dot(corner(forward.x < 0.0f, forward.y < 0.0f, forward.z < 0.0f) - at);
-        maxZ = forward.dot(corner(forward.x >= 0.0f, forward.y >= 0.0f, forward.z >= 0.0f) - at);
+        // A local coordinate is a sum of one product per axis, and each product's extremes over the
+        // box are the lesser and the greater of its two ends (rounding keeps their order), as the
+        // frame's inverse computes them. Ends equal in value may differ in the sign of a zero, which
+        // no comparison below tells apart.
+        const float lowX = static_cast<float>(low.x) * kMapUnit - at.x;
+        const float highX = static_cast<float>(high.x) * kMapUnit - at.x;
+        const float lowY = static_cast<float>(low.y) * kMapUnit - at.y;
+        const float highY = static_cast<float>(high.y) * kMapUnit - at.y;
+        const float lowZ = static_cast<float>(low.z) * kMapUnit - at.z;
+        const float highZ = static_cast<float>(high.z) * kMapUnit - at.z;
+        const auto extremes = [&](const Vector3& axis, float& least, float& most) {
+            const float x0 = axis.x * lowX;
+            const float x1 = axis.x * highX;
+            const float y0 = axis.y * lowY;
+            const float y1 = axis.y * highY;
+            const float z0 = axis.z * lowZ;
+            const float z1 = axis.z * highZ;
+            least = std::min(x0, x1) + std::min(y0, y1) + std::min(z0, z1);
+            most = std::max(x0, x1) + std::max(y0, y1) + std::max(z0, z1);
+        };
+        extremes(orientation.row(0), minX, maxX);
+        extremes(orientation.row(2), minZ, maxZ);
     } else {
         const Transform frame(orientation, at);
         for (int i = 0; i < 8; ++i) {
@@ -329,13 +347,15 @@ bool Vehicle::judgeProbe(const Vector3& at, const std::vector<MapObjectCore*>& m
     return blocking && overlapping;
 }
 
-void Vehicle::searchGround(GroundSearch& ground) {
+void Vehicle::searchGround(GroundSearch& ground) { searchGroundAt(worldPosition(), ground); }
+
+void Vehicle::searchGroundAt(const Vector3& at, GroundSearch& ground) {
     ground.valid = false;
-    ground.met.clear();
+    ground.search.results.clear();
     if (theWorld == nullptr) return;
     // footprintBox at both heights: the ground plan is the same, only the heights differ.
-    const Box3 plan = footprintBox(worldPosition());
-    const float belowY = worldPosition().y - kMapUnit;
+    const Box3 plan = footprintBox(at);
+    const float belowY = at.y - kMapUnit;
     ground.here = plan.ordered();
     ground.below = Box3(plan.x0, toMap(belowY), plan.z0, plan.x1, toMap(belowY + height) + 1, plan.z1).ordered();
     // A walk meets objects in the order of the cells and regions it covers, whatever the height,
@@ -347,11 +367,11 @@ void Vehicle::searchGround(GroundSearch& ground) {
     // holds the box of the move's end while that stays over the same cells.
     const Box3 cells = reuseGroundSearch ? growToCellEdges(a) : a;
     ground.walked = Box3(cells.x0, std::min(a.y0, b.y0), cells.z0, cells.x1, std::max(a.y1, b.y1), cells.z1);
-    ListCollision search;
+    // A new search, as one built here would be (the next stamp), keeping the list's room.
+    ListCollision& search = ground.search;
+    search.renew();
     search.setBox(ground.walked);
     searchStamp = search.stamp;
-    // The list keeps its room from step to step.
-    search.results.swap(ground.met);
     MapManager& map = theWorld->map;
     if (!reuseGroundSearch) {
         map.runSearch(search);
@@ -362,34 +382,42 @@ void Vehicle::searchGround(GroundSearch& ground) {
     } else {
         ground.walk.walk(map, search);
     }
-    ground.met.swap(search.results);
     ground.valid = true;
 }
 
-bool Vehicle::collidesAfterGround(const Vector3& at, std::vector<MapObjectCore*>& touched, const GroundSearch& ground) {
-    if (reuseGroundSearch && ground.valid) {
-        const Box3 box = footprintBox(at).ordered();
+bool Vehicle::collidesAfterGround(const Vector3& at, std::vector<MapObjectCore*>& touched, GroundSearch& ground) {
+    if (!reuseGroundSearch) return collidesAt(at, touched);
+    const Box3 box = footprintBox(at).ordered();
+    // An empty box is left to the plain probe.
+    if (box.y0 < box.y1) {
         const Box3& walked = ground.walked;
         // Over the same cells and within the walked heights (inside every region's), a walk of
         // the box meets each object at the cell the ground's walk met it, in the same order.
-        if (groundCellsOf(box) == groundCellsOf(walked) && box.y0 >= walked.y0 && box.y1 <= walked.y1 &&
-            box.y0 < box.y1) {
+        if (ground.valid && groundCellsOf(box) == groundCellsOf(walked) && box.y0 >= walked.y0 && box.y1 <= walked.y1) {
             ++probesFromGround;
-            return probeAmong(at, box, ground.met, &touched);
+            return probeAmong(at, box, ground.met(), &touched);
+        }
+        // Off the cells walked: the ground search at the move's end, whose first box is this one,
+        // serves the probe, and its walk is kept for the next step's ground search, made there.
+        searchGroundAt(at, ground);
+        if (ground.valid) {
+            ++groundSearchesAhead;
+            return probeAmong(at, box, ground.met(), &touched);
         }
     }
+    ground.valid = false;
     return collidesAt(at, touched);
 }
 
 bool Vehicle::isSupported(bool probedHere, std::vector<MapObjectCore*>& here, const GroundSearch& ground) {
     // Standing, or wedged: the probes of standsAt and collidesAt at the position, each made once.
     if (!probedHere) {
-        const bool wedged = ground.valid ? probeAmong(worldPosition(), ground.here, ground.met, &here)
+        const bool wedged = ground.valid ? probeAmong(worldPosition(), ground.here, ground.met(), &here)
                                          : collidesAt(worldPosition(), here);
         if (wedged) return true;
     }
     const Vector3 below(worldPosition().x, worldPosition().y - kMapUnit, worldPosition().z);
-    const bool standing = ground.valid ? probeAmong(below, ground.below, ground.met, nullptr) : probe(below, nullptr);
+    const bool standing = ground.valid ? probeAmong(below, ground.below, ground.met(), nullptr) : probe(below, nullptr);
     if (standing) return true;
     // Probed last at the position itself: the material is the one that probe leaves.
     for (MapObjectCore* object : here) overlapsFootprintOf(*object);
@@ -476,9 +504,10 @@ void Vehicle::stopMoving(bool) {
 
 // ---- The drive step ----------------------------------------------------------------------------
 
-float Vehicle::speedLimit() {
+float Vehicle::speedLimit() { return speedLimitWith(resolveSeat(driver)); }
+
+float Vehicle::speedLimitWith(Entity* seated) {
     float limit = run ? maxRunSpeed : maxSpeed;
-    Entity* seated = resolveSeat(driver);
     if (seated != nullptr && seated->getAttributes().perks[kDrivingPerk] != 0) limit *= 1.2f;
     return limit;
 }
@@ -523,7 +552,9 @@ void Vehicle::stepAlongPath() {
     if (theWorld == nullptr || isImmobile(false)) return;
     const EntityHandle self = ownHandle;
     if (!isMoving() && !destinationReached) startDriving();
-    if (resolveSeat(driver) == nullptr) destinationReached = true;
+    // Looked up once: nothing the step does before the move can unseat or remove the driver.
+    Entity* const seated = resolveSeat(driver);
+    if (seated == nullptr) destinationReached = true;
     if (entityclock::turnBased()) {
         if (destinationReached && canActInTurn()) {
             stopMoving(false);
@@ -533,7 +564,7 @@ void Vehicle::stepAlongPath() {
         if (!canActInTurn()) return;
     }
 
-    const bool unconscious = driverIsUnconscious();
+    const bool unconscious = seated != nullptr && seated->isUnconscious();
     // A free trial turn is kept rather than turned again (both come out alike), and its probe is the
     // support test's probe where the vehicle stands.
     bool probedHere = false;
@@ -546,8 +577,8 @@ void Vehicle::stepAlongPath() {
         const Matrix3 saved = orientation;
         turnTowards(destination);
         searchGround(ground);
-        const bool blocked =
-            ground.valid ? probeAmong(worldPosition(), ground.here, ground.met, &here) : probe(worldPosition(), &here);
+        const bool blocked = ground.valid ? probeAmong(worldPosition(), ground.here, ground.met(), &here)
+                                          : probe(worldPosition(), &here);
         if (blocked) {
             orientation = saved;
             here.clear();
@@ -575,7 +606,7 @@ void Vehicle::stepAlongPath() {
     float side = local.x;
     float lift = local.y;
     float ahead = local.z;
-    const float limit = speedLimit();
+    const float limit = speedLimitWith(seated);
     if (ahead > limit) ahead = limit;
     if (ahead < -limit) ahead = -limit;
     if ((reverse && ahead > 0.0f) || (!reverse && ahead < 0.0f) || resting) ahead *= kGrip;
@@ -711,6 +742,8 @@ void Vehicle::warnEntitiesAhead() {
     const float radius = velocity.length() * 1.1764705f;
     // The query reads a radius of 0 as no limit: a vehicle at a standstill has nothing ahead of it.
     if (radius == 0.0f) return;
+    // Mostly nobody is that near: the query's set-up is spared when it could find no one.
+    if (theWorld != nullptr && !nearbyQueryMayFind(*theWorld, centre, radius)) return;
     const NearbyEntityQuery query(ownHandle, centre, radius, 1, 4);
     for (EntityHandle handle : query.results) {
         Entity* found = liveEntity(handle);

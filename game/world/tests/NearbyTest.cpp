@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <list>
 #include <random>
@@ -10,6 +11,7 @@
 #include "engine/map/tests/MapTestScene.h"
 #include "game/world/World.h"
 #include "game/world/WorldEntityHooks.h"
+#include "game/world/WorldNearby.h"
 #include "game/world/tests/SlotPositions.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
@@ -429,6 +431,58 @@ TEST_F(NearbyQueryTest, agreesWithThePlainWalkOverRandomCrowds) {
             }
         }
     }
+}
+
+// The look before a query: where it says no one can be found, no query finds anyone, whatever
+// its mode, asker or wish for the living only; and it does say so where nobody stands near.
+TEST_F(NearbyQueryTest, noQueryFindsAnyoneWhereTheLookBeforeItSaysNoOneIsWithinReach) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> coordinate(0.0f, 80.0f);
+    std::vector<TestUnit*> crowd;
+    // Squads of forty, filed by x, on every side, player 0's vehicles among them.
+    for (int i = 0; i < 160; ++i) {
+        TestUnit* unit = add(i % 4, Vector3(coordinate(random), 0.0f, coordinate(random)));
+        unit->alive = random() % 4 != 0;
+        unit->vehicleKind = i % 9 == 0;
+        crowd.push_back(unit);
+    }
+    for (int i = 0; i < 8; ++i) {
+        const EntityHandle live = crowd[static_cast<std::size_t>(i * 13)]->getHandle();
+        const EntityHandle strays[] = {EntityHandle{live.index, static_cast<std::uint16_t>(live.serial + 1)},
+                                       EntityHandle(), EntityHandle{0, 5}, EntityHandle{60000, 1}};
+        world->players[static_cast<std::size_t>(i % 4)].squad.push_back(strays[i % 4]);
+    }
+    // 1e-30 squares to 0, which the query reads as no limit.
+    const float radii[] = {0.0f, 1.0e-30f, 0.5f, 2.0f, 7.5f, 25.0f};
+    int nobodyNear = 0;
+    for (int round = 0; round < 60; ++round) {
+        const Vector3 centre(coordinate(random) * 1.5f - 20.0f, 0.0f, coordinate(random) * 1.5f - 20.0f);
+        for (float radius : radii) {
+            const bool mayFind = nearbyQueryMayFind(*world, centre, radius);
+            nobodyNear += mayFind ? 0 : 1;
+            for (int mode = 0; mode <= 4; ++mode) {
+                for (std::uint8_t aliveOnly : {0, 1}) {
+                    TestUnit* asker = crowd[random() % crowd.size()];
+                    const NearbyEntityQuery query(asker->getHandle(), centre, radius, aliveOnly, mode);
+                    if (!mayFind) {
+                        ASSERT_TRUE(query.results.empty()) << round << " " << radius << " " << mode;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(nobodyNear, 60) << "the look spares many queries";
+    // A crowd beyond the look's limit is left to the query, which walks it filed by x.
+    while (crowd.size() <= static_cast<std::size_t>(kNearbyLookLimit))
+        crowd.push_back(add(1, Vector3(500.0f, 0.0f, 500.0f)));
+    EXPECT_TRUE(nearbyQueryMayFind(*world, Vector3(-400.0f, 0.0f, -400.0f), 1.0f));
+    // At the very edge: a member exactly on the radius is outside it, one a hair nearer inside.
+    ScopedWorld lone;
+    worldtest::makePlayers(*lone, 2);
+    TestUnit* member = TestUnit::create(Vector3(10.0f, 0.0f, 10.0f));
+    worldtest::give(*lone, member, 1);
+    EXPECT_FALSE(nearbyQueryMayFind(*lone, Vector3(13.0f, 0.0f, 14.0f), 5.0f));
+    EXPECT_TRUE(nearbyQueryMayFind(*lone, Vector3(13.0f, 0.0f, 14.0f), std::nextafter(5.0f, 6.0f)));
 }
 
 /// The query as it was first written: the players' lists walked node by node,
