@@ -126,6 +126,7 @@ void Client::playCampaign() {
             soundManager().setWorldMapMusic(false);
         }
         if (closing_) break;
+        const bool running = !campaign->isEmpty();
         if (WDummyGameSetup(*this, server).execute() == kOk) {
             missionPath = campaign->currentMissionFile;
             if (Options::instance().bonusMission)
@@ -140,6 +141,9 @@ void Client::playCampaign() {
         // A saved game chosen in the mission is the front end's to load: the
         // campaign must not enter a mission again meanwhile.
         if (!frontEndState().pendingLoadPath.empty()) break;
+        // The title menu empties the campaign (a quit to it from the mission): nothing is left
+        // to go on with, and the world map would show an empty one.
+        if (running && campaign->isEmpty()) break;
     } while (!closing_ && (!campaignLoopCheck() || campaign->missionKind == 0));
     soundManager().setMenuMusic(true);
     if (campaign != nullptr) campaign->clear();

@@ -46,6 +46,7 @@
 #include "game/core/GameData.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/actor/Actor.h"
+#include "common/WQELMessageBox.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/net/Client.h"
@@ -421,6 +422,47 @@ TEST_F(StarterCampaignRunTest,
     EXPECT_EQ(first.names, (std::vector<std::string>{"Wren"})) << "the chosen character, carried";
     EXPECT_TRUE(first.left) << "the world map showed after the outpost";
     EXPECT_TRUE(campaign.isEmpty()) << "leaving the world map ends the campaign";
+}
+
+// The quit question's yes in a campaign mission opens the title menu, which
+// empties the campaign: the run ends there instead of showing the world map
+// of an emptied campaign.
+TEST_F(StarterCampaignRunTest, quittingAMissionForTheTitleMenuEndsTheCampaignWithoutTheWorldMap) {
+    missionOutcome() = MissionOutcome();
+    const auto savedQuestion = WGameMain::quitQuestion();
+    WGameMain::quitQuestion() = [](WWindow*) { return static_cast<std::int32_t>(qelbox::kYes); };
+    bool quit = false;
+    int worldMapFrames = 0;
+    loop.eachFrame = [&] {
+        if (WGameMain* main = WGameMain::current(); main != nullptr && theWorld != nullptr) {
+            if (!quit && theWorld->tickCount >= 4) {
+                quit = true;
+                main->runKeyAction(String("quit"));
+            }
+            return;
+        }
+        if (WCampaignWindow* screen = openCampaignWindow()) {
+            // A world map after the quit: count it and leave it, so the run still ends.
+            ++worldMapFrames;
+            screen->close(WCampaignWindow::kLeave);
+        }
+    };
+    {
+        const menutest::RunWorld run;
+        auto* menus = new WMenuManager(&manager);
+        auto* single = new WSingleMain(menus);
+        single->onNewCampaign(nullptr);
+        manager.flushDeletes();
+        auto* selection = dynamic_cast<WCharacterSelection*>(menus->screen());
+        ASSERT_NE(selection, nullptr);
+        selection->startCampaign(nullptr);
+    }
+    loop.eachFrame = nullptr;
+    WGameMain::quitQuestion() = savedQuestion;
+    ASSERT_LT(loop.frames, kMostCampaignFrames) << "the run never ended";
+    EXPECT_TRUE(quit) << "the outpost was played";
+    EXPECT_EQ(worldMapFrames, 0) << "no world map after the quit";
+    EXPECT_TRUE(campaign.isEmpty());
 }
 
 TEST_F(StarterCampaignRunTest, aClickOnThePartyAwayFromThePlacesEntersALandscapeAtItsMiddleAndItsEdgeLeadsBack) {
