@@ -73,7 +73,11 @@ const LongOption kLongOptions[] = {
     {"-hardware", false, [](StartState& s, const String&) { useHardware(s); }},
     {"-mission", true, [](StartState& s, const String& v) { s.startMissionPath = v; }},
     {"-save", true, [](StartState& s, const String& v) { s.startSavePath = v; }},
-    {"-ticks", true, [](StartState& s, const String& v) { s.headlessTicks = decimalOr(v, 300); }},
+    {"-ticks", true,
+     [](StartState& s, const String& v) {
+         s.headlessTicks = decimalOr(v, 300);
+         s.headlessTicksGiven = true;
+     }},
     {"-netcheckFull", false,
      [](StartState& s, const String&) {
          s.netCheck = true;

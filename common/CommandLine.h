@@ -24,6 +24,9 @@ struct StartState {
     String startSavePath;
     /// Ticks the front-end stand-in runs a -mission or -save headless (-ticks).
     std::int32_t headlessTicks = 300;
+    /// -ticks was given: a mission played in a window then ends after those
+    /// ticks too; otherwise it runs until the player ends it.
+    bool headlessTicksGiven = false;
     bool noEndGame = false;
     bool netCheck = false;
     bool netCheckFull = false;

@@ -196,8 +196,11 @@ String playFrontEndMission(const String& path, WWindow* screen) {
     };
     HeadlessMissionResult result;
     if (input != nullptr && frontEndStaysOpen(input)) {
+        // A player's game (a tutorial, the default mission) runs until the player ends it;
+        // only an explicit -ticks ends it as it ends a headless run.
         result = runWatchedMission(
-            path, start.headlessTicks, screen, waitScreen.get(), [&] { waitScreen.reset(); }, printLine);
+            path, start.headlessTicksGiven ? start.headlessTicks : 0, screen, waitScreen.get(),
+            [&] { waitScreen.reset(); }, printLine);
         waitScreen.reset();
     } else {
         result = runHeadlessMission(path, start.headlessTicks, waitScreen.get(), input, true, frontEndFrameHook());

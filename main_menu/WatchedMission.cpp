@@ -103,7 +103,8 @@ HeadlessMissionResult runWatchedMission(const String& path, std::int32_t ticks, 
         collectChecksums();
         if (ended) return false;
         const World& world = *theWorld;
-        if (world.tickCount >= last || client.isClosing() || idle > kMaxIdleFrames) {
+        // Without a tick count the run goes on until the window or the client ends it.
+        if ((ticks > 0 && world.tickCount >= last) || client.isClosing() || idle > kMaxIdleFrames) {
             end();
             return false;
         }

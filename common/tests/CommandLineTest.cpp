@@ -86,8 +86,16 @@ TEST(CommandLineTest, optionsSetExactlyTheirFields) {
          }},
         {{"-mission", "-window"}, [](StartState& s) { s.startMissionPath = "-window"; }},
         {{"-mission"}, [](StartState&) {}},
-        {{"-ticks", "40"}, [](StartState& s) { s.headlessTicks = 40; }},
-        {{"-ticks", "many"}, [](StartState& s) { s.headlessTicks = 300; }},
+        {{"-ticks", "40"},
+         [](StartState& s) {
+             s.headlessTicks = 40;
+             s.headlessTicksGiven = true;
+         }},
+        {{"-ticks", "many"},
+         [](StartState& s) {
+             s.headlessTicks = 300;
+             s.headlessTicksGiven = true;
+         }},
         {{"-save", "q.sav", "-playInput", "in.rec", "-recordInput", "-noendgame"},
          [](StartState& s) {
              s.startSavePath = "q.sav";

@@ -55,6 +55,7 @@
 #include "main_menu/FrontEnd.h"
 #include "main_menu/WCharacterSelection.h"
 #include "main_menu/WMenuManager.h"
+#include "main_menu/WatchedMission.h"
 #include "main_menu/WSingleMain.h"
 #include "main_menu/save_header/SaveHeader.h"
 #include "main_menu/tests/RunWorld.h"
@@ -463,6 +464,32 @@ TEST_F(StarterCampaignRunTest, quittingAMissionForTheTitleMenuEndsTheCampaignWit
     EXPECT_TRUE(quit) << "the outpost was played";
     EXPECT_EQ(worldMapFrames, 0) << "no world map after the quit";
     EXPECT_TRUE(campaign.isEmpty());
+}
+
+// A mission a player plays in a window (a tutorial, the default mission)
+// goes on until the player ends it: the headless run's default length does
+// not stop the World under him. Here the window is closed past it.
+TEST_F(StarterCampaignRunTest, aMissionPlayedInAWindowWithoutATickCountGoesOnUntilThePlayerEndsIt) {
+    constexpr std::int32_t kPastTheDefault = 420;
+    std::int32_t closedAt = -1;
+    loop.eachFrame = [&] {
+        WGameMain* main = WGameMain::current();
+        if (main == nullptr || theWorld == nullptr || closedAt >= 0) return;
+        if (theWorld->tickCount >= kPastTheDefault) {
+            closedAt = theWorld->tickCount;
+            main->close(16);
+        }
+    };
+    HeadlessMissionResult result;
+    {
+        const menutest::RunWorld run;
+        auto* menus = new WMenuManager(&manager);
+        result = runWatchedMission(String("missions/demo.mis"), 0, menus, nullptr, {}, {});
+    }
+    loop.eachFrame = nullptr;
+    ASSERT_TRUE(result.loaded) << result.error.c_str();
+    EXPECT_EQ(closedAt, kPastTheDefault) << "the World stopped at tick " << result.tick;
+    EXPECT_GE(result.tick, kPastTheDefault);
 }
 
 TEST_F(StarterCampaignRunTest, aClickOnThePartyAwayFromThePlacesEntersALandscapeAtItsMiddleAndItsEdgeLeadsBack) {
