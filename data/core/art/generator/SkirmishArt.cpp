@@ -176,6 +176,61 @@ Canvas doorPicture(const TileSize& s, Ref<Palette>& palette) {
     });
 }
 
+/// The door picture with only its frame standing: the doorway of an open door.
+Canvas doorwayPicture(const TileSize& s, const Ref<Palette>& palette) {
+    (void)palette;
+    const float width = s.x;
+    const float height = s.y;
+    return paintBox(s, [width, height](Face face, float u, float v, std::int32_t, std::int32_t) -> std::uint8_t {
+        if (face == Face::Top) return 6;
+        if (face == Face::Left) return 4;
+        if (u < 1.0f || u > width - 1.0f || v > height - 4.0f) return 4;
+        return 0;
+    });
+}
+
+/// A door standing in a wall along x, as tall as the wall and drawn as the door
+/// tile is: shut, its planks; open, only its frame. A door entity shows and is
+/// picked through its sprite: without one it stood unseen and could not be used.
+std::string doorSpriteBytes() {
+    const TileSize size{kDoorWidth, kDoorHeight, kDoorDepth};
+    Ref<Palette> palette;
+    const Canvas shut = doorPicture(size, palette);
+    const Canvas open = doorwayPicture(size, palette);
+    Ref<Sprite> sprite = makeRef<Sprite>();
+    sprite->setBoundingBox(static_cast<std::uint8_t>(size.x), static_cast<std::uint8_t>(size.y),
+                           static_cast<std::uint8_t>(size.z));
+    sprite->setFootPosition(footOf(size));
+    Ref<SpriteAnimation> animation = makeRef<SpriteAnimation>();
+    animation->setName(String("door"));
+    animation->resize(2, 1);
+    animation->palette(0).colors() = palette->colors();
+    for (std::int32_t frame = 0; frame < 2; ++frame) {
+        const Canvas& picture = frame == 0 ? shut : open;
+        SpriteCell* cell = animation->cell(frame, 0);
+        cell->extents = Rect(0, 0, picture.width(), picture.height());
+        cell->parts[0].image = picture.image(animation->paletteRef(0));
+    }
+    sprite->addAnimation(animation.get());
+    const auto add = [&sprite](const char* name, std::vector<std::int16_t> frames) {
+        SpriteSequence sequence;
+        sequence.name = String(name);
+        sequence.animation = 0;
+        sequence.steps.assign(frames.size(), 0.0f);
+        sequence.frames = std::move(frames);
+        sprite->addSequence(sequence);
+    };
+    add("default", {0});
+    add("Closed", {0});
+    for (const char* side : {"In", "Out"}) {
+        add((std::string("Opening") + side).c_str(), {0, 1});
+        add((std::string("Opened") + side).c_str(), {1});
+        add((std::string("Closing") + side).c_str(), {1, 0});
+    }
+    add("Death", {1});
+    return spriteText(*sprite);
+}
+
 std::string tileFileBytes(const TileKindArt& art) {
     Ref<Tile> tile = makeTile(art);
     Ref<Palette> palette;
@@ -957,6 +1012,7 @@ std::vector<ArtFile> artFiles() {
     std::vector<ArtFile> files;
     for (const TileKindArt& art : kTiles) files.push_back({art.path, tileFileBytes(art)});
     files.push_back({kFighterSprite, spriteBytes()});
+    files.push_back({kDoorSprite, doorSpriteBytes()});
     for (ArtFile& body : bodyArtFiles()) files.push_back(std::move(body));
     for (ArtFile& effect : effectArtFiles()) files.push_back(std::move(effect));
     for (ArtFile& item : itemArtFiles()) files.push_back(std::move(item));

@@ -1,5 +1,6 @@
 #pragma once
-// The skirmish's pictures, drawn by code: ground, wall and door tiles, the
+// The skirmish's pictures, drawn by code: ground, wall and door tiles, a door
+// entity's sprite (the door tile's picture, shut or open), the
 // fighters' sprite (eight directions; every posture, move, attack, dodge,
 // manipulation, fall and death the characters play), the races' bodies drawn
 // by the same figure code and the impact effects. The same code always gives
@@ -22,6 +23,12 @@ inline constexpr const char* kGroundTile = "tiles/skirmish_ground.til";
 inline constexpr const char* kWallXTile = "tiles/skirmish_wall_x.til";
 inline constexpr const char* kWallZTile = "tiles/skirmish_wall_z.til";
 inline constexpr const char* kDoorTile = "tiles/skirmish_door.til";
+/// A door entity in a wall along x: the door tile's picture, shut or open.
+inline constexpr const char* kDoorSprite = "sprites/misc/door_x.spr";
+/// Its box, map units: the door tile's.
+inline constexpr std::int32_t kDoorWidth = 8;
+inline constexpr std::int32_t kDoorHeight = 24;
+inline constexpr std::int32_t kDoorDepth = 2;
 /// The level editor's starter tiles: the two special tiles the map uses for
 /// an empty and an unreadable tile, a stone wall in four orientations and two
 /// floor tiles, with tile sets and a clip made of them.
