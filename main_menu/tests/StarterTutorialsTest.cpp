@@ -1,7 +1,10 @@
 // The tutorials as the starter data holds them, seen as a player meets them:
-// the locked-door tutorial's door shows in its wall's gap and can be picked,
-// shut or open.
+// the first tutorial's goal, a zone only the editor draws, is marked by a flag
+// at each corner; the locked-door tutorial's door shows in its wall's gap and
+// can be picked, shut or open.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "data/core/art/generator/SkirmishArt.h"
 #include "data/core/missions/generator/TutorialMissions.h"
@@ -17,6 +20,32 @@
 namespace {
 
 class StarterTutorialsTest : public StarterDataWorldTest {};
+
+TEST_F(StarterTutorialsTest, aFlagStandsAtEachCornerOfTheFirstTutorialsGoal) {
+    const menutest::RunWorld run;
+    Client client;
+    theWorld->loadMission(String("campaigns/missions/tutorials/tut1.mis"), true, nullptr, &client);
+    const Zone goal = theWorld->findZone(String(tutorialgen::kGoalZone));
+    ASSERT_EQ(goal.name, String(tutorialgen::kGoalZone));
+    int corners = 0;
+    for (const float x : {goal.x0, goal.x1}) {
+        for (const float z : {goal.z0, goal.z1}) {
+            bool flagged = false;
+            for (std::size_t i = 1; i < theWorld->table().size(); ++i) {
+                Entity* entity = liveEntity(theWorld->handleOfSlot(i));
+                if (entity == nullptr || entity->currentSprite() == nullptr ||
+                    entity->spritePath != String(skirmishart::kFlagSprite))
+                    continue;
+                const Vector3 at = entity->worldPosition();
+                flagged = flagged || (std::fabs(at.x - x) < 0.01f && std::fabs(at.z - z) < 0.01f &&
+                                      entity->screenRect.width() > 0);
+            }
+            EXPECT_TRUE(flagged) << x << ", " << z;
+            corners += flagged ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(corners, 4);
+}
 
 TEST_F(StarterTutorialsTest, theLockedDoorShowsInItsWallsGapShutOrOpen) {
     const menutest::RunWorld run;

@@ -14,6 +14,7 @@
 #include "game/entity/collectable/Consumable.h"
 #include "game/entity/collectable/GenericItem.h"
 #include "game/entity/collectable/Weapon.h"
+#include "game/entity/unusable/Scenary.h"
 #include "game/entity/usable/Door.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
@@ -145,7 +146,21 @@ TriggerCondition* squadAlive(std::int32_t player, const char* zone, QualifiedNum
     return alive;
 }
 
-/// Reach the marked zone: two squad members and a green zone across the field.
+/// A flag standing at the point: a zone is drawn in the editor only, so the
+/// flags show the player where it lies.
+bool plantFlag(float x, float z) {
+    Scenary* flag = Scenary::createRegistered();
+    if (flag == nullptr) return false;
+    flag->displayName = "flag";
+    flag->spritePath = skirmishart::kFlagSprite;
+    // The sprite's box is centred on the point, as a load places it.
+    flag->drawingOffset = Vector3(-0.5f, 0.0f, -0.5f);
+    skirmishgen::placeAt(flag, Vector3(x, kTutorialGround, z), Integer3(4, 1, 4));
+    return true;
+}
+
+/// Reach the marked zone: two squad members and a green zone across the field,
+/// a flag at each of its corners.
 /// The scout carries a timer mine, a trigger mine and the trigger that sets it off.
 bool fillReachZone(World& world) {
     Actor* scout = placeTutorialMember(world, 0, "scout");
@@ -165,6 +180,9 @@ bool fillReachZone(World& world) {
     goal.green = 1.0f;
     goal.blue = 0.0f;
     world.zones.push_back(goal);
+    for (const float x : {goal.x0, goal.x1})
+        for (const float z : {goal.z0, goal.z1})
+            if (!plantFlag(x, z)) return false;
     addEndTrigger(world, "zone reached",
                   squadAlive(kSquadPlayer, kGoalZone, QualifiedNumber{QualifiedNumber::MoreThan, 0, 0}),
                   kTutorialFiles[0].objective, "Win Screen");
@@ -279,8 +297,8 @@ const char* objectiveKey(std::int32_t index) {
 std::string speechText(std::int32_t index) {
     static constexpr const char* kTexts[kTutorialCount][3] = {
         {"The first tutorial's texts, added to the generic mission texts.",
-         "Lead the squad into the green zone across the field",
-         "Click the ground to walk there; drag a band to select several."},
+         "Lead the squad into the square the four flags mark across the field",
+         "Click the ground to walk there; drag a band to select several. Walk into the square the four flags mark."},
         {"The locked door tutorial's texts.", "Open the store room door with the key you carry",
          "A locked door opens for whoever holds its key: use the door twice."},
         {"The short fight tutorial's texts.", "Drive off the raider to the north",
