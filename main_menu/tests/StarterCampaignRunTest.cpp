@@ -311,6 +311,20 @@ protected:
         resetClockForTests();
     }
 
+    /// A new campaign from the single-player menu, started with the first
+    /// premade character as Select takes it, run to its end; the menus it
+    /// ends on, or null when the selection did not show.
+    WMenuManager* playNewCampaign() {
+        auto* menus = new WMenuManager(&manager);
+        auto* single = new WSingleMain(menus);
+        single->onNewCampaign(nullptr);
+        manager.flushDeletes();
+        auto* selection = dynamic_cast<WCharacterSelection*>(menus->screen());
+        if (selection == nullptr) return nullptr;
+        selection->startCampaign(nullptr);
+        return menus;
+    }
+
     /// The starter campaign with two carried members, its party at the outpost, saved as a campaign game.
     /// The party stands at the outpost, or at the point when one is given.
     bool writeStarterSave(const Point* party = nullptr) {
@@ -404,14 +418,8 @@ TEST_F(StarterCampaignRunTest,
     loop.eachFrame = std::ref(player);
     {
         const menutest::RunWorld run;
-        auto* menus = new WMenuManager(&manager);
-        auto* single = new WSingleMain(menus);
-        single->onNewCampaign(nullptr);
-        manager.flushDeletes();
-        auto* selection = dynamic_cast<WCharacterSelection*>(menus->screen());
-        ASSERT_NE(selection, nullptr) << "the standard campaign loads and the selection shows";
-        // The first premade character, as Select takes it.
-        selection->startCampaign(nullptr);
+        WMenuManager* menus = playNewCampaign();
+        ASSERT_NE(menus, nullptr) << "the standard campaign loads and the selection shows";
         EXPECT_NE(dynamic_cast<WSingleMain*>(menus->screen()), nullptr)
             << "the campaign ends at the single-player menu";
     }
@@ -450,13 +458,7 @@ TEST_F(StarterCampaignRunTest, quittingAMissionForTheTitleMenuEndsTheCampaignWit
     };
     {
         const menutest::RunWorld run;
-        auto* menus = new WMenuManager(&manager);
-        auto* single = new WSingleMain(menus);
-        single->onNewCampaign(nullptr);
-        manager.flushDeletes();
-        auto* selection = dynamic_cast<WCharacterSelection*>(menus->screen());
-        ASSERT_NE(selection, nullptr);
-        selection->startCampaign(nullptr);
+        ASSERT_NE(playNewCampaign(), nullptr);
     }
     loop.eachFrame = nullptr;
     WGameMain::quitQuestion() = savedQuestion;

@@ -157,35 +157,23 @@ Canvas wallPicture(const TileSize& s, Ref<Palette>& palette) {
     });
 }
 
-/// Planks in a frame of stone, a handle on the near face.
-Canvas doorPicture(const TileSize& s, Ref<Palette>& palette) {
+/// Planks in a frame of stone, a handle on the near face; open, the frame alone.
+Canvas doorPicture(const TileSize& s, Ref<Palette>& palette, bool shut = true) {
     palette = paletteOf({Color(0, 0, 0, 0), rgb(124, 84, 48), rgb(100, 66, 38), rgb(70, 46, 26), rgb(96, 92, 88),
                          rgb(200, 180, 90), rgb(170, 166, 160)});
     const float width = s.x;
     const float height = s.y;
-    return paintBox(s, [width, height](Face face, float u, float v, std::int32_t, std::int32_t) -> std::uint8_t {
+    return paintBox(s, [width, height, shut](Face face, float u, float v, std::int32_t, std::int32_t) -> std::uint8_t {
         if (face == Face::Top) return 6;
         if (face == Face::Left) return 4;
         // The frame: a post on each side and a lintel.
         if (u < 1.0f || u > width - 1.0f || v > height - 4.0f) return 4;
+        if (!shut) return 0;
         const float dx = u - (width - 2.2f);
         const float dy = v - 9.0f;
         if (dx * dx + dy * dy < 0.35f) return 5;
         if (std::fmod(u - 1.0f, 1.5f) < 0.2f) return 3;
         return static_cast<std::int32_t>((u - 1.0f) / 1.5f) % 2 == 0 ? 1 : 2;
-    });
-}
-
-/// The door picture with only its frame standing: the doorway of an open door.
-Canvas doorwayPicture(const TileSize& s, const Ref<Palette>& palette) {
-    (void)palette;
-    const float width = s.x;
-    const float height = s.y;
-    return paintBox(s, [width, height](Face face, float u, float v, std::int32_t, std::int32_t) -> std::uint8_t {
-        if (face == Face::Top) return 6;
-        if (face == Face::Left) return 4;
-        if (u < 1.0f || u > width - 1.0f || v > height - 4.0f) return 4;
-        return 0;
     });
 }
 
@@ -196,7 +184,7 @@ std::string doorSpriteBytes() {
     const TileSize size{kDoorWidth, kDoorHeight, kDoorDepth};
     Ref<Palette> palette;
     const Canvas shut = doorPicture(size, palette);
-    const Canvas open = doorwayPicture(size, palette);
+    const Canvas open = doorPicture(size, palette, false);
     Ref<Sprite> sprite = makeRef<Sprite>();
     sprite->setBoundingBox(static_cast<std::uint8_t>(size.x), static_cast<std::uint8_t>(size.y),
                            static_cast<std::uint8_t>(size.z));
