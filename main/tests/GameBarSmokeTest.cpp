@@ -137,7 +137,8 @@ TEST_F(GameBarSmokeTest, aTutorialShowsTheSquadTabsThePortraitTheHandsAndTheBoxe
 
     ASSERT_TRUE(done) << "the run did not reach tick " << kShotTick;
     // The tutorial greets the player with its hint, which held the game until it was closed.
-    EXPECT_EQ(hint, String("Moving Out\n\nClick the ground to walk there; drag a band to select several."));
+    EXPECT_EQ(hint, String("Moving Out\n\nClick the ground to walk there; drag a band to select several. Walk "
+                           "into the square the four flags mark."));
     EXPECT_GE(hintTick, 0);
     EXPECT_LT(hintTick, 3);
     ASSERT_EQ(shot.screen.width, screenprobe::kWidth);
