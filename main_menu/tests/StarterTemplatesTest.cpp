@@ -291,6 +291,28 @@ TEST_F(StarterTemplatesTest, everyStarterCharacterThatCallsOutHasALineForEverySi
     EXPECT_GE(speakers, 5u);
 }
 
+// What a player reads over an item in a hand, a pack or on the ground: every
+// starter item has a name.
+TEST_F(StarterTemplatesTest, everyStarterItemHasANameAPlayerReads) {
+    Dictionary items;
+    ASSERT_TRUE(items.Load(String("locale/game/items.txt")));
+    Dictionary characters;
+    ASSERT_TRUE(characters.Load(String("locale/game/characters.txt")));
+    std::size_t named = 0;
+    for (const std::string& path : templatePaths()) {
+        Entity* entity = liveEntity(createEntityFromFile(String(path.c_str()), -1));
+        if (entity == nullptr || dynamic_cast<Collectable*>(entity) == nullptr) continue;
+        // Fists and feet are no items a player holds.
+        if (path.find("/weapons/Punches/") != std::string::npos || path.find("/weapons/Kicks/") != std::string::npos)
+            continue;
+        SCOPED_TRACE(path + ": " + entity->displayName.c_str());
+        const String key = String("name_") + entity->displayName;
+        EXPECT_FALSE(items.lookup(key).empty() && characters.lookup(key).empty());
+        ++named;
+    }
+    EXPECT_GE(named, 20u);
+}
+
 // A character read from its template owns one brain and one inventory: the
 // ones made with the actor must not outlive those the file holds.
 TEST_F(StarterTemplatesTest, aCharacterTemplateLeavesOneBrainAndOneInventory) {
