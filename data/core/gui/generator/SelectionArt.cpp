@@ -181,15 +181,22 @@ std::vector<starter::Output> selectionOutputs() {
     }
     // The race templates a campaign may offer as they stand, and the starter
     // campaign's premade characters, by their "Display Name".
-    files.push_back({"gui/char/big/Human.zar", starter::zarBytes(bigFace(rgb(200, 156, 120), rgb(70, 90, 60), 0))});
-    files.push_back({"gui/char/big/Sereth.zar", starter::zarBytes(bigFace(rgb(150, 160, 140), rgb(60, 50, 60), 1))});
-    for (const starterrecruits::Recruit& premade : starterrecruits::kPremades) {
-        const bool sereth = std::string(premade.race) == "Sereth";
-        const Color skin = sereth ? rgb(150, 160, 140) : rgb(200, 156, 120);
-        const Color ground = sereth ? rgb(60, 50, 60) : rgb(70, 90, 60);
-        files.push_back({std::string("gui/char/big/") + premade.name + ".zar",
-                         starter::zarBytes(bigFace(skin, ground, sereth ? 1 : 0))});
-    }
+    struct RaceFace {
+        const char* race;
+        Color skin;
+        Color ground;
+        int variant;
+    };
+    const RaceFace faces[] = {{"Human", rgb(200, 156, 120), rgb(70, 90, 60), 0},
+                              {"Sereth", rgb(150, 160, 140), rgb(60, 50, 60), 1}};
+    const auto bigFaceOf = [&faces](const std::string& race) {
+        const RaceFace& face = race == faces[1].race ? faces[1] : faces[0];
+        return starter::zarBytes(bigFace(face.skin, face.ground, face.variant));
+    };
+    for (const RaceFace& face : faces)
+        files.push_back({std::string("gui/char/big/") + face.race + ".zar", bigFaceOf(face.race)});
+    for (const starterrecruits::Recruit& premade : starterrecruits::kPremades)
+        files.push_back({std::string("gui/char/big/") + premade.name + ".zar", bigFaceOf(premade.race)});
     return files;
 }
 
