@@ -69,6 +69,8 @@ public:
     /// Records the id; 14 shows the player list and leaving 14 closes it.
     void openWindow(std::int32_t id) override;
     void showPlayerList(bool show) override {
+        // The list id 14 stands for goes: the game view is current again.
+        if (!show && windowId == kPlayerList) windowId = kGameView;
         if (playerListHook) playerListHook(show);
     }
     void closeGame(std::int32_t result) override {

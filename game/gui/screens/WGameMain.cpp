@@ -437,6 +437,9 @@ void WGameMain::showPlayerList(bool show) {
     if (playerList == nullptr) return;
     WPlayerList* list = playerList;
     playerList = nullptr;
+    // Hidden at a network game's start: with its id left current, the id of
+    // a list nobody sees, no unit could be selected until Escape.
+    if (windowId == kPlayerList) windowId = kGameView;
     list->tryClose(16);
 }
 

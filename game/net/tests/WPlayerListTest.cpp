@@ -389,7 +389,7 @@ TEST_F(PlayerListTest, aNetworkGameShowsTheConnectListUntilTheStartAndTheScoreLi
         EXPECT_EQ(connectList->parent(), &manager);
         EXPECT_EQ(connectList->rect(), Rect(95, 70, 705, 530)) << "centred";
         client.receiveStart();
-        EXPECT_EQ(main.currentWindowId(), 14) << "the start closes the list, not the window id";
+        EXPECT_EQ(main.currentWindowId(), 0) << "the game view again: units can be selected";
         EXPECT_EQ(client.playerList(), nullptr) << "the start closed it";
         EXPECT_TRUE(connectList->hasState(WWindow::kDeletePending));
         main.openWindow(14);

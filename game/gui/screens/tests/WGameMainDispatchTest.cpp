@@ -8,6 +8,7 @@
 
 #include "engine/gui/ControlSupport.h"
 #include "engine/window/KeyEvent.h"
+#include "game/gui/GameWindowRecord.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 #include "game/net/WPlayerList.h"
@@ -150,6 +151,40 @@ TEST_F(GameMainTest, aWaitingPlayerListSurvivesWindowChangesUntilTheStart) {
     ASSERT_NE(main->playerList, nullptr);
     main->openWindow(0);
     EXPECT_TRUE(main->placements.empty()) << "an ordinary screen once started";
+}
+
+TEST_F(GameMainTest, theListHiddenAtANetworkGamesStartLeavesTheSquadSelectable) {
+    // A joined game opens the waiting list before the start and the client
+    // hides it when the start arrives; the player then selects as usual.
+    client.started = false;
+    main->openWindow(14);
+    ASSERT_NE(main->playerList, nullptr);
+    main->worldView->selectUnit(unit->getHandle(), true);
+    EXPECT_EQ(unit->mapFlags & MapObject::kMarked, 0) << "nothing is selected over the list";
+    client.started = true;
+    main->showPlayerList(false);
+    EXPECT_EQ(main->currentWindowId(), 0);
+    main->worldView->selectUnit(unit->getHandle(), true);
+    EXPECT_NE(unit->mapFlags & MapObject::kMarked, 0);
+
+    // Hiding a list shown over another screen leaves that screen current.
+    main->openWindow(9);
+    main->showPlayerList(true);
+    main->showPlayerList(false);
+    EXPECT_EQ(main->currentWindowId(), 9);
+}
+
+TEST(GameWindowRecordTest, hidingTheListItsIdStandsForReturnsToTheGameView) {
+    GameWindowRecord record;
+    std::vector<bool> shown;
+    record.playerListHook = [&shown](bool show) { shown.push_back(show); };
+    record.openWindow(14);
+    record.showPlayerList(false);
+    EXPECT_EQ(record.currentWindowId(), 0);
+    record.openWindow(2);
+    record.showPlayerList(false);
+    EXPECT_EQ(record.currentWindowId(), 2);
+    EXPECT_EQ(shown, (std::vector<bool>{true, false, false}));
 }
 
 TEST_F(GameMainTest, theCharacterAndRecruitScreensComeFromTheFrontEndsFactories) {
