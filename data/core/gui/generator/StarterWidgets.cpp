@@ -325,8 +325,10 @@ Canvas dropDownPanel() {
 /// The player colour swatch: light greys, so that the colour scale of its
 /// palette shows the player's colour.
 Canvas colourSwatch() {
-    constexpr int kWidth = 40;
-    constexpr int kHeight = 14;
+    // The size of the chooser in the lobby and on the character screen: a
+    // smaller picture leaves part of the chooser unpainted.
+    constexpr int kWidth = 22;
+    constexpr int kHeight = 26;
     Canvas c(kWidth, kHeight);
     c.fill(0, 0, kWidth, kHeight, rgb(150, 150, 150));
     c.fill(1, 1, kWidth - 1, kHeight - 1, kWhite);
