@@ -437,9 +437,6 @@ void WGameMain::showPlayerList(bool show) {
     if (playerList == nullptr) return;
     WPlayerList* list = playerList;
     playerList = nullptr;
-    // Hidden at a network game's start: with its id left current, the id of
-    // a list nobody sees, no unit could be selected until Escape.
-    if (windowId == kPlayerList) windowId = kGameView;
     list->tryClose(16);
 }
 
@@ -452,6 +449,10 @@ void WGameMain::removeChild(WWindow* child) {
     for (WindowPlacement& entry : placements)
         if (entry.window == child) entry.window = nullptr;
     if (child == playerList) playerList = nullptr;
+    // The list id 14 stands for has gone (hidden at the start, the scores key
+    // released): the game view is current again, or no unit could be
+    // selected under a list nobody sees.
+    if (windowId == kPlayerList && dynamic_cast<WPlayerList*>(child) != nullptr) windowId = kGameView;
     if (child == framesBox) framesBox = nullptr;
     WWindow::removeChild(child);
 }

@@ -459,6 +459,9 @@ TEST_F(GameMainKeysTest, scoresHeldShowThePlayerListOnlyInMultiplayer) {
     release(136);
     manager.flushDeletes();
     EXPECT_EQ(main->playerList, nullptr) << "the release closes it";
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView);
+    main->worldView->selectUnit(unit->getHandle(), true);
+    EXPECT_NE(unit->mapFlags & MapObject::kMarked, 0) << "the squad answers again";
     world->multiplayer = 0;
 }
 
