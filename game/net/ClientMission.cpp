@@ -339,10 +339,6 @@ std::int32_t Client::runGameWindow() {
         gameWindow_ = window;
         const std::int32_t result = runGameWindowOn(*window);
         gameWindow_ = nullptr;
-        // The window goes when the mission ends, and the mission's World with
-        // it: left for a later frame, its going would empty the World the
-        // next screen (the lobby's mission texts, the world map) has filled.
-        if (windowManager != nullptr) windowManager->flushDeletes();
         return result;
     }
     GameMainScreen screen;

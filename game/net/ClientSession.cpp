@@ -88,6 +88,10 @@ void Client::joinMultiplayer() {
             started = false;
             resetSession();
             if (server != nullptr) server->resetLobby();
+            // The last game's window goes now, and its World with it (the end
+            // screen has read its scores): gone in a frame of the lobby, it
+            // would empty the World the lobby has just filled.
+            if (windowManager != nullptr) windowManager->flushDeletes();
             const bool played = runGameSetupScreen(*this, server, false) == kOk;
             if (played) runGame();
             if (closing_) break;

@@ -12,6 +12,7 @@
 #include "common/MissionOutcome.h"
 #include "engine/exception/Exception.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/gui/WWindow.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/gui/tests/DialogFixture.h"
 #include "engine/sound/SoundManager.h"
@@ -95,6 +96,37 @@ TEST_F(ClientSessionTest, aGameWithoutOutcomeGoesBackToTheLobby) {
     client.start(Client::MultiplayerMode);
     EXPECT_EQ(shown(), (Names{"WMultiSetup", "WGameSetup", "WMultiRecruit", "WGameMain", "WGameSetup"}));
     EXPECT_TRUE(WMultiEndScreen::pictures().empty());
+}
+
+TEST_F(ClientSessionTest, theLastGamesWindowGoesBeforeTheNextLobbyFillsTheWorld) {
+    // The in-game window takes the mission's World with it when it is
+    // deleted, which the window manager does at a frame after its close.
+    struct GameWindow : WWindow {
+        using WWindow::WWindow;
+        ~GameWindow() override { World::recreate(); }
+    };
+    WWindowManager manager(nullptr, nullptr);
+    client.windowManager = &manager;
+    StandInScreen::script("WMultiSetup", kOk);
+    StandInScreen::script("WGameSetup", kOk);
+    StandInScreen::script("WMultiRecruit", kOk);
+    StandInScreen::script("WGameMain", kOk, [&] {
+        theWorld->variables.set(String("mission"), String("played"));
+        (new GameWindow(&manager, Rect(0, 0, 10, 10)))->close(0);
+    });
+    std::string seenByLobby;
+    std::string keptAfterAFrame;
+    StandInScreen::script("WGameSetup", kCancel, [&] {
+        seenByLobby = theWorld->variables.get(String("mission")).c_str();
+        theWorld->variables.set(String("lobby"), String("mission texts"));
+        manager.flushDeletes();  // a frame of the lobby
+        keptAfterAFrame = theWorld->variables.get(String("lobby")).c_str();
+    });
+    client.start(Client::MultiplayerMode);
+    client.windowManager = nullptr;
+    EXPECT_EQ(shown(), (Names{"WMultiSetup", "WGameSetup", "WMultiRecruit", "WGameMain", "WGameSetup"}));
+    EXPECT_EQ(seenByLobby, "") << "the lobby starts on a new World";
+    EXPECT_EQ(keptAfterAFrame, "mission texts");
 }
 
 TEST_F(ClientSessionTest, aSquadSelectionLeftWithoutASquadWatchesTheGameUnlessTheSessionEnded) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/Language.h"
+#include "common/MissionOutcome.h"
 #include "common/WQELButton.h"
 #include "common/tests/WidgetFixture.h"
 #include "engine/display/DrawContext.h"
@@ -461,6 +462,36 @@ TEST_F(EndScreenTest, theScreenShowsTheOutcomeAndGamesWonByTeamCentredInItsParen
         screen->close(0);
         manager.flushDeletes();
     }
+}
+
+TEST_F(EndScreenTest, aNetworkGamesEndScreenListsThePlayersOfThatGame) {
+    // The in-game window takes the mission's World with it when the window
+    // manager deletes it, a frame after its close: the end screen comes first.
+    struct GameWindow : WWindow {
+        using WWindow::WWindow;
+        ~GameWindow() override { World::recreate(); }
+    };
+    client.windowManager = &manager;
+    StandInScreen::script("WMultiSetup", StandInScreen::kOk);
+    StandInScreen::script("WGameSetup", StandInScreen::kOk);
+    StandInScreen::script("WMultiRecruit", StandInScreen::kOk);
+    StandInScreen::script("WGameMain", StandInScreen::kOk, [&] {
+        joinWorld({{0, true}, {0, true}});
+        missionOutcome().won = true;
+        (new GameWindow(&manager, Rect(0, 0, 10, 10)))->close(0);
+    });
+    client.start(Client::MultiplayerMode);
+    client.windowManager = nullptr;
+    WMultiEndScreen* screen = nullptr;
+    for (WWindow* child = manager.firstChild(); child != nullptr; child = child->next())
+        if (auto* end = dynamic_cast<WMultiEndScreen*>(child)) screen = end;
+    ASSERT_NE(screen, nullptr);
+    std::vector<std::string> names;
+    for (WListItem* item : screen->listBox()->items())
+        if (auto* player = dynamic_cast<WPlayerItem*>(item)) names.emplace_back(player->playerName.c_str());
+    EXPECT_EQ(names, (std::vector<std::string>{"player1", "player2"}));
+    screen->close(0);
+    manager.flushDeletes();
 }
 
 TEST_F(EndScreenTest, aMissingPictureLeavesTheDarkListBackground) {

@@ -11,7 +11,6 @@
 #include "game/gui/GameWindowRecord.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
-#include "game/net/SessionScreens.h"
 #include "game/net/WPlayerList.h"
 
 namespace {
@@ -173,25 +172,6 @@ TEST_F(GameMainTest, theListHiddenAtANetworkGamesStartLeavesTheSquadSelectable) 
     main->showPlayerList(true);
     main->showPlayerList(false);
     EXPECT_EQ(main->currentWindowId(), 9);
-}
-
-TEST_F(GameMainTest, theMissionsWorldGoesWithItsWindowWhenTheRunEnds) {
-    // The next screen (the lobby, the world map) fills the new World at once:
-    // a later frame deleting the window must not replace that World again.
-    const ClientScreenFactories saved = clientScreenFactories();
-    client.windowManager = &manager;
-    client.localGame = true;
-    WGameMain* window = main;
-    clientScreenFactories().gameWindow = [window](Client&) -> InGameWindow* { return window; };
-    window->close(16);
-    theWorld->variables.set(String("mission"), String("played"));
-    client.runGameWindow();
-    clientScreenFactories() = saved;
-    main = nullptr;  // gone with the run
-    EXPECT_TRUE(theWorld->variables.get(String("mission")).empty()) << "a new World for what comes next";
-    theWorld->variables.set(String("lobby"), String("filled"));
-    manager.flushDeletes();
-    EXPECT_EQ(theWorld->variables.get(String("lobby")), String("filled"));
 }
 
 TEST(GameWindowRecordTest, hidingTheListItsIdStandsForReturnsToTheGameView) {
