@@ -10,6 +10,7 @@
 #include "common/FrontEndState.h"
 #include "common/MissionOutcome.h"
 #include "common/Options.h"
+#include "common/WQELMessageBox.h"
 #include "engine/exception/Exception.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/report/ErrorReporter.h"
@@ -94,7 +95,8 @@ void Client::joinMultiplayer() {
             if (windowManager != nullptr) windowManager->flushDeletes();
             const bool played = runGameSetupScreen(*this, server, false) == kOk;
             if (played) runGame();
-            if (closing_) break;
+            // A lost session has no lobby to go back to.
+            if (closing_ || !lostSessionKey.empty()) break;
             // Back to the lobby after a game without an outcome; a lobby left
             // with cancel leaves the session, or it would never end.
             if (!missionOutcome().any()) {
@@ -262,6 +264,12 @@ void Client::tryClose() {
 void Client::showError(const Exception& error) {
     if (errorBox) {
         errorBox(error);
+        return;
+    }
+    // A player at the screen must see why the game ended; the box logs the line too.
+    WWindow* root = frontEndState().guiRoot;
+    if (windowManager != nullptr && root != nullptr && root->windowManager() == windowManager) {
+        qelExceptionBox(root, error);
         return;
     }
     reportWarning(kSessionSource, 1, "%s", error.getMessage().c_str());

@@ -10,6 +10,7 @@
 #include "common/DiscLocator.h"
 #include "common/FrontEndState.h"
 #include "common/MissionOutcome.h"
+#include "common/WQELMessageBox.h"
 #include "engine/exception/Exception.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/gui/WWindow.h"
@@ -139,7 +140,7 @@ TEST_F(ClientSessionTest, aSquadSelectionLeftWithoutASquadWatchesTheGameUnlessTh
         {"exit or time-out", [](Client&) {}, {"WMultiSetup", "WGameSetup", "WMultiRecruit", "WGameMain", "WGameSetup"}},
         {"lost session",
          [](Client& c) { c.lostSessionKey = String("net_lostSession"); },
-         {"WMultiSetup", "WGameSetup", "WMultiRecruit", "WGameSetup"}},
+         {"WMultiSetup", "WGameSetup", "WMultiRecruit"}},  // no lobby over a session that has gone
         {"window closing", [](Client& c) { c.close(); }, {"WMultiSetup", "WGameSetup", "WMultiRecruit"}},
     };
     for (const Case& c : cases) {
@@ -366,6 +367,39 @@ TEST_F(ClientSessionTest, aLostSessionShowsItsErrorAndClosesTheGameWindowWithCan
     // Outside a game the client window itself closes.
     client.sessionLost();
     EXPECT_TRUE(client.isClosing());
+}
+
+TEST_F(ClientSessionTest, aNetworkGameWhoseSessionIsLostEndsTheSessionInsteadOfReturningToTheLobby) {
+    StandInScreen::script("WMultiSetup", kOk);
+    StandInScreen::script("WGameSetup", kOk);
+    StandInScreen::script("WMultiRecruit", kOk);
+    StandInScreen::script("WGameMain", kOk, [this] { client.sessionLost(); });
+    // Were the lobby shown again, over a session that has gone, it would leave.
+    StandInScreen::script("WGameSetup", kCancel);
+    client.start(Client::MultiplayerMode);
+    EXPECT_EQ(shown(), (Names{"WMultiSetup", "WGameSetup", "WMultiRecruit", "WGameMain"}));
+    EXPECT_EQ(errors, std::vector<std::string>{"net_lostSession"});
+    EXPECT_TRUE(soundManager().menuMusic());
+}
+
+class ClientErrorBoxTest : public dialogtest::DialogTest {};
+
+TEST_F(ClientErrorBoxTest, withoutAHookAnErrorShowsInABoxOverTheScreens) {
+    // A kick, a lost session or another version must reach the player, not the log alone.
+    auto* root = new WWindow(&manager, Rect(0, 0, 640, 480));
+    WWindow* const savedRoot = frontEndState().guiRoot;
+    frontEndState().guiRoot = root;
+    Client client;
+    client.windowManager = &manager;
+    bool boxShown = false;
+    then([&] {
+        auto* box = dynamic_cast<WQELMessageBox*>(manager.topModal());
+        boxShown = box != nullptr;
+        if (box != nullptr) box->close(0);
+    });
+    client.showError(Exception(String("net_kicked")));
+    frontEndState().guiRoot = savedRoot;
+    EXPECT_TRUE(boxShown);
 }
 
 TEST_F(ClientSessionTest, aRegisteredScreenRunsInsteadOfItsStandInAndAnEmptyEntryRunsTheStandIn) {
