@@ -103,6 +103,18 @@ TEST_F(GameSetupTest, aKickedGuestThatIgnoresKickedIsGoneAndTheHostsOwnRowKicksN
     EXPECT_EQ(hostLobby->playerList->items().size(), 1u);
 }
 
+TEST_F(GameSetupTest, aGuestWhoseSessionIsLostLeavesTheLobby) {
+    hostAndJoin();
+    guestClient.errorBox = [](const Exception&) {};
+    guestLobby->tick();
+    EXPECT_FALSE(guestLobby->hasState(WWindow::kDeletePending));
+    guestClient.sessionLost();
+    guestLobby->tick();
+    EXPECT_TRUE(guestLobby->hasState(WWindow::kDeletePending));
+    EXPECT_EQ(guestLobby->result(), WGameSetup::kLeave);
+    guestLobby = nullptr;
+}
+
 TEST_F(GameSetupTest, theGuestsColourAndSlotReachTheHostsRowsAndStartTakesBothIntoTheGame) {
     hostAndJoin();
     // Colour 2 is the host's (the server's first colour); the guest takes the fourth one offered.
