@@ -1,0 +1,53 @@
+// What a player reads over a thing in a starter mission: the hover label over
+// a door, a chest or an item on the ground, and an item's name in a hand or a
+// pack. A name comes from the text tables by the thing's kind; a kind without
+// a text shows no label at all.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/Language.h"
+#include "engine/file/File.h"
+#include "engine/object/Ref.h"
+#include "game/entity/Entity.h"
+#include "game/entity/combat/CombatText.h"
+#include "game/world/World.h"
+#include "main_menu/tests/RunWorld.h"
+#include "main_menu/tests/StarterDataReads.h"
+
+namespace {
+
+class StarterMissionNamesTest : public StarterDataReadTest {
+protected:
+    StarterMissionNamesTest() { Language::load(String("locale")); }
+    ~StarterMissionNamesTest() override { Language::resetForTests(); }
+};
+
+TEST_F(StarterMissionNamesTest, everyThingAPlayerHoversOrCarriesInAStarterMissionHasAName) {
+    std::size_t checked = 0;
+    for (const std::string& path : starterMissionPaths()) {
+        SCOPED_TRACE(path);
+        const menutest::RunWorld run;
+        Ref<File> file = fileManager().openRef(String(path.c_str()), 1);
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(theWorld->readWorldFile(file.get(), true, nullptr, nullptr));
+        std::vector<std::string> nameless;
+        for (std::size_t slot = 1; slot < theWorld->table().size(); ++slot) {
+            Entity* entity = liveEntity(theWorld->handleOfSlot(slot));
+            // Characters are named by their kind itself; scenery is never hovered.
+            if (entity == nullptr || entity->isActor() || entity->isEffect()) continue;
+            const bool shown = entity->isCollectable() || !entity->spritePath.empty();
+            if (!shown) continue;
+            ++checked;
+            if (entityDisplayName(entity).empty()) nameless.emplace_back(entity->displayName.c_str());
+        }
+        std::string list;
+        for (const std::string& kind : nameless) list += "\"" + kind + "\" ";
+        EXPECT_TRUE(nameless.empty()) << list;
+    }
+    EXPECT_GE(checked, 20u);
+}
+
+}  // namespace
