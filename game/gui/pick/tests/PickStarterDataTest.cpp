@@ -1,12 +1,14 @@
 // The starter data the pick lists show: the chooser's texts, and for every
 // perk the starter texts name a description and a picture, with no picture
-// left over that no stat, skill or named perk uses.
+// left over that no stat, skill or named perk uses; every race a player may
+// choose has a name and a description.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "engine/dictionary/Dictionary.h"
@@ -48,6 +50,28 @@ TEST(PickStarterDataTest, theChooserHasItsTextsAndEveryNamedPerkADescriptionAndA
         EXPECT_TRUE(fs::is_regular_file(kPickStarterRoot / "gui/kav" / (key + ".zar"))) << key;
     for (const fs::directory_entry& file : fs::directory_iterator(kPickStarterRoot / "gui/kav"))
         EXPECT_EQ(pictured.count(file.path().stem().string()), 1u) << file.path() << " shows nothing named";
+}
+
+TEST(PickStarterDataTest, everyRaceAPlayerMayChooseReadsAsANameWithADescription) {
+    std::ifstream in(kPickStarterRoot / "tables/races.txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Dictionary tables;
+    ASSERT_TRUE(tables.parse(text.c_str(), String("tables/races.txt")));
+    std::string list = tables.Find(String("usable_races")).c_str();
+    for (char& c : list)
+        if (c == '{' || c == '}') c = ' ';
+    const Dictionary races = starterTable("game/race.txt");
+    std::istringstream keys(list);
+    int usable = 0;
+    for (std::string key; keys >> key; ++usable) {
+        SCOPED_TRACE(key);
+        const String name = races.Find(String(("name_" + key).c_str()));
+        EXPECT_FALSE(name.empty());
+        // The players' own people read as humans, not by the program's name.
+        EXPECT_STRNE(name.c_str(), "QEL");
+        EXPECT_FALSE(races.Find(String(("desc_" + key).c_str())).empty());
+    }
+    EXPECT_GE(usable, 4);
 }
 
 }  // namespace
