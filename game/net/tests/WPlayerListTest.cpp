@@ -102,10 +102,11 @@ protected:
     }
 
     /// Human players 1.. in use, with the teams (0 none) and whether each is in the game.
-    void joinWorld(const std::vector<std::pair<int, bool>>& teams) {
-        world->resizePlayers(static_cast<std::int32_t>(teams.size()) + 1);
+    void joinWorld(const std::vector<std::pair<int, bool>>& teams) { joinWorld(*world, teams); }
+    static void joinWorld(World& into, const std::vector<std::pair<int, bool>>& teams) {
+        into.resizePlayers(static_cast<std::int32_t>(teams.size()) + 1);
         for (std::size_t i = 0; i < teams.size(); ++i) {
-            Player& player = world->players[i + 1];
+            Player& player = into.players[i + 1];
             player.controlType = Player::Human;
             player.info.inUse = 1;
             player.info.setName(String(("player" + std::to_string(i + 1)).c_str()));
@@ -113,7 +114,7 @@ protected:
             player.info.setupBytes5to6[0] = teams[i].second ? 1 : 0;
             playerinfo::setPlayerId(player.info, static_cast<std::int32_t>(i) + 1);
         }
-        world->scoreTable.reset();
+        into.scoreTable.reset();
     }
 
     /// The texts a row draws, each with its left edge.
@@ -476,7 +477,8 @@ TEST_F(EndScreenTest, aNetworkGamesEndScreenListsThePlayersOfThatGame) {
     StandInScreen::script("WGameSetup", StandInScreen::kOk);
     StandInScreen::script("WMultiRecruit", StandInScreen::kOk);
     StandInScreen::script("WGameMain", StandInScreen::kOk, [&] {
-        joinWorld({{0, true}, {0, true}});
+        // The session made the mission's World anew.
+        joinWorld(*theWorld, {{0, true}, {0, true}});
         missionOutcome().won = true;
         (new GameWindow(&manager, Rect(0, 0, 10, 10)))->close(0);
     });
