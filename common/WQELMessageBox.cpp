@@ -11,6 +11,7 @@
 #include "engine/gui/ControlSupport.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WText.h"
+#include "engine/gui/WWindowManager.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/style/Style.h"
 
@@ -136,14 +137,34 @@ WQELInputBox::WQELInputBox(WWindow* parent, const String& initialText, const Str
     new WQELMediumText(this, Rect(25, 72, 295, 94), Language::interfaceTexts.Find(promptKey), 0);
     editBox =
         new WQELEditBox(this, Rect(27, 99, 302, 111), initialText, EventCallback(this, &WQELInputBox::onTextChanged));
-    new WQELButton(this, Point(25, 130), EventCallback(this, &WWindow::closeOk),
-                   Language::interfaceTexts.Find(String("genericGui_ok")), WQELButton::kSmall);
-    new WQELButton(this, Point(175, 130), EventCallback(this, &WWindow::closeCancel),
-                   Language::interfaceTexts.Find(String("genericGui_cancel")), WQELButton::kSmall);
+    okButton_ = new WQELButton(this, Point(25, 130), EventCallback(this, &WWindow::closeOk),
+                               Language::interfaceTexts.Find(String("genericGui_ok")), WQELButton::kSmall);
+    cancelButton_ = new WQELButton(this, Point(175, 130), EventCallback(this, &WWindow::closeCancel),
+                                   Language::interfaceTexts.Find(String("genericGui_cancel")), WQELButton::kSmall);
+    // The box is there to be typed into: the keys go to it at once, and Enter accepts.
+    editBox->startEditing();
 }
 
 WQELInputBox::~WQELInputBox() = default;
 
 void WQELInputBox::onTextChanged(TextChangedEvent* event) {
-    if (event->commitKey == 1) tryClose(4);
+    if (event->commitKey == 1) {
+        tryClose(4);
+        return;
+    }
+    // The editing box takes the press that ends it: a press on a button ends
+    // the editing and answers as that button, or it would need a second press.
+    const WWindowManager* manager = windowManager();
+    if (event->commitKey != 0 || manager == nullptr || !manager->mousePositionKnown()) return;
+    const Point at = manager->mousePosition();
+    const auto under = [&at](const WWindow* button) {
+        const Point origin = button->screenOrigin();
+        return at.x >= origin.x && at.y >= origin.y && at.x < origin.x + button->width() &&
+               at.y < origin.y + button->height();
+    };
+    if (under(okButton_)) {
+        tryClose(4);
+    } else if (under(cancelButton_)) {
+        tryClose(16);
+    }
 }

@@ -78,4 +78,8 @@ public:
     void onTextChanged(TextChangedEvent* event);
 
     WQELEditBox* editBox = nullptr;
+
+private:
+    WWindow* okButton_ = nullptr;
+    WWindow* cancelButton_ = nullptr;
 };

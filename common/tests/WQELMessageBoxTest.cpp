@@ -149,7 +149,9 @@ TEST_F(QELBoxTest, theErrorBoxLogsTheMessageAndShowsItAsWritten) {
     EXPECT_EQ(shown, "<Jc>no such <<Cr>key") << "shown as written, not as markup";
 }
 
-TEST_F(QELBoxTest, theInputBoxAcceptsWithEnterLikeOk) {
+TEST_F(QELBoxTest, theInputBoxTakesKeysAtOnceAndAcceptsWithEnterOrOneClickOnOk) {
+    // It opens typing over its old text; a click on a button both ends the
+    // typing and answers.
     struct Case {
         const char* name;
         bool pressEnter;
@@ -160,8 +162,8 @@ TEST_F(QELBoxTest, theInputBoxAcceptsWithEnterLikeOk) {
     for (const Case& c : cases) {
         auto* box = new WQELInputBox(&manager, String("old"), String("title_key"), String("genericGui_yes"));
         then([&] {
+            key(0, 'x');
             if (c.pressEnter) {
-                box->editBox->startEditing();
                 key(kEnter);
                 return;
             }
@@ -169,10 +171,15 @@ TEST_F(QELBoxTest, theInputBoxAcceptsWithEnterLikeOk) {
             for (WWindow* child = box->firstChild(); child != nullptr; child = child->next()) {
                 if (auto* button = dynamic_cast<WQELButton*>(child)) buttons.push_back(button);
             }
-            click(buttons.at(static_cast<std::size_t>(c.button)), Point(40, 10));
+            WQELButton* button = buttons.at(static_cast<std::size_t>(c.button));
+            const Point origin = button->screenOrigin();
+            const Point at(origin.x + 40, origin.y + 10);
+            MouseMoveEvent move(at.x, at.y, 0, 0);
+            manager.evtMouseMove(&move);
+            click(button, Point(40, 10));
         });
         EXPECT_EQ(box->execute(), c.result) << c.name;
-        EXPECT_STREQ(box->editBox->getText().c_str(), "old") << c.name;
+        EXPECT_STREQ(box->editBox->getText().c_str(), "x") << c.name << ": the old text opens selected";
         manager.flushDeletes();
     }
 }

@@ -54,6 +54,8 @@ protected:
     void typeInNextBox(const char* text) {
         panel().runInputBox = [text](WQELInputBox& box) {
             box.editBox->setText(String(text));
+            // Answered as a run does: the box closes, and with it the typing it holds.
+            box.close(CharacterIdentityPanel::kBoxOk);
             return CharacterIdentityPanel::kBoxOk;
         };
     }
