@@ -52,6 +52,18 @@ TEST(PickStarterDataTest, theChooserHasItsTextsAndEveryNamedPerkADescriptionAndA
         EXPECT_EQ(pictured.count(file.path().stem().string()), 1u) << file.path() << " shows nothing named";
 }
 
+TEST(PickStarterDataTest, everyStatAndSkillTellsWhatItIs) {
+    // The character window describes each one when it is picked, from the
+    // game texts those files make up.
+    Dictionary texts;
+    for (const char* file : {"game/stat.txt", "game/skill.txt", "game/misc.txt"}) {
+        const Dictionary part = starterTable(file);
+        for (const auto& entry : part.entries()) texts.insert(entry.first, entry.second);
+    }
+    for (const char* stat : Stats::names) EXPECT_FALSE(texts.Find(String("desc_") + stat).empty()) << stat;
+    for (const char* skill : Skills::names) EXPECT_FALSE(texts.Find(String("desc_") + skill).empty()) << skill;
+}
+
 TEST(PickStarterDataTest, everyRaceAPlayerMayChooseReadsAsANameWithADescription) {
     std::ifstream in(kPickStarterRoot / "tables/races.txt", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
