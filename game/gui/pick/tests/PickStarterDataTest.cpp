@@ -64,6 +64,17 @@ TEST(PickStarterDataTest, everyStatAndSkillTellsWhatItIs) {
     for (const char* skill : Skills::names) EXPECT_FALSE(texts.Find(String("desc_") + skill).empty()) << skill;
 }
 
+TEST(PickStarterDataTest, everyOptionalTraitWithANameTellsWhatItDoes) {
+    const Dictionary traits = starterTable("game/trait.txt");
+    int named = 0;
+    for (const char* trait : OTraits::names) {
+        if (traits.Find(String("name_") + trait).empty()) continue;
+        ++named;
+        EXPECT_FALSE(traits.Find(String("desc_") + trait).empty()) << trait;
+    }
+    EXPECT_GE(named, 20);
+}
+
 TEST(PickStarterDataTest, everyRaceAPlayerMayChooseReadsAsANameWithADescription) {
     std::ifstream in(kPickStarterRoot / "tables/races.txt", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
