@@ -348,11 +348,12 @@ void WMultiSetup::onAddressChanged(TextChangedEvent* event) {
 }
 
 void WMultiSetup::editLoop(EntityHandle character) {
+    // Both screens are the display's size: on this smaller window the
+    // quartermaster's Save and Back would fall outside it.
+    WWindow* const screen = windowManager() != nullptr ? windowManager()->root() : parent();
     for (;;) {
-        if (runModal(new WCharacter(windowManager() != nullptr ? windowManager()->root() : parent(), character,
-                                    static_cast<CharacterWindowFlags>(kEditFlags))) != kOk)
-            break;
-        if (runModal(new WQMScreen(this, character)) == kOk) break;
+        if (runModal(new WCharacter(screen, character, static_cast<CharacterWindowFlags>(kEditFlags))) != kOk) break;
+        if (runModal(new WQMScreen(screen, character)) == kOk) break;
     }
     // The quartermaster saved the character file the game loads; the
     // scratch actor itself must not stay in the World.

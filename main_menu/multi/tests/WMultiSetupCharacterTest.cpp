@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/WQELButton.h"
 #include "game/core/tests/RulesFixture.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityRegistry.h"
@@ -32,6 +33,8 @@ protected:
             }
             if (auto* shop = dynamic_cast<WQMScreen*>(window)) {
                 seen.push_back(shop->character);
+                for (WWindow* child = shop->firstChild(); child != nullptr; child = child->next())
+                    if (dynamic_cast<WQELButton*>(child) != nullptr && !shownWhole(child)) ++buttonsCut;
                 return next(shopAnswers);
             }
             if (auto* list = dynamic_cast<WSaveCharScreen*>(window)) {
@@ -61,7 +64,20 @@ protected:
         return count;
     }
 
+    /// The window lies inside each window it is drawn within.
+    static bool shownWhole(const WWindow* window) {
+        const Point origin = window->screenOrigin();
+        for (const WWindow* outer = window->parent(); outer != nullptr; outer = outer->parent()) {
+            const Point at = outer->screenOrigin();
+            if (origin.x < at.x || origin.y < at.y || origin.x + window->width() > at.x + outer->width() ||
+                origin.y + window->height() > at.y + outer->height())
+                return false;
+        }
+        return true;
+    }
+
     rulestest::ScopedRuleTables tables;
+    int buttonsCut = 0;
     std::vector<std::int32_t> characterAnswers;
     std::vector<std::int32_t> shopAnswers;
     std::vector<EntityHandle> seen;
@@ -93,6 +109,7 @@ TEST_F(MultiSetupCharacterTest, neitherACreatedNorAnEditedCharacterStaysInTheWor
         else
             screen->onCreateCharacter(nullptr);
         EXPECT_EQ(seen.size(), c.shopVisits) << c.name;
+        EXPECT_EQ(buttonsCut, 0) << c.name << ": the quartermaster's Save and Back lie on the screen";
         EXPECT_TRUE(characterAnswers.empty()) << c.name;
         theWorld->flushDeletedEntities();
         EXPECT_EQ(actors(), before) << c.name;
