@@ -30,8 +30,8 @@ constexpr int kDisplayFd = 3;
 }  // namespace
 
 VirtualDisplay::VirtualDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "QEL_BACKEND", "LP_NUM_THREADS",
-                             "MESA_SHADER_CACHE_DISABLE"}) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "QEL_BACKEND", "SDL_RENDER_DRIVER",
+                             "SDL_FRAMEBUFFER_ACCELERATION"}) {
         const char* value = std::getenv(name);
         savedEnvironment_.emplace_back(name, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
     }
@@ -109,11 +109,13 @@ VirtualDisplay::VirtualDisplay() {
     setenv("DISPLAY", name_.c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    // Mesa's software renderer otherwise keeps worker and shader-cache threads
-    // that are joined only at exit, racing LeakSanitizer's check there (its
-    // tracer then crashes); the window and its pixels are the same without them.
-    setenv("LP_NUM_THREADS", "0", 1);
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    // SDL's own software renderer and X11 framebuffer rather than OpenGL,
+    // which under Xvfb is Mesa's software one anyway: Mesa's driver, unloaded
+    // when the window goes, leaves thread-local blocks behind on which
+    // LeakSanitizer's check at exit crashes now and then. The window and its
+    // pixels are the same.
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
 }
 
 VirtualDisplay::~VirtualDisplay() {
