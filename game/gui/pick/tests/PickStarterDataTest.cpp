@@ -64,7 +64,7 @@ TEST(PickStarterDataTest, everyStatAndSkillTellsWhatItIs) {
     for (const char* skill : Skills::names) EXPECT_FALSE(texts.Find(String("desc_") + skill).empty()) << skill;
 }
 
-TEST(PickStarterDataTest, everyOptionalTraitWithANameTellsWhatItDoes) {
+TEST(PickStarterDataTest, everyNamedOptionalTraitAndAddictionTellsWhatItIs) {
     const Dictionary traits = starterTable("game/trait.txt");
     int named = 0;
     for (const char* trait : OTraits::names) {
@@ -73,6 +73,14 @@ TEST(PickStarterDataTest, everyOptionalTraitWithANameTellsWhatItDoes) {
         EXPECT_FALSE(traits.Find(String("desc_") + trait).empty()) << trait;
     }
     EXPECT_GE(named, 20);
+    const Dictionary chems = starterTable("game/chems.txt");
+    int addictions = 0;
+    for (const char* chem : Chems::names) {
+        if (chems.Find(String("name_") + chem).empty()) continue;
+        ++addictions;
+        EXPECT_FALSE(chems.Find(String("desc_") + chem).empty()) << chem;
+    }
+    EXPECT_GE(addictions, 8);
 }
 
 TEST(PickStarterDataTest, everyRaceAPlayerMayChooseReadsAsANameWithADescription) {
