@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/object/Ref.h"
 #include "game/entity/Entity.h"
 #include "game/entity/combat/CombatText.h"
+#include "game/net/Client.h"
 #include "game/world/World.h"
 #include "main_menu/tests/RunWorld.h"
 #include "main_menu/tests/StarterDataReads.h"
@@ -48,6 +50,25 @@ TEST_F(StarterMissionNamesTest, everyThingAPlayerHoversOrCarriesInAStarterMissio
         EXPECT_TRUE(nameless.empty()) << list;
     }
     EXPECT_GE(checked, 20u);
+}
+
+// The squad selection of a network game describes the ready-made character
+// it shows; each is named by its kind, so its kind needs a description.
+TEST_F(StarterMissionNamesTest, everyReadyMadeCharacterOfANetworkGameHasADescription) {
+    const menutest::RunWorld run;
+    Client client;
+    std::size_t described = 0;
+    const std::filesystem::path folder = std::filesystem::path(QEL_STARTER_DATA) / "entities/mplayer";
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        const std::string path = "entities/mplayer/" + file.path().filename().string();
+        SCOPED_TRACE(path);
+        Entity* character = liveEntity(client.loadSquadCandidate(String(path.c_str())));
+        ASSERT_NE(character, nullptr);
+        const Language::EntityKeys keys{character->getCustomName(), character->displayName, character->isActor()};
+        EXPECT_FALSE(Language::entityDescription(keys).empty()) << character->displayName.c_str();
+        ++described;
+    }
+    EXPECT_GE(described, 30u);
 }
 
 }  // namespace
