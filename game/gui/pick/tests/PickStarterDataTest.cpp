@@ -64,23 +64,21 @@ TEST(PickStarterDataTest, everyStatAndSkillTellsWhatItIs) {
     for (const char* skill : Skills::names) EXPECT_FALSE(texts.Find(String("desc_") + skill).empty()) << skill;
 }
 
-TEST(PickStarterDataTest, everyNamedOptionalTraitAndAddictionTellsWhatItIs) {
-    const Dictionary traits = starterTable("game/trait.txt");
+/// How many of the keys the table names; each named one must have a description.
+template <typename Keys>
+int namedAndDescribed(const Dictionary& table, const Keys& keys) {
     int named = 0;
-    for (const char* trait : OTraits::names) {
-        if (traits.Find(String("name_") + trait).empty()) continue;
+    for (const char* key : keys) {
+        if (table.Find(String("name_") + key).empty()) continue;
         ++named;
-        EXPECT_FALSE(traits.Find(String("desc_") + trait).empty()) << trait;
+        EXPECT_FALSE(table.Find(String("desc_") + key).empty()) << key;
     }
-    EXPECT_GE(named, 20);
-    const Dictionary chems = starterTable("game/chems.txt");
-    int addictions = 0;
-    for (const char* chem : Chems::names) {
-        if (chems.Find(String("name_") + chem).empty()) continue;
-        ++addictions;
-        EXPECT_FALSE(chems.Find(String("desc_") + chem).empty()) << chem;
-    }
-    EXPECT_GE(addictions, 8);
+    return named;
+}
+
+TEST(PickStarterDataTest, everyNamedOptionalTraitAndAddictionTellsWhatItIs) {
+    EXPECT_GE(namedAndDescribed(starterTable("game/trait.txt"), OTraits::names), 20);
+    EXPECT_GE(namedAndDescribed(starterTable("game/chems.txt"), Chems::names), 8);
 }
 
 TEST(PickStarterDataTest, everyRaceAPlayerMayChooseReadsAsANameWithADescription) {
