@@ -157,14 +157,11 @@ void WQELInputBox::onTextChanged(TextChangedEvent* event) {
     const WWindowManager* manager = windowManager();
     if (event->commitKey != 0 || manager == nullptr || !manager->mousePositionKnown()) return;
     const Point at = manager->mousePosition();
-    const auto under = [&at](const WWindow* button) {
-        const Point origin = button->screenOrigin();
-        return at.x >= origin.x && at.y >= origin.y && at.x < origin.x + button->width() &&
-               at.y < origin.y + button->height();
-    };
-    if (under(okButton_)) {
+    const Point origin = screenOrigin();
+    const WWindow* under = childAt(Point(at.x - origin.x, at.y - origin.y));
+    if (under == okButton_) {
         tryClose(4);
-    } else if (under(cancelButton_)) {
+    } else if (under == cancelButton_) {
         tryClose(16);
     }
 }
