@@ -92,6 +92,8 @@ void WQELMessageBox::onButton(ButtonPressEvent* event) {
     tryClose(found == buttons_.end() ? 0 : static_cast<std::int32_t>(found - buttons_.begin()) + 1);
 }
 
+void WQELMessageBox::onExecute() { focus(); }
+
 bool WQELMessageBox::onKeyPress(std::uint8_t key, std::uint8_t, std::uint16_t) {
     if (key == kEnterKey || key == kKeypadEnterKey || key == kEscapeKey) close(16);
     return true;

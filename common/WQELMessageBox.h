@@ -48,6 +48,9 @@ public:
     /// Enter, keypad Enter and Escape close with 16; every key stops here.
     bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
     void onButton(ButtonPressEvent* event);
+    /// Run, the box takes its parent's focus: keys go to the focus child
+    /// first, and a screen beneath would act on them.
+    void onExecute() override;
 
     const std::vector<WQELButton*>& buttons() const { return buttons_; }
     /// The upper-cased character after each label's "~" (0 without one); kept, not acted on.

@@ -100,10 +100,20 @@ void WWindow::unlink(WWindow* child) {
 
 void WWindow::forgetDyingChild(WWindow* child) {
     if (focusChild_ == child) focusChild_ = nullptr;
-    if (hoverChild_ == child) hoverChild_ = nullptr;
+    const bool wasHovered = hoverChild_ == child;
+    if (wasHovered) hoverChild_ = nullptr;
     const Rect area = child->rect_;
     if (child->parent_ == this) unlink(child);
     invalidateRect(area);
+    // The child's cursor must not outlive it under a pointer that stays still
+    // (a progress window deleted after a save left the wait cursor up).
+    if (!wasHovered) return;
+    if (parent_ == nullptr) {
+        requestCursor(nullptr, nullptr, false);  // the root: back to the default
+    } else if (hasState(kHovered)) {
+        parent_->requestCursor(this, cursor_.get(), false);
+        updateHover();
+    }
 }
 
 // ---- Tree ----------------------------------------------------------------------------

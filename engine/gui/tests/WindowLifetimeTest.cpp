@@ -43,18 +43,45 @@ TEST_F(WindowLifetimeTest, aClosedHoveredWindowTakesItsCursorRequestWithIt) {
     EXPECT_EQ(manager.cursorRect(), Rect(-1, -1, -1, -1));
 }
 
-TEST_F(WindowLifetimeTest, theManagerHoldsTheActiveCursorItself) {
+Ref<Cursor> squareCursor(std::int32_t side, Point hotSpot) {
+    Ref<Image> image = makeRef<Image32>(Point(side, side));
+    return makeRef<Cursor>(image.get(), Color::black, hotSpot);
+}
+
+TEST_F(WindowLifetimeTest, aWindowDeletedUnderAStillPointerGivesTheCursorBack) {
+    // Deleted outright, without leaving the hover first, as a progress
+    // window on the stack is: the pointer does not move afterwards.
     auto* window = new WWindow(&manager, Rect(10, 10, 60, 60));
-    {
-        Ref<Image> image = makeRef<Image32>(Point(4, 4));
-        Ref<Cursor> cursor = makeRef<Cursor>(image.get(), Color::black, Point(1, 1));
-        window->setCursor(cursor.get());
-    }
+    window->setCursor(squareCursor(4, Point(1, 1)).get());
     move(Point(20, 20));
-    // Deleted outright, without leaving the hover first.
+    ASSERT_EQ(manager.cursorRect(), Rect(19, 19, 23, 23));
     delete window;
+    EXPECT_EQ(manager.activeCursor(), nullptr) << "no default cursor to go back to";
+
+    // Under a window with a cursor of its own, that one comes back.
+    auto* screen = new WWindow(&manager, Rect(0, 0, 100, 100));
+    Ref<Cursor> own = squareCursor(6, Point(0, 0));
+    screen->setCursor(own.get());
+    auto* progress = new WWindow(screen, Rect(10, 10, 60, 60));
+    progress->setCursor(squareCursor(4, Point(1, 1)).get());
     move(Point(30, 30));
-    EXPECT_EQ(manager.cursorRect(), Rect(29, 29, 33, 33));
+    ASSERT_EQ(manager.hoverChild(), screen);
+    ASSERT_EQ(manager.cursorRect(), Rect(29, 29, 33, 33));
+    delete progress;
+    EXPECT_EQ(manager.activeCursor(), own.get());
+
+    // A sibling left under the pointer takes the hover and shows its cursor.
+    auto* below = new WWindow(screen, Rect(0, 0, 80, 80));
+    Ref<Cursor> belowCursor = squareCursor(8, Point(0, 0));
+    below->setCursor(belowCursor.get());
+    auto* above = new WWindow(screen, Rect(10, 10, 60, 60));
+    above->setCursor(squareCursor(4, Point(1, 1)).get());
+    move(Point(31, 31));
+    ASSERT_EQ(manager.cursorRect(), Rect(30, 30, 34, 34));
+    delete above;
+    EXPECT_EQ(manager.activeCursor(), belowCursor.get());
+    move(Point(32, 32));
+    EXPECT_EQ(manager.activeCursor(), belowCursor.get());
 }
 
 TEST_F(WindowLifetimeTest, aGroupForgetsItsCheckedBoxWhenTheBoxIsClosed) {
