@@ -665,7 +665,9 @@ void WWindow::beginCapture() {
 void WWindow::setCursor(Cursor* cursor) {
     if (cursor == cursor_.get()) return;
     cursor_ = Ref<Cursor>::share(cursor);
-    if (parent_ != nullptr) parent_->requestCursor(this, cursor, false);
+    // Only a window on the hover path shows its cursor: an edit box made
+    // elsewhere on the screen must not put its caret under the pointer.
+    if (parent_ != nullptr) parent_->requestCursor(this, cursor, true);
 }
 
 bool WWindow::requestCursor(WWindow* requester, Cursor* cursor, bool hoverOnly) {

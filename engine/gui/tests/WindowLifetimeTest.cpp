@@ -84,6 +84,28 @@ TEST_F(WindowLifetimeTest, aWindowDeletedUnderAStillPointerGivesTheCursorBack) {
     EXPECT_EQ(manager.activeCursor(), belowCursor.get());
 }
 
+TEST_F(WindowLifetimeTest, onlyAWindowUnderThePointerShowsTheCursorItSets) {
+    // A screen building an edit box away from the pointer used to put the
+    // caret on the whole screen until the pointer crossed another window.
+    auto* view = new WWindow(&manager, Rect(0, 0, 200, 300));
+    auto* panel = new WWindow(&manager, Rect(200, 0, 300, 300));
+    move(Point(100, 100));
+    ASSERT_EQ(manager.hoverChild(), view);
+    Ref<Cursor> caret = squareCursor(4, Point(0, 0));
+    panel->setCursor(caret.get());
+    (new WWindow(panel, Rect(0, 0, 50, 50)))->setCursor(caret.get());
+    EXPECT_EQ(manager.activeCursor(), nullptr) << "the pointer is over the view";
+    move(Point(250, 100));
+    EXPECT_EQ(manager.activeCursor(), caret.get()) << "over the panel, its cursor shows";
+
+    // A window under the pointer changing its cursor shows the new one at once.
+    Ref<Cursor> hand = squareCursor(6, Point(0, 0));
+    panel->setCursor(hand.get());
+    EXPECT_EQ(manager.activeCursor(), hand.get());
+    view->setCursor(caret.get());
+    EXPECT_EQ(manager.activeCursor(), hand.get());
+}
+
 TEST_F(WindowLifetimeTest, aGroupForgetsItsCheckedBoxWhenTheBoxIsClosed) {
     auto* group = new WGroupBox(&manager, Rect(0, 0, 200, 100));
     auto* first = new WCheckBox(group, Rect(10, 10, 30, 30), EventCallback(), String(), false);
