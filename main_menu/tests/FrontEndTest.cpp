@@ -1262,6 +1262,15 @@ protected:
     Screen* screenAs() const {
         return dynamic_cast<Screen*>(menus->screen());
     }
+    /// Error boxes sit on the root and, open, take every key: a test pressing on closes them first.
+    void closeMessageBoxes() {
+        for (WWindow* child = manager.firstChild(); child != nullptr;) {
+            WWindow* next = child->next();
+            if (dynamic_cast<WQELMessageBox*>(child) != nullptr) child->close(0);
+            child = next;
+        }
+        manager.flushDeletes();
+    }
 };
 
 TEST_F(SingleMenusTest, backAndEscapeLeadFromTheTutorialsToTheSinglePlayerMenuToTheTitleMenu) {
@@ -1346,12 +1355,12 @@ TEST_F(SingleMenusTest, altLQuickLoadsToTheTitleMenuOrSaysThereIsNoQuickSave) {
         press(WMainMenu::kLetterL, WMainMenu::kAltHeld);
         EXPECT_TRUE(warnings.contains("no quick save here"));
         EXPECT_EQ(menus->screen(), menu);
-        for (WWindow* child = menu->firstChild(); child != nullptr; child = child->next())
-            if (dynamic_cast<WQELMessageBox*>(child) != nullptr) child->close(0);
+        closeMessageBoxes();
         // A quick save that is there but holds no game: its failure comes back over the title menu.
         driveC.write("quicksave.sav", "not a saved game");
         press(WMainMenu::kLetterL, WMainMenu::kAltHeld);
         EXPECT_NE(titleMenu(), nullptr);
+        closeMessageBoxes();
         std::filesystem::remove(driveC.path() / "quicksave.sav");
     }
 }

@@ -310,7 +310,7 @@ TEST_F(InputTest, cursorRequestsResolveToTheHoveredWindowsCursorOrTheDefault) {
     auto* a = new WTaker(&manager, Rect(0, 0, 50, 50));
     auto* b = new WTaker(&manager, Rect(100, 100, 150, 150));
     a->setCursor(own.get());
-    EXPECT_EQ(manager.activeCursor(), own.get());
+    EXPECT_EQ(manager.activeCursor(), fallback.get()) << "a is not under the pointer";
 
     MouseMoveEvent intoB(120, 120, 0, 0);
     manager.evtMouseMove(&intoB);
