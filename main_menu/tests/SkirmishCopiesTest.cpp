@@ -172,7 +172,8 @@ private:
 // lists' positions moved on by one after the code, and the type is a field:
 // every event came on the same tick), and when the fighters kept the rifles
 // in their hands through the mission's load instead of falling back on their
-// pistols.
+// pistols, and when the skirmish's doors gained their picture and the door
+// tile's full height (they stood unseen and half as tall as the wall).
 TEST_F(SkirmishCopiesTest, aCrowdedWorldTicksToTheSameStateEveryTick) {
     CrowdedWorld crowded(1);
     World* world = crowded.world;
@@ -192,8 +193,8 @@ TEST_F(SkirmishCopiesTest, aCrowdedWorldTicksToTheSameStateEveryTick) {
         }
     }
     EXPECT_EQ(world->tickCount, kTicks);
-    EXPECT_EQ(heard, 2396) << "the sides met and their controllers relayed what they saw and heard";
-    EXPECT_EQ(folded, 1061060880u);
+    EXPECT_EQ(heard, 2367) << "the sides met and their controllers relayed what they saw and heard";
+    EXPECT_EQ(folded, 1225655643u);
 }
 
 // Fighters walk their patrols and paths, fight, die and open doors; after

@@ -241,6 +241,19 @@ void placeAt(Entity* entity, const Vector3& at, const Integer3& size) {
     entity->updateMapCells();
 }
 
+Door* placeDoor(const char* name, const Vector3& corner) {
+    Door* door = Door::createRegistered();
+    if (door == nullptr) return nullptr;
+    door->displayName = name;
+    door->spritePath = skirmishart::kDoorSprite;
+    placeAt(door, corner, Integer3(skirmishart::kDoorWidth, skirmishart::kDoorHeight, skirmishart::kDoorDepth));
+    // The sprite's box is centred on the position, as a load places it.
+    door->drawingOffset = Vector3(static_cast<float>(-skirmishart::kDoorWidth) * 0.125f, 0.0f,
+                                  static_cast<float>(-skirmishart::kDoorDepth) * 0.125f);
+    door->setWorldPosition(corner - door->drawingOffset);
+    return door;
+}
+
 namespace {
 
 /// Rounds of a starter ammunition template, so many of them.
@@ -362,12 +375,9 @@ struct StarterField {
 bool furnishField(const StarterField& field, float ground) {
     const float toWorld = 0.25f;
     const auto& rooms = field.rooms;
-    Door* door = Door::createRegistered();
+    Door* door = placeDoor("store room door", Vector3(static_cast<float>(rooms[1][0] + 16) * toWorld, ground,
+                                                      static_cast<float>(rooms[1][1]) * toWorld));
     if (door == nullptr) return false;
-    door->displayName = "store room door";
-    placeAt(door,
-            Vector3(static_cast<float>(rooms[1][0] + 16) * toWorld, ground, static_cast<float>(rooms[1][1]) * toWorld),
-            Integer3(8, 12, 2));
     door->lockable = true;
     door->setLocked(true);
     door->chanceToUnlock = 0;
@@ -404,13 +414,10 @@ bool furnishField(const StarterField& field, float ground) {
     mine->trapHidden = true;
 
     // The raiders' room has a closed door that opens when someone comes near.
-    Door* exit = Door::createRegistered();
+    Door* exit = placeDoor("raiders' door", Vector3(static_cast<float>(rooms[2][0] + 16) * toWorld, ground,
+                                                    static_cast<float>(rooms[2][1]) * toWorld));
     if (exit == nullptr) return false;
-    exit->displayName = "raiders' door";
     exit->sensorOpen = true;
-    placeAt(exit,
-            Vector3(static_cast<float>(rooms[2][0] + 16) * toWorld, ground, static_cast<float>(rooms[2][1]) * toWorld),
-            Integer3(8, 12, 2));
     return true;
 }
 

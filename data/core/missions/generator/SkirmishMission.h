@@ -15,6 +15,7 @@
 #include "game/entity/EntityLookup.h"
 
 class Actor;
+class Door;
 class Entity;
 struct Integer3;
 struct Vector3;
@@ -103,6 +104,12 @@ bool holdInFirstHand(Actor& actor, Entity* item);
 
 /// Places an entity's box of the size at the position (world units) and files it in the map's cells.
 void placeAt(Entity* entity, const Vector3& at, const Integer3& size);
+
+/// A door entity with the door picture, its box's corner at the position
+/// (world units) in a wall along x; null when it was not made. Seen and
+/// picked through its sprite: a door without one stood unseen in its gap,
+/// and no click could reach it.
+Door* placeDoor(const char* name, const Vector3& corner);
 
 /// A single-player mission's players 1 to the count, each on a team of its
 /// own numbered as the player.

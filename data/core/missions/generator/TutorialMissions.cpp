@@ -198,19 +198,9 @@ bool fillLockedDoor(World& world) {
     for (const std::int32_t x : {0, 16, 32, kDoorX + 8, 72, 88, 104, kTutorialMapSize - 16}) {
         if (!skirmishgen::placeTile(world, skirmishart::kWallXTile, x, kWallZ)) return false;
     }
-    Door* door = Door::createRegistered();
+    Door* door = skirmishgen::placeDoor(
+        "store room door", Vector3(static_cast<float>(kDoorX) * 0.25f, kTutorialGround, kWallZ * 0.25f));
     if (door == nullptr) return false;
-    door->displayName = "store room door";
-    // Seen and picked through its sprite, which gives its box: a door without
-    // one stood unseen in the gap, and no click could reach it.
-    door->spritePath = skirmishart::kDoorSprite;
-    const Vector3 corner(static_cast<float>(kDoorX) * 0.25f, kTutorialGround, kWallZ * 0.25f);
-    skirmishgen::placeAt(door, corner,
-                         Integer3(skirmishart::kDoorWidth, skirmishart::kDoorHeight, skirmishart::kDoorDepth));
-    // The sprite's box is centred on the position, as a load places it.
-    door->drawingOffset = Vector3(static_cast<float>(-skirmishart::kDoorWidth) * 0.125f, 0.0f,
-                                  static_cast<float>(-skirmishart::kDoorDepth) * 0.125f);
-    door->setWorldPosition(corner - door->drawingOffset);
     door->lockable = true;
     door->setLocked(true);
     // Only the key opens it: no lock to pick.
