@@ -4,7 +4,8 @@
 // each encounter landscape has its meeting point, points for the groups in
 // the encounter ring and exits on every edge, and both forces meet the squad
 // there; the campaign's locations and landscapes name them; the outpost's
-// recruit master offers recruits the starter data holds, portraits and all.
+// recruit master offers recruits the starter data holds, portraits and all;
+// each place's map page on the wrist computer has its picture and markers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,6 +46,50 @@ protected:
 private:
     String previousCampaignPath_;
 };
+
+// The wrist computer's map page draws the picture in its 510 by 330 panel,
+// north up, and centres each marker (10, 20 or 30 pixels to its edge) on its
+// pixel; clicking one shows its title over it and its text below the map.
+TEST_F(StarterCampaignMissionsTest, eachPlacesMapPageShowsItsPictureWithMarkersInsideAndTheirTexts) {
+    for (std::int32_t index = 0; index < campaignmissiongen::kMissionCount; ++index) {
+        SCOPED_TRACE(campaignmissiongen::missionPath(index));
+        const menutest::RunWorld run;
+        Client client;
+        theWorld->loadMission(String(campaignmissiongen::missionPath(index)), true, nullptr, &client);
+        ASSERT_TRUE(theWorld->mplayerHeader.minimapImage) << "else the page shows an empty panel";
+        const std::int32_t width = theWorld->mplayerHeader.minimapImage->width();
+        const std::int32_t height = theWorld->mplayerHeader.minimapImage->height();
+        EXPECT_EQ(width, 510);
+        EXPECT_EQ(height, 330);
+        const std::vector<MinimapObjective>& markers = theWorld->minimapObjectives;
+        std::vector<std::int32_t> arrivalYs;
+        std::vector<std::int32_t> objectiveNumbers;
+        std::int32_t topObjectiveY = height;
+        for (const MinimapObjective& marker : markers) {
+            SCOPED_TRACE(marker.titleKey.c_str());
+            ASSERT_GE(marker.size, 0);
+            ASSERT_LE(marker.size, 2);
+            const std::int32_t half = 10 + 10 * marker.size;
+            EXPECT_GE(marker.x - half, 0);
+            EXPECT_LE(marker.x + half, width);
+            EXPECT_GE(marker.y - half, 0);
+            EXPECT_LE(marker.y + half, height);
+            EXPECT_FALSE(theWorld->speechTexts.Find(marker.titleKey).empty()) << "the text below the map";
+            EXPECT_FALSE(theWorld->speechTexts.Find(String("title_") + marker.titleKey).empty())
+                << "the title over the marker";
+            if (marker.colour == 2) arrivalYs.push_back(marker.y);
+            if (marker.colour == 1) {
+                objectiveNumbers.push_back(marker.number);
+                topObjectiveY = std::min(topObjectiveY, marker.y);
+            }
+        }
+        // The squad's ways in, what the objective names (1) and the exit north (2).
+        std::sort(objectiveNumbers.begin(), objectiveNumbers.end());
+        EXPECT_EQ(objectiveNumbers, (std::vector<std::int32_t>{1, 2}));
+        EXPECT_EQ(arrivalYs.size(), 2u) << "first visit and later visits";
+        for (const std::int32_t y : arrivalYs) EXPECT_GT(y, topObjectiveY) << "the exit lies north, at the top";
+    }
+}
 
 TEST_F(StarterCampaignMissionsTest, theCampaignsLocationsAreItsOwnMissions) {
     Campaign campaign;

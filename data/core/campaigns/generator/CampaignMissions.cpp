@@ -1,13 +1,18 @@
 #include "CampaignMissions.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "data/core/art/generator/SkirmishArt.h"
 #include "data/core/entities/generator/StarterTemplates.h"
+#include "data/core/missions/generator/MinimapPicture.h"
 #include "data/core/missions/generator/SkirmishMission.h"
 #include "engine/file/StringFile.h"
 #include "engine/map/MapRegion.h"
+#include "engine/map/Tile.h"
 #include "engine/map/TileFlags.h"
 #include "engine/object/Ref.h"
 #include "game/entity/SpawnPoint.h"
@@ -25,6 +30,39 @@ namespace campaignmissiongen {
 namespace {
 
 constexpr float kPlaceGround = static_cast<float>(skirmishart::kGroundHeight) * 0.25f;
+
+/// A tile of the skirmish art on the ground, map units; the map and its
+/// picture on the wrist computer are both made from these.
+struct Placement {
+    const char* tile;
+    std::int32_t x;
+    std::int32_t z;
+};
+
+/// The outpost's shed: a wall along x with its door facing the squad's
+/// entry, and a wall back north from its east end.
+constexpr Placement kOutpostDoor = {skirmishart::kDoorTile, 80, 48};
+constexpr Placement kOutpostShed[] = {{skirmishart::kWallXTile, 64, 48},
+                                      kOutpostDoor,
+                                      {skirmishart::kWallXTile, 88, 48},
+                                      {skirmishart::kWallZTile, 102, 50},
+                                      {skirmishart::kWallZTile, 102, 66}};
+/// The medical kit behind the shed's south wall, world units, and its box's side in map units.
+constexpr float kOutpostKitX = 22.0f;
+constexpr float kOutpostKitZ = 15.0f;
+constexpr std::int32_t kOutpostKitSide = 2;
+/// The ferry's fence along x: where each piece starts.
+constexpr std::int32_t kFerryFenceZ = 64;
+constexpr std::int32_t kFerryFence[] = {0, 16, 32, 72, 88, 104, kMapSize - 16};
+/// The wreck's broken walls.
+constexpr Placement kWreck[] = {
+    {skirmishart::kWallXTile, 40, 44}, {skirmishart::kWallZTile, 62, 52}, {skirmishart::kWallXTile, 72, 76}};
+
+/// The ground tiles along the north edge lead out.
+bool leadsNorth(std::int32_t, std::int32_t z) { return z >= kExitFromZ; }
+
+/// Entities are filed at four map units to the world unit, as placeAt does.
+std::int32_t mapUnits(float world) { return static_cast<std::int32_t>(world * 4.0f); }
 
 struct CampaignMissionFiles {
     const char* mission;
@@ -120,37 +158,163 @@ bool placeRecruiter() {
     return true;
 }
 
-/// The outpost: a shed in the east with a medical kit left behind it, and
-/// the recruit master near the squad's entry.
-bool fillOutpost(World& world) {
-    addOutpostRecruits(world);
-    if (!placeRecruiter()) return false;
-    if (!skirmishgen::placeTile(world, skirmishart::kWallXTile, 64, 48) ||
-        !skirmishgen::placeTile(world, skirmishart::kDoorTile, 80, 48) ||
-        !skirmishgen::placeTile(world, skirmishart::kWallXTile, 88, 48) ||
-        !skirmishgen::placeTile(world, skirmishart::kWallZTile, 102, 50) ||
-        !skirmishgen::placeTile(world, skirmishart::kWallZTile, 102, 66))
-        return false;
-    auto* kit = skirmishgen::fromTemplate<Consumable>(startertemplates::kMedicalKit);
-    if (kit == nullptr) return false;
-    kit->setTagName(String(kOutpostKitTag));
-    skirmishgen::placeAt(kit, Vector3(22.0f, kPlaceGround, 15.0f), Integer3(2, 1, 2));
-    return true;
+/// The tiles a place puts on its field: the outpost's shed, the ferry's
+/// fence with the landing's gap in its middle, the wreck's walls strewn over
+/// the middle of the field.
+std::vector<Placement> placeTiles(std::int32_t index) {
+    switch (index) {
+        case 0:
+            return {std::begin(kOutpostShed), std::end(kOutpostShed)};
+        case 1: {
+            std::vector<Placement> fence;
+            for (const std::int32_t x : kFerryFence) fence.push_back({skirmishart::kWallXTile, x, kFerryFenceZ});
+            return fence;
+        }
+        default:
+            return {std::begin(kWreck), std::end(kWreck)};
+    }
 }
 
-/// The ferry: a fence across the field with the landing's gap in its middle.
-bool fillFerry(World& world) {
-    for (const std::int32_t x : {0, 16, 32, 72, 88, 104, kMapSize - 16}) {
-        if (!skirmishgen::placeTile(world, skirmishart::kWallXTile, x, 64)) return false;
+bool placeAll(World& world, const std::vector<Placement>& tiles) {
+    for (const Placement& tile : tiles) {
+        if (!skirmishgen::placeTile(world, tile.tile, tile.x, tile.z)) return false;
     }
     return true;
 }
 
-/// The wreck: broken walls strewn over the middle of the field.
-bool fillWreck(World& world) {
-    return skirmishgen::placeTile(world, skirmishart::kWallXTile, 40, 44) &&
-           skirmishgen::placeTile(world, skirmishart::kWallZTile, 62, 52) &&
-           skirmishgen::placeTile(world, skirmishart::kWallXTile, 72, 76);
+/// The outpost: a shed in the east with a medical kit left behind it, and
+/// the recruit master near the squad's entry.
+bool fillOutpost(World& world) {
+    addOutpostRecruits(world);
+    if (!placeRecruiter() || !placeAll(world, placeTiles(0))) return false;
+    auto* kit = skirmishgen::fromTemplate<Consumable>(startertemplates::kMedicalKit);
+    if (kit == nullptr) return false;
+    kit->setTagName(String(kOutpostKitTag));
+    skirmishgen::placeAt(kit, Vector3(kOutpostKitX, kPlaceGround, kOutpostKitZ),
+                         Integer3(kOutpostKitSide, 1, kOutpostKitSide));
+    return true;
+}
+
+// The wrist computer's map: the field as a square, north (larger z) up and
+// east (larger x) right, as the page's north arrow shows; the panel's height
+// holds five pixels to every two map units, so a wall two units thick shows.
+constexpr std::int32_t kFieldPixels = kMapSize * 5 / 2;
+static_assert(kFieldPixels <= minimapgen::kHeight);
+constexpr std::int32_t kFieldLeft = (minimapgen::kWidth - kFieldPixels) / 2;
+constexpr std::int32_t kFieldTop = (minimapgen::kHeight - kFieldPixels) / 2;
+
+std::int32_t pictureX(std::int32_t x) { return kFieldLeft + x * kFieldPixels / kMapSize; }
+std::int32_t pictureY(std::int32_t z) { return kFieldTop + (kMapSize - z) * kFieldPixels / kMapSize; }
+
+/// A box on the ground, map units: x from x0 to x1, z from z0 to z1.
+struct MapBox {
+    std::int32_t x0;
+    std::int32_t z0;
+    std::int32_t x1;
+    std::int32_t z1;
+
+    std::int32_t middleX() const { return (x0 + x1) / 2; }
+    std::int32_t middleZ() const { return (z0 + z1) / 2; }
+};
+
+/// The box a world point stands in, reaching the map units to each side.
+MapBox around(float x, float z, std::int32_t reach) {
+    return {mapUnits(x) - reach, mapUnits(z) - reach, mapUnits(x) + reach, mapUnits(z) + reach};
+}
+
+/// The box both boxes lie in.
+MapBox spanning(const MapBox& a, const MapBox& b) {
+    return {std::min(a.x0, b.x0), std::min(a.z0, b.z0), std::max(a.x1, b.x1), std::max(a.z1, b.z1)};
+}
+
+Rect pictureArea(const MapBox& box) {
+    return Rect(pictureX(box.x0), pictureY(box.z1), pictureX(box.x1), pictureY(box.z0));
+}
+
+/// The ground a placed tile covers.
+MapBox footprint(const Placement& placed) {
+    const Ref<Tile> tile = skirmishart::tileFor(placed.tile);
+    if (!tile) return {placed.x, placed.z, placed.x, placed.z};
+    return {placed.x, placed.z, placed.x + tile->size.x, placed.z + tile->size.z};
+}
+
+// Colours are blue, green, red.
+constexpr Color kSurroundings(30, 40, 34, 255);
+constexpr Color kGround(70, 96, 104, 255);
+constexpr Color kExitGround(92, 150, 112, 255);
+constexpr Color kEntryPad(130, 196, 140, 255);
+constexpr Color kWall(168, 172, 170, 255);
+constexpr Color kDoor(40, 92, 150, 255);
+
+/// The field, its exit, the squad's ways in and the tiles placed on it.
+Ref<ImageZAR> mapPicture(std::int32_t index) {
+    std::vector<minimapgen::Patch> patches = {{Rect(0, 0, minimapgen::kWidth, minimapgen::kHeight), kSurroundings},
+                                              {pictureArea({0, 0, kMapSize, kMapSize}), kGround}};
+    constexpr std::int32_t side = skirmishart::kGroundSide;
+    for (std::int32_t z = 0; z < kMapSize; z += side) {
+        for (std::int32_t x = 0; x < kMapSize; x += side) {
+            if (leadsNorth(x, z)) patches.push_back({pictureArea({x, z, x + side, z + side}), kExitGround});
+        }
+    }
+    // A pad a world unit across under each spawn point, for the start marker to sit on.
+    patches.push_back({pictureArea(around(kFirstVisitX, kFirstVisitZ, 2)), kEntryPad});
+    patches.push_back({pictureArea(around(kRevisitX, kRevisitZ, 2)), kEntryPad});
+    for (const Placement& placed : placeTiles(index)) {
+        const bool door = std::string_view(placed.tile) == skirmishart::kDoorTile;
+        patches.push_back({pictureArea(footprint(placed)), door ? kDoor : kWall});
+    }
+    return minimapgen::paint(patches);
+}
+
+/// A marker over the middle of the box.
+MinimapObjective markerOver(const MapBox& box, std::int32_t size, std::int32_t kind, std::int32_t number,
+                            const char* key) {
+    return minimapgen::marker(pictureX(box.middleX()), pictureY(box.middleZ()), size, kind, number, key);
+}
+
+/// The landing: the widest opening between two pieces of the ferry's fence.
+MapBox ferryGap() {
+    const std::vector<Placement> fence = placeTiles(1);
+    MapBox gap{0, 0, 0, 0};
+    for (std::size_t i = 0; i + 1 < fence.size(); ++i) {
+        const MapBox west = footprint(fence[i]);
+        const MapBox east = footprint(fence[i + 1]);
+        if (east.x0 - west.x1 > gap.x1 - gap.x0) gap = {west.x1, west.z0, east.x0, west.z1};
+    }
+    return gap;
+}
+
+/// The markers: the squad's ways in, what the place's objective names (1)
+/// and the exit (2).
+std::vector<MinimapObjective> mapMarkers(std::int32_t index) {
+    using minimapgen::kInfo;
+    using minimapgen::kObjective;
+    using minimapgen::kStartPos;
+    std::vector<MinimapObjective> markers = {
+        markerOver(around(kFirstVisitX, kFirstVisitZ, 0), 1, kStartPos, 0, "qel_marker_arrival"),
+        markerOver(around(kRevisitX, kRevisitZ, 0), 0, kStartPos, 0, "qel_marker_return"),
+        markerOver({0, kExitFromZ, kMapSize, kMapSize}, 1, kObjective, 2, "qel_marker_exit")};
+    switch (index) {
+        case 0: {
+            const MapBox kit{mapUnits(kOutpostKitX), mapUnits(kOutpostKitZ), mapUnits(kOutpostKitX) + kOutpostKitSide,
+                             mapUnits(kOutpostKitZ) + kOutpostKitSide};
+            markers.push_back(markerOver(footprint(kOutpostDoor), 0, kObjective, 1, "qel_outpost_marker_shed"));
+            markers.push_back(markerOver(kit, 0, kInfo, 0, "qel_outpost_marker_kit"));
+            markers.push_back(markerOver(around(kOutpostRecruiterX, kOutpostRecruiterZ, 0), 0, kInfo, 0,
+                                         "qel_outpost_marker_recruiter"));
+            break;
+        }
+        case 1:
+            markers.push_back(markerOver(ferryGap(), 1, kObjective, 1, "qel_ferry_marker_gap"));
+            break;
+        default: {
+            MapBox wreck = footprint(kWreck[0]);
+            for (const Placement& placed : kWreck) wreck = spanning(wreck, footprint(placed));
+            markers.push_back(markerOver(wreck, 2, kObjective, 1, "qel_wreck_marker_wreck"));
+            break;
+        }
+    }
+    return markers;
 }
 
 }  // namespace
@@ -167,24 +331,58 @@ const char* objectiveKey(std::int32_t index) {
     return index >= 0 && index < kMissionCount ? kCampaignMissionFiles[index].objective : "";
 }
 
+namespace {
+
+/// The wrist computer's markers every place has: the text below the map and the title over the marker.
+constexpr const char* kCommonMarkerTexts =
+    "qel_marker_arrival = \"The squad arrives here on its first visit.\"\n"
+    "title_qel_marker_arrival = \"Arrival\"\n"
+    "qel_marker_return = \"On later visits the squad arrives here.\"\n"
+    "title_qel_marker_return = \"Return\"\n"
+    "qel_marker_exit = \"Stand the whole squad on the north edge to return to the world map.\"\n"
+    "title_qel_marker_exit = \"Exit\"\n";
+
+}  // namespace
+
 /// Each table ends in the sentinel every table of the locale folder carries.
 std::string speechText(std::int32_t index) {
+    std::string text;
     switch (index) {
         case 0:
-            return "// The outpost's texts, added to the generic mission texts.\n"
-                   "qel_outpost_objective = \"Search the abandoned outpost, then leave by the north edge\"\n"
-                   "sentinel = \"!\"\n";
+            text =
+                "// The outpost's texts, added to the generic mission texts.\n"
+                "qel_outpost_objective = \"Search the abandoned outpost, then leave by the north edge\"\n"
+                "\n"
+                "// The wrist computer's map markers.\n"
+                "qel_outpost_marker_shed = \"The shed's door faces south. Search inside.\"\n"
+                "title_qel_outpost_marker_shed = \"Shed\"\n"
+                "qel_outpost_marker_kit = \"A medical kit was left behind the shed's south wall.\"\n"
+                "title_qel_outpost_marker_kit = \"Medical kit\"\n"
+                "qel_outpost_marker_recruiter = \"The recruiter takes on new hands. Talk to him.\"\n"
+                "title_qel_outpost_marker_recruiter = \"Recruiter\"\n";
+            break;
         case 1:
-            return "// The ferry's texts.\n"
-                   "qel_ferry_objective = \"Cross the landing through the gap in the fence and go north\"\n"
-                   "sentinel = \"!\"\n";
+            text =
+                "// The ferry's texts.\n"
+                "qel_ferry_objective = \"Cross the landing through the gap in the fence and go north\"\n"
+                "\n"
+                "// The wrist computer's map markers.\n"
+                "qel_ferry_marker_gap = \"The landing's gap, the one way through the fence.\"\n"
+                "title_qel_ferry_marker_gap = \"Gap\"\n";
+            break;
         case 2:
-            return "// The wreck's texts.\n"
-                   "qel_wreck_objective = \"Look over the wreck, then leave by the north edge\"\n"
-                   "sentinel = \"!\"\n";
+            text =
+                "// The wreck's texts.\n"
+                "qel_wreck_objective = \"Look over the wreck, then leave by the north edge\"\n"
+                "\n"
+                "// The wrist computer's map markers.\n"
+                "qel_wreck_marker_wreck = \"What is left of the wreck lies strewn here.\"\n"
+                "title_qel_wreck_marker_wreck = \"Wreck\"\n";
+            break;
         default:
             return std::string();
     }
+    return text + kCommonMarkerTexts + "sentinel = \"!\"\n";
 }
 
 namespace {
@@ -209,16 +407,12 @@ bool fillWorld(World& world, std::int32_t index) {
     if (!placeSpawn("Specific Player", kSquadPlayer, kFirstVisitX, kFirstVisitZ) ||
         !placeSpawn("Revisit", kSquadPlayer, kRevisitX, kRevisitZ))
         return false;
-    markExit(world, kMapSize, [](std::int32_t, std::int32_t z) { return z >= kExitFromZ; });
+    markExit(world, kMapSize, leadsNorth);
     addObjective(world, kCampaignMissionFiles[index].objective);
-    switch (index) {
-        case 0:
-            return fillOutpost(world);
-        case 1:
-            return fillFerry(world);
-        default:
-            return fillWreck(world);
-    }
+    if (index == 0 ? !fillOutpost(world) : !placeAll(world, placeTiles(index))) return false;
+    world.minimapObjectives = mapMarkers(index);
+    world.mplayerHeader.minimapImage = mapPicture(index);
+    return static_cast<bool>(world.mplayerHeader.minimapImage);
 }
 
 std::string missionBytes(World& world, std::int32_t index) {

@@ -6,7 +6,9 @@
 // the north edge, and an exit grid along that edge that takes the squad back
 // to the world map once every member stands on it. A start trigger adds the
 // place's objective; once it has run, the mission has no trigger left and
-// the exit opens. Its two encounter landscapes are wider open fields with a
+// the exit opens. The wrist computer's map page shows the field drawn from
+// the same layout, north up, with markers for the squad's ways in, what the
+// objective names and the exit. Its two encounter landscapes are wider open fields with a
 // "Revisit" point in the middle, where the squad meets an encounter, generic
 // points for the encounter's groups 36 world units around it, and exit grids
 // along every edge. The same index always gives the same bytes.

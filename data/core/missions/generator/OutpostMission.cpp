@@ -2,10 +2,9 @@
 
 #include "data/core/art/generator/SkirmishArt.h"
 #include "data/core/entities/generator/StarterTemplates.h"
+#include "data/core/missions/generator/MinimapPicture.h"
 #include "data/core/missions/generator/SkirmishMission.h"
 #include "engine/file/StringFile.h"
-#include "engine/image/Image32.h"
-#include "engine/image/ImageZAR.h"
 #include "engine/object/Ref.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
@@ -53,25 +52,10 @@ Actor* character(World& world, std::int32_t side, const char* name, const Vector
 /// The wrist computer's map: the ground, the road north, the trading post and the guard's post.
 Ref<ImageZAR> mapPicture() {
     // Colours are blue, green, red.
-    Image32 picture(Point(510, 330));
-    picture.rect(Rect(0, 0, 510, 330), Color(34, 60, 52, 255), true, nullptr);
-    picture.rect(Rect(240, 0, 270, 330), Color(70, 96, 110, 255), true, nullptr);
-    picture.rect(Rect(300, 150, 380, 210), Color(90, 120, 140, 255), true, nullptr);
-    picture.rect(Rect(200, 230, 230, 260), Color(80, 100, 120, 255), true, nullptr);
-    Ref<ImageZAR> zar = makeRef<ImageZAR>();
-    return zar->encode(picture, false) ? zar : Ref<ImageZAR>();
-}
-
-MinimapObjective mapMarker(std::int32_t x, std::int32_t y, std::int32_t size, std::int32_t kind, std::int32_t number,
-                           const char* key) {
-    MinimapObjective marker;
-    marker.x = x;
-    marker.y = y;
-    marker.size = size;
-    marker.colour = kind;
-    marker.number = number;
-    marker.titleKey = key;
-    return marker;
+    return minimapgen::paint({{Rect(0, 0, minimapgen::kWidth, minimapgen::kHeight), Color(34, 60, 52, 255)},
+                              {Rect(240, 0, 270, 330), Color(70, 96, 110, 255)},
+                              {Rect(300, 150, 380, 210), Color(90, 120, 140, 255)},
+                              {Rect(200, 230, 230, 260), Color(80, 100, 120, 255)}});
 }
 
 /// The objectives, the first already done on arrival, the map's markers of
@@ -80,9 +64,11 @@ bool describeMission(World& world) {
     world.objectives = {String("outpost_objective_arrive"), String("outpost_objective_trade"),
                         String("outpost_objective_leave")};
     world.completedObjectives = {String("outpost_objective_arrive")};
-    world.minimapObjectives = {
-        mapMarker(340, 180, 1, 1, 1, "outpost_marker_trader"), mapMarker(255, 20, 0, 1, 2, "outpost_marker_road"),
-        mapMarker(215, 245, 0, 0, 0, "outpost_marker_guard"), mapMarker(140, 290, 2, 2, 0, "outpost_marker_start")};
+    using minimapgen::marker;
+    world.minimapObjectives = {marker(340, 180, 1, minimapgen::kObjective, 1, "outpost_marker_trader"),
+                               marker(255, 20, 0, minimapgen::kObjective, 2, "outpost_marker_road"),
+                               marker(215, 245, 0, minimapgen::kInfo, 0, "outpost_marker_guard"),
+                               marker(140, 290, 2, minimapgen::kStartPos, 0, "outpost_marker_start")};
     world.mplayerHeader.minimapImage = mapPicture();
     // The debriefing the mission's end shows, filed at the start.
     auto* debriefing = new Trigger();
