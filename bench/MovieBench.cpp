@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench/BenchRatio.h"
-#include "data/core/movie/generator/StarterClip.h"
+#include "data/generators/movie/StarterClip.h"
 #include "platform/movie/Movie.h"
 
 namespace {

@@ -16,7 +16,7 @@
 
 #include "bench/BenchRatio.h"
 #include "bench/OpenGate.h"
-#include "data/core/missions/generator/SkirmishMission.h"
+#include "data/generators/missions/SkirmishMission.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/UncompressFile.h"

@@ -2,7 +2,7 @@
 // the starter clip's kind and of plain pixels, one cut short, and bytes that are no movie.
 #include <string>
 
-#include "data/core/movie/generator/StarterClip.h"
+#include "data/generators/movie/StarterClip.h"
 #include "fuzz/SeedWriter.h"
 
 namespace {

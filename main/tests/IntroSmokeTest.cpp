@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/FrontEndState.h"
-#include "data/core/movie/generator/StarterClip.h"
+#include "data/generators/movie/StarterClip.h"
 #include "engine/event/EventCallback.h"
 #include "engine/image/Color.h"
 #include "engine/time/TimeManager.h"

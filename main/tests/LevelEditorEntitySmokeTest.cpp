@@ -176,13 +176,15 @@ TEST_F(LevelEditorEntitySmokeTest, entityModeListsTheStarterTemplatesAndEntityEd
     });
 
     ASSERT_TRUE(probe.rootListed) << "F3 opens Entity mode";
-    const std::vector<std::string> starterFolders{"characters", "generator", "items",  "lights",
-                                                  "lists",      "mplayer",   "weapons"};
+    const std::vector<std::string> starterFolders{"characters", "items", "lights", "lists", "mplayer", "weapons"};
     for (const std::string& folder : starterFolders) {
         EXPECT_NE(std::find(probe.rootRows.texts.begin(), probe.rootRows.texts.end(), folder),
                   probe.rootRows.texts.end())
             << folder;
     }
+    // The programs that write the starter data live outside it.
+    EXPECT_EQ(std::find(probe.rootRows.texts.begin(), probe.rootRows.texts.end(), "generator"),
+              probe.rootRows.texts.end());
     EXPECT_TRUE(probe.rootRows.iconsOfTheirKind);
     EXPECT_GE(rootIconColours, 3u) << "the folder icons are drawn";
     ASSERT_TRUE(probe.miscListed);

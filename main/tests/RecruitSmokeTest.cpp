@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "campaign/Campaign.h"
-#include "data/core/campaigns/generator/CampaignMissions.h"
+#include "data/generators/campaigns/CampaignMissions.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
 #include "game/gui/screens/WGameMain.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "data/core/missions/generator/SkirmishMission.h"
+#include "data/generators/missions/SkirmishMission.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/filemanager/FileManager.h"
 #include "game/entity/EntityRegistry.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/Options.h"
-#include "data/core/missions/generator/TutorialMissions.h"
+#include "data/generators/missions/TutorialMissions.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"

@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "data/core/missions/generator/CatalogueMission.h"
+#include "data/generators/missions/CatalogueMission.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/file/File.h"
 #include "engine/file/StringFile.h"

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/core/art/generator/SkirmishArt.h"
+#include "data/generators/art/SkirmishArt.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/file/RamFile.h"
 #include "engine/image/ImageZAR.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "data/core/missions/generator/SkirmishMission.h"
+#include "data/generators/missions/SkirmishMission.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"

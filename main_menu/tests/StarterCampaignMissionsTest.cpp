@@ -16,7 +16,7 @@
 
 #include "campaign/Campaign.h"
 #include "campaign/CampaignWorldServices.h"
-#include "data/core/campaigns/generator/CampaignMissions.h"
+#include "data/generators/campaigns/CampaignMissions.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
@@ -239,7 +239,9 @@ TEST_F(StarterCampaignMissionsTest, bothForcesOfTheCampaignMeetTheSquadInEachLan
             for (const String& path : force.templates) {
                 Entity* member = liveEntity(createEntityFromFile(path, -1));
                 ASSERT_NE(member, nullptr) << path.c_str();
-                if (member->itemType == "Human") EXPECT_STREQ(member->getDisplayName().c_str(), "Raider");
+                if (member->itemType == "Human") {
+                    EXPECT_STREQ(member->getDisplayName().c_str(), "Raider");
+                }
             }
         }
     }

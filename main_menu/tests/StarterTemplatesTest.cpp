@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "data/core/entities/generator/EntityGenerator.h"
-#include "data/core/entities/generator/StarterTemplates.h"
+#include "data/generators/entities/EntityGenerator.h"
+#include "data/generators/entities/StarterTemplates.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"

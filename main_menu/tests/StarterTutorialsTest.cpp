@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "data/core/art/generator/SkirmishArt.h"
-#include "data/core/missions/generator/TutorialMissions.h"
+#include "data/generators/art/SkirmishArt.h"
+#include "data/generators/missions/TutorialMissions.h"
 #include "engine/sprite/Sprite.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "data/core/entities/generator/StarterTemplates.h"
-#include "data/core/missions/generator/SkirmishMission.h"
+#include "data/generators/entities/StarterTemplates.h"
+#include "data/generators/missions/SkirmishMission.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/filemanager/FileManager.h"
 #include "game/core/GameData.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/TriggerActionState.h"
-#include "data/core/missions/generator/TriggersMission.h"
+#include "data/generators/missions/TriggersMission.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/filemanager/FileManager.h"
 #include "game/core/GameData.h"

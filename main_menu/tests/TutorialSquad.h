@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "data/core/missions/generator/TutorialMissions.h"
+#include "data/generators/missions/TutorialMissions.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/collectable/Consumable.h"

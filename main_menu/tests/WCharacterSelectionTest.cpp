@@ -26,7 +26,7 @@
 #include "common/WQELButton.h"
 #include "common/WQELMessageBox.h"
 #include "common/WQELText.h"
-#include "data/core/entities/generator/StarterTemplates.h"
+#include "data/generators/entities/StarterTemplates.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/event/EventManager.h"
 #include "engine/filemanager/FileManager.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/core/movie/generator/StarterClip.h"
+#include "data/generators/movie/StarterClip.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/gui/WWindow.h"
 #include "engine/image/Image16.h"

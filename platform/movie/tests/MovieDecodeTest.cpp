@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/core/movie/generator/StarterClip.h"
+#include "data/generators/movie/StarterClip.h"
 #include "platform/movie/Movie.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "common/WQELButton.h"
 #include "common/WQELControls.h"
 #include "common/WQELText.h"
-#include "data/core/gui/generator/ColourCanvas.h"
+#include "data/generators/gui/ColourCanvas.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/display/DrawContext.h"
 #include "engine/event/EventManager.h"

@@ -1,0 +1,467 @@
+#include "CampaignMissions.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "data/generators/art/SkirmishArt.h"
+#include "data/generators/entities/StarterTemplates.h"
+#include "data/generators/missions/MinimapPicture.h"
+#include "data/generators/missions/SkirmishMission.h"
+#include "engine/file/StringFile.h"
+#include "engine/map/MapRegion.h"
+#include "engine/map/Tile.h"
+#include "engine/map/TileFlags.h"
+#include "engine/object/Ref.h"
+#include "game/entity/SpawnPoint.h"
+#include "game/entity/actor/Actor.h"
+#include "game/entity/collectable/Consumable.h"
+#include "game/world/CurrentWorld.h"
+#include "game/world/World.h"
+#include "script/CampaignActions.h"
+#include "script/Conditions.h"
+#include "script/MissionFlowActions.h"
+#include "script/Trigger.h"
+
+namespace campaignmissiongen {
+
+namespace {
+
+constexpr float kPlaceGround = static_cast<float>(skirmishart::kGroundHeight) * 0.25f;
+
+/// A tile of the skirmish art on the ground, map units; the map and its
+/// picture on the wrist computer are both made from these.
+struct Placement {
+    const char* tile;
+    std::int32_t x;
+    std::int32_t z;
+};
+
+/// The outpost's shed: a wall along x with its door facing the squad's
+/// entry, and a wall back north from its east end.
+constexpr Placement kOutpostDoor = {skirmishart::kDoorTile, 80, 48};
+constexpr Placement kOutpostShed[] = {{skirmishart::kWallXTile, 64, 48},
+                                      kOutpostDoor,
+                                      {skirmishart::kWallXTile, 88, 48},
+                                      {skirmishart::kWallZTile, 102, 50},
+                                      {skirmishart::kWallZTile, 102, 66}};
+/// The medical kit behind the shed's south wall, world units, and its box's side in map units.
+constexpr float kOutpostKitX = 22.0f;
+constexpr float kOutpostKitZ = 15.0f;
+constexpr std::int32_t kOutpostKitSide = 2;
+/// The ferry's fence along x: where each piece starts.
+constexpr std::int32_t kFerryFenceZ = 64;
+constexpr std::int32_t kFerryFence[] = {0, 16, 32, 72, 88, 104, kMapSize - 16};
+/// The wreck's broken walls.
+constexpr Placement kWreck[] = {
+    {skirmishart::kWallXTile, 40, 44}, {skirmishart::kWallZTile, 62, 52}, {skirmishart::kWallXTile, 72, 76}};
+
+/// The ground tiles along the north edge lead out.
+bool leadsNorth(std::int32_t, std::int32_t z) { return z >= kExitFromZ; }
+
+/// Entities are filed at four map units to the world unit, as placeAt does.
+std::int32_t mapUnits(float world) { return static_cast<std::int32_t>(world * 4.0f); }
+
+struct CampaignMissionFiles {
+    const char* mission;
+    const char* speech;
+    const char* objective;
+    const char* name;
+};
+
+constexpr CampaignMissionFiles kCampaignMissionFiles[kMissionCount] = {
+    {"campaigns/missions/qel/outpost.mis", "locale/missions/qel/outpost.txt", "qel_outpost_objective", "Outpost"},
+    {"campaigns/missions/qel/ferry.mis", "locale/missions/qel/ferry.txt", "qel_ferry_objective", "Ferry"},
+    {"campaigns/missions/qel/wreck.mis", "locale/missions/qel/wreck.txt", "qel_wreck_objective", "Wreck"},
+};
+
+constexpr const char* kLandscapeFiles[kLandscapeCount][2] = {
+    {"campaigns/missions/qel/fields.mis", "Fields"},
+    {"campaigns/missions/qel/riverbank.mis", "Riverbank"},
+};
+
+/// A spawn point of the type for the player at the position (world units).
+bool placeSpawn(const char* type, std::int32_t player, float x, float z) {
+    SpawnPoint* point = SpawnPoint::createRegistered();
+    if (point == nullptr) return false;
+    point->type = type;
+    point->playerIndex = player;
+    skirmishgen::placeAt(point, Vector3(x, kPlaceGround, z), Integer3(1, 1, 1));
+    return true;
+}
+
+/// The ground tiles for which the test holds become exit grid.
+template <class IsExit>
+void markExit(World& world, std::int32_t mapSize, IsExit isExit) {
+    for (std::int32_t z = 0; z < mapSize; z += skirmishart::kGroundSide) {
+        for (std::int32_t x = 0; x < mapSize; x += skirmishart::kGroundSide) {
+            MapRegion* region = world.map.getRegionAt(x, z);
+            if (region == nullptr || !isExit(x, z)) continue;
+            std::vector<MapObjectCore*> tiles;
+            region->appendTiles(tiles);
+            for (MapObjectCore* tile : tiles) {
+                if (tile->position.x == x && tile->position.z == z && tile->position.y == 0)
+                    world.map.setTileFlags(*tile, static_cast<std::uint16_t>(tile->flags | TileFlag::kExit));
+            }
+        }
+    }
+}
+
+/// The squad's side, no member placed: the campaign brings its own.
+void setUpSquadSide(World& world, const char* name, const char* speech) {
+    world.mplayerHeader.mapNameKey = name;
+    world.mplayerHeader.speechFilePath = speech;
+    skirmishgen::setUpPlayers(world, kSquadPlayer);
+    world.players[kSquadPlayer].name = "Squad";
+    world.resetRelations();
+}
+
+/// At the first check the objective is added; the trigger then goes, and
+/// with no trigger left the exit grid opens. The game bar flags the new
+/// objective until the wrist computer's briefings show it: nothing else
+/// tells a player arriving what the place asks.
+void addObjective(World& world, const char* key) {
+    auto* trigger = new Trigger();
+    trigger->name = "objective";
+    trigger->addProperty(new ConditionAlways());
+    auto* objective = new ActionAddObjective();
+    objective->objective = key;
+    objective->popup = true;
+    trigger->addProperty(objective);
+    trigger->computeEventMask();
+    world.triggers.add(trigger);
+}
+
+/// At the first check the campaign's pool takes the outpost's recruits.
+void addOutpostRecruits(World& world) {
+    auto* trigger = new Trigger();
+    trigger->name = "recruits";
+    trigger->addProperty(new ConditionAlways());
+    auto* recruits = new ActionRecruitPool();
+    recruits->tag = kOutpostRecruitTag;
+    trigger->addProperty(recruits);
+    trigger->computeEventMask();
+    world.triggers.add(trigger);
+}
+
+/// The recruit master: talking to him opens the recruit screen.
+bool placeRecruiter() {
+    auto* recruiter = skirmishgen::fromTemplate<Actor>("entities/characters/Human.ent");
+    if (recruiter == nullptr) return false;
+    recruiter->displayName = "Recruiter";
+    recruiter->recruitMasterRole = 1;
+    recruiter->playerIndex = 0;
+    recruiter->setTagName(String(kOutpostRecruiterTag));
+    skirmishgen::standAt(*recruiter, Vector3(kOutpostRecruiterX, kPlaceGround, kOutpostRecruiterZ));
+    return true;
+}
+
+/// The tiles a place puts on its field: the outpost's shed, the ferry's
+/// fence with the landing's gap in its middle, the wreck's walls strewn over
+/// the middle of the field.
+std::vector<Placement> placeTiles(std::int32_t index) {
+    switch (index) {
+        case 0:
+            return {std::begin(kOutpostShed), std::end(kOutpostShed)};
+        case 1: {
+            std::vector<Placement> fence;
+            for (const std::int32_t x : kFerryFence) fence.push_back({skirmishart::kWallXTile, x, kFerryFenceZ});
+            return fence;
+        }
+        default:
+            return {std::begin(kWreck), std::end(kWreck)};
+    }
+}
+
+bool placeAll(World& world, const std::vector<Placement>& tiles) {
+    for (const Placement& tile : tiles) {
+        if (!skirmishgen::placeTile(world, tile.tile, tile.x, tile.z)) return false;
+    }
+    return true;
+}
+
+/// The outpost: a shed in the east with a medical kit left behind it, and
+/// the recruit master near the squad's entry.
+bool fillOutpost(World& world) {
+    addOutpostRecruits(world);
+    if (!placeRecruiter() || !placeAll(world, placeTiles(0))) return false;
+    auto* kit = skirmishgen::fromTemplate<Consumable>(startertemplates::kMedicalKit);
+    if (kit == nullptr) return false;
+    kit->setTagName(String(kOutpostKitTag));
+    skirmishgen::placeAt(kit, Vector3(kOutpostKitX, kPlaceGround, kOutpostKitZ),
+                         Integer3(kOutpostKitSide, 1, kOutpostKitSide));
+    return true;
+}
+
+// The wrist computer's map: the field as a square, north (larger z) up and
+// east (larger x) right, as the page's north arrow shows; the panel's height
+// holds five pixels to every two map units, so a wall two units thick shows.
+constexpr std::int32_t kFieldPixels = kMapSize * 5 / 2;
+static_assert(kFieldPixels <= minimapgen::kHeight);
+constexpr std::int32_t kFieldLeft = (minimapgen::kWidth - kFieldPixels) / 2;
+constexpr std::int32_t kFieldTop = (minimapgen::kHeight - kFieldPixels) / 2;
+
+std::int32_t pictureX(std::int32_t x) { return kFieldLeft + x * kFieldPixels / kMapSize; }
+std::int32_t pictureY(std::int32_t z) { return kFieldTop + (kMapSize - z) * kFieldPixels / kMapSize; }
+
+/// A box on the ground, map units: x from x0 to x1, z from z0 to z1.
+struct MapBox {
+    std::int32_t x0;
+    std::int32_t z0;
+    std::int32_t x1;
+    std::int32_t z1;
+
+    std::int32_t middleX() const { return (x0 + x1) / 2; }
+    std::int32_t middleZ() const { return (z0 + z1) / 2; }
+};
+
+/// The box a world point stands in, reaching the map units to each side.
+MapBox around(float x, float z, std::int32_t reach) {
+    return {mapUnits(x) - reach, mapUnits(z) - reach, mapUnits(x) + reach, mapUnits(z) + reach};
+}
+
+/// The box both boxes lie in.
+MapBox spanning(const MapBox& a, const MapBox& b) {
+    return {std::min(a.x0, b.x0), std::min(a.z0, b.z0), std::max(a.x1, b.x1), std::max(a.z1, b.z1)};
+}
+
+Rect pictureArea(const MapBox& box) {
+    return Rect(pictureX(box.x0), pictureY(box.z1), pictureX(box.x1), pictureY(box.z0));
+}
+
+/// The ground a placed tile covers.
+MapBox footprint(const Placement& placed) {
+    const Ref<Tile> tile = skirmishart::tileFor(placed.tile);
+    if (!tile) return {placed.x, placed.z, placed.x, placed.z};
+    return {placed.x, placed.z, placed.x + tile->size.x, placed.z + tile->size.z};
+}
+
+// Colours are blue, green, red.
+constexpr Color kSurroundings(30, 40, 34, 255);
+constexpr Color kGround(70, 96, 104, 255);
+constexpr Color kExitGround(92, 150, 112, 255);
+constexpr Color kEntryPad(130, 196, 140, 255);
+constexpr Color kWall(168, 172, 170, 255);
+constexpr Color kDoor(40, 92, 150, 255);
+
+/// The field, its exit, the squad's ways in and the tiles placed on it.
+Ref<ImageZAR> mapPicture(std::int32_t index) {
+    std::vector<minimapgen::Patch> patches = {{Rect(0, 0, minimapgen::kWidth, minimapgen::kHeight), kSurroundings},
+                                              {pictureArea({0, 0, kMapSize, kMapSize}), kGround}};
+    constexpr std::int32_t side = skirmishart::kGroundSide;
+    for (std::int32_t z = 0; z < kMapSize; z += side) {
+        for (std::int32_t x = 0; x < kMapSize; x += side) {
+            if (leadsNorth(x, z)) patches.push_back({pictureArea({x, z, x + side, z + side}), kExitGround});
+        }
+    }
+    // A pad a world unit across under each spawn point, for the start marker to sit on.
+    patches.push_back({pictureArea(around(kFirstVisitX, kFirstVisitZ, 2)), kEntryPad});
+    patches.push_back({pictureArea(around(kRevisitX, kRevisitZ, 2)), kEntryPad});
+    for (const Placement& placed : placeTiles(index)) {
+        const bool door = std::string_view(placed.tile) == skirmishart::kDoorTile;
+        patches.push_back({pictureArea(footprint(placed)), door ? kDoor : kWall});
+    }
+    return minimapgen::paint(patches);
+}
+
+/// A marker over the middle of the box.
+MinimapObjective markerOver(const MapBox& box, std::int32_t size, std::int32_t kind, std::int32_t number,
+                            const char* key) {
+    return minimapgen::marker(pictureX(box.middleX()), pictureY(box.middleZ()), size, kind, number, key);
+}
+
+/// The landing: the widest opening between two pieces of the ferry's fence.
+MapBox ferryGap() {
+    const std::vector<Placement> fence = placeTiles(1);
+    MapBox gap{0, 0, 0, 0};
+    for (std::size_t i = 0; i + 1 < fence.size(); ++i) {
+        const MapBox west = footprint(fence[i]);
+        const MapBox east = footprint(fence[i + 1]);
+        if (east.x0 - west.x1 > gap.x1 - gap.x0) gap = {west.x1, west.z0, east.x0, west.z1};
+    }
+    return gap;
+}
+
+/// The markers: the squad's ways in, what the place's objective names (1)
+/// and the exit (2).
+std::vector<MinimapObjective> mapMarkers(std::int32_t index) {
+    using minimapgen::kInfo;
+    using minimapgen::kObjective;
+    using minimapgen::kStartPos;
+    std::vector<MinimapObjective> markers = {
+        markerOver(around(kFirstVisitX, kFirstVisitZ, 0), 1, kStartPos, 0, "qel_marker_arrival"),
+        markerOver(around(kRevisitX, kRevisitZ, 0), 0, kStartPos, 0, "qel_marker_return"),
+        markerOver({0, kExitFromZ, kMapSize, kMapSize}, 1, kObjective, 2, "qel_marker_exit")};
+    switch (index) {
+        case 0: {
+            const MapBox kit{mapUnits(kOutpostKitX), mapUnits(kOutpostKitZ), mapUnits(kOutpostKitX) + kOutpostKitSide,
+                             mapUnits(kOutpostKitZ) + kOutpostKitSide};
+            markers.push_back(markerOver(footprint(kOutpostDoor), 0, kObjective, 1, "qel_outpost_marker_shed"));
+            markers.push_back(markerOver(kit, 0, kInfo, 0, "qel_outpost_marker_kit"));
+            markers.push_back(markerOver(around(kOutpostRecruiterX, kOutpostRecruiterZ, 0), 0, kInfo, 0,
+                                         "qel_outpost_marker_recruiter"));
+            break;
+        }
+        case 1:
+            markers.push_back(markerOver(ferryGap(), 1, kObjective, 1, "qel_ferry_marker_gap"));
+            break;
+        default: {
+            MapBox wreck = footprint(kWreck[0]);
+            for (const Placement& placed : kWreck) wreck = spanning(wreck, footprint(placed));
+            markers.push_back(markerOver(wreck, 2, kObjective, 1, "qel_wreck_marker_wreck"));
+            break;
+        }
+    }
+    return markers;
+}
+
+}  // namespace
+
+const char* missionPath(std::int32_t index) {
+    return index >= 0 && index < kMissionCount ? kCampaignMissionFiles[index].mission : "";
+}
+
+const char* speechPath(std::int32_t index) {
+    return index >= 0 && index < kMissionCount ? kCampaignMissionFiles[index].speech : "";
+}
+
+const char* objectiveKey(std::int32_t index) {
+    return index >= 0 && index < kMissionCount ? kCampaignMissionFiles[index].objective : "";
+}
+
+namespace {
+
+/// The wrist computer's markers every place has: the text below the map and the title over the marker.
+constexpr const char* kCommonMarkerTexts =
+    "qel_marker_arrival = \"The squad arrives here on its first visit.\"\n"
+    "title_qel_marker_arrival = \"Arrival\"\n"
+    "qel_marker_return = \"On later visits the squad arrives here.\"\n"
+    "title_qel_marker_return = \"Return\"\n"
+    "qel_marker_exit = \"Stand the whole squad on the north edge to return to the world map.\"\n"
+    "title_qel_marker_exit = \"Exit\"\n";
+
+}  // namespace
+
+/// Each table ends in the sentinel every table of the locale folder carries.
+std::string speechText(std::int32_t index) {
+    std::string text;
+    switch (index) {
+        case 0:
+            text =
+                "// The outpost's texts, added to the generic mission texts.\n"
+                "qel_outpost_objective = \"Search the abandoned outpost, then leave by the north edge\"\n"
+                "\n"
+                "// The wrist computer's map markers.\n"
+                "qel_outpost_marker_shed = \"The shed's door faces south. Search inside.\"\n"
+                "title_qel_outpost_marker_shed = \"Shed\"\n"
+                "qel_outpost_marker_kit = \"A medical kit was left behind the shed's south wall.\"\n"
+                "title_qel_outpost_marker_kit = \"Medical kit\"\n"
+                "qel_outpost_marker_recruiter = \"The recruiter takes on new hands. Talk to him.\"\n"
+                "title_qel_outpost_marker_recruiter = \"Recruiter\"\n";
+            break;
+        case 1:
+            text =
+                "// The ferry's texts.\n"
+                "qel_ferry_objective = \"Cross the landing through the gap in the fence and go north\"\n"
+                "\n"
+                "// The wrist computer's map markers.\n"
+                "qel_ferry_marker_gap = \"The landing's gap, the one way through the fence.\"\n"
+                "title_qel_ferry_marker_gap = \"Gap\"\n";
+            break;
+        case 2:
+            text =
+                "// The wreck's texts.\n"
+                "qel_wreck_objective = \"Look over the wreck, then leave by the north edge\"\n"
+                "\n"
+                "// The wrist computer's map markers.\n"
+                "qel_wreck_marker_wreck = \"What is left of the wreck lies strewn here.\"\n"
+                "title_qel_wreck_marker_wreck = \"Wreck\"\n";
+            break;
+        default:
+            return std::string();
+    }
+    return text + kCommonMarkerTexts + "sentinel = \"!\"\n";
+}
+
+namespace {
+
+/// A reset World with a square field of ground tiles of the side (map units).
+bool layField(World& world, std::int32_t mapSize, std::uint32_t seed) {
+    world.reset();
+    world.getRandom().seed = seed;
+    world.map.createGrid(Box3(0, 0, 0, mapSize, 256, mapSize));
+    world.map.setPlayArea(Box3(0, 0, 0, mapSize, 256, mapSize));
+    return skirmishgen::layGround(world, mapSize);
+}
+
+}  // namespace
+
+bool fillWorld(World& world, std::int32_t index) {
+    if (index < 0 || index >= kMissionCount) return false;
+    const CurrentWorld current(&world);
+    if (!layField(world, kMapSize, static_cast<std::uint32_t>(index + 11))) return false;
+    const CampaignMissionFiles& files = kCampaignMissionFiles[index];
+    setUpSquadSide(world, files.name, files.speech);
+    if (!placeSpawn("Specific Player", kSquadPlayer, kFirstVisitX, kFirstVisitZ) ||
+        !placeSpawn("Revisit", kSquadPlayer, kRevisitX, kRevisitZ))
+        return false;
+    markExit(world, kMapSize, leadsNorth);
+    addObjective(world, kCampaignMissionFiles[index].objective);
+    if (index == 0 ? !fillOutpost(world) : !placeAll(world, placeTiles(index))) return false;
+    world.minimapObjectives = mapMarkers(index);
+    world.mplayerHeader.minimapImage = mapPicture(index);
+    return static_cast<bool>(world.mplayerHeader.minimapImage);
+}
+
+std::string missionBytes(World& world, std::int32_t index) {
+    const CurrentWorld current(&world);
+    if (!fillWorld(world, index)) return std::string();
+    return skirmishgen::starterMissionBytes(world);
+}
+
+const char* landscapePath(std::int32_t index) {
+    return index >= 0 && index < kLandscapeCount ? kLandscapeFiles[index][0] : "";
+}
+
+std::string landscapeSpeechText() {
+    return "// The encounter landscapes' texts, added to the generic mission texts.\n"
+           "qel_landscape_hint = \"Deal with them or leave over any edge of the field.\"\n"
+           "sentinel = \"!\"\n";
+}
+
+bool fillLandscape(World& world, std::int32_t index) {
+    if (index < 0 || index >= kLandscapeCount) return false;
+    const CurrentWorld current(&world);
+    if (!layField(world, kLandscapeSize, static_cast<std::uint32_t>(index + 21))) return false;
+    setUpSquadSide(world, kLandscapeFiles[index][1], kLandscapeSpeechPath);
+    // What the squad may do there stands in its objectives from the start.
+    addObjective(world, "qel_landscape_hint");
+    // The squad meets the encounter in the middle; its groups come from the generic points around.
+    if (!placeSpawn("Revisit", kSquadPlayer, kLandscapeCentre, kLandscapeCentre)) return false;
+    const float c = kLandscapeCentre;
+    const float r = kLandscapeRing;
+    for (const auto& [x, z] : {std::pair{c - r, c}, std::pair{c + r, c}, std::pair{c, c - r}, std::pair{c, c + r}}) {
+        if (!placeSpawn("Generic", 0, x, z)) return false;
+    }
+    constexpr std::int32_t last = kLandscapeSize - skirmishart::kGroundSide;
+    markExit(world, kLandscapeSize,
+             [](std::int32_t x, std::int32_t z) { return x == 0 || z == 0 || x == last || z == last; });
+    // Fields: a broken wall west of the middle; riverbank: a long bank along the east.
+    if (index == 0)
+        return skirmishgen::placeTile(world, skirmishart::kWallXTile, 120, 176) &&
+               skirmishgen::placeTile(world, skirmishart::kWallZTile, 150, 200);
+    for (std::int32_t z = 64; z < 320; z += 16) {
+        if (!skirmishgen::placeTile(world, skirmishart::kWallZTile, 280, z)) return false;
+    }
+    return true;
+}
+
+std::string landscapeBytes(World& world, std::int32_t index) {
+    const CurrentWorld current(&world);
+    if (!fillLandscape(world, index)) return std::string();
+    return skirmishgen::starterMissionBytes(world);
+}
+
+}  // namespace campaignmissiongen
