@@ -283,6 +283,11 @@ void WSpriteEditor::markModified() {
     modifiedLabel_->setText(String("Modified"));
 }
 
+void WSpriteEditor::clearModified() {
+    modified = false;
+    modifiedLabel_->setText(String());
+}
+
 // ---- Preview switches and colours --------------------------------------------
 
 void WSpriteEditor::onCheckToggled(CheckBoxChangeEvent* event) {
@@ -465,13 +470,13 @@ void WSpriteEditor::newSprite() {
     sprite_->setBoundingBox(1, 1, 1);
     sprite_->setFootPosition(Point(0, 0));
     refreshBounds();
-    modified = false;
-    modifiedLabel_->setText(String());
     while (sprite_->getAnimationCount() > 0) sprite_->removeAnimation(0);
     while (sprite_->getSequenceCount() > 0) sprite_->removeSequence(0);
     selectAnimation(0);
     selectSequence(0, 0);
     spriteBox_->invalidate();
+    // After the lists' refresh, which marks a change: a new sprite has none to save.
+    clearModified();
 }
 
 void WSpriteEditor::onNewItem(Event* event) {
@@ -508,13 +513,13 @@ bool WSpriteEditor::openSprite() {
     spriteBox_->setSprite(sprite_.get());
     savePath = openPath;
     refreshBounds();
-    modified = false;
-    modifiedLabel_->setText(String());
     selectAnimation(0);
     selectSequence(0, 0);
     rotationScroller_->setMaximum(sprite_->getDirectionCount(0) + kRotationPage - 1);
     spriteBox_->invalidate();
     spriteBox_->setSequence(0);
+    // A sprite just read holds nothing to save, whatever the refresh marked.
+    clearModified();
     return true;
 }
 
@@ -543,8 +548,7 @@ bool WSpriteEditor::saveSprite() {
     sprite_->setFileName(savePath);
     openPath = savePath;
     refreshBounds();
-    modified = false;
-    modifiedLabel_->setText(String());
+    clearModified();
     fileLabel_->setText(savePath);
     return true;
 }

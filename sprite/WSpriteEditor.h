@@ -48,6 +48,8 @@ public:
     void selectSequence(std::int32_t sequence, std::int32_t entry);
     void refreshBounds();
     void markModified();
+    /// Nothing to save: after a new sprite, an open or a save.
+    void clearModified();
     void newSprite();
     /// The Open command: asks to save a modified sprite, then the dialog.
     void onOpen();

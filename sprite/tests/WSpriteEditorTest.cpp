@@ -99,19 +99,20 @@ protected:
 
 TEST_F(SpriteEditorTest, aNewEditorShowsAnEmptySpriteOnTheDefaultPath) {
     EXPECT_EQ(editor->rect(), Rect(0, 0, 640, 480));
-    // The refresh of the lists marks even a new sprite.
-    EXPECT_TRUE(editor->modified);
-    EXPECT_EQ(shown(editor->modifiedLabel()), "Modified");
+    // Nothing to save yet: leaving asks nothing.
+    EXPECT_FALSE(editor->modified);
+    EXPECT_EQ(shown(editor->modifiedLabel()), "");
     EXPECT_EQ(shown(editor->fileLabel()), "/f:/unfinished sprites/.spr");
     EXPECT_EQ(editor->sprite()->boundingBox()[0], 1);
     EXPECT_EQ(editor->boundsBox(1)->getValue(), 1);
     EXPECT_EQ(editor->spriteBox()->sprite(), editor->sprite());
 }
 
-TEST_F(SpriteEditorTest, anOpenFillsTheListsAndLeavesTheSpriteModified) {
+TEST_F(SpriteEditorTest, anOpenFillsTheListsWithNothingToSave) {
+    editor->markModified();
     openWalker();
-    EXPECT_TRUE(editor->modified) << "the refresh after the open marks it";
-    EXPECT_EQ(shown(editor->modifiedLabel()), "Modified");
+    EXPECT_FALSE(editor->modified) << "a sprite just read is not changed, whatever the lists' refresh did";
+    EXPECT_EQ(shown(editor->modifiedLabel()), "");
     EXPECT_EQ(dialogtest::text(editor->savePath), "/f:/sprites/walker.spr");
     EXPECT_EQ(dialogtest::text(editor->sprite()->fileName()), "/f:/sprites/walker.spr");
     EXPECT_EQ(editor->sequenceList()->items().size(), 3u);
@@ -126,6 +127,7 @@ TEST_F(SpriteEditorTest, anOpenFillsTheListsAndLeavesTheSpriteModified) {
 
 TEST_F(SpriteEditorTest, aFailedOpenKeepsTheSpriteItsPathAndItsFlag) {
     openWalker();
+    editor->markModified();
     Sprite* before = editor->sprite();
     drive.write("sprites/broken.spr", walkerBytes.substr(0, walkerBytes.size() / 2));
     for (const char* path : {"/f:/sprites/broken.spr", "/f:/sprites/missing.spr"}) {
@@ -157,6 +159,7 @@ TEST_F(SpriteEditorTest, aSavedSpriteReopensByteForByte) {
 
 TEST_F(SpriteEditorTest, aFailedSaveKeepsTheFlagAndTheOldFile) {
     openWalker();
+    editor->markModified();
     editor->savePath = "/f:/no such folder/walker.spr";
     std::string message;
     closeErrorBox(&message);
@@ -191,7 +194,6 @@ TEST_F(SpriteEditorTest, saveWithNothingModifiedWritesNothingAndANewSpriteAsksFo
 TEST_F(SpriteEditorTest, theStartFolderOnAnUnmappedDriveFOpensTheDialogAtTheRootWithAWarning) {
     testsupport::EnvironmentScope unmapped("QEL_DRIVE_F", nullptr);
     std::string folder;
-    answer(DialogResult::kNo);
     then([&] {
         auto* dialog = dynamic_cast<WFileDialog*>(manager.topModal());
         ASSERT_NE(dialog, nullptr);
@@ -302,6 +304,14 @@ TEST_F(SpriteEditorTest, anEditorDeletedWhilePlayingLeavesNoTimerBehind) {
     flushEvents();
 }
 
+TEST_F(SpriteEditorTest, anUntouchedSpriteQuitsWithoutAQuestion) {
+    openWalker();
+    editor->tryClose(16);
+    EXPECT_EQ(leaves, 1) << "no save question stood in the way";
+    manager.flushDeletes();
+    editor = nullptr;
+}
+
 TEST_F(SpriteEditorTest, playWithoutSequencesDoesNothing) {
     controltest::ManualTicks ticks;
     editor->play();
@@ -310,6 +320,7 @@ TEST_F(SpriteEditorTest, playWithoutSequencesDoesNothing) {
 
 TEST_F(SpriteEditorTest, quitWithCancelKeepsTheEditorAndWithNoLeavesUnsaved) {
     openWalker();
+    editor->markModified();
     answer(DialogResult::kCancel);
     editor->tryClose(16);
     EXPECT_EQ(leaves, 0);
