@@ -10,14 +10,14 @@
 #include "engine/map/MapObjectCore.h"
 
 // Every path evaluates, per candidate b against the probe a:
-//   overlap       the depth intervals overlap
+//   reach         b's depth interval does not lie wholly nearer than a's
 //   unordered     a or b has no drawing number
 //   numberedFirst both numbered and a's number is the smaller
 //   aOnTop        strict, a is an entity and stands on or above b
 //   entangled     the screen rectangles meet and a lies beyond b on no axis
 //   surely        (unordered and not aOnTop and not entangled) or numberedFirst
-// and stops at the first candidate with overlap and not surely, or without
-// overlap when stopWhenApart. "surely" implies the full rule answers true.
+// and stops at the first candidate with reach and not surely, or without
+// reach when stopWhenApart. "surely" implies the full rule answers true.
 
 namespace {
 
@@ -28,14 +28,14 @@ std::int32_t orderKey(std::uint32_t drawOrder) { return static_cast<std::int32_t
 std::size_t scanScalar(const DepthColumns& c, const DepthProbe& a, std::size_t from, std::size_t to,
                        bool stopWhenApart) {
     for (std::size_t k = from; k < to; ++k) {
-        const bool overlap = a.depthMax > c.depthMin[k] && c.depthMax[k] > a.depthMin;
+        const bool reach = c.depthMax[k] > a.depthMin;
         const bool unordered = a.unordered || c.order[k] == kUnnumbered;
         const bool numberedFirst = !unordered && c.order[k] > a.order;
         const bool aOnTop = a.mayStandOnTop && !(c.farY[k] > a.nearY);
         const bool meet = a.right > c.left[k] && c.right[k] > a.left && a.bottom > c.top[k] && c.bottom[k] > a.top;
         const bool notBeyond = c.farX[k] > a.nearX && a.farY > c.nearY[k] && c.farZ[k] > a.nearZ;
         const bool surely = (unordered && !aOnTop && !(meet && notBeyond)) || numberedFirst;
-        if (overlap ? !surely : stopWhenApart) return k;
+        if (reach ? !surely : stopWhenApart) return k;
     }
     return to;
 }
@@ -48,7 +48,6 @@ std::size_t firstOf(std::size_t k, unsigned mask, std::size_t to) {
 std::size_t scanSse2(const DepthColumns& c, const DepthProbe& a, std::size_t from, std::size_t to,
                      bool stopWhenApart) {
     const __m128i aDepthMin = _mm_set1_epi32(a.depthMin);
-    const __m128i aDepthMax = _mm_set1_epi32(a.depthMax);
     const __m128i aOrder = _mm_set1_epi32(a.order);
     const __m128i aNearX = _mm_set1_epi32(a.nearX);
     const __m128i aNearY = _mm_set1_epi32(a.nearY);
@@ -66,8 +65,7 @@ std::size_t scanSse2(const DepthColumns& c, const DepthProbe& a, std::size_t fro
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(column.data() + k));
     };
     for (std::size_t k = from; k < to; k += 4) {
-        const __m128i overlap =
-            _mm_and_si128(_mm_cmpgt_epi32(aDepthMax, load(c.depthMin, k)), _mm_cmpgt_epi32(load(c.depthMax, k), aDepthMin));
+        const __m128i reach = _mm_cmpgt_epi32(load(c.depthMax, k), aDepthMin);
         const __m128i order = load(c.order, k);
         const __m128i unordered = _mm_or_si128(aUnordered, _mm_cmpeq_epi32(order, unnumbered));
         const __m128i numberedFirst = _mm_andnot_si128(unordered, _mm_cmpgt_epi32(order, aOrder));
@@ -80,7 +78,7 @@ std::size_t scanSse2(const DepthColumns& c, const DepthProbe& a, std::size_t fro
                           _mm_cmpgt_epi32(load(c.farZ, k), aNearZ));
         const __m128i surely = _mm_or_si128(
             _mm_andnot_si128(_mm_or_si128(aOnTop, _mm_and_si128(meet, notBeyond)), unordered), numberedFirst);
-        const __m128i unsettled = _mm_or_si128(_mm_andnot_si128(surely, overlap), _mm_andnot_si128(overlap, stop));
+        const __m128i unsettled = _mm_or_si128(_mm_andnot_si128(surely, reach), _mm_andnot_si128(reach, stop));
         const unsigned mask = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(unsettled)));
         if (mask != 0) return firstOf(k, mask, to);
     }
@@ -98,7 +96,6 @@ __attribute__((target("avx512f"))) inline __m512i load512(const std::vector<std:
 __attribute__((target("avx2"))) std::size_t scanAvx2(const DepthColumns& c, const DepthProbe& a, std::size_t from,
                                                      std::size_t to, bool stopWhenApart) {
     const __m256i aDepthMin = _mm256_set1_epi32(a.depthMin);
-    const __m256i aDepthMax = _mm256_set1_epi32(a.depthMax);
     const __m256i aOrder = _mm256_set1_epi32(a.order);
     const __m256i aNearX = _mm256_set1_epi32(a.nearX);
     const __m256i aNearY = _mm256_set1_epi32(a.nearY);
@@ -113,8 +110,7 @@ __attribute__((target("avx2"))) std::size_t scanAvx2(const DepthColumns& c, cons
     const __m256i stop = _mm256_set1_epi32(stopWhenApart ? -1 : 0);
     const __m256i unnumbered = _mm256_set1_epi32(kUnnumbered);
     for (std::size_t k = from; k < to; k += 8) {
-        const __m256i overlap = _mm256_and_si256(_mm256_cmpgt_epi32(aDepthMax, load256(c.depthMin, k)),
-                                                 _mm256_cmpgt_epi32(load256(c.depthMax, k), aDepthMin));
+        const __m256i reach = _mm256_cmpgt_epi32(load256(c.depthMax, k), aDepthMin);
         const __m256i order = load256(c.order, k);
         const __m256i unordered = _mm256_or_si256(aUnordered, _mm256_cmpeq_epi32(order, unnumbered));
         const __m256i numberedFirst = _mm256_andnot_si256(unordered, _mm256_cmpgt_epi32(order, aOrder));
@@ -130,7 +126,7 @@ __attribute__((target("avx2"))) std::size_t scanAvx2(const DepthColumns& c, cons
             _mm256_andnot_si256(_mm256_or_si256(aOnTop, _mm256_and_si256(meet, notBeyond)), unordered),
             numberedFirst);
         const __m256i unsettled =
-            _mm256_or_si256(_mm256_andnot_si256(surely, overlap), _mm256_andnot_si256(overlap, stop));
+            _mm256_or_si256(_mm256_andnot_si256(surely, reach), _mm256_andnot_si256(reach, stop));
         const unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(unsettled)));
         if (mask != 0) return firstOf(k, mask, to);
     }
@@ -140,7 +136,6 @@ __attribute__((target("avx2"))) std::size_t scanAvx2(const DepthColumns& c, cons
 __attribute__((target("avx512f"))) std::size_t scanAvx512(const DepthColumns& c, const DepthProbe& a,
                                                           std::size_t from, std::size_t to, bool stopWhenApart) {
     const __m512i aDepthMin = _mm512_set1_epi32(a.depthMin);
-    const __m512i aDepthMax = _mm512_set1_epi32(a.depthMax);
     const __m512i aOrder = _mm512_set1_epi32(a.order);
     const __m512i aNearX = _mm512_set1_epi32(a.nearX);
     const __m512i aNearY = _mm512_set1_epi32(a.nearY);
@@ -155,8 +150,7 @@ __attribute__((target("avx512f"))) std::size_t scanAvx512(const DepthColumns& c,
     const unsigned aMayStand = a.mayStandOnTop ? 0xFFFFu : 0u;
     const unsigned stop = stopWhenApart ? 0xFFFFu : 0u;
     for (std::size_t k = from; k < to; k += 16) {
-        const unsigned overlap = _mm512_cmpgt_epi32_mask(aDepthMax, load512(c.depthMin, k)) &
-                                 _mm512_cmpgt_epi32_mask(load512(c.depthMax, k), aDepthMin);
+        const unsigned reach = _mm512_cmpgt_epi32_mask(load512(c.depthMax, k), aDepthMin);
         const __m512i order = load512(c.order, k);
         const unsigned unordered = aUnordered | _mm512_cmpeq_epi32_mask(order, unnumbered);
         const unsigned numberedFirst = ~unordered & _mm512_cmpgt_epi32_mask(order, aOrder);
@@ -169,7 +163,7 @@ __attribute__((target("avx512f"))) std::size_t scanAvx512(const DepthColumns& c,
                                    _mm512_cmpgt_epi32_mask(aFarY, load512(c.nearY, k)) &
                                    _mm512_cmpgt_epi32_mask(load512(c.farZ, k), aNearZ);
         const unsigned surely = (unordered & ~(aOnTop | (meet & notBeyond))) | numberedFirst;
-        const unsigned unsettled = ((overlap & ~surely) | (~overlap & stop)) & 0xFFFFu;
+        const unsigned unsettled = ((reach & ~surely) | (~reach & stop)) & 0xFFFFu;
         if (unsettled != 0) return firstOf(k, unsettled, to);
     }
     return to;

@@ -69,9 +69,9 @@ struct DepthProbe {
 enum class DepthScanPath : std::uint8_t { Scalar, Sse2, Avx2, Avx512 };
 
 /// The first position k in [from, to) whose candidate the filter cannot
-/// settle: its depth interval overlaps the probe's and the candidate is not
-/// surely drawn after it; or, when stopWhenApart, its depth interval misses
-/// the probe's. Answers to when there is none.
+/// settle: its depth interval does not lie wholly nearer than the probe's and
+/// the candidate is not surely drawn after it; or, when stopWhenApart, it lies
+/// wholly nearer. Answers to when there is none.
 std::size_t scanDepthCandidates(const DepthColumns& columns, const DepthProbe& probe, std::size_t from,
                                 std::size_t to, bool stopWhenApart);
 /// The same on a chosen path (which must be supported).

@@ -1,5 +1,7 @@
 // Drawing order: back to front. A plain sort on the far depth key comes
-// first; the order is then repaired only where depth intervals overlap.
+// first; the order is then repaired where depth intervals overlap, and also
+// where a repair swap carried an object after a wholly nearer one (a fighter
+// in a room after the room's near wall).
 //
 // The repair compares each object with many of its neighbours, so the
 // fields the order depends on are copied once into a packed array, and the
@@ -71,9 +73,9 @@ inline bool drawnBefore(const DepthKey& a, const DepthKey& b, bool relaxed) {
     return a.tileId < b.tileId;
 }
 
-inline bool depthsOverlap(const DepthKey& a, const DepthKey& b) {
-    return a.depthMax > b.depthMin && a.depthMin < b.depthMax;
-}
+/// b's depth interval does not lie wholly nearer than a's: it overlaps, or it
+/// lies beyond (which only a repair swap puts after a).
+inline bool mayLieBehind(const DepthKey& a, const DepthKey& b) { return b.depthMax > a.depthMin; }
 
 /// The filter's probe from the packed key (not from the object: one miss fewer).
 DepthProbe probeOf(const DepthKey& a, bool relaxed) {
@@ -95,9 +97,9 @@ DepthProbe probeOf(const DepthKey& a, bool relaxed) {
 }
 
 // The first object after i that must be drawn before it. Before the frontier
-// objects whose depth interval misses i's are passed over; past it the scan
-// stops at the first of them. The column filter settles nearly every
-// candidate; the full rule sees only the rest.
+// objects lying wholly nearer than i are passed over; past it, where the list
+// is still in far-depth order, the scan stops at the first of them. The
+// column filter settles nearly every candidate; the full rule sees only the rest.
 std::size_t firstBlocker(const std::vector<DepthKey>& keys, const DepthColumns& columns, std::size_t i,
                          std::size_t frontier, bool relaxed) {
     const DepthKey& a = keys[i];
@@ -114,7 +116,7 @@ std::size_t firstBlocker(const std::vector<DepthKey>& keys, const DepthColumns& 
     while (k < n) {
         k = scanDepthCandidates(columns, probe, k, n, true);
         if (k == n) break;
-        if (!depthsOverlap(a, keys[k])) return kNoBlocker;
+        if (!mayLieBehind(a, keys[k])) return kNoBlocker;
         if (!drawnBefore(a, keys[k], relaxed)) return k;
         ++k;
     }

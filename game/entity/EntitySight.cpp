@@ -56,6 +56,10 @@ void Entity::draw(Render& view, const EntityDrawRecord& record) {
     rec.lightColour = record.tintColor;
     rec.lightStrength = record.tintAlpha;
     rec.opacity = record.fade;
+    // A draw-over entity is drawn twice, every other pixel each time: whole in
+    // the open, a dotted ghost where a wall drawn between the passes hides it.
+    rec.faint = record.overlayRequest;
+    rec.faintPhase = record.overlayPass;
     render(view, rec, false);
 }
 

@@ -73,9 +73,10 @@ std::size_t firstBlocker(const std::vector<MapObjectCore*>& list, std::size_t i,
         if (k >= frontier) pastFrontier = true;
         const MapObjectCore& a = *list[i];
         const MapObjectCore& b = *list[k];
-        const bool overlap = a.depthMax > b.depthMin && a.depthMin < b.depthMax;
-        if (overlap && !rules::compareDepth(a, b, relaxed)) return k;
-        if (!overlap && pastFrontier) return list.size();
+        // b overlaps a in depth or lies beyond it (where an earlier swap put it).
+        const bool mayLieBehind = b.depthMax > a.depthMin;
+        if (mayLieBehind && !rules::compareDepth(a, b, relaxed)) return k;
+        if (!mayLieBehind && pastFrontier) return list.size();
     }
     return list.size();
 }

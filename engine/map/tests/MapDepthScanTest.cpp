@@ -92,9 +92,9 @@ TEST(MapDepthScanTest, everyPathStopsWhereTheScalarPathStops) {
             }
             for (std::size_t j = from; j < k; ++j) {
                 const MapObjectCore& b = objects[j];
-                const bool overlap = a.depthMax > b.depthMin && a.depthMin < b.depthMax;
-                ASSERT_TRUE(overlap || !stop) << "round " << round;
-                if (overlap) {
+                const bool mayLieBehind = b.depthMax > a.depthMin;
+                ASSERT_TRUE(mayLieBehind || !stop) << "round " << round;
+                if (mayLieBehind) {
                     ASSERT_TRUE(compareDepth(a, b, relaxed)) << "passed over a blocker, round " << round;
                 }
             }

@@ -111,6 +111,31 @@ TEST_F(EntitySightTest, theSelectionCircleShowsSideAndSelection) {
     EXPECT_EQ(circleOf(theirs), std::nullopt) << "no viewer";
 }
 
+TEST_F(EntitySightTest, aDrawOverEntityIsDrawnFaintInOppositePhasesInItsTwoPasses) {
+    // The map's normal pass asks a draw-over entity for one half of its
+    // pixels and its overlay pass, after every wall, for the other: drawn
+    // whole both times, a fighter behind a wall showed through it solid.
+    struct Pass {
+        const char* name;
+        std::uint8_t request;
+        std::uint8_t overlay;
+    };
+    for (const Pass& pass : {Pass{"plain entity", 0, 0}, Pass{"normal pass", 1, 0}, Pass{"overlay pass", 1, 1}}) {
+        SCOPED_TRACE(pass.name);
+        log.drawn.clear();
+        EntityDrawRecord record;
+        record.fade = 1.0f;
+        record.overlayRequest = pass.request;
+        record.overlayPass = pass.overlay;
+        theirs->draw(log, record);
+        ASSERT_FALSE(log.drawn.empty());
+        for (const auto& drawn : log.drawn) {
+            EXPECT_EQ(drawn.record.faint, pass.request);
+            EXPECT_EQ(drawn.record.faintPhase, pass.overlay);
+        }
+    }
+}
+
 TEST_F(EntitySightTest, hiddenEntitiesAreLightenedAtHalfOpacityAndFadingOnesBlendByIt) {
     theirs->tints[BaseEntity::Base] = TintEntry{ColorVector(0.2f, 0.6f, 1.0f), 0.5f, 0.0f};
     theirs->hiddenNow = true;
