@@ -196,24 +196,30 @@ Result Surface::blt(const Rect* target, Surface* source, const Rect* sourceRect,
     applyPendingFills(t);
     restamp(t);
 
-    // Read through a copy of the source rectangle so that overlapping blits within one surface are safe.
     const std::int32_t inBytes = bytesPerPixel(s.kind);
     const std::size_t rowBytes = static_cast<std::size_t>(from.width()) * inBytes;
-    std::vector<std::uint8_t> copy(rowBytes * static_cast<std::size_t>(from.height()));
     applyPendingFills(s);
     const std::uint8_t* inPixels = pixelsOf(s);
-    for (std::int32_t y = 0; y < from.height(); ++y) {
-        std::memcpy(copy.data() + y * rowBytes,
-                    inPixels + static_cast<std::size_t>(from.top + y) * s.desc.pitch +
-                        static_cast<std::size_t>(from.left) * inBytes,
-                    rowBytes);
+    // Two surfaces over the same pixels (one surface, or two views of the
+    // screen) read through a copy of the source rectangle, so that an
+    // overlapping blit is safe; any other source is read in place, which
+    // spares a whole-screen copy on every presented frame.
+    std::vector<std::uint8_t> copy;
+    const std::uint8_t* lines =
+        inPixels + static_cast<std::size_t>(from.top) * s.desc.pitch + static_cast<std::size_t>(from.left) * inBytes;
+    std::size_t linePitch = static_cast<std::size_t>(s.desc.pitch);
+    if (inPixels == outPixels) {
+        copy.resize(rowBytes * static_cast<std::size_t>(from.height()));
+        for (std::int32_t y = 0; y < from.height(); ++y)
+            std::memcpy(copy.data() + y * rowBytes, lines + static_cast<std::size_t>(y) * linePitch, rowBytes);
+        lines = copy.data();
+        linePitch = rowBytes;
     }
     const std::int64_t ww = wanted.width(), wh = wanted.height();
     const bool stretch = ww != from.width() || wh != from.height();
-    std::vector<std::uint8_t> row(rowBytes);
     for (std::int32_t y = area.top; y < area.bottom; ++y) {
         const std::int64_t sy = (std::int64_t{y - wanted.top} * from.height()) / wh;
-        const std::uint8_t* line = copy.data() + sy * rowBytes;
+        const std::uint8_t* line = lines + static_cast<std::size_t>(sy) * linePitch;
         std::uint8_t* out = outPixels + static_cast<std::size_t>(y) * t.desc.pitch;
         if (!stretch) {
             const std::int32_t sx = area.left - wanted.left;
