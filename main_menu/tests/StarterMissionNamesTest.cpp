@@ -52,6 +52,32 @@ TEST_F(StarterMissionNamesTest, everyThingAPlayerHoversOrCarriesInAStarterMissio
     EXPECT_GE(checked, 20u);
 }
 
+// The game bar, the speech window and the squad panels show a character's
+// portrait by its name: a character a starter mission places without one
+// showed an empty frame (the outpost's trader in the speech window).
+TEST_F(StarterMissionNamesTest, everyCharacterAStarterMissionPlacesHasAPortrait) {
+    std::vector<std::string> missing;
+    std::size_t checked = 0;
+    for (const std::string& path : starterMissionPaths()) {
+        const menutest::RunWorld run;
+        Ref<File> file = fileManager().openRef(String(path.c_str()), 1);
+        ASSERT_TRUE(file) << path;
+        ASSERT_TRUE(theWorld->readWorldFile(file.get(), true, nullptr, nullptr)) << path;
+        for (std::size_t slot = 1; slot < theWorld->table().size(); ++slot) {
+            Entity* entity = liveEntity(theWorld->handleOfSlot(slot));
+            if (entity == nullptr || !entity->isActor()) continue;
+            ++checked;
+            const std::string portrait = std::string("gui/char/") + entity->getDisplayName().c_str() + ".zar";
+            if (!std::filesystem::exists(std::filesystem::path(QEL_STARTER_DATA) / portrait))
+                missing.push_back(path + ": " + portrait);
+        }
+    }
+    std::string list;
+    for (const std::string& m : missing) list += m + "\n";
+    EXPECT_TRUE(missing.empty()) << list;
+    EXPECT_GE(checked, 20u);
+}
+
 // The squad selection of a network game describes the ready-made character
 // it shows; each is named by its kind, so its kind needs a description.
 TEST_F(StarterMissionNamesTest, everyReadyMadeCharacterOfANetworkGameHasADescription) {

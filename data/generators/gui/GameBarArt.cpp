@@ -198,6 +198,8 @@ const char* const kStarterNames[] = {"Brakka",   "Dog",        "Gearframe", "Hum
                                      "ranger 0", "ranger 1",   "ranger 2",  "ranger 3", "ranger 4", "ranger 5",
                                      "raider 0", "raider 1",   "raider 2",  "raider 3", "raider 4", "raider 5"};
 
+const char* const kMissionPeople[] = {"squad leader", "Trader", "Guard", "Recruiter", "sneaking ranger", "driver"};
+
 /// The turn panel's backgrounds: a dark plate, the bar's trough on the waiting one.
 BarCanvas turnPanel(bool own) {
     BarCanvas c(120, 44, own ? rgb(34, 46, 28) : rgb(40, 36, 26));
@@ -274,6 +276,10 @@ std::vector<starter::Output> gameBarOutputs() {
         files.push_back({std::string("gui/char/") + name + ".zar", zarOf(portrait(name, seed++))});
     for (const starterrecruits::Recruit& premade : starterrecruits::kPremades)
         files.push_back({std::string("gui/char/") + premade.name + ".zar", zarOf(portrait(premade.name, seed++))});
+    // The people the starter missions place by name: the speech window and
+    // the game bar show them too.
+    for (const char* name : kMissionPeople)
+        files.push_back({std::string("gui/char/") + name + ".zar", zarOf(portrait(name, seed++))});
     files.push_back({"gui/char/no_char.zar", zarOf(noCharacter())});
     for (int rank = 0; rank < Tables::kRankCount; ++rank)
         files.push_back({std::string("gui/rank/") + Tables::rankNames[rank] + ".zar", zarOf(insignia(rank))});
