@@ -108,7 +108,10 @@ void WInputBox::build(const String& prompt) {
 
 WInputBox::~WInputBox() = default;
 
-void WInputBox::onExecute() { entryBox_->startEditing(); }
+void WInputBox::onExecute() {
+    WDialog::onExecute();
+    entryBox_->startEditing();
+}
 
 void WInputBox::onEntryChanged(Event* event) {
     const auto* changed = dynamic_cast<TextChangedEvent*>(event);

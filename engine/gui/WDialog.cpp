@@ -104,6 +104,8 @@ void WDialog::layout() {
     titleText_->setRect(bar);
 }
 
+void WDialog::onExecute() { focus(); }
+
 void WDialog::flash() {
     flashCount_ = kFlashChanges;
     flashTimer_.start(kFlashPeriodMs, false);

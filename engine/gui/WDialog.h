@@ -71,6 +71,9 @@ public:
     void layout() override;
     /// Starts ten colour changes of the title bar, 25 ms apart.
     void flash() override;
+    /// Run, the dialog takes its parent's focus: keys go to the focus child
+    /// first, and a window beneath would act on the dialog's keys.
+    void onExecute() override;
 
     void onFlashTimer(TimerTickEvent* event);
 
