@@ -85,21 +85,10 @@ void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 
 class QELBoxAnswerTest : public QELBoxTest, public testing::WithParamInterface<AnswerCase> {};
 
-/// A screen under the box that takes every key it is offered, as the game
-/// window does (Enter switches turns there, Escape opens its menu).
-class KeyEatingScreen : public WWindow {
-public:
-    using WWindow::WWindow;
-    bool onKeyPress(std::uint8_t, std::uint8_t, std::uint16_t) override {
-        ++keys;
-        return true;
-    }
-    int keys = 0;
-};
-
 TEST_P(QELBoxAnswerTest, answersTheFlagOfThePressedButtonAndZeroForKeys) {
     const AnswerCase& c = GetParam();
-    auto* screen = new KeyEatingScreen(&manager, Rect(0, 0, 640, 480));
+    // The game window beneath takes every key (Enter switches turns there).
+    auto* screen = new dialogtest::KeyEater(&manager, Rect(0, 0, 640, 480));
     screen->focus();
     then([&] {
         WQELMessageBox* box = runningBox();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "engine/display/DisplayEvents.h"
 #include "engine/display/HeadlessDisplay.h"
 #include "engine/event/EventManager.h"
+#include "engine/gui/WWindow.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/object/Ref.h"
 #include "engine/string/String.h"
@@ -118,6 +120,18 @@ public:
     ScriptLoop loop;
     WWindowManager manager;
     Ref<HeadlessDisplay> display;
+};
+
+/// A window under a dialog that takes every key it is offered, as a game or
+/// editor view does: a running dialog's keys must not reach it.
+class KeyEater : public WWindow {
+public:
+    using WWindow::WWindow;
+    bool onKeyPress(std::uint8_t, std::uint8_t, std::uint16_t) override {
+        ++keys;
+        return true;
+    }
+    int keys = 0;
 };
 
 }  // namespace dialogtest

@@ -170,20 +170,8 @@ TEST_F(StandardDialogsTest, inputBoxesAnswerTheEntryHoweverTheyClose) {
     EXPECT_EQ(inputIntBox(manager.root(), "Count?", 5), 42);
 }
 
-/// A window under the dialogs that takes every key it is offered, as an
-/// editor's view does.
-class KeyEater : public WWindow {
-public:
-    using WWindow::WWindow;
-    bool onKeyPress(std::uint8_t, std::uint8_t, std::uint16_t) override {
-        ++keys;
-        return true;
-    }
-    int keys = 0;
-};
-
 TEST_F(StandardDialogsTest, aRunningDialogTakesItsKeysBeforeTheFocusedWindowBeneath) {
-    auto* beneath = new KeyEater(manager.root(), Rect(0, 0, 640, 480));
+    auto* beneath = new dialogtest::KeyEater(manager.root(), Rect(0, 0, 640, 480));
     beneath->focus();
     then([&] { key('Y', 'y'); });
     EXPECT_EQ(messageBox(manager.root(), "Save", "Save changes?", 3), 1) << "its hot key answered";
