@@ -1,7 +1,11 @@
 // Writes seed inputs for fuzz_savedata: the state chunk of a World with turn
 // groups, readable entries, cached sight answers, entities filed in the map
 // with boxes of their own, a light list, tags and armed traps, with and
-// without the server block, and a cut copy.
+// without the server block, a cut copy, the chunk laid out at version 6 with
+// no continuation block (as another writer saves it) and an earlier build's
+// version 6 with the continuation fields inline.
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,38 @@ std::string chunkOf(World& world, Client* client) {
     BOStream out(true, file.get());
     world.writeSaveData(out, client);
     return std::string(file->text().c_str(), file->text().length());
+}
+
+/// The chunk with its version-5 header made version 6 and the continuation
+/// block replaced by what is given.
+std::string asVersionSix(const std::string& chunk, const std::string& continuation) {
+    const std::string five(
+        "<sgd>\0"
+        "5\0",
+        8);
+    const std::size_t block = chunk.find(std::string("<sgc>\0", 6));
+    const std::size_t server = chunk.find(std::string("<SSG>\0", 6), block);
+    if (chunk.compare(0, five.size(), five) != 0 || block == std::string::npos || server == std::string::npos)
+        return std::string();
+    return std::string(
+               "<sgd>\0"
+               "6\0",
+               8) +
+           chunk.substr(five.size(), block - five.size()) + continuation + chunk.substr(server);
+}
+
+/// Wind, wind speed, three clocks and the sky state, as little-endian bytes.
+std::string inlineContinuation() {
+    std::string bytes;
+    const auto add = [&bytes](const void* value, std::size_t size) {
+        bytes.append(static_cast<const char*>(value), size);
+    };
+    for (const float f : {0.6f, 0.0f, -0.8f, 2.5f}) add(&f, sizeof f);
+    for (const std::int64_t clock : {std::int64_t{9000}, std::int64_t{3600000}, std::int64_t{0}})
+        add(&clock, sizeof clock);
+    const std::uint16_t sky = 3;
+    add(&sky, sizeof sky);
+    return bytes;
 }
 
 bool write(const std::string& folder) {
@@ -57,6 +93,8 @@ bool write(const std::string& folder) {
         {"server.sgd", withServer},
         {"alone.sgd", chunkOf(*world.operator->(), nullptr)},
         {"cut.sgd", withServer.substr(0, withServer.size() / 2)},
+        {"version6.sgd", asVersionSix(withServer, std::string())},
+        {"inline6.sgd", asVersionSix(withServer, inlineContinuation())},
     };
     return seedwriter::writeSeeds(folder, seeds);
 }

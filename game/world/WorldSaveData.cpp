@@ -6,8 +6,9 @@
 // needs beyond it (the wind, the next relation relaxation, the multiplayer
 // countdown's end, the sky state and the line-of-sight cache) goes into
 // "<sgc>", found by its tag as "<SSG>" is, so a reader of version 5 skips
-// nothing it knows. Files of an earlier build carry version 6 with those
-// fields inline and no cache; they still read.
+// nothing it knows, and a chunk of any later version reads as version 5.
+// Files of an earlier build carry version 6 with those fields inline and no
+// cache; they still read, told apart by what follows the version-5 fields.
 //
 // "<sgc>" version 2 adds every entity's map presence and the orders of the
 // light list, the tag index and the armed traps: an entity's stored form
@@ -48,6 +49,8 @@ namespace {
 constexpr std::int32_t kSaveDataVersion = 5;
 /// The earlier build's version with the continuation fields inline.
 constexpr std::int32_t kInlineContinuationVersion = 6;
+/// Wind, wind speed, three clocks and the sky state.
+constexpr std::uint64_t kInlineContinuationBytes = 4 * 4 + 3 * 8 + 2;
 constexpr const char* kContinuationTag = "<sgc>";
 constexpr std::int32_t kContinuationVersion = 6;
 /// The first version with the entities' map presence.
@@ -92,6 +95,30 @@ String peekTag(BIStream& in) {
     in.clearState(0);
     in.seek(at);
     return tag;
+}
+
+/// A tag in angle brackets, as every block and chunk header has.
+bool looksLikeTag(const String& tag) {
+    const std::uint32_t length = tag.length();
+    return length >= 2 && tag[0] == '<' && tag[length - 1] == '>';
+}
+
+/// Whether a version-6 chunk is the earlier build's, its continuation fields
+/// inline. A chunk read as version 5 is followed by nothing, the continuation
+/// block, the server's block or the saved game's entities; the inline fields
+/// are followed by one of the last two.
+bool inlineContinuationFollows(BIStream& in) {
+    if (in.failed() || !streamlimits::countFits(in, 1, kInlineContinuationBytes, 1)) return false;
+    const String here = peekTag(in);
+    if (here == kContinuationTag || here == "<SSG>" || here == "<entity_file>") return false;
+    if (!looksLikeTag(here)) return true;
+    // Wind bytes that happen to spell a tag: the blocks after the fields decide.
+    const std::int32_t at = in.tell();
+    in.seekRelative(static_cast<std::int32_t>(kInlineContinuationBytes));
+    const bool inlineFields = !in.failed() && looksLikeTag(peekTag(in));
+    in.clearState(0);
+    in.seek(at);
+    return inlineFields;
 }
 
 void writeHandles(BOStream& out, const EntityHandleList& handles) {
@@ -579,7 +606,7 @@ bool World::readSaveData(BIStream& in, Client* client) {
     savedLights_.reset();
     savedTags_.reset();
     savedTraps_.reset();
-    if (version == kInlineContinuationVersion) {
+    if (version == kInlineContinuationVersion && inlineContinuationFollows(in)) {
         readContinuationFields(in);
         continuationRestored_ = !in.failed();
     } else if (!in.failed() && peekTag(in) == kContinuationTag) {

@@ -1083,3 +1083,139 @@ TEST_F(SavedGameTest, theContinuationFieldsReadInlineFromVersionSixAndFromTheirO
     EXPECT_FALSE(read(damaged, failed));
     EXPECT_TRUE(failed);
 }
+
+TEST_F(SavedGameTest, aStateChunkOfAnyVersionAboveFiveReadsAsFiveAndTheChunksThisProgramWritesStillRead) {
+    const auto fieldsOfVersionFive = [](testsupport::ByteBuilder& b) {
+        b.f32(2.5f).i32(40).i32(41).i32(7).u32(0xABCDEF01u).f32(2.8f).u64(123456).i32(0).u8(1).u16(0);
+        b.f32(0.25f).f32(0.5f).u64(99).u32(0).f32(1.0f).f32(2.0f).f32(3.0f).u8(1);
+        b.u32(1).u32(5).raw("Diary").u32(1).u32(1).u32(4).raw("day1");
+    };
+    const auto windAndClocks = [](testsupport::ByteBuilder& b) {
+        b.f32(0.5f).f32(0.0f).f32(-0.5f).f32(1.25f).u64(17).u64(90000).u64(600000).u16(0x21);
+    };
+    const auto serverBlock = [](testsupport::ByteBuilder& b) {
+        b.cstr("<SSG>").cstr("1").f32(4.0f).f32(0.1f).f32(4.1f).i32(40).i32(41);
+    };
+    const std::string nextChunk(
+        "<entity_file>\0"
+        "4\0",
+        16);
+    enum class Then { server, nextChunk, nothing };
+    enum class Continuation { none, inlineFields, inlineFieldsSpellingATag, block };
+    const struct {
+        const char* name;
+        const char* version;
+        Continuation continuation;
+        Then then;
+    } cases[] = {
+        {"version 5", "5", Continuation::none, Then::server},
+        {"version 6", "6", Continuation::none, Then::server},
+        {"version 7", "7", Continuation::none, Then::server},
+        {"version 99", "99", Continuation::none, Then::server},
+        {"version 6 saved without a server", "6", Continuation::none, Then::nextChunk},
+        {"version 6 alone", "6", Continuation::none, Then::nothing},
+        {"this program's chunk: version 5, then its block", "5", Continuation::block, Then::server},
+        {"this program's chunk saved without a server", "5", Continuation::block, Then::nextChunk},
+        {"an earlier build's version 6 with the fields inline", "6", Continuation::inlineFields, Then::server},
+        {"an earlier build's version 6 saved without a server", "6", Continuation::inlineFields, Then::nextChunk},
+        {"an earlier build's version 6 whose wind reads as a tag", "6", Continuation::inlineFieldsSpellingATag,
+         Then::server},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        world->reset();
+        world->windSpeed = 9.0f;
+        world->exitGridsOn = 0;
+        client.nextFrameTick = 0;
+        testsupport::ByteBuilder b;
+        b.cstr("<sgd>").cstr(c.version);
+        fieldsOfVersionFive(b);
+        if (c.continuation == Continuation::inlineFields) windAndClocks(b);
+        if (c.continuation == Continuation::inlineFieldsSpellingATag) {
+            b.raw("<ab>").f32(0.0f).f32(-0.5f).f32(1.25f).u64(17).u64(90000).u64(600000).u16(0x21);
+        }
+        if (c.continuation == Continuation::block) {
+            // As saved today: the block's version 6 with every list it has.
+            b.cstr("<sgc>").cstr("6");
+            windAndClocks(b);
+            b.u32(1).u32(0x00010002u).u8(1).u8(0);
+            b.u32(0).u32(0).u32(0).u32(0);
+            b.u16(0).u16(0).u8(0).u8(1);
+            b.u32(1).i32(3).u32(4).raw("gone");
+            b.u32(0);
+        }
+        if (c.then == Then::server) serverBlock(b);
+        const std::size_t end = b.size();
+        if (c.then == Then::nextChunk) b.raw(nextChunk);
+
+        Ref<RamFile> f = makeRef<RamFile>();
+        const std::vector<std::uint8_t> bytes = b.data();
+        f->openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        BIStream in(true, f.get());
+        EXPECT_TRUE(world->readSaveData(in, &client));
+        EXPECT_FALSE(in.failed());
+        EXPECT_EQ(in.tell(), static_cast<std::int32_t>(end)) << "the next chunk starts where the chunk ends";
+        EXPECT_EQ(world->tickCount, 40);
+        EXPECT_EQ(world->map.projection().origin(), Vector3(1.0f, 2.0f, 3.0f));
+        EXPECT_TRUE(world->map.isEncounter());
+        ASSERT_EQ(world->dataEntryLines.size(), 1u);
+        ASSERT_EQ(world->dataEntryLines[0].size(), 1u);
+        EXPECT_STREQ(world->dataEntryLines[0][0].c_str(), "day1");
+        EXPECT_EQ(client.nextFrameTick, c.then == Then::server ? 41 : 0);
+        EXPECT_EQ(world->windSpeed, c.continuation == Continuation::none ? 9.0f : 1.25f);
+        EXPECT_EQ(world->countdownEnd, c.continuation == Continuation::none ? 0 : 600000);
+        EXPECT_EQ(world->exitGridsOn, c.continuation == Continuation::block ? 1 : 0);
+        EXPECT_EQ(world->debriefList.size(), c.continuation == Continuation::block ? 1u : 0u);
+    }
+}
+
+TEST_F(SavedGameTest, aSavedGameWhoseStateChunkCarriesAnyVersionAboveFiveLoadsWhole) {
+    start("m.mis");
+    runTo(*world, client, server, 12);
+    Client lone;
+    lone.started = true;
+    SaveHeader header;
+    ASSERT_TRUE(world->save(String("server.sav"), nullptr, &header, &client));
+    ASSERT_TRUE(world->save(String("alone.sav"), nullptr, &header, &lone));
+    const std::int32_t entities = world->countEntities();
+    const std::uint32_t seed = world->random.seed;
+    ASSERT_GT(entities, 0);
+
+    // The same saved game with its state chunk laid out at another version
+    // and without the continuation block, as another writer would save it.
+    const auto asVersion = [this](const std::string& saved, const std::string& version) {
+        const std::string file = this->file(saved);
+        std::string body = missiontest::bodyOf(file);
+        const std::size_t block = body.find(std::string("<sgc>\0", 6));
+        std::size_t end = body.find(std::string("<SSG>\0", 6), block);
+        if (end == std::string::npos) end = body.find(std::string("<entity_file>\0", 14), block);
+        EXPECT_NE(block, std::string::npos);
+        EXPECT_NE(end, std::string::npos);
+        body.erase(block, end - block);
+        body = missiontest::replaced(body,
+                                     std::string("<sgd>\0"
+                                                 "5\0",
+                                                 8),
+                                     std::string("<sgd>\0", 6) + version + std::string(1, '\0'));
+        return missiontest::containerOf(body, 70, file.substr(0, missiontest::worldAt(file)));
+    };
+    const struct {
+        const char* saved;
+        const char* version;
+    } cases[] = {
+        {"server.sav", nullptr}, {"alone.sav", nullptr}, {"server.sav", "5"},  {"server.sav", "6"},
+        {"alone.sav", "6"},      {"server.sav", "7"},    {"server.sav", "99"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.saved) + " " + (c.version != nullptr ? c.version : "as saved"));
+        missiongen::removeAllEntities(*world);
+        world->reset();
+        const std::string name = c.version != nullptr ? "rewritten.sav" : c.saved;
+        if (c.version != nullptr) put(name, asVersion(c.saved, c.version));
+        client.resetSession();
+        ASSERT_EQ(loadError(name, true, &client), "");
+        EXPECT_EQ(world->tickCount, 12);
+        EXPECT_EQ(world->random.seed, seed);
+        EXPECT_EQ(world->countEntities(), entities);
+    }
+}
