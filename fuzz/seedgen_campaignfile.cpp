@@ -1,12 +1,15 @@
 // Writes seed inputs for fuzz_campaignfile: a whole campaign with tile
 // pictures and a background, its reference file, an empty campaign, each
-// behind the byte that picks the read, and a cut copy.
+// behind the byte that picks the read, a cut copy, and the whole campaign with
+// its background as a JPEG.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "campaign/Campaign.h"
 #include "engine/file/StringFile.h"
 #include "engine/format/ImageFormatManager.h"
+#include "engine/format/JpegFormat.h"
 #include "engine/image/Image24.h"
 #include "engine/object/Ref.h"
 #include "engine/stream/BOStream.h"
@@ -28,6 +31,23 @@ std::string campaignBytes(Campaign& campaign, bool reference, char mode) {
     BOStream out(true, file.get());
     campaign.write(out, nullptr, reference);
     return std::string(1, mode) + std::string(file->text().c_str(), file->text().length());
+}
+
+/// The campaign with its background given as a JPEG: the picture follows
+/// the background flag, in place of the bitmap the writer stores.
+std::string withJpegBackground(Campaign& campaign) {
+    const Ref<ImageZAR> background = campaign.background;
+    campaign.background = Ref<ImageZAR>();
+    const std::string without = campaignBytes(campaign, false, 0);
+    campaign.background = background;
+    const std::string with = campaignBytes(campaign, false, 0);
+    const auto flag =
+        static_cast<std::size_t>(std::mismatch(without.begin(), without.end(), with.begin()).first - without.begin());
+    Ref<StringFile> file = makeRef<StringFile>();
+    BOStream out(true, file.get());
+    if (flag >= without.size() || writeJpegImage(*background, out, 90, nullptr) == 0) return std::string();
+    return without.substr(0, flag) + '\x01' + std::string(file->text().c_str(), file->text().length()) +
+           without.substr(flag + 1);
 }
 
 bool write(const std::string& folder) {
@@ -70,6 +90,7 @@ bool write(const std::string& folder) {
         {"reference.cam", campaignBytes(campaign, true, 0)},
         {"empty.cam", campaignBytes(empty, false, 0)},
         {"cut.cam", whole.substr(0, whole.size() / 2)},
+        {"jpeg_background.cam", withJpegBackground(campaign)},
     };
     return seedwriter::writeSeeds(folder, seeds);
 }

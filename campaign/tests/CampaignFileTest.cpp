@@ -3,15 +3,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "campaign/Campaign.h"
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/format/BmpFormat.h"
+#include "engine/format/ImageFormatDevice.h"
 #include "engine/format/ImageFormatManager.h"
+#include "engine/format/JpegFormat.h"
+#include "engine/format/PcxFormat.h"
+#include "engine/format/TargaFormat.h"
+#include "engine/format/tests/FormatFixtures.h"
 #include "engine/image/Image24.h"
+#include "engine/image/Image8.h"
+#include "engine/image/Palette.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "game/entity/EntityStream.h"
@@ -187,6 +200,82 @@ TEST_F(CampaignFileFormatTest, wholeAndReferenceFilesReadBackAndWriteAgainByteFo
     EXPECT_FALSE(whole.grid[1][0].image);
     ASSERT_TRUE(whole.background);
     EXPECT_EQ(whole.background->size().x, 5);
+}
+
+TEST_F(CampaignFileFormatTest, aBackgroundOfEveryRegisteredFormatReadsAndTheFileReadsOnPastIt) {
+    const Color shade(200, 40, 90, 255);
+    Ref<Image24> picture = makeRef<Image24>(Point(5, 3));
+    for (std::int32_t y = 0; y < 3; ++y) {
+        for (std::int32_t x = 0; x < 5; ++x) picture->setPixel(Point(x, y), shade);
+    }
+    Ref<Image8Pal> indexed = makeRef<Image8Pal>(Point(5, 3));
+    Ref<Palette> palette = makeRef<Palette>();
+    palette->colors().assign(256, Color(0, 0, 0, 255));
+    palette->colors()[7] = shade;
+    indexed->setPalette(palette);
+    for (std::int32_t y = 0; y < 3; ++y) std::memset(indexed->row(y), 7, 5);
+    formatfixtures::PngSpec png;
+    png.width = 5;
+    png.height = 3;
+    for (int i = 0; i < 15; ++i) png.samples.insert(png.samples.end(), {shade.r, shade.g, shade.b});
+
+    using Writer = std::function<std::int32_t(BOStream&)>;
+    const std::vector<std::pair<std::string, Writer>> formats{
+        {"bmp", [&](BOStream& out) { return writeBmpImage(*picture, out); }},
+        {"png",
+         [&](BOStream& out) {
+             const std::string bytes = formatfixtures::encodePng(png);
+             out.write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+             return static_cast<std::int32_t>(bytes.size());
+         }},
+        {"jpeg", [&](BOStream& out) { return writeJpegImage(*picture, out, 90, nullptr); }},
+        {"tga", [&](BOStream& out) { return writeTgaImage(*picture, out, false); }},
+        {"pcx", [&](BOStream& out) { return writePcxImage(*indexed, out); }},
+        {"zar",
+         [&](BOStream& out) {
+             makeRef<ImageZAR>(*picture, false)->write(out);
+             return 1;
+         }},
+    };
+    std::vector<ImageFormatDevice*> devices;
+    imageFormatManager().listDevices(devices);
+    std::set<std::string> registered;
+    for (ImageFormatDevice* device : devices) registered.insert(device->extension().c_str());
+    std::set<std::string> covered;
+    for (const auto& format : formats) covered.insert(format.first);
+    EXPECT_EQ(covered, registered) << "every registered format has its case";
+
+    // The campaign without a background; the picture goes in after its flag.
+    Campaign campaign;
+    fillSampleCampaign(campaign);
+    campaign.background = Ref<ImageZAR>();
+    const std::string without = bytesOf(campaign, false);
+    campaign.background = smallPicture(1);
+    const std::string with = bytesOf(campaign, false);
+    const std::size_t flag =
+        static_cast<std::size_t>(std::mismatch(without.begin(), without.end(), with.begin()).first - without.begin());
+    ASSERT_LT(flag, without.size());
+    ASSERT_EQ(without[flag], '\0');
+
+    for (const auto& [name, write] : formats) {
+        SCOPED_TRACE(name);
+        const formatfixtures::Written image = formatfixtures::writeWith(write);
+        ASSERT_GT(image.answer, 0);
+        const std::string file = without.substr(0, flag) + '\x01' + image.bytes + without.substr(flag + 1);
+        Campaign read;
+        ASSERT_TRUE(readBytes(read, file));
+        ASSERT_TRUE(read.background);
+        EXPECT_EQ(read.background->size(), Point(5, 3));
+        const Color middle = read.background->getPixel(Point(2, 1));
+        EXPECT_LE(std::abs(middle.r - shade.r) + std::abs(middle.g - shade.g) + std::abs(middle.b - shade.b), 24);
+        // What follows the picture: the fog, then the state to the last field.
+        EXPECT_EQ(read.getFog(1, 1), 2);
+        EXPECT_STREQ(read.currentMissionFile.c_str(), "missions/alpha.mis");
+        EXPECT_EQ(read.gameClock, 1234567890123);
+        EXPECT_EQ(read.squadGroups[1], (std::vector<std::int32_t>{3, 5}));
+        ASSERT_EQ(read.movieFiles.size(), 1u);
+        EXPECT_STREQ(read.movieFiles[0].c_str(), "movies/intro.avi");
+    }
 }
 
 TEST_F(CampaignFileFormatTest, aReferenceFileGivesTheStateAndTheGridComesFromItsCampaignFile) {

@@ -51,25 +51,36 @@ void installErrorManager(ErrorManager& error) {
 
 // --- source manager over a BIStream --------------------------------------
 
+// The stream is read ahead in blocks; once the image is read, the bytes past
+// its end go back to the stream, so that whatever follows an image inside a
+// larger record reads on from there.
 struct StreamSource {
     jpeg_source_mgr pub;
     BIStream* stream;
     JOCTET* buffer;
     boolean startOfFile;
+    /// A block ran into the stream's end, which set its end and fail bits.
+    bool ranIntoEnd;
+    /// The buffer holds a made-up end of image, not bytes of the stream.
+    bool madeUpEnd;
 };
 
 void initSource(j_decompress_ptr cinfo) { reinterpret_cast<StreamSource*>(cinfo->src)->startOfFile = TRUE; }
 
 boolean fillInputBuffer(j_decompress_ptr cinfo) {
     auto* source = reinterpret_cast<StreamSource*>(cinfo->src);
-    source->stream->read(source->buffer, kInputBufferBytes);
-    std::size_t count = static_cast<std::size_t>(source->stream->gcount() > 0 ? source->stream->gcount() : 0);
+    BIStream& stream = *source->stream;
+    stream.read(source->buffer, kInputBufferBytes);
+    std::size_t count = static_cast<std::size_t>(stream.gcount() > 0 ? stream.gcount() : 0);
+    // Only a good stream reads at all.
+    if (count > 0 && stream.failed()) source->ranIntoEnd = true;
     if (count == 0) {
         if (source->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
         WARNMS(cinfo, JWRN_JPEG_EOF);
         source->buffer[0] = 0xFF;
         source->buffer[1] = JPEG_EOI;
         count = 2;
+        source->madeUpEnd = true;
     }
     source->pub.next_input_byte = source->buffer;
     source->pub.bytes_in_buffer = count;
@@ -89,7 +100,17 @@ void skipInputData(j_decompress_ptr cinfo, long count) {
     source->bytes_in_buffer -= n;
 }
 
-void termSource(j_decompress_ptr) {}
+void termSource(j_decompress_ptr cinfo) {
+    auto* source = reinterpret_cast<StreamSource*>(cinfo->src);
+    // A stream that ended inside the image keeps its end: the read is
+    // dropped for its warning anyway.
+    if (source->madeUpEnd) return;
+    BIStream& stream = *source->stream;
+    if (source->ranIntoEnd) stream.clearState(0);
+    const std::size_t unread = source->pub.bytes_in_buffer;
+    source->pub.bytes_in_buffer = 0;
+    if (unread > 0 && stream.seekRelative(-static_cast<std::int32_t>(unread)) < 0) stream.setState(Stream::kFail);
+}
 
 void installSource(j_decompress_ptr cinfo, BIStream* stream) {
     if (cinfo->src == nullptr) {
@@ -108,6 +129,8 @@ void installSource(j_decompress_ptr cinfo, BIStream* stream) {
     source->pub.bytes_in_buffer = 0;
     source->pub.next_input_byte = nullptr;
     source->stream = stream;
+    source->ranIntoEnd = false;
+    source->madeUpEnd = false;
 }
 
 // --- destination manager over a BOStream ---------------------------------

@@ -161,7 +161,8 @@ TEST(JpegFormatTest, streamReadsEqualLibjpegsOwnDecodeFromMemory) {
         std::string file = encodeJpeg(formatfixtures::noiseRgb(width, height), width, height, 3, 97, progressive);
         ASSERT_GT(file.size(), 3u * 64u * 1024u);
         // Two comment segments of 65533 bytes after the JFIF segment.
-        const std::size_t afterJfif = 4 + ((static_cast<std::uint8_t>(file[4]) << 8) | static_cast<std::uint8_t>(file[5]));
+        const std::size_t afterJfif =
+            4 + ((static_cast<std::uint8_t>(file[4]) << 8) | static_cast<std::uint8_t>(file[5]));
         std::string comments;
         for (int i = 0; i < 2; ++i) {
             comments += std::string("\xFF\xFE\xFF\xFF", 4);
@@ -205,4 +206,49 @@ TEST(JpegFormatTest, readsFromTheStreamsPosition) {
     Ref<Image> image = format.read(in);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), Point(9, 7));
+}
+
+TEST(JpegFormatTest, leavesTheStreamJustPastTheImageWhateverFollowsIt) {
+    const std::string small = encodeJpeg(gradientRgb(9, 7), 9, 7, 3);
+    // Larger than the block the reader reads ahead.
+    const std::string large = encodeJpeg(formatfixtures::noiseRgb(300, 200), 300, 200, 3, 97, false);
+    ASSERT_GT(large.size(), 64u * 1024u);
+    const struct {
+        const char* name;
+        const std::string* image;
+        std::string after;
+    } cases[] = {
+        {"small, then a record", &small, std::string("\x05\0\0\0fog!!", 9)},    {"small, at the end", &small, ""},
+        {"large, then a record", &large, std::string("\x05\0\0\0fog!!", 9)},    {"large, at the end", &large, ""},
+        {"large, then more than a block", &large, std::string(70 * 1024, 'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = "lead" + *c.image + c.after;
+        auto ram = makeRef<RamFile>();
+        ram->openReadOnly(file.data(), static_cast<std::int32_t>(file.size()));
+        BIStream in(true, ram.get());
+        in.seek(4);
+        JpegFormat format;
+        ASSERT_TRUE(format.read(in));
+        EXPECT_TRUE(in.good()) << "the image ended before the stream did";
+        EXPECT_EQ(in.tell(), static_cast<std::int32_t>(4 + c.image->size()));
+        if (c.after.size() == 9) {
+            String rest;
+            in.readString(rest);
+            EXPECT_STREQ(rest.c_str(), "fog!!");
+            EXPECT_FALSE(in.failed());
+        }
+    }
+}
+
+TEST(JpegFormatTest, aCutImageStillLeavesTheStreamFailed) {
+    const std::string file = encodeJpeg(formatfixtures::noiseRgb(40, 30), 40, 30, 3, 90, false);
+    const std::string cut = file.substr(0, file.size() * 2 / 3);
+    auto ram = makeRef<RamFile>();
+    ram->openReadOnly(cut.data(), static_cast<std::int32_t>(cut.size()));
+    BIStream in(true, ram.get());
+    JpegFormat format;
+    EXPECT_FALSE(format.read(in));
+    EXPECT_TRUE(in.failed());
 }
