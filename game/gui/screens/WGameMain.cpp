@@ -35,6 +35,7 @@
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameMenu.h"
 #include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WIIBase.h"
 #include "game/gui/screens/WInventory.h"
 #include "game/gui/screens/WKavdexScreen.h"
 #include "game/gui/screens/WLoot.h"
@@ -471,8 +472,19 @@ void WGameMain::tick() {
     // an unbound key (0) is never down.
     for (std::size_t slot = 0; slot < 4; ++slot)
         if (scrollKeys[slot] == 0 || !isKeyDown(scrollKeys[slot])) setKeyScroll(slot, false);
-    // The screen edges scroll only in full screen: in a window the pointer leaves instead.
     const WWindowManager* manager = windowManager();
+    if (itemDragActive != 0) {
+        // The dragged item's cell holds the pointer, so the view hears no
+        // move: its pick follows the pointer here, and the view's own tick,
+        // which comes after ours, finds what a drop would land on.
+        if (manager != nullptr && manager->mousePositionKnown()) {
+            const Point origin = worldView->screenOrigin();
+            const Point& mouse = manager->mousePosition();
+            worldView->pickAt(Point(mouse.x - origin.x, mouse.y - origin.y));
+        }
+        return;
+    }
+    // The screen edges scroll only in full screen: in a window the pointer leaves instead.
     const Display* display = manager != nullptr ? manager->display() : nullptr;
     if (display != nullptr && display->isFullscreen()) {
         // Before the pointer's first event its place is not known (-1, -1): a

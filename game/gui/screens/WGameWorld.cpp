@@ -353,10 +353,8 @@ void WGameWorld::updateCursor() { setCursor(chooseCursor()); }
 
 bool WGameWorld::onMouseMove(const Point& point, std::uint16_t modifiers) {
     if (theWorld != nullptr) {
-        Render* render = theWorld->map.getRender();
-        const Point half = render != nullptr ? render->viewOffset() : Point();
         // The 1 x 1 pick rectangle; the base widens it to the band while one is dragged.
-        theWorld->map.setViewRect(Rect(point.x - half.x, point.y - half.y, point.x - half.x + 1, point.y - half.y + 1));
+        pickAt(point);
         if (theWorld->turnMode == 1 || theWorld->turnMode == 2) {
             controls::restartTimer(moveCostTimer, kMoveCostDelayMs, false);
             if (costLabel != nullptr) costLabel->hide();
