@@ -545,7 +545,11 @@ bool WGameMain::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16
         }
     }
     const String action = keyBindings.lookup(bindingKeyString(key, modifiers));
-    if (!action.empty()) runKeyAction(action);
+    if (!action.empty()) {
+        keyInAction_ = key;
+        runKeyAction(action);
+        keyInAction_ = 0;
+    }
     return true;
 }
 
@@ -662,7 +666,9 @@ void WGameMain::openChatBar(bool team, bool whisper) {
     // a chat key reaches the game only once an open bar has stopped editing.
     for (const WindowPlacement& entry : placements)
         if (auto* open = dynamic_cast<WChat*>(entry.window)) open->close(16);
-    place(new WChat(this, team, whisper, client, *worldView), 0, -128, 2, 1);
+    auto* bar = new WChat(this, team, whisper, client, *worldView);
+    bar->openingKey = keyInAction_;
+    place(bar, 0, -128, 2, 1);
     arrangeGameWindows();
 }
 
