@@ -595,9 +595,13 @@ bool WGameMain::runFixedKey(std::uint8_t key, std::uint16_t modifiers) {
             return true;
         case kEntityListKey: {
             if (!control) return false;
-            // A child of the world view: it keeps a pointer to the view and goes with it.
-            auto* list = new WEntityList(worldView, worldView);
+            // Over the whole window, which is as tall as the list: on the view
+            // above the bar its title and filters would lie off the screen.
+            // The view it keeps a pointer to is a sibling and goes with it.
+            auto* list = new WEntityList(this, worldView);
             list->centreInParent();
+            list->setFilter(WEntityList::Bound);
+            list->focus();
             return true;
         }
         case kReplayKey:
