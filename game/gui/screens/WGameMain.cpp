@@ -658,6 +658,8 @@ void WGameMain::finishCharacterScreen(bool done) {
 void WGameMain::toggleFramesBox() {
     if (framesBox == nullptr) {
         framesBox = new WFPSBox(this);
+        // Bottom left: in its own corner, bottom right, it would cover the bar's menu button.
+        framesBox->moveTo(Point(0, height() - framesBox->height()));
     } else if (framesBox->isVisible()) {
         framesBox->hide();
     } else {
@@ -856,6 +858,7 @@ void WGameMain::layOut(const Point& size) {
     clockText->setRect(clockRect(size.x));
     gameBar->setRect(Rect(0, size.y - WGameBar::kHeight, size.x, size.y));
     messageDisplay->setRect(Rect(0, 0, size.x, kMessageDisplayHeight));
+    if (framesBox != nullptr) framesBox->moveTo(Point(0, size.y - framesBox->height()));
     layoutStatusIcons();
     arrangeGameWindows();
 }

@@ -6,8 +6,10 @@
 #include "common/GameCursors.h"
 #include "common/Language.h"
 #include "common/Options.h"
+#include "engine/display/Cursor.h"
 #include "engine/gui/ControlSupport.h"
 #include "engine/gui/MarkupLayout.h"
+#include "engine/image/Image.h"
 #include "engine/map/MapManager.h"
 #include "engine/map/MapProjection.h"
 #include "engine/map/Tile.h"
@@ -203,6 +205,15 @@ void WGameWorld::tick() {
     }
 }
 
+Point WGameWorld::chanceLabelOffset() {
+    // Past the attack cursor's lower right corner, where its badge sits.
+    const Cursor* cursor = gameCursors.attack.get();
+    const Image* image = cursor != nullptr ? cursor->image() : nullptr;
+    if (image == nullptr) return Point(16, 16);
+    return Point(std::max<std::int32_t>(16, static_cast<std::int32_t>(image->width()) - cursor->hotSpot().x + 2),
+                 std::max<std::int32_t>(16, static_cast<std::int32_t>(image->height()) - cursor->hotSpot().y + 2));
+}
+
 void WGameWorld::buildChanceLabel(Entity& hovered, EntityHandle unitHandle) {
     if (chanceLabel == nullptr) return;
     Entity* unit = liveEntity(unitHandle);
@@ -245,7 +256,8 @@ void WGameWorld::buildChanceLabel(Entity& hovered, EntityHandle unitHandle) {
         text = formatted("%d%%", chance.chance);
     }
     const Point& mouse = mousePos();
-    chanceLabel->setText(text, Point(mouse.x + 16, mouse.y + 16), packed, true);
+    const Point offset = chanceLabelOffset();
+    chanceLabel->setText(text, Point(mouse.x + offset.x, mouse.y + offset.y), packed, true);
 }
 
 void WGameWorld::buildInfoLabel(Entity& hovered, EntityHandle unitHandle) {

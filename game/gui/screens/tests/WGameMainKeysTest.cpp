@@ -489,6 +489,21 @@ TEST_F(GameMainKeysTest, controlFTogglesTheFramesBoxBeforeAnyBinding) {
     press(kLetterFKey, keymod::kControl);
     EXPECT_TRUE(main->framesBox->isVisible());
     EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView) << "the binding never runs";
+
+    // At the bottom of the window, clear of the bar's menu button, also after a resize.
+    for (const Point& size : {Point(800, 600), Point(1024, 768)}) {
+        SCOPED_TRACE(size.x);
+        main->onParentResized(size);
+        const Point box = main->framesBox->screenOrigin();
+        const Point menu = main->gameBar->menuButton->screenOrigin();
+        const Rect boxRect(box.x, box.y, box.x + main->framesBox->width(), box.y + main->framesBox->height());
+        const Rect menuRect(menu.x, menu.y, menu.x + main->gameBar->menuButton->width(),
+                            menu.y + main->gameBar->menuButton->height());
+        EXPECT_EQ(boxRect.bottom, size.y);
+        EXPECT_TRUE(boxRect.right <= menuRect.left || boxRect.left >= menuRect.right ||
+                    boxRect.bottom <= menuRect.top || boxRect.top >= menuRect.bottom)
+            << "the box covers the menu button";
+    }
 }
 
 TEST_F(GameMainKeysTest, theChatKeysPlaceABarOverTheGameBarOnlyInMultiplayer) {
