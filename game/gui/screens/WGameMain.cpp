@@ -353,8 +353,7 @@ void WGameMain::askQuit() {
 
 void WGameMain::openSaveScreen() {
     if (theWorld == nullptr || theWorld->multiplayer != 0) return;
-    // The offer tables hold items outside every inventory: a game saved now would keep them there.
-    if (barterTable != nullptr) return;
+    if (refusesSaveDuringTrade()) return;
     if (theCampaign != nullptr && theCampaign->toughGuy && theWorld->isBunker == 0) {
         qelErrorBox(this, interfaceTextOf("toughguyError"));
         return;
@@ -363,6 +362,13 @@ void WGameMain::openSaveScreen() {
     // front end's root, which holds one screen at a time, it would replace
     // the game it was to save.
     runSaveLoadScreen(*new WSaveLoad(this, true, worldView, nullptr, &client));
+}
+
+bool WGameMain::refusesSaveDuringTrade() {
+    // The offer tables hold items outside every inventory: a game saved now would keep them there.
+    if (barterTable == nullptr) return false;
+    qelErrorBox(this, interfaceTextOf("save_duringTrade"));
+    return true;
 }
 
 void WGameMain::openLoadScreen() {

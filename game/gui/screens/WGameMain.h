@@ -287,6 +287,8 @@ private:
     template <class Visit>
     void forEachScreen(Visit visit);
     std::int32_t runSaveLoadScreen(WSaveLoad& screen);
+    /// While a trade is on the table no game is saved: the player is told why.
+    bool refusesSaveDuringTrade();
     /// The quit confirmation: yes opens the title menu.
     void askQuit();
     void layOut(const Point& size);

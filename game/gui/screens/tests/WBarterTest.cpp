@@ -13,6 +13,8 @@
 #include "common/Language.h"
 #include "common/WQELButton.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/gui/MarkupLayout.h"
+#include "engine/gui/WText.h"
 #include "engine/math/Random.h"
 #include "engine/style/Style.h"
 #include "game/entity/EntityLookup.h"
@@ -20,8 +22,10 @@
 #include "game/entity/actor/Actor.h"
 #include "game/entity/collectable/GenericItem.h"
 #include "game/entity/usable/Inventory.h"
+#include "game/gui/saveload/WSaveLoad.h"
 #include "game/gui/screens/BarterOdds.h"
 #include "game/gui/screens/WBarter.h"
+#include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WIIBase.h"
 #include "game/gui/screens/WInventory.h"
 #include "game/gui/screens/WNumberEntry.h"
@@ -59,7 +63,8 @@ protected:
         Language::resetForTests();
         Language::gameTexts.parse("barter_badItem = \"Not that money.\"\n", String("test"));
         Language::interfaceTexts.parse(
-            "gamble_NPCNo0 = \"Never.\"\ngamble_NPCNo1 = \"No1\"\ngamble_NPCNo4 = \"No4\"\ngamble_NPCNo6 = \"No6\"\n",
+            "gamble_NPCNo0 = \"Never.\"\ngamble_NPCNo1 = \"No1\"\ngamble_NPCNo4 = \"No4\"\ngamble_NPCNo6 = \"No6\"\n"
+            "gamble_won = \"You win\"\ngamble_lost = \"You lose\"\nsave_duringTrade = \"Finish the trade first\"\n",
             String("test"));
         fileManager().setSearchPath(String(QEL_STARTER_DATA));
         unit->actor = false;  // the fixture's unit stays out of the way
@@ -487,7 +492,8 @@ TEST_F(BarterTest, theGuiConditionSeesTheTradersTagAndARecordedGameKeepsNoReplay
     trading.otherUnit = "stranger";
     EXPECT_FALSE(trading.test());
     main->openSaveScreen();
-    EXPECT_EQ(manager.topModal(), nullptr) << "no game is saved with items on the tables";
+    EXPECT_EQ(dynamic_cast<WSaveLoad*>(manager.topModal()), nullptr) << "no game is saved with items on the tables";
+    EXPECT_TRUE(reported.contains("Finish the trade first")) << "the player is told why";
     EXPECT_TRUE(client.recordingStopped) << "the table changes the World outside the commands";
     EXPECT_TRUE(reported.contains("Replay ended"));
     reported.clear();
@@ -557,11 +563,15 @@ TEST_F(BarterTest, aGambleMovesTheLosersStakeAndARefusalMovesNothing) {
         const std::int32_t hateBefore = trader->gambleHate;
         testsupport::WarningCapture reported;
         table().onGamble(nullptr);
+        const auto& barLines = main->gameBar->messageList()->markup().lines();
+        const std::string lastLine = barLines.empty() ? std::string() : barLines.back().text.c_str();
         if (c.refusal != nullptr) {
             EXPECT_TRUE(reported.contains(c.refusal));
             EXPECT_EQ(trader->gambleHate, hateBefore) << "a refusal keeps the grudge";
         } else {
             EXPECT_EQ(trader->gambleHate, c.hateAfter);
+            // The bar tells how the game went.
+            EXPECT_NE(lastLine.find(c.win ? "You win" : "You lose"), std::string::npos) << lastLine;
         }
         main->openWindow(InGameWindow::kGameView);
         while (WWindow* box = manager.topModal()) box->close(16);
