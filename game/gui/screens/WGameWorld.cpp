@@ -114,12 +114,8 @@ void WGameWorld::centreOnEntity(EntityHandle entity) {
 
 bool WGameWorld::showsEntity(EntityHandle entity) {
     const Entity* shown = liveEntity(entity);
-    if (shown == nullptr) return false;
-    const Vector3& at = shown->worldPosition();
-    const Point point =
-        worldToScreen(Integer3(MapProjection::truncate(at.x * 4.0f), MapProjection::truncate(at.y * 4.0f),
-                               MapProjection::truncate(at.z * 4.0f)));
-    return Rect(0, 0, width(), height()).contains(point);
+    // On the very edge the entity is hardly seen: it counts once well inside.
+    return shown != nullptr && isPointWellInside(shown->worldPosition());
 }
 
 void WGameWorld::onSelectionChanged() {
