@@ -518,6 +518,10 @@ TEST_F(BarterTest, theGamblesOddsFollowTheStakesSkillsLuckAndGrudge) {
         {"hate 80, clamped to 6", {100, 300, 50, 50, 5, 5, 14, 80}, 25, 25, true, 6},
         {"hate -15, clamped to 1", {100, 300, 50, 50, 5, 5, -10, -15}, 25, 25, true, 1},
         {"willing below -30", {100, 300, 50, 50, 5, 5, 0, 60}, 25, 25, true, 0},
+        // A trader's skill drained to -100 or below divides by nothing no more.
+        {"trader's gambling -100", {100, 300, 50, -100, 5, 5, 5, 0}, 25, 1000, false, 0},
+        {"trader's gambling -150", {100, 300, 0, -150, 5, 5, 5, 0}, 25, 1000, false, 0},
+        {"player's gambling -200", {100, 300, -200, 50, 5, 5, 5, 0}, 25, 0, false, 0},
     };
     for (const OddsCase& c : cases) {
         const GambleOdds odds = gambleOdds(c.parties);
