@@ -66,7 +66,7 @@ TEST_F(HandDragSmokeTest, anItemDraggedFromAHandOntoASquadMateEndsInTheMatesPack
     ASSERT_TRUE(smokemission::writeSkirmish(folder));
 
     std::mutex lock;
-    std::atomic<bool> ready{false}, overMate{false}, given{false}, dropped{false}, done{false};
+    std::atomic<bool> ready{false}, overMate{false}, awayFirst{false}, given{false}, dropped{false}, done{false};
     std::atomic<int> handX{0}, handY{0}, mateX{0}, mateY{0};
     EntityHandle giver, mate, item;
     setWatchedFrameHookForTests([&](Client&) {
@@ -113,8 +113,12 @@ TEST_F(HandDragSmokeTest, anItemDraggedFromAHandOntoASquadMateEndsInTheMatesPack
                             [&](const std::atomic<bool>&) {
                                 for (int wait = 0; wait < 600 && !ready; ++wait) platform::sleepMs(100);
                                 if (!ready) return;
+                                // The pointer rests on open ground first, away from the mate...
+                                platform::xtest::movePointer(mateX - 260, mateY - 160);
+                                for (int wait = 0; wait < 20 && overMate; ++wait) platform::sleepMs(100);
                                 platform::sleepMs(500);
-                                // The user takes the item from the hand...
+                                awayFirst = !overMate;
+                                // ...then the user takes the item from the hand...
                                 platform::xtest::movePointer(handX, handY);
                                 platform::sleepMs(300);
                                 platform::xtest::setButton(1, true);
@@ -139,6 +143,7 @@ TEST_F(HandDragSmokeTest, anItemDraggedFromAHandOntoASquadMateEndsInTheMatesPack
                             });
 
     EXPECT_TRUE(ready) << "the squad never had an item in hand";
+    EXPECT_TRUE(awayFirst) << "the mate was under the pointer before the drag";
     EXPECT_TRUE(overMate) << "the mate was never under the dragged item";
     EXPECT_TRUE(given) << "the mate's pack does not hold the item";
     EXPECT_FALSE(dropped) << "the item landed on the ground";
