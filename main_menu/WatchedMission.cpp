@@ -104,8 +104,16 @@ HeadlessMissionResult runWatchedMission(const String& path, std::int32_t ticks, 
         if (ended) return false;
         const World& world = *theWorld;
         // Without a tick count the run goes on until the window or the client ends it.
-        if ((ticks > 0 && world.tickCount >= last) || client.isClosing() || idle > kMaxIdleFrames) {
+        const bool ticksRun = ticks > 0 && world.tickCount >= last;
+        if (ticksRun || client.isClosing() || idle > kMaxIdleFrames) {
             end();
+            // Its ticks run, the run ends as the headless one does: a window
+            // left open would stand still until the player gave up on it.
+            auto* main = static_cast<WGameMain*>(builtWindow.target());
+            if (ticksRun && main != nullptr && !main->hasState(WWindow::kDeletePending)) {
+                getLogStream()->printf("Mission window: %d ticks run, the window closes\n", ticks);
+                main->tryClose(16);
+            }
             return false;
         }
         const std::uint32_t real = platform::tickCount();
@@ -144,7 +152,7 @@ HeadlessMissionResult runWatchedMission(const String& path, std::int32_t ticks, 
         due = platform::tickCount();
         main->beforeFrame = frame;
         builtWindow = EventCallback(main, nullptr);
-        getLogStream()->printf("Mission window: arrow keys scroll, F5 lists the entities, Escape asks to quit\n");
+        getLogStream()->printf("Mission window: arrow keys scroll, Ctrl+F4 lists the entities, Escape asks to quit\n");
         // The wait screen's cursor would stay until the mouse moves.
         if (WWindowManager* manager = screen->windowManager()) manager->requestCursor(main, nullptr, false);
         return built;

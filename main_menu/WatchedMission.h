@@ -15,8 +15,8 @@ class WWindow;
 
 /// Plays the path as runHeadlessMission does, but shows it in the in-game
 /// main window on the screen (the GUI root) while it runs, at the game's
-/// pace; once the ticks are done the window stays, the game stopped, until
-/// the user quits. With no ticks (0 or less) the game goes on until the
+/// pace; once the ticks are done the window closes, as the headless run
+/// ends, back to where the run came from. With no ticks (0 or less) the game goes on until the
 /// player ends it (a tutorial, a mission started without -ticks). The load reports to the status, which
 /// loaded is called to take down once the mission runs (a wait screen holds
 /// the window manager's ticks). onEnd is called once, when the ticks are

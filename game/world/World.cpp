@@ -9,6 +9,7 @@
 #include "engine/time/Clock.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
+#include "game/gui/WorldHandler.h"
 #include "game/world/MissionFile.h"
 #include "game/world/ScoreTable.h"
 #include "game/world/WorldEntityHooks.h"
@@ -129,8 +130,7 @@ void World::loadSelectionSprite() {
 }
 
 void World::postMessage(const String& text, std::int32_t level) {
-    // No message display exists yet; keep the texts so a later one can show them.
-    postedMessages_.push_back(PostedMessage{text, level});
+    if (handler != nullptr) handler->showMessage(text, level, false, Color::white.word());
 }
 
 bool lessByCharisma(EntityHandle a, EntityHandle b) {

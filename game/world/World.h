@@ -139,12 +139,6 @@ private:
 
 class World : public MapLightManager {
 public:
-    /// A text shown in the world's message display.
-    struct PostedMessage {
-        String text;
-        std::int32_t level = 0;
-    };
-
     /// The table never grows past this many slots (16-bit indexes).
     static constexpr std::size_t kMaxTableSize = 65535;
     /// The first growth of an empty table.
@@ -169,10 +163,8 @@ public:
     Random& getRandom() { return random; }
     /// Loads the selection circle's sprite through the map.
     void loadSelectionSprite();
-    /// Shows a text in the world's message display.
+    /// Shows a text in the world's message display (the game bar's list), through the handler.
     void postMessage(const String& text, std::int32_t level);
-    /// The texts posted since the World was made, oldest first.
-    const std::vector<PostedMessage>& postedMessages() const { return postedMessages_; }
 
     // ---- Entity table (WorldEntities.cpp) ---------------------------------
     /// Gives the entity a free slot, growing the table when none is free.
@@ -750,7 +742,6 @@ private:
     std::uint16_t freeSlotHead = 0;
     Entity* nullEntity = nullptr;
     std::deque<Entity*> pendingDeletions;
-    std::vector<PostedMessage> postedMessages_;
 };
 
 /// The countdown sound's pacing counter back to its start (tests).

@@ -113,10 +113,55 @@ TEST_F(WatchedMissionSmokeTest, theRunningSkirmishShowsItsCharactersWhereTheySta
 
     bool inWindow = false, resultLine = false;
     for (const std::string& line : logLines()) {
-        if (line.find("Mission window: ") != std::string::npos) inWindow = true;
+        if (line.find("Mission window: ") != std::string::npos) {
+            inWindow = true;
+            // The hint names the keys the window answers to.
+            EXPECT_NE(line.find("Ctrl+F4 lists the entities"), std::string::npos) << line;
+        }
         if (line.rfind("Mission missions/skirmish.mis: tick ", 0) == 0) resultLine = true;
     }
     EXPECT_TRUE(inWindow);
+    EXPECT_TRUE(resultLine);
+}
+
+TEST_F(WatchedMissionSmokeTest, aRunGivenTicksClosesItsWindowOnceTheyAreRun) {
+    realwindow::Session display;
+    if (!display.running()) GTEST_SKIP() << display.problem();
+    const std::filesystem::path folder = writeSkirmish();
+    ASSERT_FALSE(folder.empty());
+
+    // Nobody touches the game: after its ticks it must not stand still until a key is pressed.
+    std::atomic<int> questions{0};
+    std::atomic<bool> reached{false};
+    WGameMain::quitQuestion() = [&](WWindow*) {
+        ++questions;
+        return 1;
+    };
+    setWatchedFrameHookForTests([&](Client&) {
+        if (theWorld != nullptr && theWorld->tickCount >= 30) reached = true;
+    });
+    const std::string search = folder.string() + ";" + QEL_STARTER_DATA;
+    programrun::run({"-path", search.c_str(), "-nosound", "-mission", "missions/skirmish.mis", "-ticks", "40"},
+                    [&](const std::atomic<bool>& ended) {
+                        for (int wait = 0; wait < 600 && !reached && !ended; ++wait) platform::sleepMs(100);
+                        // Time for the last ticks and the window's close; then Escape leaves what is left.
+                        platform::sleepMs(3000);
+                        for (int attempt = 0; attempt < 100 && !ended; ++attempt) {
+                            platform::xtest::pressKey(0xFF1B);
+                            platform::sleepMs(200);
+                        }
+                    });
+    WGameMain::quitQuestion() = nullptr;
+    platform::resetWindowBackendForTests();
+
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(questions, 0) << "the game window was still open after its ticks";
+    bool said = false, resultLine = false;
+    for (const std::string& line : logLines()) {
+        if (line.find("Mission window: 40 ticks run, the window closes") != std::string::npos) said = true;
+        if (line.rfind("Mission missions/skirmish.mis: tick ", 0) == 0) resultLine = true;
+    }
+    EXPECT_TRUE(said);
     EXPECT_TRUE(resultLine);
 }
 

@@ -201,8 +201,8 @@ TEST_F(WorldViewSmokeTest, aHeldArrowKeyMovesTheViewAndTheEntityListsGoToCentres
 
     std::mutex lock;
     Point centre, mapOrigin;
-    std::atomic<bool> running{false}, listOpen{false}, rowFound{false}, done{false};
-    std::atomic<int> rowX{0}, rowY{0};
+    std::atomic<bool> running{false}, listOpen{false}, rowFound{false}, done{false}, listOnScreen{false};
+    std::atomic<int> rowX{0}, rowY{0}, listFilter{-1};
     EntityHandle rowEntity;
     Point rowEntityPoint, viewMiddle;
     run(
@@ -226,12 +226,14 @@ TEST_F(WorldViewSmokeTest, aHeldArrowKeyMovesTheViewAndTheEntityListsGoToCentres
             }
             running = true;
             WEntityList* list = nullptr;
-            for (WWindow* child = main->worldView->firstChild(); child != nullptr; child = child->next())
+            for (WWindow* child = main->firstChild(); child != nullptr; child = child->next())
                 if (auto* found = dynamic_cast<WEntityList*>(child)) list = found;
             listOpen = list != nullptr;
             if (list == nullptr || rowFound) return;
-            // Entities on the map only; a row of a character far from the view's middle.
-            if (list->filter() != WEntityList::Bound) list->setFilter(WEntityList::Bound);
+            // It opens on the screen, listing the entities on the map.
+            listFilter = list->filter();
+            listOnScreen = list->screenOrigin().y >= 0 && list->screenOrigin().y + list->height() <= 600;
+            // A row of a character far from the view's middle.
             const Rect listRect = displayRectOf(*list->listBox());
             for (std::int32_t i = 0; WListItem* item = list->listBox()->itemAt(i); ++i) {
                 auto* row = dynamic_cast<WEntityItem*>(item);
@@ -286,6 +288,8 @@ TEST_F(WorldViewSmokeTest, aHeldArrowKeyMovesTheViewAndTheEntityListsGoToCentres
         });
 
     ASSERT_TRUE(done) << "the run ended before the go-to";
+    EXPECT_EQ(listFilter, WEntityList::Bound);
+    EXPECT_TRUE(listOnScreen);
     const std::lock_guard<std::mutex> guard(lock);
     // The character may have walked a few steps since.
     EXPECT_LT(std::abs(rowEntityPoint.x - viewMiddle.x), 80)

@@ -78,6 +78,14 @@ bool clickButton(int button) {
     return true;
 }
 
+bool setButton(int button, bool down) {
+    CallDisplay display;
+    if (!display) return false;
+    XTestFakeButtonEvent(display.get(), static_cast<unsigned>(button), down ? True : False, CurrentTime);
+    XSync(display.get(), False);
+    return true;
+}
+
 bool pressKey(unsigned long keySymbol) { return pressKeyCode(keyCodeOf(keySymbol)); }
 
 int keyCodeOf(unsigned long keySymbol) {

@@ -34,6 +34,9 @@ private:
 bool movePointer(int x, int y);
 /// Presses and releases a button (1 left) where the pointer is.
 bool clickButton(int button);
+/// Presses (down) or releases a button where the pointer is and leaves it so:
+/// moves between a press and its release drag.
+bool setButton(int button, bool down);
 /// Presses and releases a key given by its X key symbol (0xFF1B Escape).
 bool pressKey(unsigned long keySymbol);
 /// The server's key code of a key symbol (0: none).

@@ -2,11 +2,14 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/display/HeadlessDisplay.h"
 #include "engine/event/EventManager.h"
 #include "engine/image/Image.h"
 #include "engine/window/KeyEvent.h"
+#include "game/gui/WorldHandler.h"
 #include "game/world/World.h"
 #include "platform/gfx/Gfx.h"
 #include "std_app/GameApplication.h"
@@ -42,7 +45,19 @@ TEST_F(ScreenTest, askingForTheCurrentModeLeavesTheDisplayAlone) {
     EXPECT_EQ(app.display()->getScreenImage()->width(), 1024);
 }
 
+/// The World's messages as the game's message list would show them.
+class MessageList : public WorldHandler {
+public:
+    void showMessage(const String& text, std::int32_t level, bool shownOnView, std::uint32_t) override {
+        if (!shownOnView) lines.push_back({text.c_str(), level});
+    }
+    std::vector<std::pair<std::string, std::int32_t>> lines;
+};
+
 TEST_F(ScreenTest, screenshotsTakeTheFirstFreeNumberWhateverTheCase) {
+    ASSERT_NE(theWorld, nullptr);
+    MessageList list;
+    theWorld->handler = &list;
     app.printScreen();
     ASSERT_TRUE(shotExists("fqel0000.jpg"));
     const std::string bytes = drive.read("core/screenshots/fqel0000.jpg");
@@ -56,10 +71,10 @@ TEST_F(ScreenTest, screenshotsTakeTheFirstFreeNumberWhateverTheCase) {
     EXPECT_TRUE(shotExists("fqel0001.jpg"));
     EXPECT_FALSE(shotExists("fqel0000.jpg"));
 
-    ASSERT_NE(theWorld, nullptr);
-    ASSERT_EQ(theWorld->postedMessages().size(), 2u);
-    EXPECT_STREQ(theWorld->postedMessages()[0].text.c_str(), "Screen saved.") << "the interface text, not its key";
-    EXPECT_EQ(theWorld->postedMessages()[0].level, 0);
+    if (theWorld->handler == &list) theWorld->handler = nullptr;
+    ASSERT_EQ(list.lines.size(), 2u);
+    EXPECT_EQ(list.lines[0].first, "Screen saved.") << "the interface text, not its key";
+    EXPECT_EQ(list.lines[0].second, 0);
 }
 
 TEST_F(ScreenTest, printScreenKeyReleaseTakesABitmapScreenshot) {

@@ -1,8 +1,8 @@
 // Writes the pictures of the description panel and the pick lists: the pick
 // list background gui/back/Perks.zar (a dark frame, the list well on the
 // left and the light screen the description panel sits on at the right)
-// and one emblem under gui/kav/ for each stat, each skill and each perk that
-// the starter texts describe. Emblems differ by kind (a ring for stats, a
+// and one emblem under gui/kav/ for each stat, each skill and each perk of
+// the perk table. Emblems differ by kind (a ring for stats, a
 // square for skills, a diamond for perks) and by a pattern and colours drawn
 // from the key, so neighbouring rows look different.
 //
@@ -139,14 +139,6 @@ KavPicture emblem(const std::string& key, EmblemShape shape) {
     return picture;
 }
 
-/// The perks the starter texts name (data/core/locale/game/perk.txt).
-constexpr const char* kStarterPerks[] = {
-    "adrenalineSurge", "burstSaver",  "chemBooster",    "drunkenBrawler", "fastEquip",   "fieldSurgeon",  "firmGrip",
-    "firstToAct",      "haggler",     "headStart",      "heavyFists",     "imposing",    "keenStudent",   "poisonWard",
-    "prodigy",         "quickHands",  "quickMend",      "quickStudy",     "radAbsorber", "readTarget",    "renowned",
-    "safeHands",       "shelterBorn", "skilledDriver",  "smoothCharm",    "steadyHands", "strongerBlows", "toughness",
-    "vitalStrikes",    "wideView",    "wildernessLore", "winningManner"};
-
 std::vector<starter::Output> kavOutputs() {
     std::vector<starter::Output> outputs{{"gui/back/Perks.zar", kavZar(pickListBackground())}};
     const auto add = [&outputs](const char* key, EmblemShape shape) {
@@ -154,7 +146,9 @@ std::vector<starter::Output> kavOutputs() {
     };
     for (const char* stat : Stats::names) add(stat, EmblemShape::Ring);
     for (const char* skill : Skills::names) add(skill, EmblemShape::Square);
-    for (const char* perk : kStarterPerks) add(perk, EmblemShape::Diamond);
+    // Every perk a character can be offered: the table's rows with a key.
+    for (const PerkRecord& perk : Perks::perkTable)
+        if (perk.key[0] != '\0') add(perk.key, EmblemShape::Diamond);
     return outputs;
 }
 

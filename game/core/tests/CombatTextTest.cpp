@@ -154,15 +154,17 @@ TEST_F(CombatTextTest, combatLinesAreBuiltFromKeyPiecesAndPostedByImportance) {
     kill.attacker = ann->getHandle();
     kill.target = bob->getHandle();
     kill.damage = 30;
-    const std::size_t posted = world->postedMessages().size();
+    const std::size_t posted = handler.worldMessages.size();
     const std::size_t shown = handler.messages.size();
     lines.clear();
     kill.print(lines);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Ann hits Bob for 30 points.");
     EXPECT_EQ(lines[1], "Bob dies.");
-    ASSERT_EQ(world->postedMessages().size(), posted + 2);
-    EXPECT_EQ(world->postedMessages().back().level, 1);
+    ASSERT_EQ(handler.worldMessages.size(), posted + 2);
+    EXPECT_EQ(handler.worldMessages.back().level, 1);
+    EXPECT_EQ(handler.worldMessages.back().text, "Bob dies.");
+    EXPECT_FALSE(handler.worldMessages.back().shownOnView) << "the message list, not the view";
     EXPECT_EQ(handler.messages.size(), shown);
     EXPECT_EQ(kill.critical.detail, 1u << 24);
 

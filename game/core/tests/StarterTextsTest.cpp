@@ -327,4 +327,11 @@ TEST(StarterTextsTest, everyFixedKeyTheGameLooksUpHasAText) {
     }
 }
 
+TEST(StarterTextsTest, theLoadQuestionFitsAMissionOutsideACampaign) {
+    // The game menu asks it in every mission, a skirmish's too.
+    const std::string question = localeTable("gui/gui_text.txt").Find(String("menu_load")).c_str();
+    EXPECT_FALSE(question.empty());
+    EXPECT_EQ(question.find("campaign"), std::string::npos) << question;
+}
+
 }  // namespace

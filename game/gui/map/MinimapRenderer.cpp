@@ -226,6 +226,9 @@ void MinimapRenderer::drawMarkers(Player* player) {
     std::vector<Entity*> sources;
     if (player != nullptr) world.collectTeamSightSources(player, sources);
     const std::int32_t viewer = player != nullptr ? player->index : 0;
+    // A watcher without a squad of its own has no eyes in the field: like the
+    // view, the map shows it every character.
+    const bool seesAll = player != nullptr && (!player->isHuman() || player->squad.empty());
     ProfileScope scope(&minimapDrawSection());
 
     const float x0 = static_cast<float>(frame_.x0) * 0.25f, x1 = static_cast<float>(frame_.x1) * 0.25f;
@@ -244,7 +247,7 @@ void MinimapRenderer::drawMarkers(Player* player) {
             if (entity->playerIndex == viewer) {
                 colour = kMarkerWhite;
             } else {
-                const std::int32_t seen = world.isVisibleToPlayer(player, sources, handle, false);
+                const std::int32_t seen = seesAll ? 1 : world.isVisibleToPlayer(player, sources, handle, false);
                 if (seen == 1) {
                     const std::int32_t relation = world.getRelation(viewer, entity->playerIndex);
                     colour = relation < 0 ? kMarkerRed : (relation > 0 ? kMarkerGreen : kMarkerGrey);

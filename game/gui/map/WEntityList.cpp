@@ -85,16 +85,17 @@ WEntityList::WEntityList(WWindow* parent, WMapWindow* mapWindow)
     const std::int32_t h = height();
     new WButton(this, Rect(w - 19, 1, w - 1, 19), EventCallback(this, &WWindow::closeCancel), String("X"));
     auto* group = new WGroupBox(this, Rect(10, 23, w - 10, 45));
+    filterGroup_ = group;
     const std::int32_t groupHeight = group->height();
-    new WCheckBox(group, Rect(0, 0, 50, groupHeight), EventCallback(this, &WEntityList::onFilterAll), String("All"),
-                  false);
-    new WCheckBox(group, Rect(50, 0, 100, groupHeight), EventCallback(this, &WEntityList::onFilterBound),
-                  String("Bound"), false);
-    new WCheckBox(group, Rect(100, 0, 150, groupHeight), EventCallback(this, &WEntityList::onFilterTagged),
-                  String("Tagged"), false);
-    auto* error = new WCheckBox(group, Rect(150, 0, 200, groupHeight), EventCallback(this, &WEntityList::onFilterError),
-                                String("Error"), false);
-    group->selectCheckBox(error);
+    filterBoxes_[All] = new WCheckBox(group, Rect(0, 0, 50, groupHeight),
+                                      EventCallback(this, &WEntityList::onFilterAll), String("All"), false);
+    filterBoxes_[Bound] = new WCheckBox(group, Rect(50, 0, 100, groupHeight),
+                                        EventCallback(this, &WEntityList::onFilterBound), String("Bound"), false);
+    filterBoxes_[Tagged] = new WCheckBox(group, Rect(100, 0, 150, groupHeight),
+                                         EventCallback(this, &WEntityList::onFilterTagged), String("Tagged"), false);
+    filterBoxes_[Error] = new WCheckBox(group, Rect(150, 0, 200, groupHeight),
+                                        EventCallback(this, &WEntityList::onFilterError), String("Error"), false);
+    group->selectCheckBox(filterBoxes_[Error]);
     list_ = new WListBox(this, Rect(10, 52, w - 10, 402));
     description_ = new WTextList(this, Rect(10, 412, w - 10, h - 10), controls::styleOf(*this).font_normal);
     description_->setVerticalCentre(false);
@@ -105,7 +106,14 @@ WEntityList::WEntityList(WWindow* parent, WMapWindow* mapWindow)
 
 void WEntityList::setFilter(std::int32_t filter) {
     filter_ = filter;
+    if (filter >= All && filter <= Error && filterGroup_ != nullptr) filterGroup_->selectCheckBox(filterBoxes_[filter]);
     refresh();
+}
+
+bool WEntityList::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
+    if (key != controls::kEscapeKey) return WDialog::onKeyPress(key, character, modifiers);
+    tryClose(16);
+    return true;
 }
 
 String WEntityList::labelOf(Entity& entity) {

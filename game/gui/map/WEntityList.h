@@ -11,6 +11,8 @@
 #include "game/world/EntityHandle.h"
 
 class Entity;
+class WCheckBox;
+class WGroupBox;
 class WMapWindow;
 class WTextList;
 
@@ -52,11 +54,14 @@ public:
     void showInfo(EntityHandle entity);
     /// Centres the map view on the entity, or on the bound entity holding it.
     void gotoEntity(EntityHandle entity);
+    /// Also checks the filter's box.
     void setFilter(std::int32_t filter);
     std::int32_t filter() const { return filter_; }
 
     void draw(DrawContext& context) override;
     void tick() override;
+    /// Escape closes the list, as its close box does.
+    bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
 
     /// The row label of an entity.
     static String labelOf(Entity& entity);
@@ -72,6 +77,9 @@ private:
     void onFilterTagged(Event*) { setFilter(Tagged); }
     void onFilterError(Event*) { setFilter(Error); }
 
+    WGroupBox* filterGroup_ = nullptr;
+    /// The boxes of All, Bound, Tagged and Error.
+    WCheckBox* filterBoxes_[4] = {};
     WListBox* list_ = nullptr;
     WMapWindow* mapWindow_;
     WTextList* description_ = nullptr;

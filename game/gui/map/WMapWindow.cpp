@@ -368,13 +368,25 @@ bool WMapWindow::onMouseMove(const Point& point, std::uint16_t modifiers) {
     return false;
 }
 
-bool WMapWindow::onMouseRelease(const Point&, std::uint8_t button, std::uint16_t modifiers) {
+void WMapWindow::pickAt(const Point& point) {
+    if (theWorld == nullptr) return;
+    Render* render = theWorld->map.getRender();
+    const Point half = render != nullptr ? render->viewOffset() : Point();
+    theWorld->map.setSelectionBand(
+        Rect(point.x - half.x, point.y - half.y, point.x - half.x + 1, point.y - half.y + 1));
+}
+
+bool WMapWindow::onMouseRelease(const Point& point, std::uint8_t button, std::uint16_t modifiers) {
     if (button != 1) return true;
     const bool counts = band_.width() > kBandThreshold || band_.height() > kBandThreshold;
+    const bool hadBand = bandDragging_ != 0;
     bandDragging_ = 0;
     invalidateBandOutline();
     band_ = Rect(-1, -1, -1, -1);
     releaseMouse();
+    // The band's pick goes back to the point: a click where it ended, with no
+    // move between, aims at what lies there and not at everything the band held.
+    if (hadBand) pickAt(point);
     if (!counts || theWorld == nullptr) return true;
     Player* player = getPlayer();
     if (player == nullptr || theWorld->turnMode == 1) return true;

@@ -98,6 +98,8 @@ public:
     bool isBandDragging() const { return bandDragging_ != 0; }
     /// Window coordinates; all -1 without a band.
     const Rect& band() const { return band_; }
+    /// The map picks what lies under this window point (1 x 1) from the next frame on.
+    void pickAt(const Point& point);
 
     // ---- Window operations ------------------------------------------------------
     void draw(DrawContext& context) override;

@@ -35,10 +35,13 @@ inline GambleOdds gambleOdds(const GambleParties& parties) {
     if (pot <= 0) return odds;
     const float share = static_cast<float>(parties.playerStake) / static_cast<float>(pot);
     odds.share = static_cast<std::int32_t>(share * 100.0f);
-    const float ratio =
-        static_cast<float>(parties.playerGambling + 100) / static_cast<float>(parties.traderGambling + 100);
-    odds.chance = static_cast<std::int32_t>(static_cast<float>(odds.share) * ratio +
-                                            static_cast<float>(parties.playerLuck - parties.traderLuck));
+    // A skill drained to -100 or below (a penalty, a damaged file) counts as no skill at all:
+    // the ratio stays finite and the chance a number a roll can be compared with.
+    const float ratio = static_cast<float>(std::max(std::int64_t{parties.playerGambling} + 100, std::int64_t{0})) /
+                        static_cast<float>(std::max(std::int64_t{parties.traderGambling} + 100, std::int64_t{1}));
+    const float chance = static_cast<float>(odds.share) * ratio +
+                         static_cast<float>(std::int64_t{parties.playerLuck} - parties.traderLuck);
+    odds.chance = static_cast<std::int32_t>(std::clamp(chance, -1000.0f, 1000.0f));
     odds.willing = 4 * parties.playerCharisma - parties.hate + 45 - odds.share;
     odds.refused = odds.willing < 0 || odds.share > 90;
     if (odds.refused && odds.willing >= -30 && odds.share <= 90)

@@ -350,6 +350,9 @@ void WBarterTable::gamble() {
         handOverOffers(playerStake, player, trader);
     }
     markInventoriesChanged();
+    // The stakes move in silence otherwise: the player is told how the game went.
+    if (theWorld != nullptr)
+        theWorld->postMessage(Language::interfaceTexts.Find(String(won ? "gamble_won" : "gamble_lost")), 0);
 }
 
 // ---- The quartermaster's scrip -------------------------------------------------------------

@@ -16,6 +16,34 @@ constexpr int kChatLabelCentred = 2;
 constexpr std::int32_t kChatCommitTab = 2;
 constexpr std::int32_t kChatClosed = 16;
 
+/// The bar's line. Keys come to it first, also while it holds the input:
+/// where the system types characters apart from their keys, the character of
+/// the key that opened the bar comes after that key and is not typed.
+class ChatLine final : public WQELEditBox {
+public:
+    ChatLine(WChat* bar, const Rect& rect, const EventCallback& onText)
+        : WQELEditBox(bar, rect, String(), onText), bar_(bar) {}
+
+    bool keyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override {
+        if (bar_->openingKey != 0) {
+            const std::uint8_t opener = bar_->openingKey;
+            // Any other key's press comes first: what follows it is typed.
+            bar_->openingKey = 0;
+            const auto upper =
+                static_cast<std::uint8_t>(character >= 'a' && character <= 'z' ? character - 32 : character);
+            if (key == 0 && upper == opener) return true;
+        }
+        return WQELEditBox::keyPress(key, character, modifiers);
+    }
+    bool keyRelease(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override {
+        if (key == bar_->openingKey) bar_->openingKey = 0;
+        return WQELEditBox::keyRelease(key, character, modifiers);
+    }
+
+private:
+    WChat* bar_;
+};
+
 }  // namespace
 
 WChat::WChat(WWindow* parent, bool teamChat, bool whisperChat, Client& client, WGameWorld& view)
@@ -28,7 +56,7 @@ WChat::WChat(WWindow* parent, bool teamChat, bool whisperChat, Client& client, W
     const char* kind = team ? "team" : (whisper ? "whisper" : "chat");
     kindLabel = new WQELMediumText(
         this, kChatKindLabel, Language::interfaceTexts.Find(String("chatWindow_") + String(kind)), kChatLabelCentred);
-    editBox = new WQELEditBox(this, kChatLine, String(), EventCallback(this, &WChat::onTextEvent));
+    editBox = new ChatLine(this, kChatLine, EventCallback(this, &WChat::onTextEvent));
     // The bar holds the mouse while the box borrows it, so once editing ends
     // the next press anywhere reaches the bar.
     captureMouse();

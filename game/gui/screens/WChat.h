@@ -31,6 +31,10 @@ public:
     bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
     bool onKeyRelease(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
 
+    /// The key whose press opened the bar (0 when none): where the system types
+    /// characters apart from their keys, its character follows and is dropped once.
+    std::uint8_t openingKey = 0;
+
     /// Team chat; cleared when the client has no team of its own.
     bool team;
     /// Whisper chat, when not team chat.

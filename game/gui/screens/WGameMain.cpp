@@ -35,6 +35,7 @@
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameMenu.h"
 #include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WIIBase.h"
 #include "game/gui/screens/WInventory.h"
 #include "game/gui/screens/WKavdexScreen.h"
 #include "game/gui/screens/WLoot.h"
@@ -352,8 +353,7 @@ void WGameMain::askQuit() {
 
 void WGameMain::openSaveScreen() {
     if (theWorld == nullptr || theWorld->multiplayer != 0) return;
-    // The offer tables hold items outside every inventory: a game saved now would keep them there.
-    if (barterTable != nullptr) return;
+    if (refusesSaveDuringTrade()) return;
     if (theCampaign != nullptr && theCampaign->toughGuy && theWorld->isBunker == 0) {
         qelErrorBox(this, interfaceTextOf("toughguyError"));
         return;
@@ -362,6 +362,13 @@ void WGameMain::openSaveScreen() {
     // front end's root, which holds one screen at a time, it would replace
     // the game it was to save.
     runSaveLoadScreen(*new WSaveLoad(this, true, worldView, nullptr, &client));
+}
+
+bool WGameMain::refusesSaveDuringTrade() {
+    // The offer tables hold items outside every inventory: a game saved now would keep them there.
+    if (barterTable == nullptr) return false;
+    qelErrorBox(this, interfaceTextOf("save_duringTrade"));
+    return true;
 }
 
 void WGameMain::openLoadScreen() {
@@ -471,8 +478,19 @@ void WGameMain::tick() {
     // an unbound key (0) is never down.
     for (std::size_t slot = 0; slot < 4; ++slot)
         if (scrollKeys[slot] == 0 || !isKeyDown(scrollKeys[slot])) setKeyScroll(slot, false);
-    // The screen edges scroll only in full screen: in a window the pointer leaves instead.
     const WWindowManager* manager = windowManager();
+    if (itemDragActive != 0) {
+        // The dragged item's cell holds the pointer, so the view hears no
+        // move: its pick follows the pointer here, and the view's own tick,
+        // which comes after ours, finds what a drop would land on.
+        if (manager != nullptr && manager->mousePositionKnown()) {
+            const Point origin = worldView->screenOrigin();
+            const Point& mouse = manager->mousePosition();
+            worldView->pickAt(Point(mouse.x - origin.x, mouse.y - origin.y));
+        }
+        return;
+    }
+    // The screen edges scroll only in full screen: in a window the pointer leaves instead.
     const Display* display = manager != nullptr ? manager->display() : nullptr;
     if (display != nullptr && display->isFullscreen()) {
         // Before the pointer's first event its place is not known (-1, -1): a
@@ -533,7 +551,11 @@ bool WGameMain::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16
         }
     }
     const String action = keyBindings.lookup(bindingKeyString(key, modifiers));
-    if (!action.empty()) runKeyAction(action);
+    if (!action.empty()) {
+        keyInAction_ = key;
+        runKeyAction(action);
+        keyInAction_ = 0;
+    }
     return true;
 }
 
@@ -579,9 +601,13 @@ bool WGameMain::runFixedKey(std::uint8_t key, std::uint16_t modifiers) {
             return true;
         case kEntityListKey: {
             if (!control) return false;
-            // A child of the world view: it keeps a pointer to the view and goes with it.
-            auto* list = new WEntityList(worldView, worldView);
+            // Over the whole window, which is as tall as the list: on the view
+            // above the bar its title and filters would lie off the screen.
+            // The view it keeps a pointer to is a sibling and goes with it.
+            auto* list = new WEntityList(this, worldView);
             list->centreInParent();
+            list->setFilter(WEntityList::Bound);
+            list->focus();
             return true;
         }
         case kReplayKey:
@@ -638,6 +664,8 @@ void WGameMain::finishCharacterScreen(bool done) {
 void WGameMain::toggleFramesBox() {
     if (framesBox == nullptr) {
         framesBox = new WFPSBox(this);
+        // Bottom left: in its own corner, bottom right, it would cover the bar's menu button.
+        framesBox->moveTo(Point(0, height() - framesBox->height()));
     } else if (framesBox->isVisible()) {
         framesBox->hide();
     } else {
@@ -650,7 +678,9 @@ void WGameMain::openChatBar(bool team, bool whisper) {
     // a chat key reaches the game only once an open bar has stopped editing.
     for (const WindowPlacement& entry : placements)
         if (auto* open = dynamic_cast<WChat*>(entry.window)) open->close(16);
-    place(new WChat(this, team, whisper, client, *worldView), 0, -128, 2, 1);
+    auto* bar = new WChat(this, team, whisper, client, *worldView);
+    bar->openingKey = keyInAction_;
+    place(bar, 0, -128, 2, 1);
     arrangeGameWindows();
 }
 
@@ -834,6 +864,7 @@ void WGameMain::layOut(const Point& size) {
     clockText->setRect(clockRect(size.x));
     gameBar->setRect(Rect(0, size.y - WGameBar::kHeight, size.x, size.y));
     messageDisplay->setRect(Rect(0, 0, size.x, kMessageDisplayHeight));
+    if (framesBox != nullptr) framesBox->moveTo(Point(0, size.y - framesBox->height()));
     layoutStatusIcons();
     arrangeGameWindows();
 }

@@ -287,6 +287,8 @@ private:
     template <class Visit>
     void forEachScreen(Visit visit);
     std::int32_t runSaveLoadScreen(WSaveLoad& screen);
+    /// While a trade is on the table no game is saved: the player is told why.
+    bool refusesSaveDuringTrade();
     /// The quit confirmation: yes opens the title menu.
     void askQuit();
     void layOut(const Point& size);
@@ -335,6 +337,8 @@ private:
     TradeOpening tradeOpening_;
     /// The item-count requests of the last tick: actor and item.
     std::vector<std::pair<EntityHandle, EntityHandle>> pendingCounts_;
+    /// The key whose binding runs now (0 outside a key press).
+    std::uint8_t keyInAction_ = 0;
     /// Set when the run has returned: the client is not touched any more.
     bool runEnded_ = false;
     /// A fresh mission's opening view still waits for the squads.

@@ -45,6 +45,7 @@ void WGameMain::quickSave() {
         qelErrorBox(this, Language::interfaceTexts.lookup(String("toughguyError")));
         return;
     }
+    if (refusesSaveDuringTrade()) return;
     if (windowId != kGameView && windowId != kSquadEquip && windowId != kSkillChooser) return;
     if (!canSave() || quickSaveCooldown.period != 0) return;
     theWorld->setPaused(true);

@@ -6,8 +6,10 @@
 #include "common/GameCursors.h"
 #include "common/Language.h"
 #include "common/Options.h"
+#include "engine/display/Cursor.h"
 #include "engine/gui/ControlSupport.h"
 #include "engine/gui/MarkupLayout.h"
+#include "engine/image/Image.h"
 #include "engine/map/MapManager.h"
 #include "engine/map/MapProjection.h"
 #include "engine/map/Tile.h"
@@ -112,12 +114,8 @@ void WGameWorld::centreOnEntity(EntityHandle entity) {
 
 bool WGameWorld::showsEntity(EntityHandle entity) {
     const Entity* shown = liveEntity(entity);
-    if (shown == nullptr) return false;
-    const Vector3& at = shown->worldPosition();
-    const Point point =
-        worldToScreen(Integer3(MapProjection::truncate(at.x * 4.0f), MapProjection::truncate(at.y * 4.0f),
-                               MapProjection::truncate(at.z * 4.0f)));
-    return Rect(0, 0, width(), height()).contains(point);
+    // On the very edge the entity is hardly seen: it counts once well inside.
+    return shown != nullptr && isPointWellInside(shown->worldPosition());
 }
 
 void WGameWorld::onSelectionChanged() {
@@ -203,6 +201,15 @@ void WGameWorld::tick() {
     }
 }
 
+Point WGameWorld::chanceLabelOffset() {
+    // Past the attack cursor's lower right corner, where its badge sits.
+    const Cursor* cursor = gameCursors.attack.get();
+    const Image* image = cursor != nullptr ? cursor->image() : nullptr;
+    if (image == nullptr) return Point(16, 16);
+    return Point(std::max<std::int32_t>(16, static_cast<std::int32_t>(image->width()) - cursor->hotSpot().x + 2),
+                 std::max<std::int32_t>(16, static_cast<std::int32_t>(image->height()) - cursor->hotSpot().y + 2));
+}
+
 void WGameWorld::buildChanceLabel(Entity& hovered, EntityHandle unitHandle) {
     if (chanceLabel == nullptr) return;
     Entity* unit = liveEntity(unitHandle);
@@ -245,7 +252,8 @@ void WGameWorld::buildChanceLabel(Entity& hovered, EntityHandle unitHandle) {
         text = formatted("%d%%", chance.chance);
     }
     const Point& mouse = mousePos();
-    chanceLabel->setText(text, Point(mouse.x + 16, mouse.y + 16), packed, true);
+    const Point offset = chanceLabelOffset();
+    chanceLabel->setText(text, Point(mouse.x + offset.x, mouse.y + offset.y), packed, true);
 }
 
 void WGameWorld::buildInfoLabel(Entity& hovered, EntityHandle unitHandle) {
@@ -353,10 +361,8 @@ void WGameWorld::updateCursor() { setCursor(chooseCursor()); }
 
 bool WGameWorld::onMouseMove(const Point& point, std::uint16_t modifiers) {
     if (theWorld != nullptr) {
-        Render* render = theWorld->map.getRender();
-        const Point half = render != nullptr ? render->viewOffset() : Point();
         // The 1 x 1 pick rectangle; the base widens it to the band while one is dragged.
-        theWorld->map.setViewRect(Rect(point.x - half.x, point.y - half.y, point.x - half.x + 1, point.y - half.y + 1));
+        pickAt(point);
         if (theWorld->turnMode == 1 || theWorld->turnMode == 2) {
             controls::restartTimer(moveCostTimer, kMoveCostDelayMs, false);
             if (costLabel != nullptr) costLabel->hide();

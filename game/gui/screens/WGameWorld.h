@@ -78,6 +78,8 @@ public:
     void centreOnEntity(EntityHandle entity);
     /// The entity's position lies inside the view.
     bool showsEntity(EntityHandle entity);
+    /// Where the hit chance label goes from the pointer: clear of the attack cursor.
+    static Point chanceLabelOffset();
     /// The first selected squad unit becomes the viewing player's current entity; the camera stays.
     void onSelectionChanged() override;
 

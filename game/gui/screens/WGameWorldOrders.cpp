@@ -258,8 +258,9 @@ bool WGameWorld::orderAttackPoint(const MapObjectCore& object, std::uint32_t mod
     for (Entity* member : selectedMembers(false)) {
         Entity* weapon = activeItemOf(*member);
         if (weapon == nullptr || !weapon->isWeapon()) continue;
-        const String& kind = weapon->itemType;
-        if (kind == String("Hand2Hand") || kind == String("Melee")) continue;
+        // A point on the ground is no target for a blow: the mode in use decides, not the kind of item.
+        const String& range = weapon->getCurrentWeaponMode().rangeClass;
+        if (range == String("Hand2Hand") || range == String("Melee")) continue;
         if (weapon->canFire()) {
             any = client.queueAttackPosition(member->ownHandle, aim, runsFor(*member, modifiers)) || any;
         } else {

@@ -97,7 +97,8 @@ void WGameWorld::layoutPopupStack(EntityPopupStack& stack) {
     }
     std::int32_t y = std::max(0, std::min(anchor.y - total, height() - total));
     for (WPopupLine* line : stack.lines) {
-        const Point at(anchor.x - line->width() / 2, y);
+        // Kept on the view across as up and down: a speaker near an edge is read whole.
+        const Point at(std::max(0, std::min(anchor.x - line->width() / 2, width() - line->width())), y);
         if (at.x != line->rect().left || at.y != line->rect().top) {
             line->moveTo(at);
             line->show();

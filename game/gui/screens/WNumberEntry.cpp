@@ -80,7 +80,7 @@ void WNumberPad::buildKeypad(EntityHandle item) {
     itemCell = new WIIBase(this, kNumberPadItem, EventCallback(), EventCallback());
     itemCell->dragDisabled = 1;
     itemCell->setEntity(item);
-    show();
+    showValue();
     takeFocus();
 }
 
@@ -95,23 +95,23 @@ void WNumberPad::typeDigit(std::int32_t digit) {
         fresh_ = false;
     }
     outcome_->value = (outcome_->value * 10 + digit) % limit_;
-    show();
+    showValue();
 }
 
 void WNumberPad::clear() {
     fresh_ = false;
     outcome_->value = 0;
-    show();
+    showValue();
 }
 
 void WNumberPad::setValue(std::int32_t value) {
     outcome_->value = value;
-    show();
+    showValue();
 }
 
 bool WNumberPad::onBack() {
     outcome_->value /= 10;
-    show();
+    showValue();
     return true;
 }
 
@@ -172,11 +172,11 @@ void WMoveStackInput::onAllPressed(ButtonPressEvent*) { onAll(); }
 bool WMoveStackInput::onAll() {
     fresh_ = false;
     outcome_->value = maximum % limit_;
-    show();
+    showValue();
     return true;
 }
 
-void WMoveStackInput::show() {
+void WMoveStackInput::showValue() {
     if (spinner != nullptr) spinner->rollTo(outcome_->value);
 }
 
@@ -193,7 +193,7 @@ WQELTimer::WQELTimer(WWindow* parent, const Point& centre, EntityHandle mine)
 
 WQELTimer::~WQELTimer() = default;
 
-void WQELTimer::show() {
+void WQELTimer::showValue() {
     if (minutes != nullptr) minutes->rollTo(outcome_->value / 100);
     if (secondsShown != nullptr) secondsShown->rollTo(outcome_->value % 100);
 }
@@ -217,7 +217,7 @@ WQELFrequency::WQELFrequency(WWindow* parent, const Point& centre, EntityHandle 
 
 WQELFrequency::~WQELFrequency() = default;
 
-void WQELFrequency::show() {
+void WQELFrequency::showValue() {
     if (spinner != nullptr) spinner->rollTo(outcome_->value);
 }
 

@@ -70,7 +70,7 @@ protected:
     /// The children every keypad has, after the title and the dialog's own extras.
     void buildKeypad(EntityHandle item);
     /// Shows the value on the dialog's display.
-    virtual void show() = 0;
+    virtual void showValue() = 0;
     /// Back: the move and frequency keypads drop the last digit; false when the key does nothing.
     virtual bool onBack();
     /// The A key; false when the key does nothing.
@@ -96,7 +96,7 @@ public:
     std::int32_t maximum;
 
 protected:
-    void show() override;
+    void showValue() override;
     bool onAll() override;
 };
 
@@ -115,7 +115,7 @@ public:
     WQELSpinnerLarge* secondsShown = nullptr;
 
 protected:
-    void show() override;
+    void showValue() override;
     bool onBack() override { return false; }
 };
 
@@ -128,7 +128,7 @@ public:
     WQELSpinnerLarge* spinner = nullptr;
 
 protected:
-    void show() override;
+    void showValue() override;
 };
 
 /// How many of the item to move: without a dialog for a stack of one or

@@ -72,6 +72,9 @@ public:
         messages.push_back(Shown{entity, text.c_str(), colour});
         kinds.push_back(kind * 1000 + value);
     }
+    void showMessage(const String& text, std::int32_t level, bool shownOnView, std::uint32_t) override {
+        worldMessages.push_back(WorldMessage{text.c_str(), level, shownOnView});
+    }
     void getListenerPosition(Vector3& position) override {
         ++listenerRequests;
         position = Vector3(1.0f, 2.0f, 3.0f);
@@ -83,6 +86,13 @@ public:
     std::vector<Shown> popups;
     std::vector<Shown> messages;
     std::vector<std::int32_t> kinds;
+    /// The World's own messages (postMessage and announce).
+    struct WorldMessage {
+        std::string text;
+        std::int32_t level = 0;
+        bool shownOnView = false;
+    };
+    std::vector<WorldMessage> worldMessages;
     int listenerRequests = 0;
 };
 

@@ -190,6 +190,18 @@ TEST_F(MapViewTest, theBandIsGivenToTheMapRelativeToTheViewCentre) {
     release(Point(300, 40));
 }
 
+TEST_F(MapViewTest, afterABandTheMapPicksUnderThePointerAgain) {
+    // A click where the band ended, with no move between, aims at what lies
+    // under the pointer, not at the band's first unit.
+    worldtest::TestUnit* unit = unitOf(1);
+    world->map.drawnObjects() = {unit};
+    press(Point(10, 10));
+    move(Point(60, 60));
+    ASSERT_EQ(world->map.getSelectionBand(), Rect(10, 10, 60, 60));
+    release(Point(60, 60));
+    EXPECT_EQ(world->map.getSelectionBand(), Rect(60, 60, 61, 61));
+}
+
 TEST_F(MapViewTest, modifierBitZeroTogglesTheUnitsInsideWithoutClearingTheOthers) {
     worldtest::TestUnit* inside = unitOf(1);
     worldtest::TestUnit* other = unitOf(1, Vector3(30.0f, 0.0f, 30.0f));

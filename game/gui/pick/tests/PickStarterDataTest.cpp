@@ -1,5 +1,5 @@
 // The starter data the pick lists show: the chooser's texts, and for every
-// perk the starter texts name a description and a picture, with no picture
+// perk of the table a name, a description and a picture, with no picture
 // left over that no stat, skill or named perk uses; every race a player may
 // choose has a name and a description.
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ Dictionary starterTable(const char* relative) {
     return table;
 }
 
-TEST(PickStarterDataTest, theChooserHasItsTextsAndEveryNamedPerkADescriptionAndAPicture) {
+TEST(PickStarterDataTest, theChooserHasItsTextsAndEveryPerkANameADescriptionAndAPicture) {
     const Dictionary gui = starterTable("gui/gui_text.txt");
     for (const char* key : {"char_pickPerk", "genericGui_done", "genericGui_cancel"})
         EXPECT_FALSE(gui.Find(String(key)).empty()) << key;
@@ -38,14 +38,16 @@ TEST(PickStarterDataTest, theChooserHasItsTextsAndEveryNamedPerkADescriptionAndA
     std::set<std::string> pictured;
     for (const char* stat : Stats::names) pictured.insert(stat);
     for (const char* skill : Skills::names) pictured.insert(skill);
-    int named = 0;
+    // Every perk a character can be offered: the chooser shows no empty row.
+    int offered = 0;
     for (const PerkRecord& record : Perks::perkTable) {
-        if (record.key[0] == '\0' || perks.Find(String("name_") + record.key).empty()) continue;
-        ++named;
+        if (record.key[0] == '\0') continue;
+        ++offered;
         pictured.insert(record.key);
+        EXPECT_FALSE(perks.Find(String("name_") + record.key).empty()) << record.key;
         EXPECT_FALSE(perks.Find(String("desc_") + record.key).empty()) << record.key;
     }
-    EXPECT_GE(named, 10);
+    EXPECT_EQ(offered, 101);
     for (const std::string& key : pictured)
         EXPECT_TRUE(fs::is_regular_file(kPickStarterRoot / "gui/kav" / (key + ".zar"))) << key;
     for (const fs::directory_entry& file : fs::directory_iterator(kPickStarterRoot / "gui/kav"))

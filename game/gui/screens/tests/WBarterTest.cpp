@@ -13,6 +13,8 @@
 #include "common/Language.h"
 #include "common/WQELButton.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/gui/MarkupLayout.h"
+#include "engine/gui/WText.h"
 #include "engine/math/Random.h"
 #include "engine/style/Style.h"
 #include "game/entity/EntityLookup.h"
@@ -20,8 +22,10 @@
 #include "game/entity/actor/Actor.h"
 #include "game/entity/collectable/GenericItem.h"
 #include "game/entity/usable/Inventory.h"
+#include "game/gui/saveload/WSaveLoad.h"
 #include "game/gui/screens/BarterOdds.h"
 #include "game/gui/screens/WBarter.h"
+#include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WIIBase.h"
 #include "game/gui/screens/WInventory.h"
 #include "game/gui/screens/WNumberEntry.h"
@@ -59,7 +63,8 @@ protected:
         Language::resetForTests();
         Language::gameTexts.parse("barter_badItem = \"Not that money.\"\n", String("test"));
         Language::interfaceTexts.parse(
-            "gamble_NPCNo0 = \"Never.\"\ngamble_NPCNo1 = \"No1\"\ngamble_NPCNo4 = \"No4\"\ngamble_NPCNo6 = \"No6\"\n",
+            "gamble_NPCNo0 = \"Never.\"\ngamble_NPCNo1 = \"No1\"\ngamble_NPCNo4 = \"No4\"\ngamble_NPCNo6 = \"No6\"\n"
+            "gamble_won = \"You win\"\ngamble_lost = \"You lose\"\nsave_duringTrade = \"Finish the trade first\"\n",
             String("test"));
         fileManager().setSearchPath(String(QEL_STARTER_DATA));
         unit->actor = false;  // the fixture's unit stays out of the way
@@ -487,7 +492,8 @@ TEST_F(BarterTest, theGuiConditionSeesTheTradersTagAndARecordedGameKeepsNoReplay
     trading.otherUnit = "stranger";
     EXPECT_FALSE(trading.test());
     main->openSaveScreen();
-    EXPECT_EQ(manager.topModal(), nullptr) << "no game is saved with items on the tables";
+    EXPECT_EQ(dynamic_cast<WSaveLoad*>(manager.topModal()), nullptr) << "no game is saved with items on the tables";
+    EXPECT_TRUE(reported.contains("Finish the trade first")) << "the player is told why";
     EXPECT_TRUE(client.recordingStopped) << "the table changes the World outside the commands";
     EXPECT_TRUE(reported.contains("Replay ended"));
     reported.clear();
@@ -512,6 +518,10 @@ TEST_F(BarterTest, theGamblesOddsFollowTheStakesSkillsLuckAndGrudge) {
         {"hate 80, clamped to 6", {100, 300, 50, 50, 5, 5, 14, 80}, 25, 25, true, 6},
         {"hate -15, clamped to 1", {100, 300, 50, 50, 5, 5, -10, -15}, 25, 25, true, 1},
         {"willing below -30", {100, 300, 50, 50, 5, 5, 0, 60}, 25, 25, true, 0},
+        // A trader's skill drained to -100 or below divides by nothing no more.
+        {"trader's gambling -100", {100, 300, 50, -100, 5, 5, 5, 0}, 25, 1000, false, 0},
+        {"trader's gambling -150", {100, 300, 0, -150, 5, 5, 5, 0}, 25, 1000, false, 0},
+        {"player's gambling -200", {100, 300, -200, 50, 5, 5, 5, 0}, 25, 0, false, 0},
     };
     for (const OddsCase& c : cases) {
         const GambleOdds odds = gambleOdds(c.parties);
@@ -557,11 +567,15 @@ TEST_F(BarterTest, aGambleMovesTheLosersStakeAndARefusalMovesNothing) {
         const std::int32_t hateBefore = trader->gambleHate;
         testsupport::WarningCapture reported;
         table().onGamble(nullptr);
+        const auto& barLines = main->gameBar->messageList()->markup().lines();
+        const std::string lastLine = barLines.empty() ? std::string() : barLines.back().text.c_str();
         if (c.refusal != nullptr) {
             EXPECT_TRUE(reported.contains(c.refusal));
             EXPECT_EQ(trader->gambleHate, hateBefore) << "a refusal keeps the grudge";
         } else {
             EXPECT_EQ(trader->gambleHate, c.hateAfter);
+            // The bar tells how the game went.
+            EXPECT_NE(lastLine.find(c.win ? "You win" : "You lose"), std::string::npos) << lastLine;
         }
         main->openWindow(InGameWindow::kGameView);
         while (WWindow* box = manager.topModal()) box->close(16);

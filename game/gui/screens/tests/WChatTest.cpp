@@ -116,6 +116,41 @@ TEST_F(ChatBarTest, eachKindOfLineSendsItsTypeRecipientHandleAndTextAsBytes) {
     }
 }
 
+TEST_F(ChatBarTest, theKeyThatOpensTheBarIsNotTypedIntoIt) {
+    // As the system sends them where it types the characters: each key's
+    // press, then its character apart, then its release.
+    const auto sdlKey = [this](char typed) {
+        const auto key = static_cast<std::uint8_t>(typed >= 'a' && typed <= 'z' ? typed - 32 : typed);
+        KeyPressEvent down(0, 0, key, 0);
+        manager.evtKeyPress(&down);
+        KeyPressEvent character(0, static_cast<std::uint8_t>(typed), 0, 0);
+        manager.evtKeyPress(&character);
+        KeyReleaseEvent up(0, 0, key, 0);
+        manager.evtKeyRelease(&up);
+        flush();
+    };
+    struct OpenCase {
+        char opener;
+        const char* typed;
+    };
+    // Team chat and whisper; the opening key typed again once it is up is typed.
+    for (const OpenCase& c : std::vector<OpenCase>{{'y', "hello team"}, {'u', "psst"}, {'y', "yes"}}) {
+        SCOPED_TRACE(c.typed);
+        sdlKey(c.opener);
+        ASSERT_FALSE(main->placements.empty());
+        auto* bar = dynamic_cast<WChat*>(main->placements.back().window);
+        ASSERT_NE(bar, nullptr);
+        for (const char* letter = c.typed; *letter != 0; ++letter) sdlKey(*letter);
+        KeyPressEvent end(0, 0, kChatReturnKey, 0);
+        manager.evtKeyPress(&end);
+        flush();
+        const auto lines = sent();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].text, c.typed);
+        manager.flushDeletes();
+    }
+}
+
 TEST_F(ChatBarTest, whisperWithNobodySelectedSendsAnOrdinaryLine) {
     ASSERT_NE(openBar("whisper"), nullptr);
     typeLine("psst", kChatReturnKey);

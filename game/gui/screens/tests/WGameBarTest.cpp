@@ -150,7 +150,8 @@ TEST_F(GameBarTest, theLayoutCentresTheContentWhenTheBackgroundIsThere) {
 // selected leaves the sentry, overwatch and stance boxes beside it uncovered.
 TEST_F(GameBarTest, theStarterGroupPanelLeavesTheBoxesBesideItUncovered) {
     std::vector<std::string> names{"gui/back/game_bar_panel.zar", "gui/btn/overwatch_up.zar"};
-    for (const char* stance : {"stand", "crouch", "prone"}) names.push_back(std::string("gui/btn/") + stance + "_up.zar");
+    for (const char* stance : {"stand", "crouch", "prone"})
+        names.push_back(std::string("gui/btn/") + stance + "_up.zar");
     for (int m = 1; m <= 3; ++m) names.push_back("gui/btn/sentry" + std::to_string(m) + "_up.zar");
     for (const std::string& name : names) {
         ASSERT_FALSE(gamemaintest::starterBytes(name).empty()) << name;
@@ -166,7 +167,8 @@ TEST_F(GameBarTest, theStarterGroupPanelLeavesTheBoxesBesideItUncovered) {
     for (WWindow* box : laid.sentryBoxes) boxes.push_back(box);
     for (WWindow* box : boxes) {
         const Rect r = box->rect();
-        const bool overlaps = r.left < panel.right && panel.left < r.right && r.top < panel.bottom && panel.top < r.bottom;
+        const bool overlaps =
+            r.left < panel.right && panel.left < r.right && r.top < panel.bottom && panel.top < r.bottom;
         EXPECT_FALSE(overlaps) << "box at " << r.left << "," << r.top << " under the panel ending at " << panel.right;
     }
 }
@@ -384,6 +386,30 @@ TEST_F(GameBarTest, handDropsMoveGiveDropOrUnequipByWhereTheyLand) {
     choose({});
     bar->onHandDrop(&fixed);
     EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(GameBarTest, aHandDraggedOverTheViewMakesTheMapPickUnderThePointer) {
+    // The hand holds the pointer while its item is dragged: the view hears no
+    // move, and a drop on a mate would act on what the view hovered before.
+    BarMember* ada = addMember();
+    BarItem* knife = item([](BarItem& i) { i.weapon = true; });
+    ada->hands[0] = knife->getHandle();
+    choose({ada});
+    frame();
+    main->worldView->pickAt(Point(5, 5));
+    const Point hand = bar->leftHand->screenOrigin();
+    press(Point(hand.x + 20, hand.y + 20));
+    for (const Point& at : {Point(300, 200), Point(420, 150)}) {
+        move(at);
+        main->tickAll();
+        EXPECT_EQ(world->map.getSelectionBand(), Rect(at.x, at.y, at.x + 1, at.y + 1));
+    }
+    release(Point(420, 150));
+    flush();
+    // Once the drag is over the view's own moves place it again.
+    move(Point(100, 90));
+    main->tickAll();
+    EXPECT_EQ(world->map.getSelectionBand(), Rect(100, 90, 101, 91));
 }
 
 TEST_F(GameBarTest, handClicksSwitchUseOrReloadAndDoubleClicksDoNothing) {

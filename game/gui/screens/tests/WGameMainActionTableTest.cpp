@@ -10,6 +10,8 @@
 
 #include "common/WQELMessageBox.h"
 #include "engine/gui/ControlSupport.h"
+#include "engine/gui/MarkupLayout.h"
+#include "engine/gui/WText.h"
 #include "game/gui/WKavdex.h"
 #include "game/gui/saveload/WSaveLoad.h"
 #include "game/gui/screens/KeyBindings.h"
@@ -85,6 +87,7 @@ TEST_F(GameMainActionTableTest, everyActionNameHasItsEffectOnTheWindowTheQueueOr
     WGameWorld& view = *main->worldView;
     WGameBar& bar = *main->gameBar;
     std::size_t postedBefore = 0;
+    const auto barLineCount = [&bar] { return bar.messageList()->markup().lines().size(); };
     float zoomBefore = 0.0f;
     int questionsBefore = 0;
     std::vector<ActionCase> cases{
@@ -161,7 +164,7 @@ TEST_F(GameMainActionTableTest, everyActionNameHasItsEffectOnTheWindowTheQueueOr
         {"help", kView, {}, [] { return WTutor::openTutor() == nullptr; }},
         {"quit", kView, {}, [&] { return questions == questionsBefore + 1; }},
         {"toggleFormation", kView, {}, [&] { return view.formationKeyHeld == 1; }},
-        {"printDate", kView, {}, [&] { return world->postedMessages().size() == postedBefore + 1; }},
+        {"printDate", kView, {}, [&] { return barLineCount() > postedBefore; }},
         {"cycleMembers", kView, {}, [&] { return selectedAre({1}); }},
         {"teamChat", kView, {}, [this] { return main->placements.empty(); }},
         {"shout/toggleTurnBased", kView, {NetCommand::StartTurnBased}},
@@ -193,7 +196,7 @@ TEST_F(GameMainActionTableTest, everyActionNameHasItsEffectOnTheWindowTheQueueOr
         if (bar.minimapShown()) bar.toggleMapText();
         bar.minimap->renderer.setScale(0.5f);
         zoomBefore = bar.minimap->renderer.scale();
-        postedBefore = world->postedMessages().size();
+        postedBefore = barLineCount();
         questionsBefore = questions;
         if (c.prepare) c.prepare();
         const std::size_t queued = client.commandQueue().size();

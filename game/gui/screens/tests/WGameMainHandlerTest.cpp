@@ -78,7 +78,22 @@ TEST_F(GameMainHandlerTest, anotherPlayersViewIsTakenToShowTheEntityWithoutLooki
     EXPECT_TRUE(main->isEntityOnScreen(playerOf(1), unit->getHandle())) << "another player";
     EXPECT_FALSE(main->isEntityOnScreen(playerOf(0), unit->getHandle())) << "the viewer looks";
     main->worldView->centreOn(unit->worldPosition());
-    EXPECT_TRUE(main->isEntityOnScreen(playerOf(0), unit->getHandle()));
+    // Points of the view (a map unit is a few pixels): at its very edge the viewer does not see the entity yet.
+    WGameWorld& view = *main->worldView;
+    const std::int32_t w = view.width(), h = view.height();
+    struct Case {
+        Point at;
+        bool shown;
+    } const cases[] = {{{w / 2, h / 2}, true},  {{40, h / 2}, true}, {{1, h / 2}, false},
+                       {{w - 1, h / 2}, false}, {{w / 2, 1}, false}, {{w / 2, h - 1}, false},
+                       {{w - 40, h - 40}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y));
+        const Integer3 cell = view.screenToWorld(c.at);
+        unit->setWorldPosition(Vector3(static_cast<float>(cell.x) * 0.25f, static_cast<float>(cell.y) * 0.25f,
+                                       static_cast<float>(cell.z) * 0.25f));
+        EXPECT_EQ(main->isEntityOnScreen(playerOf(0), unit->getHandle()), c.shown);
+    }
 }
 
 TEST_F(GameMainHandlerTest, lootOpensOnlyForTheViewersFirstSelectedUnit) {

@@ -10,6 +10,7 @@
 
 #include "campaign/Campaign.h"
 #include "common/CommandLine.h"
+#include "common/Options.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WText.h"
 #include "engine/window/KeyState.h"
@@ -432,15 +433,24 @@ TEST_F(GameMainKeysTest, inventoryTwiceWhileDrivingOpensAndClosesTheVehiclesLoot
 
 namespace {
 
-TEST_F(GameMainKeysTest, printDatePostsTheGameClocksDateAsAPlainMessage) {
+TEST_F(GameMainKeysTest, printDateShowsTheGameClocksDateInTheBarsMessages) {
     world->gameClock = 0;
-    const std::size_t before = world->postedMessages().size();
+    const auto lastBarLine = [this] {
+        const auto& lines = main->gameBar->messageList()->markup().lines();
+        return lines.empty() ? std::string() : std::string(lines.back().text.c_str());
+    };
+    ASSERT_EQ(lastBarLine().find("2197"), std::string::npos);
     main->runKeyAction(String("printDate"));
-    ASSERT_EQ(world->postedMessages().size(), before + 1);
-    EXPECT_EQ(world->postedMessages().back().level, 0);
-    const std::string text = world->postedMessages().back().text.c_str();
+    const std::string text = lastBarLine();
     EXPECT_NE(text.find("2197"), std::string::npos) << text;
     EXPECT_NE(text.find("06:29"), std::string::npos) << "the clock's epoch: " << text;
+
+    // Importance 0: shown even with the message flow at its lowest.
+    Options::instance().messageFlow = 0;
+    world->gameClock += 86400000;
+    main->runKeyAction(String("printDate"));
+    EXPECT_NE(lastBarLine(), text) << "the next day's date";
+    Options::instance().messageFlow = Options().messageFlow;
 }
 
 }  // namespace
@@ -479,6 +489,21 @@ TEST_F(GameMainKeysTest, controlFTogglesTheFramesBoxBeforeAnyBinding) {
     press(kLetterFKey, keymod::kControl);
     EXPECT_TRUE(main->framesBox->isVisible());
     EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView) << "the binding never runs";
+
+    // At the bottom of the window, clear of the bar's menu button, also after a resize.
+    for (const Point& size : {Point(800, 600), Point(1024, 768)}) {
+        SCOPED_TRACE(size.x);
+        main->onParentResized(size);
+        const Point box = main->framesBox->screenOrigin();
+        const Point menu = main->gameBar->menuButton->screenOrigin();
+        const Rect boxRect(box.x, box.y, box.x + main->framesBox->width(), box.y + main->framesBox->height());
+        const Rect menuRect(menu.x, menu.y, menu.x + main->gameBar->menuButton->width(),
+                            menu.y + main->gameBar->menuButton->height());
+        EXPECT_EQ(boxRect.bottom, size.y);
+        EXPECT_TRUE(boxRect.right <= menuRect.left || boxRect.left >= menuRect.right ||
+                    boxRect.bottom <= menuRect.top || boxRect.top >= menuRect.bottom)
+            << "the box covers the menu button";
+    }
 }
 
 TEST_F(GameMainKeysTest, theChatKeysPlaceABarOverTheGameBarOnlyInMultiplayer) {

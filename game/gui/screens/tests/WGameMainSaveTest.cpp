@@ -131,6 +131,35 @@ TEST_F(GameMainSaveTest, aQuickLoadWithoutTheFileSaysSoAndKeepsTheGame) {
     Language::gameTexts.clear();
 }
 
+TEST_F(GameMainSaveTest, aSaveDuringATradeIsRefusedWithTheReason) {
+    Language::interfaceTexts.insert(String("save_duringTrade"), String("Finish the trade first"));
+    unit->actor = true;
+    select(true);
+    main->openWindow(InGameWindow::kBarter);
+    ASSERT_NE(main->barterTable, nullptr);
+    struct Case {
+        const char* what;
+        std::uint8_t key;
+        std::uint16_t modifiers;
+    } const cases[] = {{"Ctrl+S", kLetterS, kControl}, {"F6", 134, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        controls::stopTimer(main->quickSaveCooldown);
+        testsupport::WarningCapture warnings;
+        KeyPressEvent press(0, 0, c.key, c.modifiers);
+        manager.evtKeyPress(&press);
+        flush();
+        EXPECT_TRUE(warnings.contains("Finish the trade first"));
+        EXPECT_EQ(openScreen(), nullptr);
+        EXPECT_FALSE(drive.exists("quicksave.sav"));
+        // The player reads the box and sends it away with Return.
+        KeyPressEvent ok(0, 0, 10, 0);
+        manager.evtKeyPress(&ok);
+        flush();
+        manager.flushDeletes();
+    }
+}
+
 TEST_F(GameMainSaveTest, toughGuyModeRefusesTheQuickSaveOutsideABunkerWithItsMessage) {
     Language::interfaceTexts.insert(String("toughguyError"), String("Not in tough-guy mode"));
     Campaign campaign;

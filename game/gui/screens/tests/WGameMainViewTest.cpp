@@ -3,6 +3,7 @@
 // leaves a fresh World.
 #include <gtest/gtest.h>
 
+#include "engine/gui/ControlSupport.h"
 #include "engine/window/KeyEvent.h"
 #include "engine/window/KeyState.h"
 #include "game/entity/EntityLookup.h"
@@ -52,9 +53,36 @@ TEST_F(GameMainViewTest, aHeldArrowKeyScrollsTheViewAndNothingElseMovesIt) {
     flush();
     main->tick();
     EXPECT_EQ(main->worldView->viewCentre().x, stopped) << "released, it stops";
+}
 
-    main->onKeyPress(132, 0, keymod::kControl);
-    ASSERT_NE(dynamic_cast<WEntityList*>(main->worldView->lastChild()), nullptr) << "Ctrl+F4";
+TEST_F(GameMainViewTest, controlF4ListsTheMapsEntitiesOnTheScreenAndEscapeClosesTheListAlone) {
+    KeyPressEvent open(0, 0, 132, keymod::kControl);
+    manager.evtKeyPress(&open);
+    flush();
+    auto* list = dynamic_cast<WEntityList*>(main->lastChild());
+    ASSERT_NE(list, nullptr) << "Ctrl+F4 opens the list over the game";
+    // Its title, close box and filters on the screen, not above it.
+    const Point origin = list->screenOrigin();
+    EXPECT_GE(origin.y, 0);
+    EXPECT_GE(origin.x, 0);
+    EXPECT_LE(origin.x + list->width(), 800);
+    EXPECT_LE(origin.y + list->height(), 600);
+    // The entities on the map, the squad's unit among them.
+    bool listsUnit = false;
+    for (std::int32_t i = 0; WListItem* item = list->listBox()->itemAt(i); ++i) {
+        auto* row = dynamic_cast<WEntityItem*>(item);
+        listsUnit = listsUnit || (row != nullptr && row->entity() == unit->getHandle());
+    }
+    EXPECT_TRUE(listsUnit);
+
+    // Escape closes the list; the quit question stays away.
+    KeyPressEvent escape(0, 0, controls::kEscapeKey, 0);
+    manager.evtKeyPress(&escape);
+    flush();
+    manager.flushDeletes();
+    EXPECT_EQ(dynamic_cast<WEntityList*>(main->lastChild()), nullptr);
+    EXPECT_EQ(questions, 0);
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView);
 }
 
 TEST_F(GameMainViewTest, controlF2AndF3OpenTheLiveViewsAsChildrenWithoutControlNothing) {

@@ -6,6 +6,7 @@
 
 #include "common/Language.h"
 #include "engine/gui/MarkupLayout.h"
+#include "engine/image/Image32.h"
 #include "engine/map/tests/MapTestScene.h"
 #include "engine/style/Style.h"
 #include "engine/window/KeyState.h"
@@ -180,6 +181,27 @@ TEST_F(WorldHoverTest, theChanceLabelOfOneUnitShowsThePercentOrWhyTheAttackCanno
         EXPECT_EQ(view->chanceLabel->markupSource(), String(c.text));
         EXPECT_EQ(view->chanceLabel->colour(), c.colour);
         EXPECT_EQ(view->hoverAttack, 1);
+    }
+}
+
+TEST_F(WorldHoverTest, theChanceLabelLiesClearOfTheAttackCursorsBadge) {
+    // The starter attack cursor: a 20-pixel arrow whose badge fills its lower right corner.
+    gamemaintest::ScopedGameCursors cursors;
+    gameCursors.attack = makeRef<Cursor>(Ref<Image>(makeRef<Image32>(Point(20, 20))), Point(0, 0));
+    makeEnemiesHostile();
+    makeShooter();
+    chanceAnswer.chance = 42;
+    drawn({enemy});
+    for (const Point& at : {Point(300, 200), Point(120, 90)}) {
+        SCOPED_TRACE(at.x);
+        move(at);
+        view->tick();
+        ASSERT_TRUE(view->chanceLabel->isVisible());
+        const Rect label = view->chanceLabel->rect();
+        const Rect cursor(at.x, at.y, at.x + 20, at.y + 20);
+        EXPECT_TRUE(label.top >= cursor.bottom || label.left >= cursor.right || label.bottom <= cursor.top ||
+                    label.right <= cursor.left)
+            << "label " << label.left << "," << label.top;
     }
 }
 

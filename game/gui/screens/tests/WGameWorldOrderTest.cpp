@@ -14,6 +14,7 @@
 #include "engine/gui/ControlSupport.h"
 #include "engine/map/tests/MapTestScene.h"
 #include "engine/window/KeyState.h"
+#include "game/core/WeaponMode.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/actor/Actor.h"
 #include "game/gui/WKavdex.h"
@@ -51,6 +52,7 @@ public:
     bool canActInTurn() override { return true; }
     bool isDriver(EntityHandle who) override { return who == driver; }
     String getClickSpeech() override { return clickSpeech; }
+    WeaponMode& getCurrentWeaponMode() override { return mode; }
     HitChance canAttackEntity(EntityHandle, std::int32_t) override {
         HitChance possible;
         possible.failures = 0;
@@ -72,6 +74,7 @@ public:
     bool sneaking = false;
     bool roomBeside = true;
     String clickSpeech;
+    WeaponMode mode;
 };
 
 class WorldOrderTest : public GameMainTest {
@@ -137,6 +140,30 @@ protected:
 constexpr std::uint32_t kRun = WGameWorld::kRunBit;
 constexpr std::uint32_t kCtrl = WGameWorld::kControlBit;
 constexpr std::uint32_t kAlt = WGameWorld::kAltBit;
+
+TEST_F(WorldOrderTest, aPointIsAttackedByTheModeInUseNotByTheKindOfItem) {
+    std::unique_ptr<MapObjectCore> wall(maptest::newTile(0, {0, 0, 0}, {8, 4, 16}));
+    struct Case {
+        const char* itemType;
+        const char* rangeClass;
+        bool attacks;
+    } const cases[] = {
+        {"Melee", "Thrown", true},      // a knife thrown
+        {"Rifle", "Hand2Hand", false},  // a rifle's butt
+        {"Rifle", "Melee", false},      // a bayonet
+        {"Hand2Hand", "Short", true},   // a gauntlet's dart
+        {"Pistol", "Short", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.itemType) + " in " + c.rangeClass);
+        clearQueue();
+        OrderUnit* held = heldBy(first);
+        held->itemType = String(c.itemType);
+        held->mode.rangeClass = String(c.rangeClass);
+        view->orderAttackPoint(*wall, 0);
+        EXPECT_EQ(queued().size(), c.attacks ? 1u : 0u);
+    }
+}
 
 TEST_F(WorldOrderTest, everyOrderFillsItsCommandFields) {
     OrderUnit* car = makeUnit(Vector3(20.0f, 0.0f, 20.0f), 0);

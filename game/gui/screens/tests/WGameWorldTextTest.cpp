@@ -105,6 +105,28 @@ TEST_F(WorldTextTest, aStackAtTheTopEdgeStartsAtTheTopOfTheView) {
     EXPECT_EQ(unitStack().lines.front()->rect().top, 0);
 }
 
+TEST_F(WorldTextTest, aSpeakerNearASideEdgeIsReadWhole) {
+    struct Case {
+        const char* where;
+        std::int32_t x;
+    } const cases[] = {{"left edge", 5}, {"right edge", view->width() - 5}, {"middle", view->width() / 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        const Integer3 cell = view->screenToWorld(Point(c.x, view->height() / 2));
+        unit->setWorldPosition(Vector3(static_cast<float>(cell.x) * 0.25f, static_cast<float>(cell.y) * 0.25f,
+                                       static_cast<float>(cell.z) * 0.25f));
+        view->showEntityChat(nullptr, unit->ownHandle, String("IS THAT ALL YOU'VE GOT?"));
+        view->layoutPopupStack(unitStack());
+        ASSERT_GE(unitStack().count, 1);
+        const Rect line = unitStack().lines.back()->rect();
+        EXPECT_GE(line.left, 0);
+        EXPECT_LE(line.right, view->width());
+        if (c.x == view->width() / 2) {
+            EXPECT_LE(std::abs((line.left + line.right) / 2 - c.x), 4) << "centred";
+        }
+    }
+}
+
 TEST_F(WorldTextTest, screenMessagesRunDownTheViewAndRestartAtTheTopOverTheOldLine) {
     view->showScreenMessage(String("first line"), String("first line"));
     ASSERT_EQ(view->screenLines.size(), 1u);

@@ -159,6 +159,31 @@ TEST_F(MinimapTest, markersShowWhatTheViewerKnowsInTheirRelationColour) {
     }
 }
 
+TEST_F(MinimapTest, aWatcherWithoutASquadSeesEveryCharacterAsTheViewDoes) {
+    // The watched skirmish: the local human commands no one while two sides fight.
+    worldtest::makePlayers(*world, 4, {3});
+    for (int p = 1; p < 4; ++p) world->players[static_cast<std::size_t>(p)].info.team = p;
+    world->setRelation(-1, 3, 1);
+    world->setRelation(1, 3, 2);
+    Player* watcher = &world->players[3];
+    ASSERT_TRUE(watcher->squad.empty());
+    struct Case {
+        const char* name;
+        int player;
+        MinimapRgb expected;
+    } const cases[] = {{"a fighter of one side, hidden", 1, {255, 0, 0}}, {"one of the other", 2, {0, 255, 0}}};
+    for (const Case& c : cases) {
+        worldtest::TestUnit* fighter = unitAt(c.player, Vector3(100.0f, 8.0f, 100.0f));
+        fighter->hiddenNow = true;
+        auto renderer = rendererAt(Integer3(400, 32, 400));
+        renderer->draw(world->map, watcher);
+        const Integer3 boxMiddle((fighter->position.x + fighter->farCorner.x) / 2, 0,
+                                 (fighter->position.z + fighter->farCorner.z) / 2);
+        EXPECT_THAT(pixel(*renderer, renderer->toMinimapPoint(boxMiddle)), IsMinimapColour(c.expected)) << c.name;
+        fighter->alive = false;
+    }
+}
+
 TEST_F(MinimapTest, beyondTheFrameBoxButInsideTheRadiusTakesTheOutsideMarkerAndAnEmptyVehicleIsGrey) {
     Player* viewer = &world->players[1];
     // Far above the height band, inside the query's radius.
