@@ -262,6 +262,9 @@ public:
     static bool isStoredMissionPath(const String& path);
     /// What a reference file may name as its campaign: a relative ".cam" path.
     static bool isStoredCampaignPath(const String& path);
+    /// The first path the reader would refuse, named by its field ("core
+    /// mission 'Outpost': ../x.mis"); empty when every path may be stored.
+    String refusedPath(bool reference) const;
 
     // ---- Saved games ----------------------------------------------------------------------
     /// The largest working file a saved game carries.

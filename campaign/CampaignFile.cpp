@@ -8,6 +8,7 @@
 
 #include "campaign/Campaign.h"
 #include "campaign/CampaignInternal.h"
+#include "common/SafeDataPath.h"
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/BmpFormat.h"
@@ -79,34 +80,6 @@ String bytesOfFile(File* file) {
 }
 
 Ref<File> fileOfBytes(const String& bytes) { return makeRef<StringFile>(bytes); }
-
-std::string plainPath(const String& path) {
-    std::string text(path.c_str(), path.length());
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return text;
-}
-
-bool hasClimbingPart(const std::string& path) {
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t end = std::min(path.find('/', start), path.size());
-        if (path.compare(start, end - start, "..") == 0) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-bool endsWithNoCase(const std::string& text, const char* ending) {
-    const std::size_t n = std::char_traits<char>::length(ending);
-    if (text.size() <= n) return false;
-    return String(text.substr(text.size() - n).c_str()).compareNoCase(String(ending)) == 0;
-}
-
-/// Relative, below its root, and no drive.
-bool isPlainRelativePath(const std::string& path) {
-    return !path.empty() && path.front() != '/' && path.find(':') == std::string::npos &&
-           path.find('\0') == std::string::npos && !hasClimbingPart(path);
-}
 
 /// The grid part of a file, read aside so that a failure leaves the campaign's grid alone.
 struct CampaignGridSection {
@@ -242,22 +215,20 @@ bool RandomForce::write(BOStream& out) const {
 // ---- Paths named by a file -------------------------------------------------------------
 
 bool Campaign::isStoredMissionPath(const String& path) {
-    const std::string text = plainPath(path);
-    if (text.empty()) return true;
+    if (path.empty()) return true;
+    std::string text(path.c_str(), path.length());
+    std::replace(text.begin(), text.end(), '\\', '/');
     const std::string temporary(kTemporaryFolderPrefix);
     if (text.size() > temporary.size() &&
         String(text.substr(0, temporary.size()).c_str()).compareNoCase(String(kTemporaryFolderPrefix)) == 0) {
         const std::string name = text.substr(temporary.size());
-        return name.find('/') == std::string::npos && name.find(':') == std::string::npos && name != "." &&
-               name != "..";
+        return name.find('/') == std::string::npos && name.find(':') == std::string::npos &&
+               name.find('\0') == std::string::npos && name != "." && name != "..";
     }
-    return isPlainRelativePath(text) && (endsWithNoCase(text, ".mis") || endsWithNoCase(text, ".sav"));
+    return isSafeDataFile(path, {".mis", ".sav"});
 }
 
-bool Campaign::isStoredCampaignPath(const String& path) {
-    const std::string text = plainPath(path);
-    return isPlainRelativePath(text) && endsWithNoCase(text, ".cam");
-}
+bool Campaign::isStoredCampaignPath(const String& path) { return isSafeDataFile(path, {".cam"}); }
 
 // ---- Reading -------------------------------------------------------------------------------
 
@@ -569,11 +540,38 @@ bool Campaign::gridIsRegular() const {
                        [&](const std::vector<CampaignTile>& column) { return column.size() == grid.front().size(); });
 }
 
+String Campaign::refusedPath(bool reference) const {
+    const auto named = [](const char* field, const String& name, const String& path) {
+        String text(field);
+        if (!name.empty()) text += String(" '") + name + String("'");
+        return text + String(": ") + path;
+    };
+    // A campaign never read from a file (a test's, a new one) has no path to check.
+    if (reference && !campaignFilePath.empty() && !isStoredCampaignPath(campaignFilePath))
+        return named("campaign file", String(), campaignFilePath);
+    if (!isStoredMissionPath(currentMissionFile)) return named("current mission", String(), currentMissionFile);
+    for (const CoreMission& mission : coreMissions)
+        if (!isStoredMissionPath(mission.missionFile)) return named("core mission", mission.name, mission.missionFile);
+    for (const SpecialMission& mission : specialMissions)
+        if (!isStoredMissionPath(mission.missionFile))
+            return named("special mission", mission.name, mission.missionFile);
+    for (const String& landscape : landscapes)
+        if (!isStoredMissionPath(landscape)) return named("landscape", String(), landscape);
+    return String();
+}
+
 bool Campaign::save(const String& path, Status* status, bool reference) {
     // Refused before the file is opened: a save released without a failed
     // write would replace the old file with a part of the new one.
     if (!gridIsRegular()) {
         reportWarning(kCampaignFileSource, 29, "Failed Campaign Write");
+        return false;
+    }
+    // Nor is a file written that its reader would refuse.
+    const String refused = refusedPath(reference);
+    if (!refused.empty()) {
+        reportWarning(kCampaignFileSource, 29, "Failed Campaign Write: %s is not a path inside the data folders",
+                      refused.c_str());
         return false;
     }
     // Mode 2 writes beside the old file and replaces it only when released whole.

@@ -52,6 +52,15 @@ std::int32_t coreStateOf(const String& field) {
 
 bool flagOf(const String& field) { return field != "false"; }
 
+/// A mission path the campaign's reader accepts; otherwise a warning naming
+/// the entry and its path, and the entry is left out as a malformed one is.
+bool acceptedMissionPath(const char* list, const String& entryName, const String& path) {
+    if (!path.empty() && Campaign::isStoredMissionPath(path)) return true;
+    reportWarning(kImportSource, 405, "%s '%s': the mission path '%s' is not a mission inside the data folders", list,
+                  entryName.c_str(), path.c_str());
+    return false;
+}
+
 /// The lines of a force block: the block's own tokens, so each line is a
 /// quoted text (the table's parser keeps no line breaks inside a block).
 std::vector<String> blockLines(const String& block) {
@@ -94,6 +103,7 @@ void Campaign::importCores(const String& path) {
             reportWarning(kImportSource, 410, "bad core mission format");
             continue;
         }
+        if (!acceptedMissionPath("core mission", fields[1], fields[0])) continue;
         CoreMission mission;
         mission.missionFile = fields[0];
         mission.name = fields[1];
@@ -123,6 +133,7 @@ void Campaign::importSpecials(const String& path) {
             reportWarning(kImportSource, 420, "bad special mission format");
             continue;
         }
+        if (!acceptedMissionPath("special mission", fields[1], fields[0])) continue;
         SpecialMission mission;
         mission.missionFile = fields[0];
         mission.name = fields[1];
@@ -175,6 +186,8 @@ void Campaign::importForces(const String& path) {
 void Campaign::importLandscapes(const String& path) {
     std::vector<String> entries;
     if (!loadTableEntries(path, "landscapes", true, entries)) return;
+    std::erase_if(entries,
+                  [](const String& landscape) { return !acceptedMissionPath("landscape", landscape, landscape); });
     landscapes = std::move(entries);
     fitTileWeights();
 }

@@ -119,9 +119,14 @@ std::int32_t qelMessageBox(WWindow* parent, const String& text, std::int32_t fla
 }
 
 void qelErrorBox(WWindow* window, const String& message) {
-    reportWarning(kReportSource, kErrorBoxLine, "%s", message.c_str());
+    const String text = Language::errorText(message);
+    // The log says what the player read; the key after it finds the table's line.
+    if (text == message)
+        reportWarning(kReportSource, kErrorBoxLine, "%s", message.c_str());
+    else
+        reportWarning(kReportSource, kErrorBoxLine, "%s (%s)", text.c_str(), message.c_str());
     // The error tables' text, or a message from a file or a peer: either must show as written.
-    const String shown = quoteMarkup(Language::errorText(message));
+    const String shown = quoteMarkup(text);
     const Point centre(window->width() / 2, window->height() / 2);
     auto* box = new WQELMessageBox(window->getRoot(), boxAround(centre), shown, qelbox::labelKeys(qelbox::kOk));
     box->execute();

@@ -11,6 +11,7 @@
 #include "common/Options.h"
 #include "editor/LevelEditor.h"
 #include "engine/display/Display.h"
+#include "engine/exception/Exception.h"
 #include "engine/gui/ApplicationLoop.h"
 #include "engine/gui/WWindow.h"
 #include "engine/gui/WWindowManager.h"
@@ -62,11 +63,18 @@ void registerGameWindow() {
 }
 
 /// Restores the saved campaign and runs it from where it was saved, its
-/// world map or its mission; an error text when the save cannot be read.
+/// world map or its mission; an error text when the save or its mission
+/// cannot be read.
 String playCampaignSave(const String& path) {
     if (theCampaign == nullptr || !theCampaign->loadGame(path, nullptr)) return String("campaign_failedload");
-    Client client;
-    client.playCampaign();
+    try {
+        Client client;
+        client.playCampaign();
+    } catch (const XRuntime& error) {
+        // Nothing of the failed campaign is left to go on with.
+        theCampaign->clear();
+        return error.getMessage();
+    }
     return String();
 }
 

@@ -72,7 +72,11 @@ bool WCampaignMain::saveCampaign(bool saveAs) {
         written = theCampaign->save(path, &progress, false);
     }
     if (!written) {
-        errorBox(campaignDialogParent(this), String("Failed write!"));
+        // A path the campaign could not be opened with again is named, so it can be mended.
+        const String refused = theCampaign->refusedPath(false);
+        String message("Failed write!");
+        if (!refused.empty()) message += String("\nNot a path inside the data folders: ") + refused;
+        errorBox(campaignDialogParent(this), message);
         return false;
     }
     fileNameText_->setText(path);

@@ -751,6 +751,8 @@ TEST(CampaignFilePathTest, filesMayNameOnlyRelativeMissionsAndTheTemporaryFolder
         {"campaigns/world.cam", false, true},
         {"campaigns/../world.cam", false, false},
         {"/c:/world.cam", false, false},
+        {"missions/.mis", false, false},
+        {"campaigns/.cam", false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Campaign::isStoredMissionPath(c.path), c.mission) << c.path;

@@ -8,6 +8,7 @@
 #include "common/WQELButton.h"
 #include "common/WQELMessageBox.h"
 #include "common/WQELText.h"
+#include "engine/gui/WWindowManager.h"
 #include "game/gui/options/WOptionsWindow.h"
 #include "game/gui/saveload/WSaveLoad.h"
 
@@ -45,6 +46,10 @@ WWorldMenu::~WWorldMenu() {
 WCampaignWindow* WWorldMenu::screen() const { return dynamic_cast<WCampaignWindow*>(parent()); }
 
 bool WWorldMenu::onKeyPress(std::uint8_t key, std::uint8_t, std::uint16_t) {
+    // A window run over the menu (the options) passes on keys it does not
+    // take: they must not close the menu beneath it.
+    const WWindowManager* manager = windowManager();
+    if (manager != nullptr && manager->topModal() != nullptr && manager->topModal() != this) return true;
     if (key == kMenuEscapeCode) tryClose(kClosed);
     return true;
 }

@@ -9,6 +9,7 @@
 #include "common/WQELMessageBox.h"
 #include "common/WQELText.h"
 #include "common/tests/WidgetFixture.h"
+#include "engine/dictionary/Dictionary.h"
 #include "engine/exception/Exception.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
@@ -151,6 +152,22 @@ TEST_F(QELBoxTest, theErrorBoxLogsTheMessageAndShowsItAsWritten) {
     qelErrorBox(window, String("no such <Cr>key"));
     EXPECT_TRUE(warnings.contains("common/wmisc_gui(889): warning: no such <Cr>key")) << warnings.count();
     EXPECT_EQ(shown, "<Jc>no such <<Cr>key") << "shown as written, not as markup";
+}
+
+TEST_F(QELBoxTest, theErrorBoxLogsTheTextOfAnErrorKeyAndTheKeyAfterIt) {
+    Language::localeFolder = "locale";
+    files.set("locale/errors/network.txt", "net_lostSession = \"Connection lost.\"\n");
+    const Dictionary::FileOpener previous = Dictionary::setFileOpener(files.opener());
+    testsupport::WarningCapture warnings;
+    std::string shown;
+    then([&] {
+        shown = messageOf(runningBox());
+        key(kEnter);
+    });
+    qelErrorBox(new WWindow(&manager, Rect(100, 100, 300, 200)), String("net_lostSession"));
+    Dictionary::setFileOpener(previous);
+    EXPECT_TRUE(warnings.contains("warning: Connection lost. (net_lostSession)")) << warnings.count();
+    EXPECT_EQ(shown, "<Jc>Connection lost.");
 }
 
 TEST_F(QELBoxTest, theInputBoxTakesKeysAtOnceAndAcceptsWithEnterOrOneClickOnOk) {

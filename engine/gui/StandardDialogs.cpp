@@ -68,7 +68,15 @@ void WMessageBox::onButton(ButtonPressEvent* event) {
     tryClose(found == buttons_.end() ? 0 : static_cast<std::int32_t>(found - buttons_.begin()) + 1);
 }
 
-bool WMessageBox::onKeyPress(std::uint8_t, std::uint8_t character, std::uint16_t) {
+bool WMessageBox::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t) {
+    constexpr std::uint8_t kEnter = 10;
+    constexpr std::uint8_t kKeypadEnter = 155;
+    // A box with one answer (an error's Ok) takes Return as that answer; a
+    // question is answered only by a button or its letter.
+    if ((key == kEnter || key == kKeypadEnter) && buttons_.size() == 1) {
+        tryClose(1);
+        return true;
+    }
     const auto c = static_cast<std::uint8_t>(std::toupper(character));
     for (std::size_t i = 0; i < hotKeys_.size(); ++i) {
         if (hotKeys_[i] != 0 && hotKeys_[i] == c) {

@@ -9,6 +9,7 @@
 #include "engine/display/DrawContext.h"
 #include "engine/font/Font.h"
 #include "engine/gui/ControlSupport.h"
+#include "engine/gui/WWindowManager.h"
 #include "engine/style/Style.h"
 #include "platform/window/Window.h"
 
@@ -361,7 +362,7 @@ void WEditBox::paste() {
 
 // ---- Input ------------------------------------------------------------------------
 
-bool WEditBox::onMousePress(const Point& point, std::uint8_t button, std::uint16_t) {
+bool WEditBox::onMousePress(const Point& point, std::uint8_t button, std::uint16_t modifiers) {
     const bool inside = contains(point);
     if (button == controls::kLeftButton && !hasWindowFlag(kCaptured)) {
         startEditing();
@@ -374,11 +375,22 @@ bool WEditBox::onMousePress(const Point& point, std::uint8_t button, std::uint16
     } else if (button == controls::kLeftButton) {
         commitAndNotify();
         stopEditing();
+        passPressOn(point, button, modifiers);
     } else if (button == kRightButton && hasState(kInFocusPath) && !inside) {
         revert();
         stopEditing();
+        passPressOn(point, button, modifiers);
     }
     return true;
+}
+
+void WEditBox::passPressOn(const Point& point, std::uint8_t button, std::uint16_t modifiers) {
+    // The press that ends the editing is meant for the window under it (the
+    // dialog's OK after typing): without the capture it goes there at once.
+    WWindowManager* manager = windowManager();
+    if (manager == nullptr || hasWindowFlag(kCaptured)) return;
+    const Point origin = screenOrigin();
+    manager->routeMousePress(Point(point.x + origin.x, point.y + origin.y), button, modifiers);
 }
 
 bool WEditBox::onMouseMove(const Point& point, std::uint16_t) {

@@ -107,6 +107,8 @@ protected:
 
 private:
     void commitAndNotify();
+    /// Hands a press outside the box, after editing ended, to the window under it.
+    void passPressOn(const Point& point, std::uint8_t button, std::uint16_t modifiers);
     void revert();
     bool insertChar(char c, std::int32_t position);
     void deleteCharAt(std::int32_t position);

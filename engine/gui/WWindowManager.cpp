@@ -434,6 +434,10 @@ void WWindowManager::evtMousePress(MousePressEvent* event) {
     mouseTarget(at)->mousePress(at, event->button, event->modifiers);
 }
 
+void WWindowManager::routeMousePress(Point screenPoint, std::uint8_t button, std::uint16_t modifiers) {
+    mouseTarget(screenPoint)->mousePress(screenPoint, button, modifiers);
+}
+
 void WWindowManager::evtMouseRelease(MouseReleaseEvent* event) {
     lastInputTime_ = frameTimeMs;
     setKeyDown(event->button, 0);

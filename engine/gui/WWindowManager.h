@@ -102,6 +102,10 @@ public:
     void invalidateSoftwareCursor();
     bool requestCursor(WWindow* requester, Cursor* cursor, bool hoverOnly) override;
 
+    /// A press at the screen point, to the capture window or the window under
+    /// it, as one from the display goes (not recorded: its own press was).
+    void routeMousePress(Point screenPoint, std::uint8_t button, std::uint16_t modifiers);
+
     // Input and display handlers, connected by openDisplay.
     void evtMousePress(MousePressEvent* event);
     void evtMouseRelease(MouseReleaseEvent* event);

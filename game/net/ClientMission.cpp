@@ -419,9 +419,4 @@ PlayerInfo* Client::findPlayerById(std::int32_t playerId) {
     return nullptr;
 }
 
-bool isSafeMissionPath(const String& path) {
-    if (!isSafeDataPath(path) || path.length() < 4) return false;
-    const std::string text(path.c_str(), path.length());
-    const String extension(text.substr(text.size() - 4).c_str());
-    return extension.compareNoCase(String(".mis")) == 0 || extension.compareNoCase(String(".sav")) == 0;
-}
+bool isSafeMissionPath(const String& path) { return isSafeDataFile(path, {".mis", ".sav"}); }

@@ -25,7 +25,8 @@ void Client::hostNetworkGame(const String& name, std::int32_t maxPlayers, const 
     hosted->hostSession(name, maxPlayers, password);
     localGame = false;
     attachNullNetwork();
-    joinSession(String(), nullptr);
+    // The loopback session carries the same password as the hosted one.
+    joinSession(password, nullptr);
     setServer(std::move(hosted));
     hostedTransport_ = transport;
     playerinfo::lobbyReady(ownPlayer) = 1;

@@ -72,6 +72,8 @@ WMultiRecruit::WMultiRecruit(WWindow* parent, Client& client)
     if (style() != nullptr) separator->setColor(style()->color_qelText);
     costText = new WQELText(this, Rect(427, 439, 574, 449), String(), 0);
     pointsText = new WQELText(this, Rect(640, 70, 740, 80), String(), 0);
+    // Above Done: why it cannot be pressed while the squad costs too much.
+    overPointsText = new WQELText(this, Rect(560, 540, 790, 552), String(), 0);
     new WQELMediumText(this, Rect(444, 505, 535, 539), squadScreenText("gameSetupChatTitle"), 1);
     chatEntry =
         new WQELEditBox(this, Rect(547, 515, 750, 530), String(), EventCallback(this, &WMultiRecruit::onChatEntered));
@@ -113,10 +115,22 @@ EntityHandle WMultiRecruit::memberAt(std::int32_t slot) {
 
 std::int32_t WMultiRecruit::maxMembers() { return std::clamp(client_.settings.maxSquadMembers, 1, kSlots); }
 
+std::int64_t WMultiRecruit::pointsLeft() {
+    std::int64_t left = client_.settings.gamePoints;
+    for (EntityHandle member : squad)
+        if (Entity* entity = liveEntity(member)) left -= squadcost::memberCost(*entity);
+    return left;
+}
+
+bool WMultiRecruit::affordable(EntityHandle candidate) {
+    Entity* entity = liveEntity(candidate);
+    return !pointsMode || (entity != nullptr && squadcost::memberCost(*entity) <= pointsLeft());
+}
+
 void WMultiRecruit::onCandidateSelected(EntityHandle candidate) {
     Entity* entity = liveEntity(candidate);
     const bool member = entity != nullptr && entity->getSquadPosition() >= 0;
-    hireButton->setEnabled(!member && memberCount() < maxMembers());
+    hireButton->setEnabled(!member && memberCount() < maxMembers() && affordable(candidate));
     dismissButton->setEnabled(member);
     showCandidate(candidate);
 }
@@ -140,8 +154,14 @@ void WMultiRecruit::hire(std::int32_t slot) {
         squad[static_cast<std::size_t>(position)] = EntityHandle();
         entity->setSquadPosition(-1);
     } else {
-        // The squad's limit holds whatever asks: the hire button is not the only way in.
+        // The squad's limit and the game's points hold whatever asks: the hire
+        // button is not the only way in.
         if (slot < 0 || slot >= maxMembers()) return;
+        if (pointsMode) {
+            Entity* replaced = liveEntity(squad[static_cast<std::size_t>(slot)]);
+            const std::int64_t freed = replaced != nullptr ? squadcost::memberCost(*replaced) : 0;
+            if (squadcost::memberCost(*entity) > pointsLeft() + freed) return;
+        }
         if (Entity* replaced = liveEntity(squad[static_cast<std::size_t>(slot)])) replaced->setSquadPosition(-1);
         squad[static_cast<std::size_t>(slot)] = chosen;
         entity->setSquadPosition(slot);
@@ -168,7 +188,8 @@ void WMultiRecruit::refreshSquad() {
         ++next;
     }
     for (; next < squad.size(); ++next) squad[next] = EntityHandle();
-    pointsText->setText(pointsLine(client_.settings.gamePoints));
+    // The points count down as members are taken.
+    pointsText->setText(pointsLine(pointsLeft()));
 
     updateButtons();
 
@@ -188,17 +209,21 @@ void WMultiRecruit::markRows() {
         if (entity == nullptr) continue;
         const bool taken = entity->getSquadPosition() >= 0;
         row->portrait->greyed = taken;
-        // Only marked: the points are the server's to enforce.
-        row->portrait->marked = !taken && pointsMode && squadcost::memberCost(*entity) > client_.settings.gamePoints;
+        // What the points left cannot pay for: the hire button stays closed on it.
+        row->portrait->marked = !taken && pointsMode && squadcost::memberCost(*entity) > pointsLeft();
     }
 }
 
 void WMultiRecruit::updateButtons() {
     Entity* selected = liveEntity(selectedCandidate());
     const bool member = selected != nullptr && selected->getSquadPosition() >= 0;
-    hireButton->setEnabled(!member && memberCount() < maxMembers());
+    hireButton->setEnabled(selected != nullptr && !member && memberCount() < maxMembers() &&
+                           affordable(selectedCandidate()));
     dismissButton->setEnabled(member);
-    doneButton->setEnabled(liveEntity(squad[0]) != nullptr);
+    // The server refuses a squad above the points: it is stopped here, with the reason.
+    const bool overPoints = pointsMode && pointsLeft() < 0;
+    doneButton->setEnabled(liveEntity(squad[0]) != nullptr && !overPoints);
+    overPointsText->setText(overPoints ? squadScreenText("squad_overPoints") : String());
 }
 
 void WMultiRecruit::onCustomCharsToggled(Event*) {
@@ -219,7 +244,7 @@ void WMultiRecruit::onCustomCharsToggled(Event*) {
 }
 
 void WMultiRecruit::finish() {
-    if (liveEntity(squad[0]) == nullptr) return;
+    if (liveEntity(squad[0]) == nullptr || (pointsMode && pointsLeft() < 0)) return;
     for (EntityHandle member : squad) {
         if (liveEntity(member) != nullptr) client_.addCharacterBlob(member);
     }
@@ -228,7 +253,8 @@ void WMultiRecruit::finish() {
 
 void WMultiRecruit::onExit(Event*) {
     const Prompts& asks = prompts();
-    const String question = Language::interfaceTexts.Find(String("menu_quit"));
+    // The game goes on with this player in it, watching: the question says so.
+    const String question = Language::interfaceTexts.Find(String("squad_leaveWatch"));
     const bool leave = asks.confirm ? asks.confirm(this, question)
                                     : qelMessageBox(this, question, qelbox::kYes | qelbox::kNo) == qelbox::kYes;
     if (leave) end(kLeft);

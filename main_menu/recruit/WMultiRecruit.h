@@ -73,6 +73,10 @@ public:
     static bool isTemplateCharacter(EntityHandle candidate);
     /// Whole seconds left, never below 0.
     std::int64_t secondsLeft() const;
+    /// The game's points less what the squad costs; below 0 when over.
+    std::int64_t pointsLeft();
+    /// Without points anybody; else a candidate the points left pay for.
+    bool affordable(EntityHandle candidate);
 
     std::array<EntityHandle, kSlots> squad;
     /// Every character offered, whichever set the list shows.
@@ -80,6 +84,8 @@ public:
     WQELText* timerText = nullptr;
     WQELText* costText = nullptr;
     WQELText* pointsText = nullptr;
+    /// Why Done is closed: the squad costs more than the game's points.
+    WQELText* overPointsText = nullptr;
     WQELButton* exitButton = nullptr;
     WQELCheckBox* customCharsBox = nullptr;
     std::int32_t savedTemplateTop = 0;

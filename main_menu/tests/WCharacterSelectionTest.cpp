@@ -476,12 +476,19 @@ TEST_F(CharacterSelectionTest, aCustomCampaignChosenInTheFileDialogShowsTheSelec
     std::ifstream starter(std::filesystem::path(QEL_STARTER_DATA) / "campaigns/qel.cam", std::ios::binary);
     data.write("campaigns/custom.cam",
                std::string(std::istreambuf_iterator<char>(starter), std::istreambuf_iterator<char>()));
+    // One more outside the data folders, on another drive.
+    const testsupport::TempDrive otherDrive('D');
+    std::ifstream starterAgain(std::filesystem::path(QEL_STARTER_DATA) / "campaigns/qel.cam", std::ios::binary);
+    otherDrive.write("mycamp.cam",
+                     std::string(std::istreambuf_iterator<char>(starterAgain), std::istreambuf_iterator<char>()));
     fileManager().setSearchPath(String((data.path().string() + ";" + QEL_STARTER_DATA).c_str()));
     struct Case {
         const char* chosen;
         bool loads;
+        const char* said;
     };
-    for (const Case& c : {Case{"broken.cam", false}, Case{"custom.cam", true}}) {
+    for (const Case& c : {Case{"broken.cam", false, "campaign_failedload"},
+                          Case{"/d:/mycamp.cam", false, "campaign_outsidedata"}, Case{"custom.cam", true, ""}}) {
         SCOPED_TRACE(c.chosen);
         auto* single = new WSingleMain(menus);
         std::string message;
@@ -511,7 +518,10 @@ TEST_F(CharacterSelectionTest, aCustomCampaignChosenInTheFileDialogShowsTheSelec
             EXPECT_EQ(selection()->candidates.size(), 2u);
         } else {
             EXPECT_EQ(menus->screen(), single);
-            EXPECT_NE(message.find("campaign_failedload"), std::string::npos) << message;
+            EXPECT_NE(message.find(c.said), std::string::npos) << message;
+            if (std::string(c.said) == "campaign_outsidedata") {
+                EXPECT_NE(message.find("mycamp.cam"), std::string::npos) << "the box names the file";
+            }
         }
     }
 }

@@ -3,6 +3,8 @@
 // every import does to the undo stack and the file name's "*".
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "engine/gui/WPullDown.h"
 #include "engine/image/ImageZAR.h"
 #include "engine/sprite/tests/SpriteFixtures.h"
+#include "tests/support/WarningCapture.h"
 
 namespace {
 
@@ -200,6 +203,43 @@ TEST_F(CampaignImportsTest, afterAnyImportUndoDoesNothingTheStarShowsAndASaveTak
         EXPECT_EQ(theCampaign->partyX, 20.0f) << "Cancel keeps the campaign";
     }
     EXPECT_TRUE(shownTitles.size() == imports.size()) << "only the questions were asked";
+}
+
+TEST_F(CampaignImportsTest, anImportedMissionPathOutsideTheDataIsLeftOutAndTheSavedCampaignOpensAgain) {
+    writeFile("tables/outside.txt",
+              "cores = {\n \"../outside/outpost.mis;Outpost;50;uncovered;false\"\n"
+              " \"campaigns/ferry.mis;Ferry;50;covered;false\"\n}\n"
+              "specials = {\n \"/c:/wreck.mis;Wreck;50;false;true\"\n}\n"
+              "landscapes = {\n \"../fields.mis\"\n \"campaigns/riverbank.mis\"\n}\n");
+    writeFile("campaigns/.cam", "");
+    testsupport::WarningCapture warnings;
+    editor->importTable(String("Import Data"), String("tables/outside.txt"));
+    ASSERT_EQ(theCampaign->coreMissions.size(), 1u);
+    EXPECT_EQ(text(theCampaign->coreMissions[0].missionFile), "campaigns/ferry.mis");
+    EXPECT_TRUE(theCampaign->specialMissions.empty());
+    EXPECT_EQ(theCampaign->landscapes, std::vector<String>{String("campaigns/riverbank.mis")});
+    for (const char* named : {"Outpost", "../outside/outpost.mis", "Wreck", "../fields.mis"})
+        EXPECT_TRUE(warnings.contains(named)) << named;
+
+    ASSERT_TRUE(editor->saveCampaign(false));
+    Campaign reopened;
+    EXPECT_TRUE(reopened.load(String("campaigns/.cam"), nullptr, false, true, false));
+    EXPECT_EQ(reopened.coreMissions.size(), 1u);
+}
+
+TEST_F(CampaignImportsTest, aCampaignNamingAPathOutsideTheDataIsNotSavedAndTheBoxNamesTheField) {
+    writeFile("campaigns/.cam", "old");
+    CoreMission outpost;
+    outpost.name = "Outpost";
+    outpost.missionFile = "../outside/outpost.mis";
+    theCampaign->coreMissions = {outpost};
+    then([this] { closeTop(DialogResult::kOk); });
+    EXPECT_FALSE(editor->saveCampaign(false));
+    ASSERT_EQ(shownMessages.size(), 1u);
+    EXPECT_NE(shownMessages[0].find("core mission 'Outpost': ../outside/outpost.mis"), std::string::npos)
+        << shownMessages[0];
+    std::ifstream old(dataFolder() / "campaigns" / ".cam", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old") << "the old file stays";
 }
 
 TEST_F(CampaignImportsTest, aFailedRecruitOrQuarterMasterImportSaysSo) {

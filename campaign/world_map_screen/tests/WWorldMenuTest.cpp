@@ -100,6 +100,35 @@ TEST_F(WorldMenuTest, loadAsksThenTakesTheChosenSaveAndLeavesTheScreenWithSixtee
     frontEndState().pendingLoadPath = String();
 }
 
+TEST_F(WorldMenuTest, escapeInTheOptionsOpenedFromTheMenuLeavesTheMenuOpenBeneath) {
+    WCampaignWindow& shown = openScreen();
+    bool menuStayed = false;
+    bool optionsOpened = false;
+    bool menuOpened = false;
+    then([&] {
+        menuOpened = menu() != nullptr;
+        // The fixture draws no button pictures to click on: the button's action.
+        if (menuOpened) menu()->onOptions(nullptr);
+    });
+    then([&] { key(kEscape); });
+    then([&] {
+        WWorldMenu* open = menu();
+        menuStayed = open != nullptr && !open->hasState(WWindow::kDeletePending);
+        auto* options = frontChild<WOptionsWindow>(screen);
+        optionsOpened = options != nullptr;
+        if (options != nullptr) options->close(16);
+    });
+    then([&] { key(kEscape); });
+    key(kEscape);
+    manager.flushDeletes();
+    EXPECT_TRUE(menuOpened);
+    EXPECT_TRUE(optionsOpened);
+    EXPECT_TRUE(menuStayed) << "Escape in the options closed the menu beneath";
+    EXPECT_EQ(menu(), nullptr) << "Escape closes the menu once the options are gone";
+    EXPECT_EQ(frontChild<WOptionsWindow>(screen), nullptr);
+    (void)shown;
+}
+
 TEST_F(WorldMenuTest, exitAnsweredNoThenDoneLetsTheEncounterResolveAfterItsRemainingTicks) {
     WCampaignWindow& shown = openScreen();
     shown.worldView()->setDestination(400.0f, 100.0f);

@@ -96,6 +96,22 @@ TEST_F(StandardDialogsTest, otherKeysNeitherCloseTheBoxNorReachTheWindowsBelow) 
     for (const Case& k : keys) EXPECT_TRUE(labelled->onKeyPress(k.code, k.character, 0));
 }
 
+TEST_F(StandardDialogsTest, returnAnswersABoxWithOneButtonOnlyAndNeverAQuestion) {
+    for (const std::uint8_t enter : {dialogtest::kEnter, std::uint8_t{155}}) {
+        then([&] { key(enter); });
+        errorBox(manager.root(), "Failed read!");
+        EXPECT_EQ(manager.topModal(), nullptr) << "Return closed the error box";
+    }
+    auto* question =
+        new WMessageBox(manager.root(), Rect(0, 0, 300, 100), "Question", "Save?", {String("Yes"), String("No")});
+    then([&] {
+        key(dialogtest::kEnter);
+        EXPECT_EQ(manager.topModal(), question) << "a question stays";
+        question->close(7);
+    });
+    EXPECT_EQ(question->execute(), 7);
+}
+
 TEST_F(StandardDialogsTest, twelveButtonsRunPastTheRightEdgeWithoutGaps) {
     std::vector<Rect> rects;
     then([&] {

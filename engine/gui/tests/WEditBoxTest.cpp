@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/display/DrawContext.h"
+#include "engine/gui/WButton.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/tests/ControlFixture.h"
 #include "engine/gui/tests/FakeFont.h"
@@ -106,6 +107,30 @@ TEST_F(EditBoxTest, enterTabAndAClickOutsideCommitWithTheirKeys) {
         EXPECT_STREQ(box->savedText().c_str(), "new");
         delete box;
     }
+}
+
+TEST_F(EditBoxTest, theClickThatEndsTypingReachesTheButtonOrBoxUnderIt) {
+    WEditBox* box = make("old");
+    controltest::Receiver pressed;
+    auto* ok = new WButton(&manager, Rect(150, 10, 200, 30), pressed.callback(), String("OK"));
+    auto* other = new WEditBox(&manager, Rect(10, 50, 110, 70), String("second"), EventCallback());
+    other->setFont(&font);
+
+    click(Point(40, 20));
+    type("new");
+    click(Point(170, 20));
+    flush();
+    EXPECT_FALSE(box->isEditing());
+    EXPECT_STREQ(box->savedText().c_str(), "new");
+    EXPECT_EQ(pressed.of<ButtonPressEvent>().size(), 1u) << "one click presses OK";
+
+    click(Point(40, 20));
+    type("again");
+    click(Point(40, 60));
+    EXPECT_FALSE(box->isEditing());
+    EXPECT_TRUE(other->isEditing()) << "one click starts editing the other box";
+    EXPECT_EQ(manager.captureWindow(), other);
+    delete ok;
 }
 
 TEST_F(EditBoxTest, escapeAndARightClickOutsideRestoreTheTextEditingStartedWith) {

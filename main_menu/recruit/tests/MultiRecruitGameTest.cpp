@@ -251,9 +251,9 @@ TEST_F(MultiRecruitGameTest, eachPlayerPicksASquadOnTheScreenAndAllThreePlayTheM
     for (GameMachine* machine : machines()) EXPECT_FALSE(machine->client.outOfSyncReported);
 }
 
-TEST_F(MultiRecruitGameTest, aSquadAboveThePointsEntersOnNoMachineAndTheStatesStillAgree) {
+TEST_F(MultiRecruitGameTest, aPickAboveThePointsIsRefusedByTheScreenAndTheStatesStillAgree) {
     GameSettings settings;
-    // Two of the cheapest ready-made characters fit; the screen lets a player take three anyway.
+    // Two of the cheapest ready-made characters fit; the screen takes no third.
     settings.gamePoints = 50;
     openGame(settings);
     host->picks = {0, 1};
@@ -261,7 +261,7 @@ TEST_F(MultiRecruitGameTest, aSquadAboveThePointsEntersOnNoMachineAndTheStatesSt
     guests[1]->picks = {2};
     playToTheEnd();
     ASSERT_EQ(reached, kLastTick);
-    EXPECT_EQ(squads, (std::vector<std::vector<std::int32_t>>(3, std::vector<std::int32_t>{2, 0, 1})));
+    EXPECT_EQ(squads, (std::vector<std::vector<std::int32_t>>(3, std::vector<std::int32_t>{2, 2, 1})));
     ASSERT_EQ(checksums.size(), 3u);
     EXPECT_EQ(checksums[1], checksums[0]);
     EXPECT_EQ(checksums[2], checksums[0]);

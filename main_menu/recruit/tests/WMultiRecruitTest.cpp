@@ -40,7 +40,7 @@ protected:
         registerEntityClasses();
         manager.setSize(Point(800, 600));
         Language::interfaceTexts.insert(String("name_points"), String("pts"));
-        Language::interfaceTexts.insert(String("menu_quit"), String("Leave?"));
+        Language::interfaceTexts.insert(String("squad_leaveWatch"), String("Leave? You will watch."));
         client.clock = [this] { return now; };
         client.settings.squadSelectTime = 90;
         client.settings.maxSquadMembers = 6;
@@ -332,7 +332,7 @@ TEST_F(MultiRecruitTest, exitAsksFirstAndOnYesLeavesWithoutASquad) {
     hire(client.availableCharacters[0]);
     answerYes = false;
     screen->onExit();
-    EXPECT_EQ(asked, (std::vector<std::string>{"Leave?"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"Leave? You will watch."})) << "the question says the game is watched";
     ASSERT_NE(screen->parent(), nullptr) << "a no keeps the screen";
     EXPECT_EQ(screen->memberCount(), 1);
     answerYes = true;
@@ -353,35 +353,76 @@ TEST_F(MultiRecruitTest, pointsModeShowsTheCandidatesCostAndTheGamesPoints) {
     EXPECT_STREQ(screen->pointsText->text().c_str(), "250 pts");
 }
 
-TEST_F(MultiRecruitTest, rowsMarkMembersAsTakenAndCandidatesAboveThePointsAsUnaffordable) {
+TEST_F(MultiRecruitTest, thePointsCountDownAndRowsMarkWhatThePointsLeftCannotPay) {
     offerReadyMade(3);
     const EntityHandle member = client.availableCharacters[0];
-    Entity* entity = liveEntity(member);
-    const std::int64_t cost = squadcost::memberCost(*entity);
+    const std::int64_t cost = squadcost::memberCost(*liveEntity(member));
     ASSERT_GT(cost, 0);
     struct Case {
         std::int64_t gamePoints;
-        bool freeRowsMarked;
+        bool othersAffordable;
     };
-    for (const Case& c : {Case{cost, false}, Case{cost - 1, true}}) {
+    for (const Case& c : {Case{cost, false}, Case{1000000, true}}) {
         SCOPED_TRACE(c.gamePoints);
         client.settings.gamePoints = static_cast<std::int32_t>(c.gamePoints);
         open();
+        EXPECT_EQ(std::string(screen->pointsText->text().c_str()), std::to_string(c.gamePoints) + " pts");
         hire(member);
+        EXPECT_EQ(std::string(screen->pointsText->text().c_str()), std::to_string(c.gamePoints - cost) + " pts");
         for (EntityHandle each : client.availableCharacters) {
             const WPortrait* row = dynamic_cast<WRecruitItem*>(screen->list->itemAt(screen->rowOf(each)))->portrait;
             EXPECT_EQ(row->greyed, each == member);
-            EXPECT_EQ(row->marked, each != member && c.freeRowsMarked) << "a member is taken, never unaffordable";
+            EXPECT_EQ(row->marked, each != member && !c.othersAffordable) << "a member is taken, never unaffordable";
         }
+        choose(client.availableCharacters[1]);
+        EXPECT_EQ(screen->hireButton->isEnabled(), c.othersAffordable);
         screen->dismiss(0);
+        EXPECT_EQ(std::string(screen->pointsText->text().c_str()), std::to_string(c.gamePoints) + " pts");
         for (EntityHandle each : client.availableCharacters) {
             const WPortrait* row = dynamic_cast<WRecruitItem*>(screen->list->itemAt(screen->rowOf(each)))->portrait;
             EXPECT_FALSE(row->greyed) << "free again";
-            EXPECT_EQ(row->marked, c.freeRowsMarked);
+            EXPECT_EQ(row->marked, squadcost::memberCost(*liveEntity(each)) > c.gamePoints);
         }
         delete screen;
         screen = nullptr;
     }
+}
+
+TEST_F(MultiRecruitTest, aCandidateAboveThePointsLeftIsNotHiredByTheArrowOrARightClick) {
+    offerReadyMade(2);
+    const EntityHandle dear = client.availableCharacters[0];
+    client.settings.gamePoints = static_cast<std::int32_t>(squadcost::memberCost(*liveEntity(dear)) - 1);
+    open();
+    choose(dear);
+    EXPECT_FALSE(screen->hireButton->isEnabled());
+    screen->onHireButton(nullptr);
+    const Point origin = screen->list->itemAt(screen->rowOf(dear))->screenOrigin();
+    click(Point(origin.x + 5, origin.y + 5), 2);
+    flush();
+    EXPECT_EQ(screen->memberCount(), 0);
+    screen->hire(0);
+    EXPECT_EQ(screen->memberCount(), 0) << "nor by any other way in";
+}
+
+TEST_F(MultiRecruitTest, aSquadAboveThePointsClosesDoneAndSaysWhy) {
+    Language::interfaceTexts.insert(String("squad_overPoints"), String("Too dear"));
+    offerReadyMade(1);
+    const EntityHandle member = client.availableCharacters[0];
+    const std::int64_t cost = squadcost::memberCost(*liveEntity(member));
+    client.settings.gamePoints = static_cast<std::int32_t>(cost);
+    open();
+    hire(member);
+    EXPECT_TRUE(screen->doneButton->isEnabled());
+    EXPECT_STREQ(screen->overPointsText->text().c_str(), "");
+    // The host lowered the points meanwhile.
+    client.settings.gamePoints = static_cast<std::int32_t>(cost - 1);
+    screen->refreshSquad();
+    EXPECT_FALSE(screen->doneButton->isEnabled());
+    EXPECT_STREQ(screen->overPointsText->text().c_str(), "Too dear");
+    EXPECT_STREQ(screen->pointsText->text().c_str(), "-1 pts");
+    screen->finish();
+    EXPECT_TRUE(client.outgoingSetup.empty()) << "no squad above the points goes to the server";
+    EXPECT_EQ(screen->parent(), &manager);
 }
 
 class MultiRecruitChatTest : public MultiRecruitTest {

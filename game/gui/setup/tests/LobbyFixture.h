@@ -101,12 +101,12 @@ protected:
     }
 
     /// The host's game with the guest in it, both lobbies open.
-    void hostAndJoin() {
+    void hostAndJoin(const char* password = "") {
         hostClient.ownPlayer.setName(String("Host"));
-        hostClient.hostNetworkGame(String("Game"), 4, String());
+        hostClient.hostNetworkGame(String("Game"), 4, String(password));
         hostLobby = new WGameSetup(&manager, hostClient, hostClient.server, false);
         guestClient.ownPlayer.setName(String("Guest"));
-        guestClient.joinNetworkGame(String(), String());
+        guestClient.joinNetworkGame(String(), String(password));
         exchange();
         guestLobby = new WGameSetup(&manager, guestClient, nullptr, false);
         exchange();

@@ -103,6 +103,22 @@ TEST_F(GameSetupTest, aKickedGuestThatIgnoresKickedIsGoneAndTheHostsOwnRowKicksN
     EXPECT_EQ(hostLobby->playerList->items().size(), 1u);
 }
 
+TEST_F(GameSetupTest, aGameWithAPasswordIsHostedAndJoinedOnlyWithThatPassword) {
+    hostAndJoin("Secret");
+    EXPECT_EQ(hostClient.server->players.size(), 2u);
+    EXPECT_EQ(hostLobby->playerList->items().size(), 2u);
+    secondGuest.directPlayTransport = [this] { return Ref<Network>(testsupport::MemoryNetwork::create(hub)); };
+    std::string refused;
+    try {
+        secondGuest.joinNetworkGame(String(), String("wrong"));
+    } catch (const Exception& error) {
+        refused = error.getMessage().c_str();
+    }
+    EXPECT_EQ(refused, "net_incorrectPassword");
+    exchange();
+    EXPECT_EQ(hostClient.server->players.size(), 2u);
+}
+
 TEST_F(GameSetupTest, aGuestWhoseSessionIsLostLeavesTheLobby) {
     hostAndJoin();
     guestClient.errorBox = [](const Exception&) {};
