@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <utility>
 
 #include "common/MissionOutcome.h"
@@ -130,9 +129,10 @@ void TriggerManager::addDeathTriggerIfDead() {
 
 void TriggerManager::beforeFirstTick(bool resuming) {
     aborted = false;
-    // Only a text is chosen: the calendar clock may differ between machines.
+    // Only a text is chosen, from the game's own seed: every peer and every
+    // replay of the game shows the same one, and the World's generator stays put.
     Random pick;
-    pick.seed = static_cast<std::uint32_t>(std::time(nullptr));
+    pick.seed = theWorld != nullptr ? static_cast<std::uint32_t>(theWorld->baseSeed) : 0u;
     pick.next();
     const std::int32_t n = pick.next() % 4 + 1;
     char key[16];

@@ -175,6 +175,12 @@ public:
     virtual bool setSprite(const String& path);
     virtual void onSpawned();
     virtual void start();
+    /// Starts the entity as one read back from a saved game: its start keeps
+    /// the state the save stored instead of setting it up anew.
+    void startRestored();
+    /// Whether this entity is being read back from a saved game now. An
+    /// entity made later in a resumed game starts as in a game never saved.
+    bool isBeingRestored() const { return beingRestored_; }
     virtual void createChildren();
     virtual void releaseChildren();
     virtual void refreshDerivedState();
@@ -996,6 +1002,7 @@ private:
         String name;
     };
     VariantMemo variantMemo_;
+    bool beingRestored_ = false;
 
 public:
     // ---- State read on every tick --------------------------------------------

@@ -1296,6 +1296,11 @@ void EntityStream::transferEntity(FieldName name, EntityHandle& handle, bool for
             }
             return;
         }
+        case ValueWrite:
+            // The state checksum sees whom the entity names, not only what it owns.
+            output->writeUShort(handle.index);
+            output->writeUShort(handle.serial);
+            return;
         default:
             transferInline(name, handle);
             return;

@@ -357,7 +357,8 @@ std::int32_t Client::runGameWindow() {
 
 std::int32_t Client::runGameWindowOn(InGameWindow& window) {
     if (!localGame && theWorld != nullptr) {
-        worldLog("Loading Done... [Observer Mode]");
+        // Only a player who watches without a squad plays in observer mode.
+        worldLog("Loading Done...%s", ownPlayer.observer != 0 ? " [Observer Mode]" : "");
         window.openWindow(kPlayerListWindow);
     }
     if (theWorld != nullptr) theWorld->triggers.beforeFirstTick(saveGameMode);

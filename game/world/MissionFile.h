@@ -39,7 +39,8 @@ extern bool missionHasLightColours;
 String missionReadErrorText(const String& chunkName, const String& fileName, std::int32_t num);
 /// Throws XMissionRead with that text for the chunk of currentMissionPath.
 [[noreturn]] void throwMissionRead(const char* chunk, std::int32_t num = -1);
-/// Entity::start on the entity of the handle (the null entity when stale).
-void startEntity(EntityHandle handle);
+/// Entity::start on the entity of the handle (the null entity when stale);
+/// restored: as one read back from a saved game.
+void startEntity(EntityHandle handle, bool restored);
 /// Puts the process-wide state back to its start-up values (tests).
 void resetMissionFileStateForTests();

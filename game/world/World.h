@@ -700,7 +700,8 @@ private:
     void readLegacyPreamble(BIStream& in);
     bool buildWorldBody(String& body, Status* status, bool savedGame, Client* client);
     bool writeWorldContainer(File* file, const String& body, SaveHeader* saveHeader);
-    void startAllEntities();
+    /// Starts every entity; restored: they were read back from a saved game.
+    void startAllEntities(bool restored);
     /// The next game of a series: character records replayed and every
     /// player's squad placed again at a spawn point.
     void respawnRestoredPlayers();

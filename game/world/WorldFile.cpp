@@ -101,7 +101,14 @@ void throwMissionRead(const char* chunk, std::int32_t num) {
     throw XMissionRead(missionReadErrorText(String(chunk), currentMissionPath, num));
 }
 
-void startEntity(EntityHandle handle) { handle.resolve()->start(); }
+void startEntity(EntityHandle handle, bool restored) {
+    Entity* entity = handle.resolve();
+    if (restored) {
+        entity->startRestored();
+    } else {
+        entity->start();
+    }
+}
 
 namespace {
 std::int32_t worldStateReads = 0;
@@ -236,7 +243,7 @@ bool World::readWorldFile(File* file, bool full, Status* status, Client* client)
     }
     if (!full) return true;
     readCommonChunks(stream, header.version, false, saveGameMode, progress);
-    startAllEntities();
+    startAllEntities(saveGameMode);
     if (saveGameMode) finishContinuation();
     return true;
 }
@@ -278,7 +285,7 @@ bool World::readLegacyWorldFile(const StreamHeader& header, File* file, BIStream
     if (version >= 9 && version <= 24) readLegacyPreamble(stream);
     if (!full) return true;
     readCommonChunks(stream, version, true, savedGame, progress);
-    startAllEntities();
+    startAllEntities(savedGame);
     if (savedGame) finishContinuation();
     return true;
 }
@@ -294,7 +301,7 @@ void World::readLegacyPreamble(BIStream& in) {
     map.setPlayArea(Box3(box[0], box[1], box[2], box[3], box[4], box[5]));
 }
 
-void World::startAllEntities() {
+void World::startAllEntities(bool restored) {
     // Slot 0 and free slots hold the null entity, which is started as well.
     // The entities lie far apart in memory: the next ones are fetched while
     // this one starts.
@@ -310,7 +317,7 @@ void World::startAllEntities() {
             __builtin_prefetch(&ahead->trapLink);
             __builtin_prefetch(&ahead->tagName);
         }
-        startEntity(handleOfSlot(i));
+        startEntity(handleOfSlot(i), restored);
     }
 }
 

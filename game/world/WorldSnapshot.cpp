@@ -74,7 +74,7 @@ bool World::restoreSnapshot() {
             snapshotFile = Ref<StringFile>();
             return false;
         }
-        startAllEntities();
+        startAllEntities(true);
     }
     saveGameMode = false;
     respawnRestoredPlayers();

@@ -99,8 +99,11 @@ bool World::sayRandomLine(const SpeechNode& node, EntityHandle speaker) {
     Entity* entity = speaker.resolve();
     if (!canSpeak(entity)) return false;
     const std::vector<Candidate> lines = candidateLines(node, speechTexts);
+    // Machines with other text packs hold other lines, or none: the generator
+    // moves the same on all of them, and only the choice of the line uses the draw.
+    const auto pick = static_cast<std::size_t>(random.next());
     if (lines.empty()) return false;
-    const Candidate& said = lines[static_cast<std::size_t>(random.next()) % lines.size()];
+    const Candidate& said = lines[pick % lines.size()];
     worldEntityHooks().sayText(*entity, said.text, Color::white);
     const String& event = node.lineEvents[said.slot].empty() ? node.defaultEvent : node.lineEvents[said.slot];
     if (!event.empty()) worldTriggerHooks().fireSpeechEvent(triggers, event);
@@ -111,8 +114,9 @@ bool World::playSpeech(const SpeechNode& node, EntityHandle listener, EntityHand
     Entity* entity = speaker.resolve();
     if (!canSpeak(entity)) return false;
     const std::vector<Candidate> lines = candidateLines(node, speechTexts);
+    const auto pick = static_cast<std::size_t>(random.next());
     if (lines.empty()) return false;
-    const Candidate& said = lines[static_cast<std::size_t>(random.next()) % lines.size()];
+    const Candidate& said = lines[pick % lines.size()];
     if (handler != nullptr) handler->openDialogue(listener, speaker, said.text);
     soundManager().setPaused(true);
     const String& speechFile = mplayerHeader.speechFilePath;

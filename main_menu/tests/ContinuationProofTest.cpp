@@ -21,6 +21,7 @@
 #include "game/core/GameData.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/EntityStream.h"
 #include "game/net/Client.h"
@@ -64,7 +65,7 @@ public:
     }
     void start() override {
         Entity::start();
-        if (continuationFault == ContinuationFault::StartReschedulesOnLoad || !savedGameLoading()) {
+        if (continuationFault == ContinuationFault::StartReschedulesOnLoad || !isBeingRestored()) {
             nextGameThink = theWorld->gameClock + 350;
             nextEngineThink = theWorld->nextTickTime;
         }
@@ -132,27 +133,32 @@ std::vector<std::pair<std::string, std::string>> checksumParts(World& world) {
     return parts;
 }
 
-/// The first part two states differ in, with the byte it differs from; empty when none.
-std::string firstDifference(const std::vector<std::pair<std::string, std::string>>& a,
-                            const std::vector<std::pair<std::string, std::string>>& b) {
+/// Each part's name with a digest of its bytes: runs of thousands of ticks keep one set a tick.
+using ChecksumParts = std::vector<std::pair<std::string, std::uint64_t>>;
+
+ChecksumParts digestOf(const std::vector<std::pair<std::string, std::string>>& parts) {
+    ChecksumParts digests;
+    digests.reserve(parts.size());
+    for (const auto& [name, bytes] : parts) {
+        std::uint64_t hash = 1469598103934665603ull;
+        for (const char c : bytes) hash = (hash ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
+        digests.emplace_back(name, hash ^ (static_cast<std::uint64_t>(bytes.size()) << 40));
+    }
+    return digests;
+}
+
+/// The first parts two states differ in; empty when none.
+std::string firstDifference(const ChecksumParts& a, const ChecksumParts& b) {
     std::string found;
     int shown = 0;
     for (std::size_t i = 0; i < std::min(a.size(), b.size()) && shown < 3; ++i) {
         if (a[i] == b[i]) continue;
         ++shown;
-        if (a[i].first != b[i].first) {
-            found += a[i].first + " became " + b[i].first + ", ";
-            continue;
-        }
-        std::size_t at = 0;
-        while (at < a[i].second.size() && at < b[i].second.size() && a[i].second[at] == b[i].second[at]) ++at;
-        found += a[i].first + " from byte " + std::to_string(at) + ", ";
+        found += a[i].first == b[i].first ? a[i].first + ", " : a[i].first + " became " + b[i].first + ", ";
     }
     if (a.size() != b.size()) found += "the number of parts";
     return found;
 }
-
-using ChecksumParts = std::vector<std::pair<std::string, std::string>>;
 
 /// The checksum after each tick, by tick, and the saved game at the end.
 struct ContinuationTrail {
@@ -177,12 +183,25 @@ protected:
         buildEntityClassNameTable();
         gameData().load();
         continuationFault = ContinuationFault::None;
+        newcomerTick = -1;
     }
     ~ContinuationProofTest() override {
         continuationFault = ContinuationFault::None;
+        newcomerTick = -1;
         gameData().resetForTests();
         fileManager().resetForTests();
         Dictionary::setFileOpener(previousOpener_);
+    }
+
+    /// The tick at which both runs make a character from its template, in
+    /// the resumed one after a load: it starts as in a game never saved.
+    static inline std::int32_t newcomerTick = -1;
+
+    static void makeNewcomer() {
+        Entity* made = liveEntity(createEntityFromFile(String("entities/characters/Human.ent"), 2));
+        ASSERT_NE(made, nullptr);
+        made->setWorldPosition(Vector3(24.0f, 1.0f, 24.0f));
+        made->updateMapCells();
     }
 
     /// The whole of a file the game wrote.
@@ -203,15 +222,20 @@ protected:
         const RunWorld run;
         bool saved = false;
         bool firstFrame = true;
+        bool newcomerMade = false;
         const HeadlessMissionResult result =
             runHeadlessMission(path, to - from + 1, nullptr, nullptr, false, [&](Client& client) {
                 if (saved) return;
                 const std::int32_t tick = theWorld->tickCount;
+                if (tick == newcomerTick && !newcomerMade) {
+                    makeNewcomer();
+                    newcomerMade = true;
+                }
                 const std::uint32_t sum = theWorld->stateChecksum();
                 if (theWorld->stateChecksum() != sum && trail.error.empty())
                     trail.error = "two checksums in a row differ at tick " + std::to_string(tick);
                 // A load gives back the checksum the game had at its save.
-                ChecksumParts parts = checksumParts(*theWorld);
+                ChecksumParts parts = digestOf(checksumParts(*theWorld));
                 if (firstFrame && from > 0 && trail.checksums[tick] != sum && trail.error.empty())
                     trail.error = "the load at tick " + std::to_string(tick) +
                                   " changed the checksum: " + firstDifference(trail.parts[tick], parts);
@@ -329,6 +353,18 @@ TEST_F(ContinuationProofTest, theCatalogueSavedAndReloadedEveryKTicksGoesOnAsThe
 TEST_F(ContinuationProofTest, theCatalogueGoesOnExactlyThroughItsLaterTicks) {
     // Later ticks: the first trigger's wait is over, the timer mines have gone off.
     EXPECT_EQ(proof(cataloguegen::kMissionPath, 160, {40, 65}), "");
+}
+
+TEST_F(ContinuationProofTest, theCatalogueGoesOnExactlyPastItsCrewLeavingWithANewcomerAfterALoad) {
+    // A save after the truck puts out its crew (near tick 394), the fight and
+    // the spawners running on; a character made from its template after the
+    // last load starts as one in a game never saved.
+    newcomerTick = 517;
+    EXPECT_EQ(proof(cataloguegen::kMissionPath, 700, {250}), "");
+}
+
+TEST_F(ContinuationProofTest, theSkirmishGoesOnExactlyToItsEnd) {
+    EXPECT_EQ(proof("missions/skirmish.mis", 5040, {1777}), "");
 }
 
 TEST_F(ContinuationProofTest, theSkirmishSavedAndReloadedEveryKTicksGoesOnAsTheStraightRun) {

@@ -433,6 +433,22 @@ TEST_F(TriggerManagerTest, beforeFirstTickRunsOnlyItsOwnTriggersWhateverTheirCas
     world->multiplayer = 0;
 }
 
+TEST_F(TriggerManagerTest, theDeathTextFollowsTheGamesSeedNotTheCalendar) {
+    // Every peer and every replay of a game shares its seed, never its clock.
+    const struct {
+        std::int32_t seed;
+        const char* text;
+    } cases[] = {{0, "failure04"}, {2, "failure01"}, {4, "failure02"}, {7, "failure03"}};
+    for (const auto& c : cases) {
+        world->baseSeed = c.seed;
+        const std::uint32_t generator = world->getRandom().seed;
+        manager().beforeFirstTick();
+        EXPECT_STREQ(deathText.c_str(), c.text) << c.seed;
+        EXPECT_EQ(world->getRandom().seed, generator) << "the game's generator stays put";
+    }
+    world->baseSeed = 0;
+}
+
 TEST_F(TriggerManagerTest, aResumedGameLeavesItsPendingBeforeFirstTickTriggersToTheTicks) {
     std::string log;
     add("before_first_tick", {new LogAction(&log, 'b')})->active = true;

@@ -23,6 +23,8 @@ const std::set<std::string, std::less<>>& forbiddenNames() {
                 all.insert(std::string("__builtin_") + base + suffix);
             }
         }
+        // A complex number made from its angle takes the library's sine and cosine.
+        all.insert("polar");
         return all;
     }();
     return names;
@@ -139,6 +141,31 @@ private:
     int line_ = 1;
 };
 
+/// Words that can stand before a "::" that opens a global name: the name
+/// after them is the library's, not a member of a class called so.
+bool isKeyword(std::string_view word) {
+    static const std::set<std::string, std::less<>> keywords = {
+        "return", "case",   "else",    "throw",    "co_return", "co_yield",  "co_await", "do",         "new",
+        "delete", "sizeof", "not",     "and",      "or",        "xor",       "bitand",   "bitor",      "compl",
+        "not_eq", "and_eq", "or_eq",   "xor_eq",   "const",     "constexpr", "static",   "inline",     "auto",
+        "double", "float",  "int",     "long",     "short",     "unsigned",  "signed",   "char",       "bool",
+        "void",   "extern", "mutable", "volatile", "goto",      "typedef",   "using",    "static_cast"};
+    return keywords.contains(word);
+}
+
+/// Whether the ">" before a "::" closes a template's argument list (Table<int>::log)
+/// rather than being a comparison (a > ::sin(x)).
+bool closesTemplateArguments(const std::vector<Token>& tokens, std::size_t close) {
+    int depth = 0;
+    for (std::size_t i = close + 1; i-- > 0;) {
+        const std::string& text = tokens[i].text;
+        if (text == ">") ++depth;
+        if (text == "<" && --depth == 0) return i > 0 && tokens[i - 1].identifier && !isKeyword(tokens[i - 1].text);
+        if (text == ";" || text == "{" || text == "}" || text == "(" || text == ")") return false;
+    }
+    return false;
+}
+
 std::string readFile(const std::filesystem::path& path, bool& ok) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
@@ -176,7 +203,8 @@ std::vector<Finding> scanSource(std::string_view text, const std::string& file) 
             // std:: and the global namespace are the C library's; any other qualifier
             // (a namespace, a class, a template's "<...>") is ours.
             const std::string before = k >= 2 ? tokens[k - 2].text : std::string();
-            const bool qualified = k >= 2 && (tokens[k - 2].identifier || before == ">");
+            const bool qualified = k >= 2 && ((tokens[k - 2].identifier && !isKeyword(before)) ||
+                                              (before == ">" && closesTemplateArguments(tokens, k - 2)));
             forbidden = !qualified || before == "std";
             call = (before == "std" ? "std::" : "::") + token.text;
         } else if (previous != "." && previous != "->") {

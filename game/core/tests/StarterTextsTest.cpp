@@ -75,6 +75,8 @@ TEST(StarterTextsTest, theCombatTableHasEveryBuiltKey) {
     }
     keys.push_back("ExtraHumanoid10");
     keys.push_back("ExtraHumanoidDeath");
+    // The death line's key ends in the dead one's action: a wrecked vehicle's is "Death".
+    keys.push_back("ExtraVehicleDeathDeath");
     expectKeys(combat, keys);
 }
 

@@ -149,6 +149,7 @@ void Actor::createChildren() {
 void Actor::start() {
     using namespace actornames;
     const bool multiplayer = theWorld != nullptr && theWorld->multiplayer != 0;
+    const bool restored = isBeingRestored();
     if (theWorld != nullptr && !multiplayer) CampaignServices::get().assignCampaignId(getHandle());
     Entity::start();
     // The cache of situational states follows the stored base record, so a
@@ -164,8 +165,8 @@ void Actor::start() {
         if (Entity* effect = liveEntity(link)) effect->setAttached(ownHandle);
     }
     if (characterLoading() != 0) status.hitPoints = sheet.current.derived[Derived::MaxHitPoints];
-    if (!saveGameMode) posture = sharedWord(startPosture);
-    if (saveGameMode) {
+    if (!restored) posture = sharedWord(startPosture);
+    if (restored) {
         // The saved stances hold: a stance ordered and not yet reached is still to come.
     } else if (posture == kStand) {
         wantedStance = selectedStance = 0;
@@ -181,17 +182,17 @@ void Actor::start() {
     // The body follows sex, race and armour, and its box the start posture;
     // a character whose body is not drawn for its race keeps the sprite it
     // was placed with, quietly.
-    if ((multiplayer || !saveGameMode) && theWorld != nullptr && theWorld->map.getSpriteId(bodySpritePath()) != 0) {
+    if ((multiplayer || !restored) && theWorld != nullptr && theWorld->map.getSpriteId(bodySpritePath()) != 0) {
         setSprite(String());
     }
     if (isAlive()) {
         canClimb = appearanceSupportsPosture(itemType, kClimb) ? 1 : 0;
         canCrouch = appearanceSupportsPosture(itemType, kCrouch) ? 1 : 0;
-    } else if (!saveGameMode) {
+    } else if (!restored) {
         // A saved game keeps how far below zero the blow went: the checksum and later damage see it.
         status.hitPoints = 0;
     }
-    if (saveGameMode && !multiplayer) return;
+    if (restored && !multiplayer) return;
     if (!isAlive()) {
         posture = kStand;
         if (Options::instance().violenceLocked && !multiplayer) deathType = String();
@@ -219,7 +220,7 @@ void Actor::start() {
     } else {
         setAction(kFallenforward);
     }
-    for (std::int32_t i = 0; i < kSlotCount && !saveGameMode; ++i) {
+    for (std::int32_t i = 0; i < kSlotCount && !restored; ++i) {
         const auto slot = static_cast<std::size_t>(i);
         if (equipmentOverrideSet[slot]) {
             if (Entity* replaced = liveEntity(equipment[slot])) replaced->remove();

@@ -101,7 +101,7 @@ void BaseAI::start() {
     }
     // A saved game brings its idle-speech time back; drawing again would change the game.
     // A brain made after the load draws as in a game never saved.
-    if (theWorld != nullptr && !savedGameLoading()) {
+    if (theWorld != nullptr && !isBeingRestored()) {
         nextGameThink = theWorld->gameClock + 10000 + theWorld->getRandom().next() % 20000;
     }
 }

@@ -98,7 +98,7 @@ void Controller::initDefaults() {
 void Controller::start() {
     Entity::start();
     // A continued game keeps the think it stored; one made after the load does not.
-    const bool continuing = savedGameLoading() && static_cast<float>(nextEngineThink) != 0.0f;
+    const bool continuing = isBeingRestored() && static_cast<float>(nextEngineThink) != 0.0f;
     if (randMove && !continuing) nextEngineThink = gameTime() + 1.5f;
 }
 

@@ -51,7 +51,7 @@ void CaptureItem::initDefaults() {
 void CaptureItem::start() {
     Entity::start();
     // A saved game brings back the home its mission found: the object may be carried now.
-    if (!savedGameLoading()) home = worldPosition();
+    if (!isBeingRestored()) home = worldPosition();
 }
 
 void CaptureItem::placeAt(const Vector3& p) { placeAtPoint(p); }

@@ -435,7 +435,7 @@ void Trap::start() {
     const std::int64_t gameThink = nextGameThink;
     const std::int64_t detonation = detonationTime;
     arm(owner, holder, false);
-    if (savedGameLoading()) {
+    if (isBeingRestored()) {
         nextEngineThink = engineThink;
         nextGameThink = gameThink;
         detonationTime = detonation;

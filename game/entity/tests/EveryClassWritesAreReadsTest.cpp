@@ -91,7 +91,7 @@ public:
     }
     void start() override {
         Entity::start();
-        if (plantedFault == PlantedFault::StartReschedulesOnLoad || !savedGameLoading()) {
+        if (plantedFault == PlantedFault::StartReschedulesOnLoad || !isBeingRestored()) {
             nextGameThink = theWorld->gameClock + 250;
         }
     }

@@ -29,7 +29,7 @@ TEST_F(LoadsRescheduleNothingTest, aLoadedZoneOrWatcherKeepsItsNextThinkAndAMiss
         {
             const entityfiles::FlagScope loading(saveGameMode, true);
             const WorldStateReadScope reading;
-            loaded->start();
+            loaded->startRestored();
         }
         EXPECT_EQ(loaded->nextGameThink, 15070) << "the pulse or check stays where the save had it";
         Entity* placed = make();

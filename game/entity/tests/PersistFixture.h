@@ -173,7 +173,7 @@ inline void loadSavedGame(World& world, const std::string& bytes, std::int32_t t
     world.nextTickTime = static_cast<float>(tick) * world.tickLength;
     world.gameClock = clock;
     world.getRandom() = random;
-    for (std::size_t i = 0; i < world.table().size(); ++i) world.table()[i].entity->start();
+    for (std::size_t i = 0; i < world.table().size(); ++i) world.table()[i].entity->startRestored();
     world.finishContinuation();
 }
 

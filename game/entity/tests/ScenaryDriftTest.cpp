@@ -200,7 +200,7 @@ TEST_F(ScenaryDriftTest, aSavedGamesStartCountsItsMoversReadBackAndKeepsItsThink
     {
         saveGameMode = true;
         const WorldStateReadScope reading;
-        s->start();
+        s->startRestored();
     }
     EXPECT_EQ(s->liveCount, 2);
     EXPECT_EQ(static_cast<float>(s->nextEngineThink), storedThink);

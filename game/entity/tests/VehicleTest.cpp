@@ -123,9 +123,7 @@ TEST_F(VehicleTest, startLowersTheBoxAndChoosesTheActionUnlessASavedGameKeepsIt)
     v->start();
     EXPECT_EQ(v->currentAction, "Broken");
     v->status.hitPoints = 40;
-    saveGameMode = true;
-    v->start();
-    saveGameMode = false;
+    v->startRestored();
     EXPECT_EQ(v->currentAction, "Broken") << "a reloaded vehicle keeps its stored action";
     v->status.hitPoints = 0;
     v->start();
@@ -506,10 +504,27 @@ TEST_F(VehicleTest, aSavedGamesStartKeepsTheStoredTurretAndControlsNotTheCrewsHa
     Collectable* rifle = Collectable::createRegistered();
     ASSERT_EQ(gunner->equipItem(rifle->getHandle(), 0, 0).code, 0);
     ASSERT_NE(gunner->getHandItem(0), turret);
-    const entityfiles::FlagScope loading(saveGameMode, true);
-    v->start();
+    v->startRestored();
     EXPECT_EQ(v->mainWeapon, turret);
     EXPECT_EQ(v->controls, controls);
+}
+
+TEST_F(VehicleTest, aSavedGamesStartLeavesAGunTheCrewTookOutNamingNoVehicle) {
+    LoggedVehicle* v = vehicle();
+    Collectable* rifle = Collectable::createRegistered();
+    v->mainWeapon = rifle->getHandle();
+    rifle->vehicle = EntityHandle();
+    v->startRestored();
+    EXPECT_EQ(rifle->vehicle, EntityHandle()) << "the load gives back what the save held";
+}
+
+TEST_F(VehicleTest, theStateChecksumsValuesSeeWhichVehicleAnEntityNames) {
+    LoggedVehicle* v = vehicle();
+    Collectable* rifle = Collectable::createRegistered();
+    const std::string free = persisttest::written([&](BOStream& out) { ASSERT_TRUE(rifle->writeFieldValues(out)); });
+    rifle->vehicle = v->getHandle();
+    const std::string held = persisttest::written([&](BOStream& out) { ASSERT_TRUE(rifle->writeFieldValues(out)); });
+    EXPECT_NE(free, held);
 }
 
 TEST_F(VehicleTest, aMissionsStartTakesNoTurretFromAnEmptyHandedGunner) {

@@ -50,7 +50,7 @@ void Radiation::initDefaults() {
 void Radiation::start() {
     Entity::start();
     // A saved game's load brings back the think it was saved with.
-    if (theWorld != nullptr && !savedGameLoading()) nextGameThink = theWorld->gameClock + 1;
+    if (theWorld != nullptr && !isBeingRestored()) nextGameThink = theWorld->gameClock + 1;
 }
 
 void Radiation::createChildren() {

@@ -58,7 +58,7 @@ void ScenarySpawn::initDefaults() {
 void ScenarySpawn::start() {
     Entity::start();
     if (theWorld == nullptr) return;
-    if (!savedGameLoading()) {
+    if (!isBeingRestored()) {
         nextEngineThink = theWorld->nextTickTime + 1.0f;
         return;
     }

@@ -77,7 +77,7 @@ Sneak::Sneak() { className = String("Sneak"); }
 void Sneak::start() {
     Entity::start();
     // A saved game's load brings back the think it was saved with.
-    if (theWorld != nullptr && !savedGameLoading()) nextGameThink = theWorld->gameClock + 1;
+    if (theWorld != nullptr && !isBeingRestored()) nextGameThink = theWorld->gameClock + 1;
 }
 
 void Sneak::createChildren() {

@@ -55,7 +55,7 @@ void PowerNode::initDefaults() {
 
 void PowerNode::start() {
     Usable::start();
-    if (!saveGameMode) hitPoints = maxHitPoints;
+    if (!isBeingRestored()) hitPoints = maxHitPoints;
     if (isAlive() && !(currentAction == "Repair")) playNodeSound(Sound::Hum);
 }
 

@@ -199,12 +199,13 @@ void Vehicle::createChildren() {
 
 void Vehicle::start() {
     Entity::start();
+    const bool restored = isBeingRestored();
     height = std::min(height, 2.5f);
     // A mission's crew holds the controls and the turret; a saved game stored
     // them, and a gunner of a vehicle without a turret keeps his own weapon.
     // An empty hand's natural punch is no turret: the gunner's own start
     // makes it anew and the vehicle would name a removed entity.
-    if (!saveGameMode) {
+    if (!restored) {
         if (Entity* d = resolveSeat(driver)) controls = d->getHandItem(0);
         if (Entity* g = resolveSeat(gunner)) {
             const EntityHandle held = g->getHandItem(0);
@@ -213,9 +214,9 @@ void Vehicle::start() {
         }
     }
     Entity* weapon = resolveSeat(mainWeapon);
-    // A saved game keeps the turret where it stood.
-    if (weapon != nullptr && saveGameMode) weapon->vehicle = ownHandle;
-    if (weapon != nullptr && !saveGameMode) {
+    // A saved game keeps the turret where it stood, and whose it was: a gun
+    // the crew took out with them names no vehicle.
+    if (weapon != nullptr && !restored) {
         const Vector3 extent(static_cast<float>(farCorner.x - position.x) * 0.25f,
                              static_cast<float>(farCorner.y - position.y) * 0.25f,
                              static_cast<float>(farCorner.z - position.z) * 0.25f);
@@ -233,7 +234,7 @@ void Vehicle::start() {
         weapon->vehicle = ownHandle;
     }
     // A saved game keeps the state it stored.
-    if (saveGameMode) return;
+    if (restored) return;
     const String read = currentAction;
     if (!isAlive()) {
         setAction(String("Death"), String());

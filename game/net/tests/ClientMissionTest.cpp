@@ -13,6 +13,7 @@
 #include "engine/exception/Exception.h"
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
+#include "game/gui/GameWindowRecord.h"
 #include "game/net/Client.h"
 #include "game/net/GameMessages.h"
 #include "game/net/SessionScreens.h"
@@ -230,6 +231,18 @@ TEST_F(ClientMissionTest, customCharactersAreOfferedByTheirChrExtensionInAnyCase
     std::sort(custom.begin(), custom.end());
     EXPECT_EQ(custom, (std::vector<std::string>{"user/char/X.CHR", "user/char/Y.chr"}));
     EXPECT_EQ(client.offered.front(), "entities/mplayer/mp_br01.chr") << "the ready-made ones come first";
+}
+
+TEST_F(ClientMissionTest, onlyAnObserverIsToldItPlaysInObserverMode) {
+    client.localGame = false;
+    for (const std::uint8_t observer : {std::uint8_t{0}, std::uint8_t{1}}) {
+        client.ownPlayer.observer = observer;
+        GameWindowRecord window;
+        const testsupport::WarningCapture warnings;
+        client.runGameWindowOn(window);
+        EXPECT_TRUE(warnings.contains("Loading Done...")) << int{observer};
+        EXPECT_EQ(warnings.contains("[Observer Mode]"), observer != 0) << int{observer};
+    }
 }
 
 TEST_F(ClientMissionTest, aLocalGameChoosesNoSquad) {

@@ -145,7 +145,10 @@ TEST_F(SpeechTest, onlyLinesWithTextAreSaidAndTheirEventFallsBack) {
     SpeechNode silent = node("S", SpeechNode::Floating);
     silent.lines[0] = "one";
     silent.defaultEvent = "never";
+    // Another machine may hold a text for it: the generator moves as it would there.
+    const std::uint32_t before = world->random.seed;
     EXPECT_FALSE(world->sayRandomLine(silent, s->getHandle()));
+    EXPECT_EQ(world->random.seed, before * 214013u + 2531011u) << "a line without a local text still draws";
     EXPECT_EQ(events().back(), "own");
     s->alive = false;
     EXPECT_FALSE(world->sayRandomLine(n, s->getHandle()));

@@ -29,10 +29,18 @@ TEST(LockstepCheckTest, findsEveryFormOfTheLibraryCallsAndNothingElse) {
         {"double (*f)(double) = std::log;", {"std::log"}},
         {"using std::atan2;", {"std::atan2"}},
         {"return tan(x) * exp(y) + log10(z);", {"tan", "exp", "log10"}},
+        // The global names after a keyword or a comparison, and a complex number from its angle.
+        {"return ::sin(x);", {"::sin"}},
+        {"if (a) return b; else return ::sinf(x);", {"::sinf"}},
+        {"case 1: y = ::atan2(a, b); float z = ::sinf(x);", {"::atan2", "::sinf"}},
+        {"bool up = a > ::atan2(a, b);", {"::atan2"}},
+        {"auto p = std::polar(r, angle);", {"std::polar"}},
+        {"using std::polar; auto q = polar(1.0f, t);", {"std::polar", "polar"}},
         // Ours, members, or not code at all.
         {"detmath::sin(x); detmath::atan2f(y, x);", {}},
         {"logger.log(message); sound->exp(2);", {}},
         {"Table<int>::log(x);", {}},
+        {"return Table<int>::log(x) + Space::sin(y);", {}},
         {"// std::sin(x)\n/* std::cos(x)\n */", {}},
         {"const char* s = \"std::sin(x)\"; char q = '\"'; auto r = R\"x(cos(y))x\";", {}},
         {"int exp = 1'000; exp += 1; float sine = cosine * 0x1p-3f + 1e-5;", {}},

@@ -109,10 +109,12 @@ TEST_F(ActorLifecycleTest, startingRebuildsTheBodyFromSexRaceAndArmourShapedToTh
         bool savedGame;
         bool editor;
         bool rebuilt;
+        bool resumedGame = false;
     } cases[] = {{"a new game", "Human", true, false, false, true},
                  {"a saved game keeps its body", "Human", true, true, false, false},
                  {"the level editor saves the character as placed", "Human", true, false, true, false},
-                 {"no body drawn for the race: the placed one stays, quietly", "Villager", false, false, false, false}};
+                 {"no body drawn for the race: the placed one stays, quietly", "Villager", false, false, false, false},
+                 {"a character made later in a resumed game starts as new", "Human", true, false, false, true, true}};
     for (const auto& c : cases) {
         Actor* actor = living();
         actor->itemType = String(c.race);
@@ -122,10 +124,15 @@ TEST_F(ActorLifecycleTest, startingRebuildsTheBodyFromSexRaceAndArmourShapedToTh
         ASSERT_TRUE(actor->setSprite(String("sprites/placed.spr")));
         actor->startPosture = String("Crouch");
         actor->posture = String("Crouch");
-        saveGameMode = c.savedGame;
         world->editorOpen = c.editor ? 1 : 0;
+        // A game loaded from a save stays one until the next save or reset.
+        saveGameMode = c.resumedGame;
         const testsupport::WarningCapture warnings;
-        actor->start();
+        if (c.savedGame) {
+            actor->startRestored();
+        } else {
+            actor->start();
+        }
         saveGameMode = false;
         world->editorOpen = 0;
         EXPECT_EQ(actor->spritePath, c.rebuilt ? body : String("sprites/placed.spr")) << c.name;
@@ -203,9 +210,7 @@ TEST_F(ActorLifecycleTest, aLoadedActorClearsASavedSituationalStateWhenItEnds) {
     Actor* actor = living();
     actor->sheet.base.optionalTraits.flags[OTraits::AdrenalineState] = 1;
     actor->sheet.base.optionalTraits.flags[OTraits::NightState] = 1;
-    saveGameMode = true;
-    actor->start();
-    saveGameMode = false;
+    actor->startRestored();
     EXPECT_EQ(actor->situationFlags, 1 | 16);
     // No perk or trait keeps either state: both leave the base record.
     actor->updateSituationalStates();
@@ -225,14 +230,12 @@ TEST_F(ActorLifecycleTest, aLoadedSaveKeepsPostureSpriteAndEquipment) {
     actor->equipment.edit()[0] = held->getHandle();
     actor->equipmentOverride[0] = waiting->getHandle();
     actor->equipmentOverrideSet[0] = true;
-    saveGameMode = true;
-    actor->start();
+    actor->startRestored();
     EXPECT_EQ(actor->posture, "Prone");
     EXPECT_EQ(actor->currentAction, "Fidget");
     EXPECT_EQ(actor->spritePath, "chars/saved");
     EXPECT_EQ(actor->equipment[0], held->getHandle());
 
-    saveGameMode = false;
     Actor* fresh = living();
     fresh->equipment.edit()[0] = makeItem()->getHandle();
     fresh->equipmentOverride[0] = waiting->getHandle();

@@ -89,9 +89,7 @@ TEST_F(NaturalWeaponsTest, aStartingActorMakesThemButALoadedSaveKeepsItsOwn) {
     LimbActor* loaded = LimbActor::make();
     EntityHandle stored = itemtest::TestItem::make()->getHandle();
     loaded->punchWeapon = stored;
-    saveGameMode = true;
-    loaded->start();
-    saveGameMode = false;
+    loaded->startRestored();
     EXPECT_EQ(loaded->punchWeapon, stored);
     EXPECT_TRUE(loaded->kickWeapon.isNull());
 }

@@ -356,7 +356,11 @@ TEST_F(BaseAITest, onlyTheLoadKeepsTheStoredIdleSpeechTimeABrainStartedLaterDraw
         const entityfiles::FlagScope mode(saveGameMode, c.savedGame);
         std::optional<WorldStateReadScope> reading;
         if (c.loading) reading.emplace();
-        brain->start();
+        if (c.loading) {
+            brain->startRestored();
+        } else {
+            brain->start();
+        }
         const std::int64_t think = brain->nextGameThink;
         if (c.draws) {
             EXPECT_EQ(think, 1000 + 10000 + expected.next() % 20000) << c.name;

@@ -182,7 +182,11 @@ TEST_F(ControllerTest, onlyTheLoadKeepsTheStoredThinkAControllerStartedLaterThin
         const entityfiles::FlagScope mode(saveGameMode, c.savedGame);
         std::optional<WorldStateReadScope> reading;
         if (c.loading) reading.emplace();
-        controller->start();
+        if (c.loading) {
+            controller->startRestored();
+        } else {
+            controller->start();
+        }
         EXPECT_FLOAT_EQ(static_cast<float>(controller->nextEngineThink), c.think) << c.name;
     }
 }

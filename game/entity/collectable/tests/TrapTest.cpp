@@ -586,7 +586,11 @@ TEST_F(TrapTest, onlyTheLoadKeepsAnArmedTrapsStoredScheduleATrapStartedLaterArms
         const entityfiles::FlagScope mode(saveGameMode, c.savedGame);
         std::optional<WorldStateReadScope> reading;
         if (c.loading) reading.emplace();
-        trap->start();
+        if (c.loading) {
+            trap->startRestored();
+        } else {
+            trap->start();
+        }
         EXPECT_FLOAT_EQ(static_cast<float>(trap->nextEngineThink), c.kept ? 40.0f : 2.25f) << c.name;
     }
 }

@@ -387,7 +387,7 @@ TEST_F(ContainerTest, aContainerSavedWhileOpeningOpensForItsUserAfterTheLoad) {
         const WorldStateReadScope reading;
         BIStream in = persisttest::over(saved);
         ASSERT_TRUE(loaded->readStream(in, false));
-        loaded->start();
+        loaded->startRestored();
     }
     EXPECT_EQ(loaded->stateName, "Opening");
     loaded->onSequenceFinished();

@@ -632,12 +632,7 @@ TEST_F(PowerNodeTest, aSavedGameKeepsTheHitPointsAndAMissionStartResetsThem) {
     EXPECT_EQ(copy->getArmourClass(), 61);
     EXPECT_EQ(copy->lastHealTime, 5555);
     EXPECT_EQ(copy->getCurrentAction(), "Repair");
-    {
-        const bool saved = saveGameMode;
-        saveGameMode = true;
-        copy->start();
-        saveGameMode = saved;
-    }
+    { copy->startRestored(); }
     EXPECT_FLOAT_EQ(copy->hitPoints, 40.0f) << "a continued game";
     copy->start();
     EXPECT_FLOAT_EQ(copy->hitPoints, 120.0f) << "a mission start";
