@@ -74,10 +74,20 @@ bool WEndScreen::onMousePress(const Point& point, std::uint8_t button, std::uint
 }
 
 void WEndScreen::tick() {
-    if (!waitingForMusic_ || soundManager().isMusicPlaying()) return;
+    if (!waitingForMusic_) return;
+    if (soundManager().isMusicPlaying()) {
+        musicHeard_ = true;
+        return;
+    }
     waitingForMusic_ = false;
-    // Due now: it fires at the next timer pass.
     closeTimer_.stop();
+    // Without sound (no device, music off, a missing track) the music never
+    // played: the result still stays long enough to be seen.
+    if (!musicHeard_) {
+        closeTimer_.start(kSilentShowMs, false);
+        return;
+    }
+    // Due now: it fires at the next timer pass.
     closeTimer_.start(kCloseDelayMs, false);
     closeTimer_.due -= kCloseDelayMs;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // What follows a game started from the front end: a saved game chosen in it,
 // the death, failure or victory screen with its music, or the menu the game
-// was started from. The end screen stays until its music ends or a key or
-// mouse press comes (after a short delay), then opens that menu.
+// was started from. The end screen stays until its music ends (or a while
+// when no music plays) or a key or mouse press comes (after a short delay),
+// then opens that menu.
 
 #include <cstdint>
 
@@ -19,6 +20,8 @@ public:
     static constexpr std::uint32_t kInputDelayMs = 250;
     /// From a press (or the music's end) to the close.
     static constexpr std::uint32_t kCloseDelayMs = 10;
+    /// How long the screen stays when its music never plays (no sound).
+    static constexpr std::uint32_t kSilentShowMs = 8000;
 
     /// 800 x 600 on the GUI root, with the picture; hides the cursor.
     WEndScreen(WWindow* parent, const String& picture, bool fromSingle, bool fromTutorial);
@@ -49,6 +52,7 @@ private:
     RepeatTimer closeTimer_;
     bool inputEnabled_ = false;
     bool waitingForMusic_ = true;
+    bool musicHeard_ = false;
     bool firstDrawn_ = false;
 };
 

@@ -142,7 +142,7 @@ void WMainMenu::layout() {
         getLogStream()->printf(
             "Title menu: Exit or Escape quits; F1 single player, F2 multiplayer, F4 sprite editor, F5 tile tool, F6 "
             "default mission, "
-            "F7 quick save, "
+            "F7 quick load, "
             "F8 message log, F9 intro movies, F10 local game, "
             "Ctrl+G generator test\n");
     } else if (!startsSomethingElse()) {
@@ -161,13 +161,22 @@ bool WMainMenu::startsSomethingElse() {
            !start.startSavePath.empty();
 }
 
+namespace {
+
+/// The mission "/c:/def_mission.txt" names as its "def_mission"; empty without one.
+String defaultMissionPath() {
+    Dictionary defaults;
+    defaults.Load(String("/c:/def_mission.txt"));
+    return defaults.Find(String("def_mission"));
+}
+
+}  // namespace
+
 void WMainMenu::runStartChecks() {
     StartState& start = startState();
     if (start.autoloadDefaultMission) {
         start.autoloadDefaultMission = false;
-        Dictionary defaults;
-        defaults.Load(String("/c:/def_mission.txt"));
-        start.startMissionPath = defaults.Find(String("def_mission"));
+        start.startMissionPath = defaultMissionPath();
     }
     if (!start.startMissionPath.empty()) {
         start.autoloadQuickSave = false;
@@ -216,6 +225,11 @@ bool WMainMenu::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16
     if (key == kEscapeKey) {
         tryClose(16);
     } else if (key == kDefaultMissionKey) {
+        // The key asks for the default mission: nothing named must say so.
+        if (defaultMissionPath().empty()) {
+            qelErrorBox(this, Language::interfaceTexts.Find(String("defaultMission_none")));
+            return true;
+        }
         startState().autoloadDefaultMission = true;
         runStartChecks();
     } else if (key == kQuickLoadKey || (key == kLetterL && (modifiers & kAltHeld) != 0)) {

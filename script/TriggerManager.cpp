@@ -120,6 +120,14 @@ bool TriggerManager::onListEmpty() {
 void TriggerManager::addDeathTriggerIfDead() {
     Entity* actor = mainActor();
     if (actor == nullptr || actor->isAlive()) return;
+    // The squad fails with its last member, not with its leader: a mission
+    // that ends with the leader says so in a trigger of its own.
+    for (EntityHandle member : theWorld->players[1].squad) {
+        Entity* entity = member.resolve();
+        if (entity != nullptr && entity != theWorld->getNullEntity() && !entity->deleted && entity->isActor() &&
+            entity->isAlive())
+            return;
+    }
     auto trigger = std::make_unique<Trigger>();
     trigger->name = kDeathTriggerName;
     trigger->active = true;

@@ -41,6 +41,27 @@ private:
     Dictionary::FileOpener previousOpener_;
 };
 
+// A new game's squad is one or two members: what it meets on its first
+// travel is as small and as green as it is.
+TEST_F(StarterCampaignTest, theForcesOnTheWayAreAFairFightForANewSquad) {
+    Campaign campaign;
+    ASSERT_TRUE(campaign.load("campaigns/qel.cam", nullptr, false, false, false));
+    ASSERT_FALSE(campaign.randomForces.empty());
+    for (const RandomForce& force : campaign.randomForces) {
+        EXPECT_GE(force.minCount, 1) << force.name.c_str();
+        EXPECT_LE(force.maxCount, 2) << force.name.c_str();
+        for (const std::int32_t level : force.levels) EXPECT_EQ(level, 1) << force.name.c_str();
+    }
+    // Light weights: about one meeting on the way from the outpost to the ferry.
+    for (const std::vector<CampaignTile>& column : campaign.grid) {
+        for (const CampaignTile& tile : column) {
+            std::int32_t sum = 0;
+            for (const std::int32_t weight : tile.forceWeights) sum += weight;
+            EXPECT_LE(sum, 3);
+        }
+    }
+}
+
 TEST_F(StarterCampaignTest, loadsAsATwelveByEightGridWithItsLocationsForcesAndTables) {
     Campaign campaign;
     ASSERT_TRUE(campaign.load("campaigns/qel.cam", nullptr, false, false, false));

@@ -22,6 +22,7 @@
 
 class Campaign;
 class Dictionary;
+class CoreMission;
 class Image;
 class Image32;
 class WorldMapOwner;
@@ -129,6 +130,10 @@ public:
     std::int32_t pendingSpecial() const { return pendingSpecial_; }
     bool isHovering() const { return hover_; }
     const String& unknownLabel() const { return unknownLabel_; }
+    /// The name shown under a location: the unknown label for a place the
+    /// player has only uncovered (the editor names it), else its own name.
+    /// The generic mission texts are read into the table once, when needed.
+    String locationLabel(CoreMission& mission, Dictionary& genericTexts, bool& genericTextsLoaded) const;
     Random& random() { return random_; }
     Image* image(std::int32_t index) const;
 

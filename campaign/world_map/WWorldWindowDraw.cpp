@@ -144,21 +144,25 @@ void WWorldWindow::drawLocations(DrawContext& context, Campaign& campaign) {
         const std::int32_t x = mission.locX - viewX;
         const std::int32_t y = mission.locY - viewY;
         drawLocation(context, mission.color, x, y, mission.radius);
-        String label = unknownLabel_;
-        if (mission.state != CoreMission::UnCovered) {
-            // CoreMission::getDisplayName's answer, from the table read once.
-            if (!mission.vehicleMission && mission.displayName.empty()) {
-                if (!genericTextsLoaded) genericTexts.Load(String(kGenericMissionTexts));
-                genericTextsLoaded = true;
-                mission.displayName = genericTexts.Find(mission.name);
-            }
-            label = mission.vehicleMission ? mission.name : mission.displayName;
-        }
+        const String label = locationLabel(mission, genericTexts, genericTextsLoaded);
         ZarDrawState::opacity = kLocationOpacity;
         drawCentredText(context, label, Rect(x - 100, y + mission.radius, x + 100, y + mission.radius + 20),
                         mission.color);
         resetZarDrawState();
     }
+}
+
+String WWorldWindow::locationLabel(CoreMission& mission, Dictionary& genericTexts, bool& genericTextsLoaded) const {
+    // A player has not learnt an uncovered place's name yet; its designer has.
+    if (!editorMode_ && mission.state == CoreMission::UnCovered) return unknownLabel_;
+    if (mission.vehicleMission) return mission.name;
+    // CoreMission::getDisplayName's answer, from the table read once.
+    if (mission.displayName.empty()) {
+        if (!genericTextsLoaded) genericTexts.Load(String(kGenericMissionTexts));
+        genericTextsLoaded = true;
+        mission.displayName = genericTexts.Find(mission.name);
+    }
+    return mission.displayName;
 }
 
 void WWorldWindow::drawCentredText(DrawContext& context, const String& text, const Rect& box,

@@ -23,6 +23,8 @@ constexpr std::int32_t kForcePasses = 5;
 constexpr float kLaterForceHeadStart = 16.0f;
 constexpr std::int32_t kResolveTick = 7;
 constexpr std::int32_t kSkipTick = 2;
+/// How far the encounter checks may lag the clock and still catch up.
+constexpr std::int64_t kMostCheckBacklogMs = 1000;
 
 }  // namespace
 
@@ -46,8 +48,10 @@ bool WWorldWindow::specialEncounterFits(std::size_t special) const {
 
 void WWorldWindow::checkEncounter(float speed) {
     if (!(lastTickTime_ > nextCheckTime)) return;
-    // From the previous value, not from now: checks catch up with the clock.
-    nextCheckTime += 100;
+    // From the previous value, not from now: checks catch up with the clock,
+    // but only for a second's worth: time spent in a mission, a question or a
+    // menu is no travel, and its checks would come all at once on the way out.
+    nextCheckTime = std::max<std::int64_t>(nextCheckTime, std::int64_t{lastTickTime_} - kMostCheckBacklogMs) + 100;
     if (theCampaign == nullptr || !isAwayFromMissions()) return;
     Campaign& campaign = *theCampaign;
     const CampaignTile* tile = worldmapinternal::tileOf(campaign, campaign.partyX, campaign.partyY);
@@ -103,6 +107,9 @@ void WWorldWindow::beginEncounter() {
 
 void WWorldWindow::resumeTravel() {
     controls::stopTimer(encounterTimer_);
+    // The encounter just avoided is not met again at once by the checks
+    // that fell due while the party stood.
+    nextCheckTime = std::max<std::int64_t>(nextCheckTime, engineNow());
     // A skipped special must not be taken for the next encounter's.
     pendingSpecial_ = -1;
     travelling_ = true;

@@ -16,6 +16,7 @@
 #include "common/WQELMessageBox.h"
 #include "common/WQELSpinner.h"
 #include "common/WQELStatus.h"
+#include "common/WQELText.h"
 #include "engine/display/Display.h"
 #include "engine/display/DrawContext.h"
 #include "engine/file/LogStream.h"
@@ -43,6 +44,9 @@ constexpr std::uint8_t kDownCode = 27;
 constexpr std::uint8_t kLetterLCode = 76;
 constexpr std::uint8_t kLetterRCode = 82;
 constexpr std::uint8_t kLetterSCode = 83;
+/// F6 and F7: the quick save's keys in a mission too; Alt+S and Alt+L as well.
+constexpr std::uint8_t kQuickSaveCode = 134;
+constexpr std::uint8_t kQuickLoadCode = 135;
 /// Frames longer than this move the party no further (the view's own cap).
 constexpr std::int64_t kLongestTravelFrameMs = 100;
 
@@ -219,6 +223,8 @@ bool WCampaignWindow::isViewIdle() const { return worldView_ == nullptr || world
 
 void WCampaignWindow::tick() {
     WWindow::tick();
+    if (savedLine_ != nullptr && savedLine_->isVisible() && WWorldWindow::engineTimeMs() >= savedLineUntil_)
+        savedLine_->hide();
     setEdgeScroll(lastPointer_);
     if (framesLeft_ > 0 && --framesLeft_ == 0) {
         getLogStream()->printf("World map: done after its frames\n");
@@ -256,6 +262,12 @@ bool WCampaignWindow::onKeyPress(std::uint8_t key, std::uint8_t, std::uint16_t m
         case kUpCode:
         case kDownCode:
             if (worldView_ != nullptr) setWorldViewKeyScroll(*worldView_, key, true);
+            break;
+        case kQuickSaveCode:
+            quickSave();
+            break;
+        case kQuickLoadCode:
+            quickLoad();
             break;
         case kLetterLCode:
             if (control) {
@@ -332,11 +344,26 @@ void WCampaignWindow::quickSave() {
     SaveHeader header;
     header.buildFromCampaign(*worldView_);
     auto* status = new WQELStatus(this);
-    theCampaign->saveGame(path, status, header, &client_, true);
+    const bool saved = theCampaign->saveGame(path, status, header, &client_, true);
     delete status;
     worldView_->paused = false;
     busy_ = false;
     guardTimer_.start(kGuardMs, false);
+    // A quick save happens without a screen: the player hears of it here or not at all.
+    if (!saved) {
+        qelErrorBox(this, campaignInterfaceText("saveFile_fail"));
+        return;
+    }
+    showSavedLine();
+}
+
+void WCampaignWindow::showSavedLine() {
+    if (savedLine_ == nullptr) {
+        savedLine_ = new WQELText(this, Rect(27, 560, 657, 580), String(), 0);
+    }
+    savedLine_->setText(Language::gameTexts.lookup(String("mission_quickSaved")));
+    savedLine_->show();
+    savedLineUntil_ = WWorldWindow::engineTimeMs() + kSavedLineMs;
 }
 
 void WCampaignWindow::quickLoad() {

@@ -22,6 +22,7 @@ class Image;
 class Server;
 class WQELButton;
 class WQELSpinnerSmall;
+class WQELText;
 class WWorldWindow;
 
 /// One visited location in the screen's list.
@@ -47,6 +48,8 @@ public:
     /// The clock moves one date step per 1/60 s of travel, whatever the frame rate.
     static constexpr std::int64_t kDateMsPerTravelMs = 24000;
     static constexpr std::uint32_t kGuardMs = 100;
+    /// How long the line that a quick save was written stays.
+    static constexpr std::int64_t kSavedLineMs = 3000;
     static constexpr const char* kLogSource = "campaign/wcampaign_window";
 
     WCampaignWindow(WWindow* parent, Client& client, Server* server);
@@ -87,6 +90,8 @@ public:
     WQELSpinnerSmall* timeSpinner() const { return timeSpinner_; }
     WQELButton* menuButton() const { return menuButton_; }
     WQELButton* cheatButton() const { return cheatButton_; }
+    /// The line that says a quick save was written; null before the first.
+    WQELText* savedLine() const { return savedLine_; }
     /// Indexes into the month pictures (0 January) and the hour dial.
     std::int32_t monthIndex() const { return monthIndex_; }
     std::int32_t hourIndex() const { return hourIndex_; }
@@ -106,6 +111,7 @@ private:
     void setEdgeScroll(const Point& point);
     void openSaveScreen();
     void openLoadScreen();
+    void showSavedLine();
 
     Client& client_;
     Server* server_;
@@ -126,6 +132,8 @@ private:
     WQELButton* menuButton_ = nullptr;
     WQELButton* cheatButton_ = nullptr;
     WQELButton* uncheatButton_ = nullptr;
+    WQELText* savedLine_ = nullptr;
+    std::int64_t savedLineUntil_ = 0;
     Point lastPointer_;
     std::int32_t framesLeft_ = 0;
 };

@@ -100,10 +100,16 @@ TEST_F(StarterDataTest, everyFileOfTheLocaleIsOneTheProgramReadsAndParsesComplet
 
 TEST_F(StarterDataTest, everyInterfaceKeyTheProgramUsesHasAText) {
     Language::load(String("locale"));
-    for (const char* key :
-         {"title", "copyright", "log_printScreen", "incorrectCD", "insertCD", "titleCD1", "titleCD2", "titleCD3"}) {
+    for (const char* key : {"title", "copyright", "log_printScreen", "incorrectCD", "insertCD", "titleCD1", "titleCD2",
+                            "titleCD3", "defaultMission_none", "saveFile_fail"}) {
         EXPECT_FALSE(Language::interfaceTexts.Find(String(key)).empty()) << key;
     }
+    // Why an order is refused: each reason the characters give has its line.
+    for (const char* key : {"log_leftArmBroken", "log_rightArmBroken", "log_weaponFull", "log_enemiesInCombat"}) {
+        EXPECT_FALSE(Language::reasonTexts.Find(String(key)).empty()) << key;
+    }
+    // A quick save says it was written.
+    EXPECT_FALSE(Language::gameTexts.Find(String("mission_quickSaved")).empty());
     // The game calendar's date line names the month.
     for (int month = 1; month <= 12; ++month) {
         const String key = String("month_abbrev_") + String(std::to_string(month).c_str());

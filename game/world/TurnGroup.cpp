@@ -206,6 +206,13 @@ bool TurnGroup::canAct() {
     return false;
 }
 
+bool TurnGroup::hasLivingMember() {
+    for (EntityHandle& member : members) {
+        if (aliveMember(member)) return true;
+    }
+    return false;
+}
+
 bool TurnGroup::isCurrentMember(EntityHandle unit) {
     if (!aliveMember(unit)) return false;
     Entity* entity = unit.resolve();

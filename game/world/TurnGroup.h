@@ -32,6 +32,7 @@ public:
     /// Drops dead members, refills action points and computes the key again.
     void beginCycle();
     bool canAct();
+    bool hasLivingMember();
     bool isCurrentMember(EntityHandle unit);
     EntityHandle currentEntity();
     Player* getPlayer();

@@ -201,6 +201,11 @@ public:
     /// True when something with collision bit 0 and object flag 0x100 shares
     /// the entity's cells (down to 3 cells below).
     bool isEntityObstructed(EntityHandle handle);
+    /// The point (world units) lies on an exit grid tile while the exit grids are on.
+    bool isExitGridPoint(const Vector3& point);
+    /// Something of the exit grid shares the box's cells (map units); the
+    /// search's stamp goes to the stamp given, so its owner is passed over.
+    bool boxOnExitGrid(const Box3& box, std::int32_t* stamp);
     // ---- Floor for a unit's roaming (WorldFloor.cpp)
     /// The entity could stand at the position: there is floor and room for it.
     bool isFloorFree(EntityHandle handle, const Vector3& position);
@@ -348,7 +353,10 @@ public:
     void endTurn(EntityHandle unit);
     /// Takes a unit that leaves the fight (a dying actor) out of every turn
     /// group; the groups stay, so one left empty is skipped like the dead.
+    /// When no hostile sides are left in the fight, real time returns.
     void leaveTurnOrder(EntityHandle unit);
+    /// Two turn groups with living members belong to players hostile to each other.
+    bool hostilesInCombat();
     void endGroupTurn();
     float turnTimeLeft();
     void checkTurnTimeout();

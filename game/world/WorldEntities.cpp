@@ -240,16 +240,12 @@ EntityHandle World::findNextEntityWithSameName(EntityHandle handle) const {
     return EntityHandle();
 }
 
-bool World::isEntityObstructed(EntityHandle handle) {
-    Entity* entity = lookup(handle);
-    if (entity == nullEntity) return false;
+bool World::boxOnExitGrid(const Box3& box, std::int32_t* stamp) {
     ListCollision search;
-    Box3 box(entity->position.x, entity->position.y - 3, entity->position.z, entity->farCorner.x, entity->farCorner.y,
-             entity->farCorner.z);
     search.setBox(box);
     search.includeEthereal = 1;
     search.includeTrellis = 1;
-    entity->searchStamp = search.stamp;
+    if (stamp != nullptr) *stamp = search.stamp;
     map.runSearch(search);
     for (const MapObjectCore* object : search.results) {
         // A tile instance carries the blocking bit by being one: the exit grids
@@ -258,6 +254,22 @@ bool World::isEntityObstructed(EntityHandle handle) {
         if (blocks && (object->flags & 0x100) != 0) return true;
     }
     return false;
+}
+
+bool World::isEntityObstructed(EntityHandle handle) {
+    Entity* entity = lookup(handle);
+    if (entity == nullEntity) return false;
+    Box3 box(entity->position.x, entity->position.y - 3, entity->position.z, entity->farCorner.x, entity->farCorner.y,
+             entity->farCorner.z);
+    return boxOnExitGrid(box, &entity->searchStamp);
+}
+
+bool World::isExitGridPoint(const Vector3& point) {
+    if (exitGridsOn == 0 || !std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) return false;
+    const auto x = static_cast<std::int32_t>(std::floor(point.x * 4.0f));
+    const auto y = static_cast<std::int32_t>(std::floor(point.y * 4.0f));
+    const auto z = static_cast<std::int32_t>(std::floor(point.z * 4.0f));
+    return boxOnExitGrid(Box3(x, y - 3, z, x + 1, y + 1, z + 1), nullptr);
 }
 
 void World::collectTagNames(std::vector<String>& out) const {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/image/Color.h"
 #include "engine/sound/SoundManager.h"
@@ -91,6 +92,24 @@ void World::leaveTurnOrder(EntityHandle unit) {
     for (TurnGroup& group : turnGroups) {
         group.members.erase(std::remove(group.members.begin(), group.members.end(), unit), group.members.end());
     }
+    // The last enemy gone: nobody is left to fight, and a side with nothing
+    // to do (a neutral trader) would otherwise keep taking turns for ever.
+    if (inTurnMode(turnMode) && !hostilesInCombat()) endTurnBasedCombat(EntityHandle());
+}
+
+bool World::hostilesInCombat() {
+    std::vector<std::int32_t> sides;
+    for (TurnGroup& group : turnGroups) {
+        if (!group.hasLivingMember()) continue;
+        if (const Player* player = group.getPlayer()) sides.push_back(player->index);
+    }
+    for (std::size_t a = 0; a < sides.size(); ++a) {
+        for (std::size_t b = a + 1; b < sides.size(); ++b) {
+            if (sides[a] == sides[b]) continue;
+            if (getRelation(sides[a], sides[b]) < 0 || getRelation(sides[b], sides[a]) < 0) return true;
+        }
+    }
+    return false;
 }
 
 void World::endTurn(EntityHandle unit) {

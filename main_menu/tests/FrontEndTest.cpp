@@ -421,7 +421,9 @@ protected:
         fileManager().create();
         resetStartStateForTests();
         missionOutcome() = MissionOutcome();
-        Language::interfaceTexts.parse("quickSave_noFile = \"no quick save here\"\n", String("test"));
+        Language::interfaceTexts.parse(
+            "quickSave_noFile = \"no quick save here\"\ndefaultMission_none = \"no default mission here\"\n",
+            String("test"));
     }
     ~FrontEndScreensTest() override {
         closeMenus();
@@ -555,6 +557,7 @@ struct MenuKeyCase {
     std::uint8_t key;
     std::uint16_t modifiers;
     bool quickLoads;
+    bool noDefaultMissionTold = false;
 };
 
 /// One title menu per key: a box a key opened holds the input until it closes.
@@ -572,6 +575,7 @@ TEST_P(TitleMenuKeyTest, theKeysRunTheStartChecksWithoutASecondLayout) {
     runFrames();
     loop.eachFrame = nullptr;
     EXPECT_EQ(warnings.contains("no quick save here"), c.quickLoads);
+    EXPECT_EQ(warnings.contains("no default mission here"), c.noDefaultMissionTold);
     std::int32_t pictures = 0;
     for (WWindow* child = titleMenu()->firstChild(); child != nullptr; child = child->next())
         pictures += dynamic_cast<WPicture*>(child) != nullptr ? 1 : 0;
@@ -581,7 +585,8 @@ TEST_P(TitleMenuKeyTest, theKeysRunTheStartChecksWithoutASecondLayout) {
 INSTANTIATE_TEST_SUITE_P(Keys, TitleMenuKeyTest,
                          testing::Values(MenuKeyCase{"F7", 135, 0, true}, MenuKeyCase{"AltL", 76, 0x40, true},
                                          MenuKeyCase{"L", 76, 0, false}, MenuKeyCase{"CtrlL", 76, 0x08, false},
-                                         MenuKeyCase{"F12", 140, 0, false}),
+                                         MenuKeyCase{"F12", 140, 0, false},
+                                         MenuKeyCase{"F6WithoutADefaultMission", 134, 0, false, true}),
                          [](const testing::TestParamInfo<MenuKeyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FrontEndScreensTest, theQuickSaveIsAPlainFileOnDriveC) {
@@ -695,15 +700,25 @@ TEST_F(FrontEndScreensTest, anEndScreenIgnoresEarlyInputAndClosesOnceAfterTheDel
     EXPECT_EQ(menus->screen(), menu) << "closed once";
 }
 
-TEST_F(FrontEndScreensTest, withoutMusicAnEndScreenClosesAtItsFirstTickToATitleMenu) {
+// A player without sound sees the result too: the screen does not close at
+// once because its music is not playing.
+TEST_F(FrontEndScreensTest, withoutMusicAnEndScreenStaysAWhileThenClosesToATitleMenu) {
     openMenus();
     missionOutcome().failed = true;
     returnFromGame(menus, String(), false, false);
-    ASSERT_NE(dynamic_cast<WEndScreen*>(menus->screen()), nullptr);
-    manager.tick();
-    loop.tick += 5;
-    timeManager().processEvents();
-    eventManager()._flushEvents();
+    auto* end = dynamic_cast<WEndScreen*>(menus->screen());
+    ASSERT_NE(end, nullptr);
+    const auto frames = [&](std::uint32_t ms) {
+        for (std::uint32_t passed = 0; passed < ms; passed += 50) {
+            manager.tick();
+            loop.tick += 50;
+            timeManager().processEvents();
+            eventManager()._flushEvents();
+        }
+    };
+    frames(WEndScreen::kSilentShowMs - 500);
+    EXPECT_EQ(menus->screen(), end) << "still shown";
+    frames(1000);
     EXPECT_NE(titleMenu(), nullptr);
 }
 

@@ -176,6 +176,9 @@ TEST_F(StarterCampaignMissionsTest, theOutpostsRecruitMasterOffersRecruitsWhoseT
         Entity* read = liveEntity(readEntityFromStream(in, false));
         ASSERT_NE(read, nullptr);
         EXPECT_TRUE(read->isActor());
+        // A recruit is somebody: a race template's own name is no name.
+        for (const char* race : {"Human", "Sereth", "Brakka", "Gearframe", "Dog"})
+            EXPECT_NE(read->getDisplayName().compareNoCase(String(race)), 0);
         EXPECT_TRUE(fileManager().exists(String("gui/char/") + read->getDisplayName() + ".zar"))
             << "the recruit screen shows its portrait";
         read->remove();
@@ -224,7 +227,6 @@ TEST_F(StarterCampaignMissionsTest, eachLandscapeHasItsMeetingPointGroupPointsIn
         }
         EXPECT_EQ(edgeExits, 4 * (campaignmissiongen::kLandscapeSize / 16) - 4);
         EXPECT_EQ(innerExits, 0);
-
     }
 }
 
@@ -330,6 +332,37 @@ TEST_F(StarterCampaignMissionsTest, eachPlaceGivesItsObjectiveAndTheGameBarFlags
         EXPECT_FALSE(seen.said.empty()) << "the briefings show the objective's text";
         EXPECT_TRUE(seen.flagged) << "a player arriving is told there is an objective";
     }
+}
+
+// The view looks north: whatever lies north of a wall is behind it. The
+// outpost's kit lies south of every wall of its shed, on the squad's side.
+TEST_F(StarterCampaignMissionsTest, theOutpostsKitLiesInFrontOfEveryWallWhereTheViewShowsIt) {
+    const menutest::RunWorld run;
+    Client client;
+    theWorld->loadMission(String(campaignmissiongen::missionPath(0)), true, nullptr, &client);
+    EntityHandleList kits = taggedEntities(String(campaignmissiongen::kOutpostKitTag));
+    ASSERT_EQ(kits.size(), 1u);
+    Entity* kit = liveEntity(kits.front());
+    ASSERT_NE(kit, nullptr);
+    std::int32_t walls = 0;
+    for (std::int32_t z = 0; z < campaignmissiongen::kMapSize; z += 16) {
+        for (std::int32_t x = 0; x < campaignmissiongen::kMapSize; x += 16) {
+            MapRegion* region = theWorld->map.getRegionAt(x, z);
+            ASSERT_NE(region, nullptr);
+            std::vector<MapObjectCore*> tiles;
+            region->appendTiles(tiles);
+            for (const MapObjectCore* tile : tiles) {
+                // Ground tiles are flat; a wall stands taller than a member.
+                if (tile->farCorner.y - tile->position.y <= 4) continue;
+                ++walls;
+                const bool beside = kit->farCorner.x <= tile->position.x || kit->position.x >= tile->farCorner.x;
+                EXPECT_TRUE(beside || kit->farCorner.z <= tile->position.z)
+                    << "a wall from (" << tile->position.x << ", " << tile->position.z << ") hides the kit at ("
+                    << kit->position.x << ", " << kit->position.z << ")";
+            }
+        }
+    }
+    EXPECT_GT(walls, 0) << "the shed stands";
 }
 
 TEST_F(StarterCampaignMissionsTest, aLandscapeSaysWhatTheSquadMayDoThereAndItsEdgesLeadOut) {

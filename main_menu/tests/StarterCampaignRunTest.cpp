@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,8 @@
 #include "common/CommandLine.h"
 #include "common/FrontEndState.h"
 #include "common/MissionOutcome.h"
+#include "common/Options.h"
+#include "common/WQELMessageBox.h"
 #include "data/generators/campaigns/CampaignMissions.h"
 #include "data/generators/entities/StarterTemplates.h"
 #include "data/generators/missions/SkirmishMission.h"
@@ -46,7 +49,6 @@
 #include "game/core/GameData.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/actor/Actor.h"
-#include "common/WQELMessageBox.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/net/Client.h"
@@ -55,8 +57,8 @@
 #include "main_menu/FrontEnd.h"
 #include "main_menu/WCharacterSelection.h"
 #include "main_menu/WMenuManager.h"
-#include "main_menu/WatchedMission.h"
 #include "main_menu/WSingleMain.h"
+#include "main_menu/WatchedMission.h"
 #include "main_menu/save_header/SaveHeader.h"
 #include "main_menu/tests/RunWorld.h"
 #include "platform/os/Os.h"
@@ -328,6 +330,9 @@ protected:
     /// The starter campaign with two carried members, its party at the outpost, saved as a campaign game.
     /// The party stands at the outpost, or at the point when one is given.
     bool writeStarterSave(const Point* party = nullptr) {
+        return writeStarterSave(std::vector<const char*>(std::begin(kSquadNames), std::end(kSquadNames)), party);
+    }
+    bool writeStarterSave(const std::vector<const char*>& names, const Point* party = nullptr) {
         if (!campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false)) return false;
         const CoreMission& outpost = campaign.coreMissions.front();
         campaign.partyX = static_cast<float>(party != nullptr ? party->x : outpost.locX);
@@ -336,7 +341,7 @@ protected:
         campaign.gameClock = kSavedCampaignClockMs;
         {
             const menutest::RunWorld making;
-            for (const char* name : kSquadNames) {
+            for (const char* name : names) {
                 auto* member = skirmishgen::fromTemplate<Actor>(startertemplates::kHumanCharacter);
                 if (member == nullptr) return false;
                 member->displayName = name;
@@ -408,6 +413,109 @@ TEST_F(StarterCampaignRunTest, theOutpostIsEnteredLeftByItsExitAndRevisitedAtIts
         << "spawned at the Revisit point";
     EXPECT_TRUE(second.kitThere) << "what the squad left stays";
     EXPECT_TRUE(campaign.isEmpty()) << "leaving the world map ends the campaign";
+}
+
+/// What a squad of six did in the outpost, as a player plays it: Return
+/// starts turn mode, Shift+Space ends the squad's turn and, when the turn has
+/// come back, Return again (END COMBAT) ends turn mode; then the whole squad
+/// is selected and sent with one click, in formation, to the middle of the
+/// exit edge.
+struct SixAtTheExit {
+    bool enteredTurnMode = false;
+    bool leftTurnMode = false;
+    float endedTurnAt = -1.0f;
+    bool turnCameBack = false;
+    bool sentToExit = false;
+    std::size_t members = 0;
+    std::size_t mostOnExit = 0;
+    bool worldMapReached = false;
+    std::int32_t tick = 0;
+    std::int64_t steps = 0;
+};
+
+TEST_F(StarterCampaignRunTest, aSquadOfSixEntersAndLeavesTurnModeThenLeavesOverTheExitForTheWorldMap) {
+    const std::vector<const char*> six = {"scout", "medic", "gunner", "sniper", "runner", "cook"};
+    ASSERT_TRUE(writeStarterSave(six));
+    const std::int32_t savedFormation = Options::instance().formationMode;
+    Options::instance().formationMode = 1;
+    SixAtTheExit run;
+    int worldMapFrames = 0;
+    loop.eachFrame = [&] {
+        if (WCampaignWindow* screen = openCampaignWindow()) {
+            // Back from the outpost: the run is over. Before it, a click on the party goes in.
+            if (run.members > 0) {
+                run.worldMapReached = true;
+                screen->close(WCampaignWindow::kLeave);
+            } else if (++worldMapFrames == 10) {
+                const Point at = screenPointOf(screen->worldView(),
+                                               Point(static_cast<int>(theCampaign->partyX - theCampaign->viewX),
+                                                     static_cast<int>(theCampaign->partyY - theCampaign->viewY)));
+                MouseMoveEvent move(at.x, at.y, 0, 0);
+                manager.evtMouseMove(&move);
+                MousePressEvent press(at.x, at.y, 1, 0, 0);
+                MouseReleaseEvent release(at.x, at.y, 1, 0, 0);
+                manager.evtMousePress(&press);
+                manager.evtMouseRelease(&release);
+            }
+            return;
+        }
+        WGameMain* main = WGameMain::current();
+        if (main == nullptr || theWorld == nullptr || theWorld->tickCount < 4) return;
+        const std::vector<Actor*> members = squadMembers();
+        run.members = std::max(run.members, members.size());
+        run.tick = theWorld->tickCount;
+        run.steps = theWorld->tally.count(MissionEvent::PathStep);
+        std::size_t onExit = 0;
+        for (Actor* member : members) onExit += theWorld->isEntityObstructed(member->getHandle()) ? 1 : 0;
+        run.mostOnExit = std::max(run.mostOnExit, onExit);
+
+        if (theWorld->tickCount % 4 != 0) return;
+        if (!run.enteredTurnMode) {
+            if (theWorld->turnMode != 0) {
+                run.enteredTurnMode = true;
+            } else {
+                main->runKeyAction(String("shout/toggleTurnBased"));
+            }
+            return;
+        }
+        if (!run.leftTurnMode) {
+            if (theWorld->turnMode == 0) {
+                run.leftTurnMode = true;
+                return;
+            }
+            if (!main->client.isLocalPlayer(theWorld->currentTurnPlayer())) return;
+            const float turnStart = theWorld->turnGroups[theWorld->currentTurnGroup].turnStartTime;
+            if (run.endedTurnAt < 0.0f) {
+                // END TURN first: the recruiter's side, with nothing to do, hands the turn back.
+                run.endedTurnAt = turnStart;
+                main->runKeyAction(String("squadEndTurn"));
+            } else if (turnStart > run.endedTurnAt) {
+                run.turnCameBack = true;
+                main->runKeyAction(String("shout/toggleTurnBased"));
+            }
+            return;
+        }
+        if (run.sentToExit || theWorld->exitGridsOn == 0 || members.empty()) return;
+        main->runKeyAction(String("selectAll"));
+        const float ground = members.front()->worldPosition().y;
+        run.sentToExit = main->worldView->orderGroupMove(Vector3(16.0f, ground, 30.0f), 0);
+    };
+    {
+        const menutest::RunWorld world;
+        auto* menus = new WMenuManager(&manager);
+        loadSavedGame(menus, String(kCampaignSavePath), false, false);
+    }
+    loop.eachFrame = nullptr;
+    Options::instance().formationMode = savedFormation;
+    EXPECT_EQ(run.members, six.size());
+    EXPECT_TRUE(run.enteredTurnMode);
+    EXPECT_TRUE(run.turnCameBack) << "the other side's turn ended; tick " << run.tick;
+    EXPECT_TRUE(run.leftTurnMode) << "END COMBAT with nobody hostile about; tick " << run.tick;
+    EXPECT_TRUE(run.sentToExit);
+    EXPECT_GE(run.mostOnExit, 1u) << "the first members stood on the exit";
+    EXPECT_TRUE(run.worldMapReached) << "the six left together";
+    EXPECT_LT(loop.frames, kMostCampaignFrames);
+    EXPECT_GT(run.steps, 0) << "the summary counts the squad's steps";
 }
 
 TEST_F(StarterCampaignRunTest,

@@ -400,6 +400,37 @@ TEST_F(TriggerManagerTest, theDeathTriggerIsAddedOnceForADeadHumanMainCharacter)
     world->handler = nullptr;
 }
 
+// The leader falling while others of the squad stand is no failure; the last
+// member falling is.
+TEST_F(TriggerManagerTest, theDeathTriggerWaitsForTheLastLivingMemberOfTheSquad) {
+    world->players[1].controlType = Player::Human;
+    worldtest::TestUnit* leader = worldtest::TestUnit::create(Vector3(1.0f, 0.0f, 1.0f));
+    worldtest::TestUnit* second = worldtest::TestUnit::create(Vector3(2.0f, 0.0f, 1.0f));
+    worldtest::give(*world, leader, 1);
+    worldtest::give(*world, second, 1);
+    bool on = false;
+    add("waiting", {new SwitchCondition(&on)});
+    struct Case {
+        const char* name;
+        bool leaderAlive;
+        bool secondAlive;
+        bool deathTrigger;
+    } const cases[] = {
+        {"all alive", true, true, false},
+        {"the leader fell", false, true, false},
+        {"only the leader stands", true, false, false},
+        {"everyone fell", false, false, true},
+    };
+    for (const Case& c : cases) {
+        leader->alive = c.leaderAlive;
+        second->alive = c.secondAlive;
+        tick();
+        bool found = false;
+        for (Trigger* t : manager().getTriggers()) found = found || t->name == TriggerManager::kDeathTriggerName;
+        EXPECT_EQ(found, c.deathTrigger) << c.name;
+    }
+}
+
 TEST_F(TriggerManagerTest, anEmptyListWithoutAGameWindowEndsThePassBeforeTheDeathCheck) {
     worldtest::TestUnit* dude = worldtest::TestUnit::create(Vector3(1.0f, 0.0f, 1.0f));
     world->players[1].controlType = Player::Human;

@@ -279,6 +279,24 @@ TEST_F(WorldMapQuestionTest, noToTheQuestionResumesTravel) {
     }
 }
 
+// The checks that fell due while the question stood are not rolled one a
+// frame after a no: the avoided encounter is not met again seconds later.
+TEST_F(WorldMapQuestionTest, afterNoTheChecksGoOnFromNowNotFromWhenThePartyStopped) {
+    goodForcesMet();
+    const std::int64_t stoppedAt = WWorldWindow::nextCheckTime;
+    now += 10000;
+    answer(1);
+    blink(1);
+    ASSERT_TRUE(asked);
+    ASSERT_TRUE(view->isTravelling());
+    EXPECT_GE(WWorldWindow::nextCheckTime, now) << "stopped with the checks at " << stoppedAt;
+    const std::int64_t answeredAt = now;
+    frame(35);
+    EXPECT_EQ(WWorldWindow::nextCheckTime, answeredAt + 100) << "one check";
+    frame(35);
+    EXPECT_EQ(WWorldWindow::nextCheckTime, answeredAt + 100) << "and none more until it falls due";
+}
+
 TEST_F(WorldMapQuestionTest, yesEntersTheTilesLandscapeWithTheForces) {
     goodForcesMet();
     answer(0);
@@ -299,6 +317,20 @@ TEST_F(WorldMapEncounterTest, withoutALandscapeTheEncounterEndsAndTravelResumes)
     EXPECT_TRUE(owner->entered.empty());
     EXPECT_EQ(view->encounterCounter(), 0);
     EXPECT_TRUE(view->isTravelling());
+}
+
+// Time spent away from travel (a mission, a menu) is no travel: its checks
+// are not rolled all at once when the party sets out.
+TEST_F(WorldMapEncounterTest, checksLagTheClockBySecondAtMost) {
+    makeView();
+    view->setDestination(400.0f, 100.0f);
+    WWorldWindow::nextCheckTime = 0;
+    frame(600000);
+    EXPECT_EQ(WWorldWindow::nextCheckTime, now - 1000 + 100);
+    for (int step = 0; step < 9; ++step) frame(0);
+    EXPECT_EQ(WWorldWindow::nextCheckTime, now) << "caught up after ten checks";
+    frame(0);
+    EXPECT_EQ(WWorldWindow::nextCheckTime, now);
 }
 
 TEST_F(WorldMapEncounterTest, checksCatchUpWithTheClockAHundredMillisecondsAtATime) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "campaign/world_map/tests/WorldMapFixture.h"
+#include "engine/dictionary/Dictionary.h"
 #include "engine/display/DrawContext.h"
 
 namespace {
@@ -47,6 +48,32 @@ testing::AssertionResult closeTo(Color actual, int red, int green, int blue) {
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << "(" << int(actual.r) << ", " << int(actual.g) << ", " << int(actual.b)
                                        << ") is not (" << red << ", " << green << ", " << blue << ")";
+}
+
+// A player sees "Unknown place" under a place only uncovered; the campaign
+// editor shows its designer the place's name.
+TEST_F(WorldMapStarterDataTest, anUncoveredPlaceIsUnknownToThePlayerButNamedInTheEditor) {
+    makeGrid(12, 10);
+    CoreMission outpost;
+    outpost.name = "qel_outpost";
+    struct Case {
+        const char* name;
+        bool editor;
+        std::int32_t state;
+        const char* label;
+    } const cases[] = {
+        {"the player, uncovered", false, CoreMission::UnCovered, "Unknown place"},
+        {"the player, visited", false, CoreMission::Visited, "The Outpost"},
+        {"the editor, uncovered", true, CoreMission::UnCovered, "The Outpost"},
+    };
+    for (const Case& c : cases) {
+        makeView(Point(300, 200), c.editor);
+        outpost.state = c.state;
+        outpost.displayName = String();
+        Dictionary texts;
+        bool loaded = false;
+        EXPECT_EQ(dialogtest::text(view->locationLabel(outpost, texts, loaded)), c.label) << c.name;
+    }
 }
 
 TEST_F(WorldMapStarterDataTest, everyPictureAndTextOfTheViewIsThere) {

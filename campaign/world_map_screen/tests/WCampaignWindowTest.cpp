@@ -12,8 +12,10 @@
 #include "common/FrontEndState.h"
 #include "common/WQELMessageBox.h"
 #include "common/WQELSpinner.h"
+#include "common/WQELText.h"
 #include "engine/event/EventManager.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/window/KeyEvent.h"
 #include "game/gui/saveload/WSaveLoad.h"
 #include "main_menu/save_header/SaveHeader.h"
 #include "tests/support/WarningCapture.h"
@@ -230,6 +232,61 @@ TEST_F(CampaignWindowTest, quickSaveWaitsForTheGuardAndAnEncounterAndWritesACamp
     EXPECT_FLOAT_EQ(loaded.partyX, 222.0f);
     EXPECT_FLOAT_EQ(loaded.partyY, 111.0f);
     EXPECT_EQ(loaded.gameClock, clock);
+    campaignFilePath = savedCampaignPath;
+}
+
+// F6 and F7 save and load here as in a mission; the screen says when the
+// quick save was written, and a save that cannot be written says so.
+TEST_F(CampaignWindowTest, f6QuickSavesWithALineThatFadesAndAFailedSaveSaysSo) {
+    fileManager().makeFolder(String("/c:/$$current$$/"));
+    drive.write("campaigns/readme.txt", "campaign files");
+    ASSERT_TRUE(campaign.save(String("campaigns/world.cam"), nullptr, false));
+    const String savedCampaignPath = campaignFilePath;
+    campaignFilePath = "campaigns/world.cam";
+    Language::gameTexts.insert(String("mission_quickSaved"), String("Quick save written"));
+    Language::interfaceTexts.insert(String("saveFile_fail"), String("The file could not be saved"));
+    const auto key = [this](std::uint8_t code) {
+        KeyPressEvent down(0, 0, code, 0);
+        manager.evtKeyPress(&down);
+        eventManager()._flushEvents();
+    };
+    constexpr std::uint8_t kF6 = 134;
+    constexpr std::uint8_t kF7 = 135;
+    testsupport::WarningCapture warnings;
+    WCampaignWindow& shown = openScreen();
+    passGuard();
+    const std::filesystem::path written = drive.path() / "quicksave.sav";
+    key(kF6);
+    ASSERT_TRUE(std::filesystem::exists(written));
+    ASSERT_NE(shown.savedLine(), nullptr);
+    EXPECT_TRUE(shown.savedLine()->isVisible());
+    EXPECT_STREQ(shown.savedLine()->text().c_str(), "Quick save written");
+    now += WCampaignWindow::kSavedLineMs - 100;
+    manager.tick();
+    EXPECT_TRUE(shown.savedLine()->isVisible()) << "a while";
+    now += 101;
+    manager.tick();
+    EXPECT_FALSE(shown.savedLine()->isVisible()) << "the line goes after a while";
+
+    // A folder where the file goes: the save cannot be written.
+    std::filesystem::remove(written);
+    std::filesystem::create_directory(written);
+    passGuard();
+    then([&] {
+        if (auto* box = openOn<WQELMessageBox>(manager)) box->close(16);
+    });
+    key(kF6);
+    EXPECT_TRUE(warnings.contains("The file could not be saved"));
+    EXPECT_FALSE(shown.savedLine()->isVisible()) << "no line for a failed save";
+    std::filesystem::remove(written);
+
+    drive.write("quicksave.sav", "a saved game");
+    passGuard();
+    then([&] { key(kF7); });
+    EXPECT_EQ(shown.execute(), WCampaignWindow::kLeave);
+    screen = nullptr;
+    EXPECT_STREQ(frontEndState().pendingLoadPath.c_str(), "/c:/quicksave.sav");
+    frontEndState().pendingLoadPath = String();
     campaignFilePath = savedCampaignPath;
 }
 

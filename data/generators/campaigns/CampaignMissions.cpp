@@ -47,9 +47,10 @@ constexpr Placement kOutpostShed[] = {{skirmishart::kWallXTile, 64, 48},
                                       {skirmishart::kWallXTile, 88, 48},
                                       {skirmishart::kWallZTile, 102, 50},
                                       {skirmishart::kWallZTile, 102, 66}};
-/// The medical kit behind the shed's south wall, world units, and its box's side in map units.
-constexpr float kOutpostKitX = 22.0f;
-constexpr float kOutpostKitZ = 15.0f;
+/// The medical kit left before the shed's door, on the squad's side of its
+/// wall where the view shows it, world units, and its box's side in map units.
+constexpr float kOutpostKitX = 21.0f;
+constexpr float kOutpostKitZ = 9.0f;
 constexpr std::int32_t kOutpostKitSide = 2;
 /// The ferry's fence along x: where each piece starts.
 constexpr std::int32_t kFerryFenceZ = 64;
@@ -182,7 +183,7 @@ bool placeAll(World& world, const std::vector<Placement>& tiles) {
     return true;
 }
 
-/// The outpost: a shed in the east with a medical kit left behind it, and
+/// The outpost: a shed in the east with a medical kit left before it, and
 /// the recruit master near the squad's entry.
 bool fillOutpost(World& world) {
     addOutpostRecruits(world);
@@ -356,7 +357,7 @@ std::string speechText(std::int32_t index) {
                 "// The wrist computer's map markers.\n"
                 "qel_outpost_marker_shed = \"The shed's door faces south. Search inside.\"\n"
                 "title_qel_outpost_marker_shed = \"Shed\"\n"
-                "qel_outpost_marker_kit = \"A medical kit was left behind the shed's south wall.\"\n"
+                "qel_outpost_marker_kit = \"A medical kit was left before the shed's door.\"\n"
                 "title_qel_outpost_marker_kit = \"Medical kit\"\n"
                 "qel_outpost_marker_recruiter = \"The recruiter takes on new hands. Talk to him.\"\n"
                 "title_qel_outpost_marker_recruiter = \"Recruiter\"\n";

@@ -40,7 +40,7 @@ inline constexpr float kFirstVisitX = 8.0f;
 inline constexpr float kFirstVisitZ = 6.0f;
 inline constexpr float kRevisitX = 24.0f;
 inline constexpr float kRevisitZ = 23.0f;
-/// The outpost's medical kit, left in its shed for the squad to find.
+/// The outpost's medical kit, left before its shed for the squad to find.
 inline constexpr const char* kOutpostKitTag = "outpost kit";
 /// The outpost's recruit master, beside the squad's first entry.
 inline constexpr const char* kOutpostRecruiterTag = "outpost recruiter";

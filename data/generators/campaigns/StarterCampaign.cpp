@@ -108,15 +108,17 @@ CoreMission coreLocation(const char* name, int x, int y, const char* file, std::
     return mission;
 }
 
+/// A campaign's first fights: a new game's squad is one or two members, so
+/// a force meets it one or two strong and at the lowest level.
 RandomForce encounterForce(const char* name, const char* alignment, std::vector<String> templates) {
     RandomForce force;
     force.name = name;
     force.alignment = alignment;
-    force.minCount = 2;
-    force.maxCount = 4;
+    force.minCount = 1;
+    force.maxCount = 2;
     force.enabled = true;
     force.discKey = name;
-    force.levels.assign(templates.size(), 2);
+    force.levels.assign(templates.size(), 1);
     force.weights.assign(templates.size(), 1);
     force.templates = std::move(templates);
     return force;
@@ -153,9 +155,9 @@ void fillStarterCampaign(Campaign& campaign) {
         campaign.prefabs.emplace_back(starterrecruits::premadePath(premade).c_str());
     campaign.quarterMasterRows.push_back({"qel_start", "entities/items/ammo/rounds9mm.ent", 40});
     campaign.quarterMasterRows.push_back({"qel_ferry", "entities/items/food/fruitFood.ent", 6});
-    campaign.recruitRows.push_back({"qel_start", "entities/characters/Human.ent", "add"});
     campaign.recruitRows.push_back({"qel_ferry", "entities/characters/Sereth.ent", "disabled"});
-    // The outpost's recruit master offers these from the start.
+    // The outpost's recruit master offers these from the start: named people,
+    // not a bare race template.
     for (const starterrecruits::Recruit& recruit : starterrecruits::kRecruits)
         campaign.recruitRows.push_back({"qel_start", String(starterrecruits::templatePath(recruit).c_str()), "add"});
 
@@ -164,8 +166,9 @@ void fillStarterCampaign(Campaign& campaign) {
         for (int row = 0; row < kRows; ++row) {
             CampaignTile& tile = campaign.grid[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)];
             tile.image = groundPicture(column * kCell, row * kCell, kCell, kCell, 1, kGroundColours);
-            // Raiders keep to the roads' country in the west, vermin to the east bank.
-            tile.forceWeights = {column < kColumns / 2 ? 3 : 1, column < kColumns / 2 ? 1 : 3};
+            // Raiders keep to the roads' country in the west, vermin to the east
+            // bank; about one meeting on the way from the outpost to the ferry.
+            tile.forceWeights = {column < kColumns / 2 ? 2 : 1, column < kColumns / 2 ? 1 : 2};
             tile.specialWeights = {row >= kRows / 2 && column < kColumns / 2 ? 1 : 0};
             tile.landscapeWeights = {1, 1};
         }

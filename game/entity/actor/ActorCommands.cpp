@@ -246,7 +246,15 @@ void Actor::executeCommand(const NetCommand& command) {
             }
             break;
         case NetCommand::LeaveTurnBased:
-            if (theWorld != nullptr) theWorld->leaveTurnOrder(ownHandle);
+            // Leaving the turn order while enemies fight on would strand the
+            // unit out of every turn: the fight ends only with none left in it.
+            if (theWorld == nullptr) break;
+            if (theWorld->hostilesInCombat()) {
+                result.code |= 1;
+                result.reason = String("enemiesInCombat");
+            } else {
+                theWorld->endTurnBasedCombat(ownHandle);
+            }
             break;
         case NetCommand::StartTurnBased:
             if (theWorld != nullptr) theWorld->beginTurnBasedCombat(ownHandle, true);

@@ -442,7 +442,8 @@ void Actor::takeStep() {
     }
     plan.skipSearch = false;
     placeAt(next);
-    if (hasBrain()) tallyMissionEvent(MissionEvent::PathStep);
+    // Every walker's step counts: the squad's characters have no brain.
+    tallyMissionEvent(MissionEvent::PathStep);
     const float at[3] = {next.x, next.y, next.z};
     const float still[3] = {0.0f, 0.0f, 0.0f};
     soundManager().setPosition3D(static_cast<std::int32_t>(tileId), at, still);

@@ -952,14 +952,43 @@ bool WGameMain::squadOnExitGrids() {
         }
     }
     if (!anyLiving) return false;
+    // A member in a vehicle leaves with it: the vehicle must stand at the grid.
+    std::vector<Entity*> standing;
     for (EntityHandle member : viewer->squad) {
         Entity* entity = liveEntity(member);
         if (entity == nullptr || !entity->isActor() || !entity->isAlive()) continue;
-        // A member in a vehicle leaves with it: the vehicle must stand on the grid.
-        const EntityHandle standing = liveEntity(entity->vehicle) != nullptr ? entity->vehicle : member;
-        if (!theWorld->isEntityObstructed(standing)) return false;
+        Entity* ride = liveEntity(entity->vehicle);
+        standing.push_back(ride != nullptr ? ride : entity);
     }
-    return true;
+    return squadGathersAtExit(standing);
+}
+
+bool WGameMain::squadGathersAtExit(const std::vector<Entity*>& standing) {
+    // A squad walking to the exit together jostles: members held up behind
+    // the first ones stop short of the tiles. It leaves once some stand on
+    // the grid and every other one stands close behind a mate who leaves.
+    std::vector<bool> leaving(standing.size(), false);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < standing.size(); ++i) {
+        leaving[i] = theWorld->isEntityObstructed(standing[i]->getHandle());
+        count += leaving[i] ? 1 : 0;
+    }
+    if (count == 0) return false;
+    for (bool grew = true; grew && count < standing.size();) {
+        grew = false;
+        for (std::size_t i = 0; i < standing.size(); ++i) {
+            if (leaving[i]) continue;
+            for (std::size_t j = 0; j < standing.size() && !leaving[i]; ++j) {
+                if (!leaving[j]) continue;
+                const Vector3 apart = standing[i]->worldPosition() - standing[j]->worldPosition();
+                if (apart.lengthSquared() > kExitGatherReach * kExitGatherReach) continue;
+                leaving[i] = true;
+                ++count;
+                grew = true;
+            }
+        }
+    }
+    return count == standing.size();
 }
 
 void WGameMain::onExitTimer(Event*) {

@@ -297,8 +297,14 @@ private:
     void closeAfterMultiplayerEnd(Event* event);
     void checkEncounterExit(Event* event);
     void onExitTimer(Event* event);
-    /// Every living squad member of the viewer (or the vehicle it rides) stands on an exit grid.
+    /// Every living squad member of the viewer (or the vehicle it rides)
+    /// stands on an exit grid or gathered close behind a mate who does.
     bool squadOnExitGrids();
+    /// Some of these stand on an exit grid, and each of the others within
+    /// kExitGatherReach of one who leaves.
+    static bool squadGathersAtExit(const std::vector<Entity*>& standing);
+    /// World units between two members that leave together.
+    static constexpr float kExitGatherReach = 3.0f;
     /// Leaves the mission for the world map (closes the game window until the campaign screens exist).
     void exitToWorldMap();
     /// The window and log keys that come before the bindings; true when the key is done.

@@ -7,6 +7,7 @@
 #include "common/WQELMessageBox.h"
 #include "common/WQELStatus.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/image/Color.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
 #include "game/gui/screens/WGameMain.h"
@@ -54,16 +55,18 @@ void WGameMain::quickSave() {
     SaveHeader header;
     header.buildFromWorld(worldView);
     auto* progress = new WQELStatus(this);
-    // Failures are the World's or the campaign's to report.
-    if (campaignRunning()) {
-        theCampaign->saveGame(path, progress, header, &client, false);
-    } else {
-        theWorld->save(path, progress, &header, &client);
-    }
+    const bool saved = campaignRunning() ? theCampaign->saveGame(path, progress, header, &client, false)
+                                         : theWorld->save(path, progress, &header, &client);
     delete progress;
     inputBlocked = false;
     theWorld->setPaused(false);
     quickSaveCooldown.start(kQuickSaveCooldownMs, false);
+    // A quick save happens without a screen: the player hears of it here or not at all.
+    if (saved) {
+        showMessage(Language::gameTexts.lookup(String("mission_quickSaved")), 0, true, Color::white.word());
+    } else {
+        qelErrorBox(this, Language::interfaceTexts.lookup(String("saveFile_fail")));
+    }
 }
 
 void WGameMain::quickLoad() {

@@ -173,6 +173,8 @@ void WGameWorld::tick() {
             theWorld->map.setFocusPoint(unit->worldPosition());
         }
     }
+    // The map tints exit grid tiles while its world flag is set: exits show while they are on.
+    if (theWorld != nullptr) theWorld->map.setWorldFlag(theWorld->exitGridsOn);
     WMapWindow::tick();
     for (EntityPopupStack& stack : popupStacks) layoutPopupStack(stack);
     const std::int64_t now = worldClockMs();

@@ -158,6 +158,8 @@ public:
     // ---- Movement ---------------------------------------------------------------------
     bool orderMove(const Point& point, std::uint32_t modifiers);
     bool orderGroupMove(const Vector3& point, std::uint32_t modifiers);
+    /// The target pulled towards the exit point until it lies on the exit grid.
+    static Vector3 ontoExitGrid(const Vector3& target, const Vector3& exitPoint);
     /// "game.formationMode", inverted while the formation key is held.
     bool formationActive() const;
 

@@ -3,6 +3,7 @@
 // client, so a replay plays the same game. Only the selection flags, the
 // current entity and the groups are written here; the selection and the
 // speech partner reach the tick only through the client's frames.
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <vector>
@@ -393,6 +394,23 @@ bool WGameWorld::orderMove(const Point&, std::uint32_t modifiers) {
     return orderGroupMove(point, modifiers);
 }
 
+Vector3 WGameWorld::ontoExitGrid(const Vector3& target, const Vector3& exitPoint) {
+    const Vector3 toPoint = exitPoint - target;
+    const float length = std::sqrt(toPoint.lengthSquared());
+    // Quarter units: one map cell at a time towards the clicked exit tile,
+    // then half a unit further in, so a walk that ends a little short still
+    // ends on the grid.
+    constexpr int kStepsInside = 2;
+    const int steps = static_cast<int>(std::ceil(length * 4.0f));
+    for (int step = 0; step < steps; ++step) {
+        if (!theWorld->isExitGridPoint(target + toPoint * (static_cast<float>(step) / static_cast<float>(steps))))
+            continue;
+        const int inside = std::min(step + kStepsInside, steps);
+        return target + toPoint * (static_cast<float>(inside) / static_cast<float>(steps));
+    }
+    return exitPoint;
+}
+
 bool WGameWorld::orderGroupMove(const Vector3& point, std::uint32_t modifiers) {
     if (getPlayer() == nullptr || !isOrderPoint(point)) return false;
     const std::vector<Entity*> members = selectedMembers(false);
@@ -402,6 +420,8 @@ bool WGameWorld::orderGroupMove(const Vector3& point, std::uint32_t modifiers) {
     centre = centre * (1.0f / static_cast<float>(members.size()));
     const float radius = static_cast<float>(members.size()) * 0.5f + 2.0f;
     const bool formation = formationActive();
+    // A squad sent to an exit leaves only once every member stands on it.
+    const bool toExit = theWorld->isExitGridPoint(point);
     for (Entity* member : members) {
         Vector3 offset = member->worldPosition() - centre;
         const float length = std::sqrt(offset.lengthSquared());
@@ -414,6 +434,7 @@ bool WGameWorld::orderGroupMove(const Vector3& point, std::uint32_t modifiers) {
             target = point + unitOffset;
             if (!member->canStandAt(target, 1)) target = point;
         }
+        if (toExit) target = ontoExitGrid(target, point);
         std::uint32_t flags = modifiers & (kControlBit | kAltBit);
         if (runsFor(*member, modifiers)) flags |= kRunBit;
         client.queueMoveTo(member->ownHandle, target, static_cast<std::uint16_t>(flags));

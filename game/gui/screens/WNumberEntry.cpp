@@ -25,6 +25,7 @@ const Point kNumberPadCancel(25, 215);
 const Point kNumberPadClear(218, 190);
 const Point kNumberPadAll(25, 130);
 const Rect kNumberPadItem(19, 44, 158, 117);
+const Rect kNumberPadNote(19, 120, 170, 136);
 /// Digit 0 sits left of the clear button; 1 to 9 in three rows from the bottom up.
 const Point kNumberPadDigits[10] = {{179, 190}, {180, 159}, {219, 159}, {258, 159}, {180, 128},
                                     {219, 128}, {258, 128}, {180, 97},  {219, 97},  {258, 97}};
@@ -188,6 +189,10 @@ WQELTimer::WQELTimer(WWindow* parent, const Point& centre, EntityHandle mine)
     auto* colon = new WText(this, Rect(254, 46, 269, 68), String(":"), kNumberPadTitleCentred);
     colon->setColor(ColorVector(1.0f, 1.0f, 1.0f));
     secondsShown = new WQELSpinnerLarge(this, Point(265, 46), 2, String(kSpinnerStrip));
+    // A mine set while it is carried goes off where it is then: in the hand.
+    Entity* entity = liveEntity(mine);
+    if (entity != nullptr && !entity->isOnMap())
+        inHandNote = new WQELText(this, kNumberPadNote, numberPadText("misc_timerInHand"), kNumberPadTitleCentred);
     buildKeypad(mine);
 }
 

@@ -16,6 +16,7 @@ class ButtonPressEvent;
 class Client;
 class WIIBase;
 class WQELSpinnerLarge;
+class WQELText;
 
 /// What a keypad shows and, once closed, how it was closed; the ask
 /// functions read it without touching the window again.
@@ -113,6 +114,8 @@ public:
 
     WQELSpinnerLarge* minutes = nullptr;
     WQELSpinnerLarge* secondsShown = nullptr;
+    /// Says the mine goes off in the hand; null for a mine on the ground.
+    WQELText* inHandNote = nullptr;
 
 protected:
     void showValue() override;

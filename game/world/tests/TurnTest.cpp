@@ -199,10 +199,51 @@ TEST_F(TurnTest, aUnitLeavingTheTurnOrderIsSkippedAndItsGroupKeepsItsPlace) {
     EXPECT_EQ(groupSizes(), (std::vector<std::size_t>{1, 1}));
     EXPECT_EQ(world->turnGroups[0].currentEntity(), b->getHandle());
     EXPECT_TRUE(world->canActNow(b->getHandle()));
-    world->leaveTurnOrder(enemy->getHandle());
-    EXPECT_EQ(groupSizes(), (std::vector<std::size_t>{1, 0})) << "an emptied group stays in its place";
-    EXPECT_EQ(world->currentTurnGroup, 0);
-    EXPECT_FALSE(world->turnGroups[1].canAct());
+}
+
+// The last enemy leaving the fight ends it: a side left with nobody to fight
+// (a neutral trader's unit) would otherwise take its turns for ever.
+TEST_F(TurnTest, theFightEndsWhenNoHostileSideIsLeftInIt) {
+    struct Case {
+        const char* name;
+        std::int8_t relation;
+        bool enemyLeaves;
+        std::int32_t modeAfter;
+    } const cases[] = {
+        {"an enemy still fights", -10, false, 2},
+        {"the enemy left", -10, true, 0},
+        {"a neutral side only", 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        ScopedWorld fresh;
+        worldtest::makePlayers(*fresh, 3, {1});
+        fresh->players[1].info.team = 1;
+        fresh->players[2].info.team = 2;
+        fresh->setRelation(c.relation, 1, 2);
+        fresh->setRelation(c.relation, 2, 1);
+        const auto member = [&](int player, float x) {
+            TestUnit* u = TestUnit::create(Vector3(x, 0.0f, 5.0f));
+            u->attributes.derived.values[Derived::kMaxActionPoints] = 10;
+            u->actionPoints = 10.0f;
+            worldtest::give(*fresh, u, player);
+            return u;
+        };
+        TestUnit* a = member(1, 5.0f);
+        TestUnit* b = member(1, 6.0f);
+        TestUnit* other = member(2, 7.0f);
+        other->brain = true;
+        fresh->gameSettings.turnBasedSingle = 2;
+        fresh->beginTurnBasedCombat(EntityHandle(), false);
+        ASSERT_EQ(fresh->turnMode, 2) << c.name;
+        if (c.enemyLeaves) fresh->leaveTurnOrder(other->getHandle());
+        fresh->leaveTurnOrder(a->getHandle());
+        EXPECT_EQ(fresh->turnMode, c.modeAfter) << c.name;
+        EXPECT_EQ(fresh->hostilesInCombat(), c.modeAfter != 0) << c.name;
+        if (c.modeAfter == 0) {
+            EXPECT_TRUE(fresh->turnGroups.empty()) << c.name;
+            EXPECT_TRUE(fresh->canActNow(b->getHandle())) << c.name;
+        }
+    }
 }
 
 TEST_F(TurnTest, afterTheLastGroupTheDeadLeaveAndPointsRefillWithTheClockAtTrunc7000OverN) {

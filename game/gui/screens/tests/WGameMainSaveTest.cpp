@@ -103,6 +103,23 @@ TEST_F(GameMainSaveTest, quickSaveRunsOnlyOverTheGameWithALivingMemberAndNotTwic
     unit->alive = true;
 }
 
+// A quick save has no screen of its own: when it cannot be written the
+// player is told, as the save screen tells him.
+TEST_F(GameMainSaveTest, aQuickSaveThatCannotBeWrittenSaysSo) {
+    Language::interfaceTexts.insert(String("saveFile_fail"), String("The file could not be saved"));
+    unit->actor = true;
+    unit->alive = true;
+    select(true);
+    controls::stopTimer(main->quickSaveCooldown);
+    testsupport::WarningCapture warnings;
+    main->runKeyAction(String("quickSave"));
+    EXPECT_NE(main->quickSaveCooldown.period, 0u) << "the save ran";
+    EXPECT_TRUE(warnings.contains("The file could not be saved"));
+    EXPECT_FALSE(main->inputBlocked);
+    EXPECT_EQ(world->paused, 0);
+    controls::stopTimer(main->quickSaveCooldown);
+}
+
 TEST_F(GameMainSaveTest, quickLoadMakesTheQuickSaveThePendingLoadAndClosesTheGame) {
     drive.write("quicksave.sav", "a saved game");
     main->runKeyAction(String("quickLoad"));

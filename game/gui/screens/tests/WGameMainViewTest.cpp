@@ -33,6 +33,16 @@ protected:
     controltest::ManualTicks ticks;
 };
 
+// The map tints exit grid tiles by its world flag: the view keeps it to the
+// mission's exit grids, so the exits show exactly while they lead out.
+TEST_F(GameMainViewTest, theExitGridsShowWhileTheyAreOn) {
+    for (const std::uint8_t on : {1, 0, 1}) {
+        world->exitGridsOn = on;
+        main->worldView->tick();
+        EXPECT_EQ(world->map.getWorldFlag(), on);
+    }
+}
+
 TEST_F(GameMainViewTest, aHeldArrowKeyScrollsTheViewAndNothingElseMovesIt) {
     main->worldView->centreOn(Vector3(50.0f, 0.0f, 50.0f));
     unit->setWorldPosition(Vector3(80.0f, 0.0f, 80.0f));

@@ -352,6 +352,29 @@ TEST_F(NumberEntryTest, theTimerKeypadSetsAnUnarmedTimerMinesSecondsAndZeroQueue
     EXPECT_EQ(pad(), nullptr) << "a stale mine opens nothing";
 }
 
+// A timer set on a mine in hand runs there: the keypad says so before the
+// player sets it; a mine on the ground needs no word.
+TEST_F(NumberEntryTest, theTimerKeypadSaysAMineInHandGoesOffInHand) {
+    Language::interfaceTexts.insert(String("misc_timerInHand"), String("It goes off in hand"));
+    struct Case {
+        const char* label;
+        bool onTheGround;
+    } const cases[] = {{"in hand", false}, {"on the ground", true}};
+    for (const Case& c : cases) {
+        auto* mine =
+            worldtest::TestUnit::create<PadItem>(Vector3(11.0f, 0.0f, 10.0f), Integer3(1, 1, 1), c.onTheGround);
+        mine->actor = false;
+        mine->trap = mine->timerMine = true;
+        auto* timer = static_cast<WQELTimer*>(open(PadKind::Timer, mine->getHandle()));
+        ASSERT_EQ(mine->isOnMap(), c.onTheGround) << c.label;
+        EXPECT_EQ(timer->inHandNote != nullptr, !c.onTheGround) << c.label;
+        if (timer->inHandNote != nullptr) {
+            EXPECT_STREQ(timer->inHandNote->text().c_str(), "It goes off in hand") << c.label;
+        }
+        delete timer;
+    }
+}
+
 TEST_F(NumberEntryTest, theFrequencyStartsFromTheActorsPlayerAndSetsTheMineAfterwards) {
     world->players[1].frequency = 42;
     world->players[2].frequency = 7;
