@@ -218,7 +218,7 @@ void WMainMenu::runStartChecks() {
         }
     }
     if (!start.startSavePath.empty()) {
-        const String path = start.startSavePath;
+        const String path = savedGamePathOf(start.startSavePath);
         if (!fileManager().exists(path)) {
             reportWarning("main_menu", kInvalidSaveLine, "%s is an invalid save game", path.c_str());
             start.startSavePath = String();
