@@ -115,7 +115,7 @@ void WSingleMain::onCustomCampaign(Event* event) {
     (void)event;
     String path(kCustomCampaignName);
     if (!openFileBox(this, path, String("Select Custom Campaign"))) return;
-    if (!beginCampaign(path)) qelErrorBox(this, String("campaign_failedload"));
+    if (!beginCampaign(path)) qelErrorBox(this, String("campaign_failedcustom"));
 }
 
 void WSingleMain::onLoadGame(Event* event) {
