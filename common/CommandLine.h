@@ -33,7 +33,7 @@ struct StartState {
     bool recordInput = false;
     String playInputPath;
     bool profilingEnabled = false;
-    bool cheatsEnabled = true;
+    bool cheatsEnabled = false;
     std::int32_t aiLevelOffset = 0;
     bool worldWarnings = false;
     bool noExperience = false;

@@ -39,3 +39,9 @@ String quickSavePath() {
     return FileManager::makePath(String("/c:/"), isPlainQuickSaveName(name) ? name : String("quicksave"),
                                  String("sav"));
 }
+
+String savedGamePathOf(const String& given) {
+    const std::string text = given.c_str();
+    if (text.empty() || text[0] == '/' || text[0] == '\\' || text.find(':') != std::string::npos) return given;
+    return String("/c:/") + given;
+}

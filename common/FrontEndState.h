@@ -34,3 +34,6 @@ void setTitleMenuOpener(std::function<void()> opener);
 /// text is not a plain file name: the one quick save every screen reads and
 /// writes.
 String quickSavePath();
+/// A saved game named on the command line: a relative name is found where
+/// saves are written (drive C's root); a path from a root or a drive stays.
+String savedGamePathOf(const String& given);

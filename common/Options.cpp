@@ -26,6 +26,7 @@ void Options::resetForTests() { instance() = Options(); }
 
 void Options::load() {
     saveMode = false;
+    storedMode = StoredMode();
     dictionary.clear();
     // A key missing from the file keeps the record's value: the record's own,
     // not the one shifted by an earlier load.
@@ -51,8 +52,20 @@ bool Options::save() {
     // player's own value, so it does not grow by the shift on every run.
     std::int32_t& offset = gameSettings.opponentLevelOffset;
     offset = saturatingAdd(offset, -opponentLevelShift);
+    // Likewise a screen mode of this run alone.
+    const StoredMode runMode{storedMode.held, width, height, bpp};
+    if (storedMode.held) {
+        width = storedMode.width;
+        height = storedMode.height;
+        bpp = storedMode.bpp;
+    }
     transfer();
     offset = saturatingAdd(offset, opponentLevelShift);
+    if (runMode.held) {
+        width = runMode.width;
+        height = runMode.height;
+        bpp = runMode.bpp;
+    }
     const bool saved = dictionary.save(kPath);
     dictionary.clear();
     saveMode = false;
@@ -68,6 +81,20 @@ void Options::transfer() {
 }
 
 // Outside the editor keys a missing key keeps what the record holds.
+
+void Options::useModeForThisRun(std::int32_t newWidth, std::int32_t newHeight, std::int32_t newBpp) {
+    if (!storedMode.held) storedMode = StoredMode{true, width, height, bpp};
+    width = newWidth;
+    height = newHeight;
+    bpp = newBpp;
+}
+
+void Options::chooseMode(std::int32_t newWidth, std::int32_t newHeight, std::int32_t newBpp) {
+    storedMode = StoredMode();
+    width = newWidth;
+    height = newHeight;
+    bpp = newBpp;
+}
 
 void Options::transferMisc() {
     transferString("misc.playerName", playerName, playerName);

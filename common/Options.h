@@ -97,6 +97,12 @@ public:
     /// The key table walk: writes every field into the dictionary in save
     /// mode, reads them back otherwise, normalizing along the way.
     void transfer();
+    /// A screen mode for this run only (a window asked for on the command
+    /// line): saving writes the mode read from the file, until the player
+    /// picks one in the display options.
+    void useModeForThisRun(std::int32_t newWidth, std::int32_t newHeight, std::int32_t newBpp);
+    /// The mode the player picked: saved as any other setting.
+    void chooseMode(std::int32_t newWidth, std::int32_t newHeight, std::int32_t newBpp);
 
     /// applyDisplay, then applySound, then changed (the options screen closing).
     void apply();
@@ -189,6 +195,11 @@ public:
     std::int32_t width = 800;
     std::int32_t height = 600;
     std::int32_t bpp = 32;
+    /// The file's mode while this run uses one of its own (useModeForThisRun).
+    struct StoredMode {
+        bool held = false;
+        std::int32_t width = 0, height = 0, bpp = 0;
+    } storedMode;
     String deviceName;
     String cursorMode = "hardware";
 

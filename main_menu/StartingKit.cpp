@@ -175,6 +175,24 @@ void giveStartingItem(EntityHandle character, const String& templatePath, std::i
     holder->equip(carried, equipSlot, 0);
 }
 
+namespace {
+
+/// The gun in the first hand loaded from rounds carried for it: a new
+/// character starts ready to fire, the rest of the rounds spare.
+void loadHandWeapon(EntityHandle character) {
+    Entity* holder = liveEntity(character);
+    if (holder == nullptr) return;
+    Entity* weapon = liveEntity(holder->getHandItem(0));
+    if (weapon == nullptr || !weapon->isWeapon() || weapon->getAmmoCount() > 0) return;
+    for (EntityHandle carried : holder->getInventory(false)) {
+        Entity* rounds = liveEntity(carried);
+        if (rounds == nullptr || !rounds->isAmmo()) continue;
+        if (weapon->loadAmmo(carried, character).code == 0) return;
+    }
+}
+
+}  // namespace
+
 void giveStartingKit(EntityHandle character) {
     for (const startingkit::KitRow& row : startingkit::group(0))
         giveStartingItem(character, String(row.templatePath), row.count, row.equipSlot);
@@ -186,4 +204,5 @@ void giveStartingKit(EntityHandle character) {
         for (const startingkit::KitRow& row : startingkit::group(static_cast<std::size_t>(skill) + 1))
             giveStartingItem(character, String(row.templatePath), row.count, row.equipSlot);
     }
+    loadHandWeapon(character);
 }

@@ -46,6 +46,10 @@ namespace {
 /// The big face's size, for a button whose art is missing: it still takes clicks.
 constexpr std::int32_t kBigFaceWidth = 232;
 constexpr std::int32_t kBigFaceHeight = 41;
+/// The key lines start this far above the menu's foot, over the title and notice lines.
+constexpr std::int32_t kKeyLinesAbove = 56;
+constexpr std::int32_t kMediumFaceWidth = 150;
+constexpr std::int32_t kMediumFaceHeight = 23;
 /// The check boxes left of the "PNG To ZAR" row.
 constexpr std::int32_t kCheckBoxLeft = 420;
 constexpr std::int32_t kCheckBoxHeight = 20;
@@ -80,9 +84,13 @@ void clearWorldMenuFlags() {
 
 }  // namespace
 
-WQELButton* addTitleMenuButton(WWindow* menu, std::int32_t y, const EventCallback& onPress, const String& label) {
-    auto* button = new WQELButton(menu, Point(WMainMenu::kButtonX, y), onPress, label, WQELButton::kBig);
-    if (button->width() == 0) button->setSize(Point(kBigFaceWidth, kBigFaceHeight));
+WQELButton* addTitleMenuButton(WWindow* menu, std::int32_t y, const EventCallback& onPress, const String& label,
+                               std::int32_t sizeKind) {
+    auto* button = new WQELButton(menu, Point(WMainMenu::kButtonX, y), onPress, label, sizeKind);
+    if (button->width() == 0) {
+        button->setSize(sizeKind == WQELButton::kBig ? Point(kBigFaceWidth, kBigFaceHeight)
+                                                     : Point(kMediumFaceWidth, kMediumFaceHeight));
+    }
     return button;
 }
 
@@ -112,38 +120,54 @@ void WMainMenu::layout() {
     if (WWindowManager* manager = windowManager()) manager->setTooltipWindow(new WPopupHelp(style()));
     new WPicture(this, Point(0, 0), String("gui/back/title_screen.jpg"));
     addTitleFooter(this, style());
+    // Every key the menu takes, on two lines above the footer.
+    const char* keyTexts[2] = {"mainMenu_keys", "mainMenu_toolKeys"};
+    for (std::int32_t line = 0; line < 2; ++line) {
+        const std::int32_t top = height() - kKeyLinesAbove + 12 * line;
+        keyLines_[line] =
+            new WQELText(this, Rect(10, top, 790, top + 12), Language::interfaceTexts.Find(String(keyTexts[line])), 0);
+        if (style() != nullptr) keyLines_[line]->setFont(style()->font_console);
+        keyLines_[line]->setColor(ColorVector(1.0f, 1.0f, 1.0f));
+    }
 
     const auto text = [](const char* key) { return Language::interfaceTexts.Find(String(key)); };
     // Rows close up: each button follows the one above; Exit stands one empty row below the last.
     std::int32_t y = kFirstRowY;
-    campaignEditor_ =
-        addTitleMenuButton(this, y, EventCallback(this, &WMainMenu::onCampaignEditor), text("mainMenu_campaignEditor"));
-    y += campaignEditor_->height() + kRowGap;
-    levelEditor_ =
-        addTitleMenuButton(this, y, EventCallback(this, &WMainMenu::onLevelEditor), text("mainMenu_levelEditor"));
-    y += levelEditor_->height() + kRowGap;
-    entityEditor_ =
-        addTitleMenuButton(this, y, EventCallback(this, &WMainMenu::onEntityEditor), text("mainMenu_entityEditor"));
-    y += entityEditor_->height() + kRowGap;
-    pngToZar_ = addTitleMenuButton(this, y, EventCallback(this, &WMainMenu::onPngToZar), String("PNG To ZAR"));
-    convertDirectory_ = new WCheckBox(this, Rect(kCheckBoxLeft, y, kButtonX, y + kCheckBoxHeight), EventCallback(),
-                                      String("convert directory"), false);
-    recurse_ = new WCheckBox(this, Rect(kCheckBoxLeft, y + kCheckBoxHeight, kButtonX, y + 2 * kCheckBoxHeight),
-                             EventCallback(), String("recurse"), false);
-    y += pngToZar_->height() + kRowGap;
-    options_ = addTitleMenuButton(this, y, EventCallback(this, &WMainMenu::onOptions), text("mainMenu_options"));
-    y += options_->height() + kRowGap;
-    credits_ = addTitleMenuButton(this, y, EventCallback(this, &WMainMenu::onCredits), text("mainMenu_credits"));
-    y += 2 * (credits_->height() + kRowGap);
+    const auto row = [&](WQELButton* button) {
+        y += button->height() + kRowGap;
+        return button;
+    };
+    // The ways into a game come first.
+    singlePlayer_ = row(
+        addTitleMenuButton(this, y, EventCallback(this, &WMainMenu::onSinglePlayer), text("mainMenu_singlePlayer")));
+    multiplayer_ =
+        row(addTitleMenuButton(this, y, EventCallback(this, &WMainMenu::onJoinGame), text("mainMenu_multiplayer")));
+    loadGame_ = row(addTitleMenuButton(this, y, EventCallback(this, &WMainMenu::onLoadGame), text("mainMenu_load")));
+    // The editors and the converter in smaller rows, so that every row fits the menu.
+    campaignEditor_ = row(addTitleMenuButton(this, y, EventCallback(this, &WMainMenu::onCampaignEditor),
+                                             text("mainMenu_campaignEditor"), WQELButton::kMedium));
+    levelEditor_ = row(addTitleMenuButton(this, y, EventCallback(this, &WMainMenu::onLevelEditor),
+                                          text("mainMenu_levelEditor"), WQELButton::kMedium));
+    entityEditor_ = row(addTitleMenuButton(this, y, EventCallback(this, &WMainMenu::onEntityEditor),
+                                           text("mainMenu_entityEditor"), WQELButton::kMedium));
+    const std::int32_t pngRow = y;
+    pngToZar_ = row(addTitleMenuButton(this, y, EventCallback(this, &WMainMenu::onPngToZar), String("PNG To ZAR"),
+                                       WQELButton::kMedium));
+    convertDirectory_ = new WCheckBox(this, Rect(kCheckBoxLeft, pngRow, kButtonX, pngRow + kCheckBoxHeight),
+                                      EventCallback(), String("convert directory"), false);
+    recurse_ =
+        new WCheckBox(this, Rect(kCheckBoxLeft, pngRow + kCheckBoxHeight, kButtonX, pngRow + 2 * kCheckBoxHeight),
+                      EventCallback(), String("recurse"), false);
+    options_ = row(addTitleMenuButton(this, y, EventCallback(this, &WMainMenu::onOptions), text("mainMenu_options")));
+    credits_ = row(addTitleMenuButton(this, y, EventCallback(this, &WMainMenu::onCredits), text("mainMenu_credits")));
+    y += credits_->height() + kRowGap;
     exit_ = addTitleMenuButton(this, y, EventCallback(this, &WWindow::closeCancel), text("mainMenu_exit"));
     exit_->helpText = "title_exit";
 
     if (frontEndStaysOpen(windowManager())) {
         getLogStream()->printf(
-            "Title menu: Exit or Escape quits; F1 single player, F2 multiplayer, F4 sprite editor, F5 tile tool, F6 "
-            "default mission, "
-            "F7 quick load, "
-            "F8 message log, F9 intro movies, F10 local game, "
+            "Title menu: Exit or Escape quits; F1 single player, F2 multiplayer, F3 load game, F4 sprite editor, F5 "
+            "tile tool, F6 default mission, F7 or Alt+L quick load, F8 message log, F9 intro movies, F10 local game, "
             "Ctrl+G generator test\n");
     } else if (!startsSomethingElse()) {
         announceFrames();
@@ -203,7 +227,7 @@ void WMainMenu::runStartChecks() {
         }
     }
     if (!start.startSavePath.empty()) {
-        const String path = start.startSavePath;
+        const String path = savedGamePathOf(start.startSavePath);
         if (!fileManager().exists(path)) {
             reportWarning("main_menu", kInvalidSaveLine, "%s is an invalid save game", path.c_str());
             start.startSavePath = String();
@@ -236,13 +260,13 @@ bool WMainMenu::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16
         startState().autoloadQuickSave = true;
         runStartChecks();
     } else if (key == kSinglePlayerKey) {
-        onSinglePlayer();
+        onSinglePlayer(nullptr);
     } else if (key == kJoinGameKey) {
-        onJoinGame();
+        onJoinGame(nullptr);
     } else if (key == kLocalGameKey) {
         onSinglePlayerSetup();
     } else if (key == kLoadGameKey) {
-        onLoadGame();
+        onLoadGame(nullptr);
     } else if (key == kLogKey) {
         onLogWindow();
     } else if (key == kIntroKey) {
@@ -275,12 +299,16 @@ void WMainMenu::onCredits(Event* event) {
     runCreditsRollers(this);
 }
 
-void WMainMenu::onSinglePlayer() {
+void WMainMenu::onSinglePlayer(Event* event) {
+    (void)event;
     WWindow* root = frontEndState().guiRoot != nullptr ? frontEndState().guiRoot : parent();
     if (root != nullptr) new WSingleMain(root);
 }
 
-void WMainMenu::onJoinGame() { runClientSession(Client::MultiplayerMode); }
+void WMainMenu::onJoinGame(Event* event) {
+    (void)event;
+    runClientSession(Client::MultiplayerMode);
+}
 
 void WMainMenu::onSinglePlayerSetup() { runClientSession(Client::SinglePlayerMode); }
 
@@ -295,7 +323,8 @@ void WMainMenu::runClientSession(std::int32_t mode) {
     returnFromGame(root, String(), false, false);
 }
 
-void WMainMenu::onLoadGame() {
+void WMainMenu::onLoadGame(Event* event) {
+    (void)event;
     auto* screen = new WSaveLoad(this, false, nullptr, nullptr, nullptr);
     if (screen->execute() != WSaveLoad::kResultOk) return;
     // The game replaces this menu; the root outlives it.

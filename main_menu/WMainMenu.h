@@ -2,8 +2,10 @@
 // The title menu: the first screen of the front end and the one every game,
 // editor and end screen returns to. On its first tick it lays itself out
 // and carries out the start requests of the command line (a mission, the
-// default mission, the quick save, a saved game). Exit and Escape quit the
-// program; F1, F2, F3, F4, F5, F6, F7, Alt+L, F8, F9, F10 and Ctrl+G reach the screens that have no button.
+// default mission, the quick save, a saved game). Single Player,
+// Multiplayer and Load Game lead into a game (also F1, F2 and F3); Exit and
+// Escape quit the program; F4 to F10, Alt+L and Ctrl+G reach the rest. Two
+// lines above the footer name every key.
 
 #include <cstdint>
 
@@ -13,6 +15,7 @@
 class Style;
 class WCheckBox;
 class WQELButton;
+class WQELText;
 
 class WMainMenu : public WWindow {
 public:
@@ -75,13 +78,13 @@ public:
     void onCredits(Event* event);
     /// The multiplayer entry in the title menu's place, through the client's
     /// multiplayer mode; a new title menu follows whatever it ends with.
-    void onJoinGame();
+    void onJoinGame(Event* event);
     /// F10: the lobby of a game on this machine alone, where a mission is picked and played.
     void onSinglePlayerSetup();
     /// The single-player menu in the title menu's place.
-    void onSinglePlayer();
+    void onSinglePlayer(Event* event);
     /// The save and load screen over the menu; a chosen save starts at once.
-    void onLoadGame();
+    void onLoadGame(Event* event);
     /// The sprite editor replaces the title menu; leaving it brings a new one.
     void onSpriteEditor();
     /// The tile tool over the title menu; leaving it brings a new one.
@@ -99,6 +102,9 @@ public:
 
     bool laidOut() const { return laidOut_; }
     std::int32_t frames() const { return frames_; }
+    WQELButton* singlePlayerButton() const { return singlePlayer_; }
+    WQELButton* multiplayerButton() const { return multiplayer_; }
+    WQELButton* loadGameButton() const { return loadGame_; }
     WQELButton* campaignEditorButton() const { return campaignEditor_; }
     WQELButton* levelEditorButton() const { return levelEditor_; }
     WCheckBox* convertDirectoryBox() const { return convertDirectory_; }
@@ -108,6 +114,8 @@ public:
     WQELButton* optionsButton() const { return options_; }
     WQELButton* creditsButton() const { return credits_; }
     WQELButton* exitButton() const { return exit_; }
+    /// The two lines above the footer that name the menu's keys.
+    WQELText* keyLine(std::int32_t line) const { return line == 0 || line == 1 ? keyLines_[line] : nullptr; }
 
     /// Converts the chosen file, or every PNG of its folder (and below with
     /// recurse), each to a ".zar" beside it.
@@ -119,6 +127,9 @@ private:
     RepeatTimer firstTick_;
     WCheckBox* convertDirectory_ = nullptr;
     WCheckBox* recurse_ = nullptr;
+    WQELButton* singlePlayer_ = nullptr;
+    WQELButton* multiplayer_ = nullptr;
+    WQELButton* loadGame_ = nullptr;
     WQELButton* campaignEditor_ = nullptr;
     WQELButton* levelEditor_ = nullptr;
     WQELButton* entityEditor_ = nullptr;
@@ -126,6 +137,7 @@ private:
     WQELButton* options_ = nullptr;
     WQELButton* credits_ = nullptr;
     WQELButton* exit_ = nullptr;
+    WQELText* keyLines_[2] = {};
     bool laidOut_ = false;
     std::int32_t frames_ = 0;
 };
@@ -135,8 +147,9 @@ private:
 /// old ".zar" stays. Always true: a folder conversion goes on.
 bool convertPngToZar(const String& path);
 
-/// A big button of the title menu's column at y (the menus that look like it share it).
-WQELButton* addTitleMenuButton(WWindow* menu, std::int32_t y, const EventCallback& onPress, const String& label);
+/// A button of the title menu's column at y, big unless told (the menus that look like it share it).
+WQELButton* addTitleMenuButton(WWindow* menu, std::int32_t y, const EventCallback& onPress, const String& label,
+                               std::int32_t sizeKind = 0);
 
 /// The title line over the notice line at the window's foot, in the style's console font, white.
 void addTitleFooter(WWindow* window, Style* style);

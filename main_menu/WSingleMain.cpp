@@ -122,7 +122,7 @@ void WSingleMain::onCustomCampaign(Event* event) {
         qelErrorBox(this, Language::errorText(String("campaign_outsidedata")) + String(" ") + path);
         return;
     }
-    if (!beginCampaign(path)) qelErrorBox(this, String("campaign_failedload"));
+    if (!beginCampaign(path)) qelErrorBox(this, String("campaign_failedcustom"));
 }
 
 void WSingleMain::onLoadGame(Event* event) {

@@ -199,17 +199,18 @@ bool StandardApplication::initDisplay() {
 
 bool StandardApplication::setInitialMode() {
     Options& options = Options::instance();
-    if (!startState().fullScreen) {
-        options.width = 800;
-        options.height = 600;
-        options.bpp = 0;
-    }
+    // A window asked for on the command line lasts one run: the settings file keeps its mode.
+    if (!startState().fullScreen) options.useModeForThisRun(800, 600, 0);
     if (display_->setMode(options.width, options.height, options.bpp)) return true;
-    // The settings keep whichever mode works, so it is saved at shutdown.
-    options.width = 800;
-    options.height = 600;
+    // The settings keep whichever mode works, so it is saved at shutdown (unless this run's own).
     for (const std::int32_t depth : {32, 16, 0}) {
-        options.bpp = depth;
+        if (options.storedMode.held) {
+            options.useModeForThisRun(800, 600, depth);
+        } else {
+            options.width = 800;
+            options.height = 600;
+            options.bpp = depth;
+        }
         if (display_->setMode(options.width, options.height, options.bpp)) return true;
     }
     reportWarning(kStdAppSource, 327, "Failed initial mode");

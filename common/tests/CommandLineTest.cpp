@@ -24,7 +24,7 @@ StartState parsed(std::initializer_list<const char*> words) {
     return state;
 }
 
-TEST(CommandLineTest, withoutOptionsStartsFullScreenOnDirectX7WithSoundMusicAndCheats) {
+TEST(CommandLineTest, withoutOptionsStartsFullScreenOnDirectX7WithSoundMusicAndNoCheats) {
     const StartState s = parsed({});
     EXPECT_EQ(s, StartState());
     EXPECT_TRUE(s.fullScreen);
@@ -34,7 +34,7 @@ TEST(CommandLineTest, withoutOptionsStartsFullScreenOnDirectX7WithSoundMusicAndC
     EXPECT_FALSE(s.useGdi);
     EXPECT_TRUE(s.soundEnabled);
     EXPECT_TRUE(s.musicEnabled);
-    EXPECT_TRUE(s.cheatsEnabled);
+    EXPECT_FALSE(s.cheatsEnabled) << "the developer switch is the hidden option's alone";
     EXPECT_FALSE(s.profilingEnabled);
     EXPECT_EQ(s.aiLevelOffset, 0);
 }
@@ -141,7 +141,7 @@ TEST(CommandLineTest, optionsSetExactlyTheirFields) {
              s.autoloadDefaultMission = true;
              s.autoloadQuickSave = true;
          }},
-        {{"-ovioynmbbic"}, [](StartState&) {}},
+        {{"-ovioynmbbic"}, [](StartState& s) { s.cheatsEnabled = true; }},
         {{"stray", "words", "-"}, [](StartState&) {}},
     };
     for (const OptionCase& c : cases) {
@@ -159,9 +159,8 @@ TEST(CommandLineTest, optionsSetExactlyTheirFields) {
     }
 }
 
-TEST(CommandLineTest, cheatOptionTurnsCheatsBackOn) {
+TEST(CommandLineTest, cheatOptionTurnsCheatsOn) {
     StartState state;
-    state.cheatsEnabled = false;
     parseCommandLine(argumentList({"-ovioynmbbic"}), state);
     EXPECT_TRUE(state.cheatsEnabled);
 }

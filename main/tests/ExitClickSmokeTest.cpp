@@ -24,11 +24,10 @@ TEST_F(ExitClickSmokeTest, aClickOnExitInTheDefaultFullScreenEndsTheProgram) {
     std::atomic<bool> clicked{false};
     std::atomic<bool> escaped{false};
     programrun::run(programrun::starterData(), [&](const std::atomic<bool>& ended) {
-        // The title menu's Exit is 232 x 41 at (550, 379) of the 800 x 600
-        // screen, one empty row below "Campaign Editor", "Level Editor",
-        // "Entity Editor", "PNG To ZAR", "Options" and "Credits"; fitted to
-        // 1024 x 768 its centre is at (852, 511).
-        constexpr int kExitX = 852, kExitY = 511;
+        // The title menu's Exit is 232 x 41 at (550, 448) of the 800 x 600
+        // screen, one empty row below "Credits"; fitted to 1024 x 768 its
+        // centre is at (852, 600).
+        constexpr int kExitX = 852, kExitY = 600;
         std::uint32_t pixel = 0;
         for (int wait = 0; wait < 600 && !ended; ++wait) {
             if (platform::xtest::screenPixel(kExitX - 40, kExitY, pixel) && pixel != 0) break;

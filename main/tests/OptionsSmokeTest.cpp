@@ -26,10 +26,10 @@ using screenprobe::kPictureTolerance;
 using screenprobe::PictureSample;
 
 // Centres on the 1024 x 768 screen of places on the 800 x 600 one (x 1.28):
-// the title menu's Options row (232 x 41 at (550, 238)) and Exit (at (550, 379)),
+// the title menu's Options row (232 x 41 at (550, 307)) and Exit (at (550, 448)),
 // the display tab (141..241, 5..61) and Done (232 x 41 at (290, 545)).
-constexpr int kOptionsRow[2] = {852, 331};
-constexpr int kExitRow[2] = {852, 511};
+constexpr int kOptionsRow[2] = {852, 419};
+constexpr int kExitRow[2] = {852, 600};
 constexpr int kDisplayTab[2] = {244, 42};
 constexpr int kDoneButton[2] = {520, 723};
 /// A pixel of the game tab inside the tab strip, clear of its label: lit while

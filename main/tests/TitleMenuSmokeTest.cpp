@@ -1,6 +1,6 @@
 // The front end in the program's real window on a private X server, over the
 // starter data: the first screen is the title menu (its picture, the Exit
-// button one empty row below "PNG To ZAR", the title line at its foot), and
+// button one empty row below "Credits", the title line at its foot), and
 // the title menu's theme plays, and after a death returnFromGame shows the
 // death picture while its music plays, on SDL's disk audio driver. Skipped
 // where no Xvfb is installed.
@@ -35,7 +35,7 @@ using screenprobe::PictureSample;
 using testsupport::EnvironmentScope;
 
 /// Places in the picture that no widget covers, off the mouse pointer's way.
-constexpr int kPicturePlaces[][2] = {{100, 100}, {250, 200}, {60, 300}, {100, 450}, {700, 450}, {300, 520}};
+constexpr int kPicturePlaces[][2] = {{100, 100}, {250, 200}, {60, 300}, {100, 450}, {700, 515}, {300, 520}};
 
 /// Takes the title menu, opens the end screen of a death through
 /// returnFromGame and takes it a few frames later, then quits.
@@ -107,10 +107,11 @@ TEST_F(TitleMenuSmokeTest, theFirstScreenIsTheTitleMenuAndADeathShowsTheDeathPic
             titleAt.push_back(titleShot.at(place[0], place[1]));
             deathAt.push_back(endShot.at(place[0], place[1]));
         }
-        // Exit is 232 x 41 at (550, 379), below "Campaign Editor", "Level
-        // Editor", "Entity Editor", "PNG To ZAR", "Options" and "Credits"; the
-        // row above it stays empty.
-        for (int y = 381; y < 418; ++y) {
+        // Exit is 232 x 41 at (550, 448), below the three big rows "Single
+        // Player", "Multiplayer" and "Load Game", the four smaller ones of the
+        // editors and "PNG To ZAR", then "Options" and "Credits"; the row
+        // above it stays empty.
+        for (int y = 450; y < 487; ++y) {
             for (int x = 552; x < 780; ++x) {
                 exitDiffers += channelDistance(titleShot.at(x, y), title.at(x, y)) > 30 ? 1 : 0;
                 emptyRowDiffers += channelDistance(titleShot.at(x, y - 47), title.at(x, y - 47)) > 30 ? 1 : 0;

@@ -890,8 +890,9 @@ bool WCharacter::checkPerks() {
         updateSheet();
         changed = true;
         if (gain >= 0) {
-            changes.toggleOptionalTrait(sheet, gain, true, validate);
+            // The loss first: with two traits held the rules refuse a third, even for a moment.
             if (lose >= 0) changes.toggleOptionalTrait(sheet, lose, false, validate);
+            changes.toggleOptionalTrait(sheet, gain, true, validate);
         }
         if (tagged >= 0) changes.toggleTagSkill(sheet, tagged, true, validate);
         if (gain >= 0 || tagged >= 0) {

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "common/CommandLine.h"
 #include "common/Options.h"
 #include "data/generators/missions/TutorialMissions.h"
 #include "engine/dictionary/Dictionary.h"
@@ -176,6 +177,11 @@ TEST_F(CharacterLockstepTest, followedMembersAndDoneReachTheActorOnATickAndTheRe
 }
 
 TEST_F(CharacterLockstepTest, aWindowOpenedWithControlChangesTheActorAtOnceAndEndsTheReplay) {
+    // The rules-free route needs the developer switch, which -ovioynmbbic turns on.
+    startState().cheatsEnabled = true;
+    struct SwitchOff {
+        ~SwitchOff() { startState().cheatsEnabled = false; }
+    } switchOff;
     WWindow board(&windows, Rect(0, 0, 800, 600));
     bool opened = false;
     bool unrestricted = false;

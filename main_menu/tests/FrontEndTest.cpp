@@ -4,7 +4,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -21,6 +23,7 @@
 #include "common/WPopupHelp.h"
 #include "common/WQELButton.h"
 #include "common/WQELMessageBox.h"
+#include "common/WQELText.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/display/HeadlessDisplay.h"
 #include "engine/event/EventManager.h"
@@ -267,9 +270,9 @@ TEST_F(FrontEndTest, theCampaignEditorRowOpensTheEditorOnANewCampaignAndCtrlQCom
             loop.quit();
         }
     };
-    // A click on the first row, at y 50.
+    // A click on the Campaign Editor row, below the three big rows of the ways into a game.
     loop.clickAt = 3;
-    loop.clickPoint = Point(600, 50 + 20);
+    loop.clickPoint = Point(600, 50 + 3 * 47 + 11);
     runFrontEnd(&manager);
     EXPECT_TRUE(editorShown);
     EXPECT_TRUE(campaignDropped);
@@ -297,7 +300,8 @@ TEST_F(FrontEndTest, theLevelEditorRowRunsTheClientsEditorMode) {
         if (frame == 8) loop.quit();
     };
     loop.clickAt = 5;
-    loop.clickPoint = Point(600, 50 + 47 + 20);
+    // The Level Editor row: below the three big rows of the ways into a game and Campaign Editor's smaller one.
+    loop.clickPoint = Point(600, 50 + 3 * 47 + 29 + 11);
     runFrontEnd(&manager);
     clientScreenFactories() = ClientScreenFactories{};
     EXPECT_TRUE(registeredByTheFrontEnd);
@@ -391,9 +395,9 @@ TEST_F(FrontEndTest, theExitButtonEndsAFrontEndThatStaysOpen) {
     open(display.get());
     ASSERT_TRUE(frontEndStaysOpen(&manager));
     loop.clickAt = 5;
-    // "Campaign Editor" at y 50, "Level Editor", "Entity Editor", "PNG To ZAR", "Options" and "Credits" below it, then
-    // one empty row, then Exit.
-    loop.clickPoint = Point(600, 50 + 7 * (41 + 6) + 20);
+    // Three big rows from y 50, four smaller ones (23 + 6) of the editors and the converter, "Options" and
+    // "Credits", then one empty row, then Exit.
+    loop.clickPoint = Point(600, 50 + 3 * 47 + 4 * 29 + 2 * 47 + 47 + 20);
     runFrontEnd(&manager);
     EXPECT_EQ(loop.frames, 6) << "the press is delivered in the next frame";
     eventManager().resetForTests();
@@ -601,6 +605,24 @@ TEST_F(FrontEndScreensTest, theQuickSaveIsAPlainFileOnDriveC) {
         EXPECT_STREQ(quickSavePath().c_str(), c.path) << c.text;
     }
     Language::gameTexts = Dictionary();
+}
+
+TEST_F(FrontEndScreensTest, aSaveNamedOnTheCommandLineIsLookedForWhereSavesAreWritten) {
+    struct Case {
+        const char* given;
+        const char* path;
+    };
+    for (const Case& c : {Case{"quicksave.sav", "/c:/quicksave.sav"}, Case{"old/a.sav", "/c:/old/a.sav"},
+                          Case{"/c:/quicksave.sav", "/c:/quicksave.sav"}, Case{"/d:/a.sav", "/d:/a.sav"},
+                          Case{"d:/a.sav", "d:/a.sav"}, Case{"/a.sav", "/a.sav"}})
+        EXPECT_STREQ(savedGamePathOf(String(c.given)).c_str(), c.path) << c.given;
+    // The start check's warning names the file it looked for.
+    startState().startSavePath = "gone.sav";
+    testsupport::WarningCapture warnings;
+    openMenus();
+    runFrames();
+    EXPECT_TRUE(warnings.contains("/c:/gone.sav is an invalid save game"));
+    EXPECT_TRUE(startState().startSavePath.empty());
 }
 
 TEST_F(FrontEndScreensTest, theOutcomeFlagsChooseTheEndScreen) {
@@ -1230,18 +1252,53 @@ TEST_F(RollerTest, aClickClosesAndTheFilterChangesTheCaptionsOnly) {
     Language::setFilter(nullptr);
 }
 
-TEST_F(FrontEndScreensTest, theCreditsRowSitsAboveTheEmptyRowBeforeExit) {
+TEST_F(FrontEndScreensTest, theWaysIntoAGameComeFirstAndEveryRowFitsAboveTheKeyLines) {
     frontEndState().titleLaidOutAtOnce = true;
     openMenus();
-    ASSERT_NE(titleMenu()->creditsButton(), nullptr);
-    ASSERT_NE(titleMenu()->entityEditorButton(), nullptr);
-    ASSERT_NE(titleMenu()->campaignEditorButton(), nullptr);
-    EXPECT_EQ(titleMenu()->campaignEditorButton()->rect().top, 50) << "the first row";
-    EXPECT_EQ(titleMenu()->levelEditorButton()->rect().top, 50 + 47);
-    EXPECT_EQ(titleMenu()->entityEditorButton()->rect().top, 50 + 2 * 47);
-    EXPECT_EQ(titleMenu()->optionsButton()->rect().top, 50 + 4 * 47) << "Options follows PNG To ZAR";
-    EXPECT_EQ(titleMenu()->creditsButton()->rect().top, 50 + 5 * 47);
-    EXPECT_EQ(titleMenu()->exitButton()->rect().top, 50 + 7 * 47);
+    WMainMenu* menu = titleMenu();
+    ASSERT_NE(menu, nullptr);
+    struct Row {
+        const char* name;
+        WQELButton* button;
+        std::int32_t top;
+    };
+    // Big rows step by 41 + 6, the editors' smaller rows by 23 + 6; one empty row above Exit.
+    const Row rows[] = {
+        {"Single Player", menu->singlePlayerButton(), 50}, {"Multiplayer", menu->multiplayerButton(), 97},
+        {"Load Game", menu->loadGameButton(), 144},        {"Campaign Editor", menu->campaignEditorButton(), 191},
+        {"Level Editor", menu->levelEditorButton(), 220},  {"Entity Editor", menu->entityEditorButton(), 249},
+        {"PNG To ZAR", menu->pngToZarButton(), 278},       {"Options", menu->optionsButton(), 307},
+        {"Credits", menu->creditsButton(), 354},           {"Exit", menu->exitButton(), 448}};
+    ASSERT_NE(menu->keyLine(0), nullptr);
+    const std::int32_t keyLinesTop = menu->keyLine(0)->rect().top;
+    std::int32_t previousBottom = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(row.button, nullptr);
+        EXPECT_EQ(row.button->rect().top, row.top);
+        EXPECT_GT(row.button->rect().top, previousBottom) << "rows do not overlap";
+        EXPECT_LE(row.button->rect().right, WMainMenu::kWidth);
+        EXPECT_LE(row.button->rect().bottom, keyLinesTop) << "the row stands above the key lines";
+        previousBottom = row.button->rect().bottom;
+    }
+    EXPECT_EQ(menu->convertDirectoryBox()->rect().top, menu->pngToZarButton()->rect().top);
+    EXPECT_LE(menu->recurseBox()->rect().bottom, menu->optionsButton()->rect().bottom);
+}
+
+TEST_F(FrontEndScreensTest, theKeyLinesNameEveryKeyTheMenuTakes) {
+    frontEndState().titleLaidOutAtOnce = true;
+    Language::interfaceTexts = Dictionary();
+    std::ifstream in(std::filesystem::path(QEL_STARTER_DATA) / "locale/gui/gui_text.txt", std::ios::binary);
+    const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(Language::interfaceTexts.parse(table.c_str(), String("gui_text.txt")));
+    openMenus();
+    const std::string shown =
+        std::string(titleMenu()->keyLine(0)->text().c_str()) + "   " + titleMenu()->keyLine(1)->text().c_str() + "   ";
+    // Every key onKeyPress acts on, by the name a player reads.
+    for (const char* key :
+         {"F1 ", "F2 ", "F3 ", "F4 ", "F5 ", "F6 ", "F7 ", "Alt+L ", "F8 ", "F9 ", "F10 ", "Ctrl+G ", "Esc "})
+        EXPECT_NE(shown.find(key), std::string::npos) << key << " in: " << shown;
+    Language::interfaceTexts = Dictionary();
 }
 
 // ---- Single-player and tutorial menus ------------------------------------------------
@@ -1290,6 +1347,11 @@ protected:
 
 TEST_F(SingleMenusTest, backAndEscapeLeadFromTheTutorialsToTheSinglePlayerMenuToTheTitleMenu) {
     openMenus();
+    titleMenu()->layout();
+    click(titleMenu()->singlePlayerButton());
+    ASSERT_NE(screenAs<WSingleMain>(), nullptr) << "the Single Player button opens the single-player menu";
+    click(screenAs<WSingleMain>()->backButton());
+    ASSERT_NE(titleMenu(), nullptr);
     press(WMainMenu::kSinglePlayerKey, 0);
     auto* single = screenAs<WSingleMain>();
     ASSERT_NE(single, nullptr) << "F1 opens the single-player menu";
@@ -1318,8 +1380,10 @@ TEST_F(SingleMenusTest, theSaveScreenOfF3AndOfTheLoadRowStartsTheChosenSaveAndIt
     struct Case {
         const char* name;
         bool fromSingle;
+        bool byButton;
     };
-    for (const Case& c : {Case{"title menu F3", false}, Case{"single-player Load", true}}) {
+    for (const Case& c : {Case{"title menu F3", false, false}, Case{"title menu Load Game", false, true},
+                          Case{"single-player Load", true, true}}) {
         SCOPED_TRACE(c.name);
         openMenus();
         std::string chosen;
@@ -1333,6 +1397,9 @@ TEST_F(SingleMenusTest, theSaveScreenOfF3AndOfTheLoadRowStartsTheChosenSaveAndIt
             press(WMainMenu::kSinglePlayerKey, 0);
             ASSERT_NE(screenAs<WSingleMain>(), nullptr);
             click(screenAs<WSingleMain>()->loadButton());
+        } else if (c.byButton) {
+            titleMenu()->layout();
+            click(titleMenu()->loadGameButton());
         } else {
             press(WMainMenu::kLoadGameKey, 0);
         }

@@ -42,7 +42,12 @@ protected:
     static std::map<std::string, std::int32_t> heldItems(Actor& actor) {
         std::map<std::string, std::int32_t> held;
         const auto count = [&](EntityHandle handle) {
-            if (Entity* item = liveEntity(handle)) held[item->entPath.c_str()] += std::max(item->getCount(), 1);
+            Entity* item = liveEntity(handle);
+            if (item == nullptr) return;
+            held[item->entPath.c_str()] += std::max(item->getCount(), 1);
+            // Rounds in a gun's magazine are held too.
+            if (item->isWeapon() && item->getAmmoCount() > 0)
+                held[std::string("loaded ") + item->entPath.c_str()] += item->getAmmoCount();
         };
         for (EntityHandle slot : actor.equipment.get()) count(slot);
         for (EntityHandle item : actor.getInventory(true)) count(item);
@@ -108,11 +113,20 @@ TEST_F(StartingKitTest, aCharacterGetsTheFirstGroupAndTheGroupsOfItsTaggedSkills
         ASSERT_NE(actor, nullptr);
         const std::size_t before = liveEntityCount();
         giveStartingKit(actor->getHandle());
-        EXPECT_EQ(heldItems(*actor), rowsOf(c.groups));
-        // Every item made is held: none is left lying in the World.
+        // The pistol in hand is loaded from the kit's rounds, the rest carried as spares.
+        std::map<std::string, std::int32_t> expected = rowsOf(c.groups);
+        Entity* gun = liveEntity(actor->equipment.get()[0]);
+        ASSERT_NE(gun, nullptr);
+        const std::int32_t loaded = gun->getAmmoCount();
+        EXPECT_GT(loaded, 0) << "a loaded gun, not NO AMMO";
+        expected["loaded " + std::string(startingkit::group(0)[0].templatePath)] = loaded;
+        expected[startingkit::group(0)[3].templatePath] -= loaded;
+        EXPECT_GT(expected[startingkit::group(0)[3].templatePath], 0) << "spare rounds";
+        EXPECT_EQ(heldItems(*actor), expected);
+        // Every item made is held: none is left lying in the World (the magazine's rounds are one more).
         std::size_t rows = 0;
         for (std::size_t g : c.groups) rows += startingkit::group(g).size();
-        EXPECT_LE(liveEntityCount() - before, rows);
+        EXPECT_LE(liveEntityCount() - before, rows + 1);
         const auto worn = [&](int slot) {
             Entity* item = liveEntity(actor->equipment.get()[static_cast<std::size_t>(slot)]);
             return item != nullptr ? std::string(item->entPath.c_str()) : std::string();
@@ -120,6 +134,32 @@ TEST_F(StartingKitTest, aCharacterGetsTheFirstGroupAndTheGroupsOfItsTaggedSkills
         EXPECT_EQ(worn(0), startingkit::group(0)[0].templatePath);
         EXPECT_EQ(worn(1), startingkit::group(0)[1].templatePath);
         EXPECT_EQ(worn(2), startingkit::group(0)[2].templatePath);
+    }
+}
+
+TEST_F(StartingKitTest, eachPremadeOfTheNewCampaignHasTaggedSkillsAndTakesTheirKitsAndALoadedGun) {
+    for (const char* path : {"entities/premades/Wren.ent", "entities/premades/Vesh.ent"}) {
+        SCOPED_TRACE(path);
+        auto* premade = dynamic_cast<Actor*>(liveEntity(createEntityFromFile(String(path), -1)));
+        ASSERT_NE(premade, nullptr);
+        std::vector<std::size_t> groups{0};
+        for (int skill = 0; skill < Skills::kCount; ++skill)
+            if (premade->getBaseAttributes().skills.tags[static_cast<std::size_t>(skill)] != 0)
+                groups.push_back(1 + static_cast<std::size_t>(skill));
+        EXPECT_EQ(groups.size(), 4u) << "three tagged skills";
+        giveStartingKit(premade->getHandle());
+        // Each tagged skill's group is given.
+        const std::map<std::string, std::int32_t> held = heldItems(*premade);
+        for (std::size_t g : groups)
+            for (const startingkit::KitRow& row : startingkit::group(g))
+                EXPECT_EQ(held.count(row.templatePath), 1u) << row.templatePath;
+        Entity* gun = liveEntity(premade->equipment.get()[0]);
+        ASSERT_NE(gun, nullptr);
+        EXPECT_GT(gun->getAmmoCount(), 0) << "a loaded gun, not NO AMMO";
+        std::int32_t spare = 0;
+        for (EntityHandle item : premade->getInventory(true))
+            if (Entity* rounds = liveEntity(item); rounds != nullptr && rounds->isAmmo()) spare += rounds->getCount();
+        EXPECT_GT(spare, 0) << "spare rounds";
     }
 }
 

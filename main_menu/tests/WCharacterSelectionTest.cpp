@@ -65,6 +65,7 @@ struct CampaignAtWorldMap {
     std::size_t carried = 0;
     std::string carriedName;
     std::map<std::string, std::int32_t> carriedItems;
+    std::int32_t loadedRounds = 0;
     std::int32_t squadPosition = 0;
 };
 
@@ -146,8 +147,10 @@ protected:
         auto* actor = dynamic_cast<Actor*>(read);
         if (actor != nullptr) {
             const auto count = [&](EntityHandle handle) {
-                if (Entity* item = liveEntity(handle))
-                    atWorldMap.carriedItems[item->entPath.c_str()] += std::max(item->getCount(), 1);
+                Entity* item = liveEntity(handle);
+                if (item == nullptr) return;
+                atWorldMap.carriedItems[item->entPath.c_str()] += std::max(item->getCount(), 1);
+                if (item->isWeapon()) atWorldMap.loadedRounds += item->getAmmoCount();
             };
             for (EntityHandle slot : actor->equipment.get()) count(slot);
             for (EntityHandle item : actor->getInventory(true)) count(item);
@@ -341,6 +344,9 @@ TEST_F(CharacterSelectionTest, selectCarriesTheCharacterWithItsKitAndLeavesNoCan
     std::map<std::string, std::int32_t> kit;
     for (std::size_t group : {std::size_t{0}, static_cast<std::size_t>(sneak) + 1})
         for (const startingkit::KitRow& row : startingkit::group(group)) kit[row.templatePath] += row.count;
+    // The pistol in hand carries its magazine from the kit's rounds.
+    EXPECT_GT(atWorldMap.loadedRounds, 0) << "a loaded gun";
+    kit[startingkit::group(0)[3].templatePath] -= atWorldMap.loadedRounds;
     EXPECT_EQ(atWorldMap.carriedItems, kit) << "the first group and the sneak row, nothing more";
     for (EntityHandle candidate : candidates) EXPECT_EQ(liveEntity(candidate), nullptr);
     EXPECT_TRUE(campaign.isEmpty()) << "leaving the world map ends the campaign";
@@ -487,7 +493,7 @@ TEST_F(CharacterSelectionTest, aCustomCampaignChosenInTheFileDialogShowsTheSelec
         bool loads;
         const char* said;
     };
-    for (const Case& c : {Case{"broken.cam", false, "campaign_failedload"},
+    for (const Case& c : {Case{"broken.cam", false, "campaign_failedcustom"},
                           Case{"/d:/mycamp.cam", false, "campaign_outsidedata"}, Case{"custom.cam", true, ""}}) {
         SCOPED_TRACE(c.chosen);
         auto* single = new WSingleMain(menus);

@@ -86,6 +86,7 @@ struct ModeCase {
     int onlyDepth;
     int width, height, bpp;  ///< the settings after init
     int screenDepth;
+    int savedWidth, savedBpp;  ///< what the file holds after the run
 };
 
 // Names the case in test listings instead of its bytes.
@@ -114,17 +115,47 @@ TEST_P(ModeFallbackTest, settingsEndWithTheModeThatWorkedAndAreSavedThatWay) {
 
     app.uninit();
     const std::string saved = drive.read("qel.cfg");
-    EXPECT_NE(saved.find("{display.width} = {" + std::to_string(c.width) + "}"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("{display.bpp} = {" + std::to_string(c.bpp) + "}"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("{display.width} = {" + std::to_string(c.savedWidth) + "}"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("{display.bpp} = {" + std::to_string(c.savedBpp) + "}"), std::string::npos) << saved;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ModeFallbackTest,
-    testing::Values(ModeCase{"configuredModeWorks", true, 1024, 768, 16, 0, 1024, 768, 16, 16},
-                    ModeCase{"windowedIs800x600AtDesktopDepth", false, 1024, 768, 16, 0, 800, 600, 0, 32},
-                    ModeCase{"unlistedSizeFallsTo800x600x32", true, 1000, 700, 32, 0, 800, 600, 32, 32},
-                    ModeCase{"only16BitGives800x600x16", true, 1024, 768, 32, 16, 800, 600, 16, 16}),
+    // A window from the command line is this run's own: the file keeps its mode.
+    testing::Values(ModeCase{"configuredModeWorks", true, 1024, 768, 16, 0, 1024, 768, 16, 16, 1024, 16},
+                    ModeCase{"windowedIs800x600AtDesktopDepth", false, 1024, 768, 16, 0, 800, 600, 0, 32, 1024, 16},
+                    ModeCase{"unlistedSizeFallsTo800x600x32", true, 1000, 700, 32, 0, 800, 600, 32, 32, 800, 32},
+                    ModeCase{"only16BitGives800x600x16", true, 1024, 768, 32, 16, 800, 600, 16, 16, 800, 16}),
     [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StartUpTest, aWindowRunLeavesTheSettingsFileAsItWasUnlessTheOptionsPickAMode) {
+    for (const bool picked : {false, true}) {
+        SCOPED_TRACE(picked ? "a mode picked in the options" : "no mode picked");
+        configureMode(1024, 768, 16);
+        Options::resetForTests();
+        startState().fullScreen = false;
+        {
+            GameApplication app;
+            ASSERT_TRUE(app.init());
+            app.uninit();
+        }
+        const std::string first = drive.read("qel.cfg");
+        EXPECT_NE(first.find("{display.width} = {1024}"), std::string::npos) << first;
+        // A second run, the file now whole: it stays byte for byte, or takes the mode picked.
+        Options::resetForTests();
+        GameApplication app;
+        ASSERT_TRUE(app.init());
+        if (picked) Options::instance().chooseMode(800, 600, 0);
+        app.uninit();
+        const std::string second = drive.read("qel.cfg");
+        if (picked) {
+            EXPECT_NE(second.find("{display.width} = {800}"), std::string::npos) << second;
+            EXPECT_NE(second.find("{display.bpp} = {0}"), std::string::npos) << second;
+        } else {
+            EXPECT_EQ(second, first);
+        }
+    }
+}
 
 TEST_F(StartUpTest, theRuleTablesAreReadFromTheDataAndAMissingAiTableStopsStartUp) {
     {

@@ -36,6 +36,10 @@ std::string recruitBytes(World& world, const starterrecruits::Recruit& recruit) 
     actor->spritePath = skirmishart::kFighterSprite;
     actor->rank = recruit.rank;
     actor->sheet.base.traits[Traits::Experience] = recruit.experience;
+    for (const char* tag : recruit.tags) {
+        const int skill = tag != nullptr ? Skills::findIndex(String(tag)) : -1;
+        if (skill >= 0) actor->sheet.base.skills.tags[static_cast<std::size_t>(skill)] = 1;
+    }
     entitygenerator::fillCharacterSheet(*actor, recruit.stats, recruit.hitPoints);
     if (auto* brain = dynamic_cast<BaseAI*>(liveEntity(actor->attached))) {
         brain->nature = kRecruitNature;
@@ -55,8 +59,8 @@ int main(int argc, char** argv) {
                          [&recruit](World& world) { return recruitBytes(world, recruit); }});
     }
     for (const starterrecruits::Recruit& premade : starterrecruits::kPremades) {
-        files.push_back({starterrecruits::premadePath(premade),
-                         [&premade](World& world) { return recruitBytes(world, premade); }});
+        files.push_back(
+            {starterrecruits::premadePath(premade), [&premade](World& world) { return recruitBytes(world, premade); }});
     }
     return entitygenerator::generateFiles(argc, argv, "make_starter_recruits", files);
 }

@@ -20,6 +20,8 @@ struct Recruit {
     /// The stats, in the order of the seven.
     std::int32_t stats[7];
     std::int32_t hitPoints;
+    /// The skills the character has tagged (the premades'; none for the recruits).
+    const char* tags[3] = {};
 };
 
 // The last one outranks a new leader: the recruit master offers him only to
@@ -37,10 +39,11 @@ inline std::string templatePath(const Recruit& recruit) {
 }
 
 /// The premades: a human and a Sereth with their race template's stats, each
-/// with a name of its own (the selection shows it, the squad carries it).
+/// with a name of its own (the selection shows it, the squad carries it) and
+/// three tagged skills, whose kit groups a new campaign gives them.
 inline constexpr Recruit kPremades[] = {
-    {"Wren", "Human", "Recruit", 0, {5, 5, 5, 5, 5, 5, 5}, 40},
-    {"Vesh", "Sereth", "Recruit", 0, {4, 6, 4, 5, 6, 6, 5}, 35},
+    {"Wren", "Human", "Recruit", 0, {5, 5, 5, 5, 5, 5, 5}, 40, {"smallGuns", "firstAid", "lockpick"}},
+    {"Vesh", "Sereth", "Recruit", 0, {4, 6, 4, 5, 6, 6, 5}, 35, {"energyWeapons", "sneak", "science"}},
 };
 
 inline std::string premadePath(const Recruit& premade) {

@@ -1,7 +1,7 @@
 #pragma once
 // The starter interface font: 5 x 7 glyphs drawn by hand for the characters
-// 32 (space) to 95 ('_'). Lower-case letters have none: the fonts fall back
-// to the upper-case glyph. '#' is ink.
+// 32 (space) to 95 ('_'). Lower-case letters have none: the strip fonts
+// draw them as capitals. '#' is ink.
 
 namespace starter {
 

@@ -1,8 +1,9 @@
 #pragma once
 // The characters 96 ('`') to 126 ('~') in the style of the 5 x 7 glyphs:
 // lower-case letters sit on the same line (row 6) and reach two rows below
-// it for descenders. Only the texture font uses them; the strip fonts fall
-// back to the upper-case glyphs. '#' is ink.
+// it for descenders. The texture font uses them all; the strip fonts take
+// the signs among them ('`', '{', '|', '}', '~') and draw letters as
+// capitals. '#' is ink.
 
 namespace starter {
 

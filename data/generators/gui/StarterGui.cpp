@@ -89,14 +89,28 @@ std::vector<std::string> glyphCells(const GlyphRows& glyph, const FontLook& look
     return cells;
 }
 
+/// A strip font's glyph for a character from ' ' to '~': the letters are
+/// capitals (the fonts are upper case); '`', '{', '|', '}' and '~' take the
+/// rows of the lower table above its line.
+GlyphRows stripGlyphRows(char code) {
+    const char shown = code >= 'a' && code <= 'z' ? static_cast<char>(code - 'a' + 'A') : code;
+    for (const starter::Glyph& glyph : starter::kGlyphs) {
+        if (glyph.code == shown) return rowsOf(glyph);
+    }
+    for (const starter::LowerGlyph& glyph : starter::kLowerGlyphs) {
+        if (glyph.code == shown) return GlyphRows(std::begin(glyph.rows), std::begin(glyph.rows) + 7);
+    }
+    return GlyphRows(7, ".....");
+}
+
 /// Glyphs side by side, one clear column after each, the marker above that
 /// column; a clear row above the glyphs holds the markers, two below them
 /// leave room under the line.
 Ref<Image32> fontStrip(const FontLook& look) {
     std::vector<std::vector<std::string>> glyphs;
     int width = 0;
-    for (const starter::Glyph& glyph : starter::kGlyphs) {
-        glyphs.push_back(glyphCells(rowsOf(glyph), look));
+    for (int code = ' '; code <= '~'; ++code) {
+        glyphs.push_back(glyphCells(stripGlyphRows(static_cast<char>(code)), look));
         width += static_cast<int>(glyphs.back()[0].size()) * look.scaleX + 1;
     }
     const int cellRows = static_cast<int>(glyphs[0].size());

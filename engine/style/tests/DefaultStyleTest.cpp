@@ -200,7 +200,17 @@ TEST(StarterStyleTest, theStarterDataMakesTheDefaultStyleWithEveryFontAndCursor)
              {style->font_normal, style->font_console, style->font_consoleOutline, style->font_consoleLarge,
               style->font_tallThin, style->font_large, style->font_medium, style->font_lite}) {
             ASSERT_NE(font, nullptr);
-            EXPECT_EQ(static_cast<AntiFont*>(font)->glyphCount(), 64u) << font->getName().c_str();
+            // Every printable character from ' ' to '~': the save screens' invalid-name box shows "\\/:*?<>|".
+            EXPECT_EQ(static_cast<AntiFont*>(font)->glyphCount(), 95u) << font->getName().c_str();
+            for (const char c : {'\\', '/', ':', '*', '?', '<', '>', '|', '{', '}', '~', '`'}) {
+                ImageZAR* glyph = static_cast<AntiFont*>(font)->glyphFor(c);
+                ASSERT_NE(glyph, nullptr) << font->getName().c_str() << " " << c;
+                int ink = 0;
+                for (int y = 1; y < glyph->height(); ++y)
+                    for (int x = 0; x < glyph->width(); ++x) ink += glyph->getPixel(Point(x, y)).a != 0 ? 1 : 0;
+                EXPECT_GT(ink, 0) << font->getName().c_str() << " " << c;
+            }
+            EXPECT_EQ(font->charSize('q'), font->charSize('Q')) << "letters are capitals";
         }
         for (Cursor* cursor : {style->cursor_normal, style->cursor_caret, style->cursor_wait}) {
             EXPECT_NE(cursor, nullptr);
@@ -233,7 +243,7 @@ TEST(StarterStyleTest, theStarterDataMakesTheDefaultStyleWithEveryFontAndCursor)
             ASSERT_TRUE(paletted && alpha);
             Ref<AntiFont> plain = AntiFont::create(String("plain"), font->getPath(), 0, *paletted, *alpha, 0);
             ASSERT_EQ(plain->glyphCount(), cut->glyphCount()) << font->getName().c_str();
-            for (char c = ' '; c <= '_'; ++c) {
+            for (char c = ' '; c <= '~'; ++c) {
                 ASSERT_NE(plain->glyphFor(c), nullptr) << font->getName().c_str() << " " << c;
                 EXPECT_EQ(plain->glyphFor(c)->width(), cut->glyphFor(c)->width()) << font->getName().c_str() << c;
             }

@@ -136,9 +136,7 @@ void WDisplayOptions::onModeSelected(Event*) {
     const DisplayMode chosen = *offered[index];
     Options& o = Options::instance();
     if (optionsServices().setDisplayMode(chosen.width, chosen.height, chosen.depth)) {
-        o.width = chosen.width;
-        o.height = chosen.height;
-        o.bpp = chosen.depth;
+        o.chooseMode(chosen.width, chosen.height, chosen.depth);
     } else {
         optionsServices().setDisplayMode(o.width, o.height, o.bpp);
     }

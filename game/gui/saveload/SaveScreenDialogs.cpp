@@ -1,11 +1,14 @@
 #include "game/gui/saveload/SaveScreenDialogs.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "common/Language.h"
 #include "common/WQELControls.h"
 #include "common/WQELMessageBox.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/gui/WListBox.h"
 
 namespace {
 
@@ -69,6 +72,29 @@ String namePart(const String& path) {
     const std::string name = slash == std::string::npos ? whole : whole.substr(slash + 1);
     const std::size_t dot = name.rfind('.');
     return String((dot == std::string::npos ? name : name.substr(0, dot)).c_str());
+}
+
+bool samePath(const String& a, const String& b) {
+    if (a.length() != b.length()) return false;
+    for (std::size_t i = 0; i < a.length(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(a.c_str()[i])) !=
+            std::toupper(static_cast<unsigned char>(b.c_str()[i])))
+            return false;
+    }
+    return true;
+}
+
+void removeReplaced(const String& replaced, const String& written) {
+    if (!replaced.empty() && !samePath(replaced, written)) fileManager().remove(replaced);
+}
+
+void refillAfterDelete(WListBox& list, const std::function<void()>& fill) {
+    const std::int32_t selected = list.getSelectedIndex();
+    const std::int32_t top = list.getTopIndex();
+    fill();
+    const auto count = static_cast<std::int32_t>(list.items().size());
+    if (count > 0) list.selectIndex(std::clamp(selected, 0, count - 1), false);
+    list.setTopIndex(top);
 }
 
 }  // namespace savescreen

@@ -7,6 +7,7 @@
 
 #include "engine/string/String.h"
 
+class WListBox;
 class WWindow;
 
 struct SaveScreenDialogs {
@@ -35,4 +36,12 @@ String withName(const String& text, const String& name);
 String text(const char* key);
 /// The name part of a path: after the last '/' or '\', before the last '.' after that.
 String namePart(const String& path);
+/// Whether two paths name one file: the file manager finds names without regard to case.
+bool samePath(const String& a, const String& b);
+/// After a good save to written: removes the replaced row's file (none when empty) unless it is
+/// the file just written under another case.
+void removeReplaced(const String& replaced, const String& written);
+/// After the selected row's file went: fill lists the rows again; the selection keeps its place
+/// (the new last row when it was the last) and the list its scroll.
+void refillAfterDelete(WListBox& list, const std::function<void()>& fill);
 }  // namespace savescreen

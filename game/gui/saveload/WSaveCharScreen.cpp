@@ -161,7 +161,7 @@ void WSaveCharScreen::onAction(Event* event) {
         return;
     }
     // The replaced row's file goes only once the new one is whole.
-    if (replacesRow && upperCasedPath(replaced) != upperCasedPath(target)) fileManager().remove(replaced);
+    if (replacesRow) savescreen::removeReplaced(replaced, target);
     tryClose(kResultOk);
 }
 
@@ -178,11 +178,6 @@ void WSaveCharScreen::onDelete(Event* event) {
         dialogs.showError(this, savescreen::text("saveLoad_noDelete"));
         return;
     }
-    const std::int32_t selected = list->getSelectedIndex();
-    const std::int32_t top = list->getTopIndex();
-    fillList();
-    const std::int32_t count = static_cast<std::int32_t>(list->items().size());
-    if (count > 0) list->selectIndex(std::clamp(selected, 0, count - 1), false);
-    list->setTopIndex(top);
+    savescreen::refillAfterDelete(*list, [this] { fillList(); });
     onSelection(nullptr);
 }

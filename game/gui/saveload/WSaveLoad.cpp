@@ -188,6 +188,10 @@ void WSaveLoad::onSelection(Event* event) {
                                   &row->header.dateText, &row->header.sizeText};
         for (std::int32_t i = 0; i < 5; ++i) infoTexts[i]->setText(*texts[i]);
         path = row->path;
+    } else {
+        path = String();
+        preview = nullptr;
+        for (WQELText* text : infoTexts) text->setText(String());
     }
     deleteButton->setEnabled(!path.empty());
 }
@@ -228,7 +232,7 @@ void WSaveLoad::save(WSaveGameItem& row) {
     delete progress;
     path = target;
     if (saved) {
-        if (!replaced.empty() && replaced != target) fileManager().remove(replaced);
+        savescreen::removeReplaced(replaced, target);
         Options::instance().lastSave = name;
     } else {
         dialogs.showError(this, savescreen::text("saveFile_fail"));
@@ -248,20 +252,8 @@ void WSaveLoad::onDelete(Event* event) {
         dialogs.showError(this, savescreen::text("saveLoad_noDelete"));
         return;
     }
-    const std::int32_t selected = list->getSelectedIndex();
-    const std::int32_t top = list->getTopIndex();
-    fillList();
-    const std::int32_t count = static_cast<std::int32_t>(list->items().size());
-    if (count > 0) {
-        list->selectIndex(std::clamp(selected, 0, count - 1), false);
-        onSelection(nullptr);
-    } else {
-        path = String();
-        preview = nullptr;
-        for (WQELText* text : infoTexts) text->setText(String());
-        deleteButton->setEnabled(false);
-    }
-    list->setTopIndex(top);
+    savescreen::refillAfterDelete(*list, [this] { fillList(); });
+    onSelection(nullptr);
 }
 
 void WSaveLoad::draw(DrawContext& context) {

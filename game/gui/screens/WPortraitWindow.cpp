@@ -53,6 +53,16 @@ WPortraitWindow::WPortraitWindow(WWindow* parent, bool forRecruitScreen, bool sh
 
 WPortraitWindow::~WPortraitWindow() = default;
 
+bool WPortraitWindow::contains(const Point& point) const {
+    if (!isVisible()) return false;
+    for (const WPortrait* portrait : portraits) {
+        if (portrait == nullptr) continue;
+        const Point at = portrait->topLeft();
+        if (portrait->contains(Point(point.x - at.x, point.y - at.y))) return true;
+    }
+    return false;
+}
+
 WRecruit* WPortraitWindow::roster() const {
     if (WGameMain* main = WGameMain::current()) return dynamic_cast<WRecruit*>(main->recruit);
     return forRecruitScreen ? dynamic_cast<WRecruit*>(parent()) : nullptr;

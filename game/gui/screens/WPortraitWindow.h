@@ -23,6 +23,8 @@ public:
     ~WPortraitWindow() override;
 
     bool isTransparent() const override { return true; }
+    /// Only on a portrait: between them the mouse reaches what lies below (the character window's Save).
+    bool contains(const Point& point) const override;
     void tick() override;
 
     void onSlotLeftPress(WindowEvent* event);

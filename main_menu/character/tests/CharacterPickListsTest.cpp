@@ -125,6 +125,13 @@ TEST_F(CharacterWindowTest, theFollowUpsOfMutateAndTagRecordOnlyWhatWasPicked) {
          {ChangePerk, ChangeOptionalTrait, ChangeOptionalTrait},
          3,
          0},
+        {"mutate swapping with two held",
+         "QEL",
+         {0, 1},
+         {"mutate", "gunSlinger", "racingPulse"},
+         {ChangePerk, ChangeOptionalTrait, ChangeOptionalTrait},
+         3,
+         0},
         {"gain cancelled", "QEL", {}, {"mutate", "", ""}, {}, -1, -1},
         {"tag", "QEL", {}, {"tag", "meleeWeapons"}, {ChangePerk, ChangeTag}, -1, -1},
     };
@@ -157,6 +164,11 @@ TEST_F(CharacterWindowTest, theFollowUpsOfMutateAndTagRecordOnlyWhatWasPicked) {
         if (c.lost >= 0) {
             EXPECT_EQ(window->sheet.base.optionalTraits.flags[static_cast<std::size_t>(c.lost)], 0) << c.name;
         }
+        int heldAfter = 0;
+        for (int t = 0; t < OTraits::kSelectableCount; ++t)
+            heldAfter += window->sheet.base.optionalTraits.has(t) ? 1 : 0;
+        const int swapped = c.gained >= 0 && c.lost < 0 ? 1 : 0;
+        EXPECT_EQ(heldAfter, static_cast<int>(c.traitsHeld.size()) + swapped) << c.name << ": a swap keeps the count";
         window->close(0);
         manager.flushDeletes();
     }

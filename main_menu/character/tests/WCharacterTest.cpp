@@ -14,6 +14,9 @@
 #include "engine/image/Image.h"
 #include "game/entity/EntityLookup.h"
 #include "game/gui/saveload/WSaveCharScreen.h"
+#include "game/gui/screens/WGameMain.h"
+#include "game/gui/screens/WPortraitWindow.h"
+#include "game/net/Client.h"
 #include "game/world/World.h"
 #include "main_menu/character/tests/CharacterWindowFixture.h"
 
@@ -147,6 +150,35 @@ TEST_F(CharacterWindowTest, onlyACharacterMadeInTheWindowShowsTheSaveButtonAbove
         }
         manager.flushDeletes();
     }
+}
+
+TEST_F(CharacterWindowTest, inAGameTheSaveButtonTakesItsClickBesideThePortraitStrip) {
+    Client client;
+    client.started = true;
+    auto* game = new WGameMain(&manager, client);
+    Actor* actor = makeActor();
+    ASSERT_NE(actor, nullptr);
+    CharacterSheet scratch;
+    CharacterData record;
+    ASSERT_TRUE(record.setRace(scratch, String("QEL"), true));
+    actor->setCharacterData(record);
+    auto* window = new WCharacter(game, actor->getHandle(), 2);
+    ASSERT_NE(window->portraitStrip, nullptr) << "a game window gives the character window its portrait strip";
+    ASSERT_TRUE(shown(window->saveButton));
+    EXPECT_FALSE(window->portraitStrip->rect().intersected(window->saveButton->rect()).isEmpty())
+        << "the strip spans the button";
+    bool saveScreen = false;
+    then([&] { press(window->saveButton); });
+    then([&] {
+        saveScreen = dynamic_cast<WSaveCharScreen*>(manager.topModal()) != nullptr;
+        if (saveScreen) key(WSaveCharScreen::kEscapeKey);
+    });
+    then([&] { window->close(0); });
+    window->execute();
+    EXPECT_TRUE(saveScreen) << "a click on Save opens the character save screen";
+    loop.script.clear();
+    manager.flushDeletes();
+    delete game;
 }
 
 TEST_F(CharacterWindowTest, theWorldIsPausedWhileTheWindowIsOpenExceptInTheFirstTutorial) {

@@ -114,6 +114,28 @@ TEST_F(CharacterScreenTest, savingUnderAnExistingNameAsksAndWritesInPlaceTouchin
     EXPECT_EQ(drive.read("user/char/a.chr"), a);
 }
 
+TEST_F(CharacterScreenTest, savingOverASelectedRowLeavesExactlyTheNewFile) {
+    struct Case {
+        const char* typed;
+        const char* remaining;
+    };
+    const Case cases[] = {{"other", "other.chr"}, {"hale", "hale.chr"}, {"HALE", "hale.chr"}, {"Hale", "hale.chr"}};
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(drive.path() / "user/char");
+        std::filesystem::create_directories(drive.path() / "user/char");
+        drive.write("user/char/hale.chr", "old bytes");
+        auto* screen = new WSaveCharScreen(&manager, readyMade(), true);
+        screen->list->selectIndex(1, false);
+        screen->onSelection(nullptr);
+        typedName = c.typed;
+        screen->onAction(nullptr);
+        EXPECT_EQ(screen->result(), WSaveCharScreen::kResultOk) << c.typed;
+        EXPECT_EQ(folderFiles(), (std::vector<std::string>{c.remaining})) << c.typed;
+        EXPECT_NE(drive.read("user/char/" + std::string(c.remaining)), "old bytes") << c.typed;
+        delete screen;
+    }
+}
+
 TEST_F(CharacterScreenTest, aFailedWriteKeepsTheOldFileAndStaysOpen) {
     drive.write("user/char/kept.chr", "old bytes");
     // The null entity is no character: the writer refuses it.

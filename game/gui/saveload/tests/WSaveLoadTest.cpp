@@ -194,6 +194,39 @@ TEST_F(SaveLoadScreenTest, savingOverARowUnderANewNameLeavesOneFileWithTheNewGam
     EXPECT_EQ(startTexts.back(), "saveLoad_newDescription") << "the new-save row offers the new name";
 }
 
+TEST_F(SaveLoadScreenTest, savingOverASelectedRowLeavesExactlyTheNewSave) {
+    struct Case {
+        const char* typed;
+        bool asked;  ///< whether a file of the typed name already existed
+        const char* remaining;
+    };
+    // The file manager finds names without regard to case: a name differing
+    // from the row's only in case is the row's own file, written in place.
+    const Case cases[] = {{"fresh", false, "fresh.sav"},
+                          {"mygame", true, "mygame.sav"},
+                          {"MyGame", true, "mygame.sav"},
+                          {"MYGAME", true, "mygame.sav"}};
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(drive.path());
+        std::filesystem::create_directories(drive.path());
+        questions.clear();
+        writeSave("mygame.sav", 1, "Bob");
+        WSaveLoad* screen = saveScreen();
+        screen->list->selectIndex(1, false);
+        screen->onSelection(nullptr);
+        typedName = c.typed;
+        screen->onSaveOrLoad(nullptr);
+        EXPECT_EQ(questions.size(), c.asked ? 1u : 0u) << c.typed;
+        EXPECT_TRUE(errors.empty()) << c.typed;
+        EXPECT_EQ(screen->result(), WSaveLoad::kResultOk) << c.typed;
+        EXPECT_EQ(folderFiles(), (std::vector<std::string>{c.remaining})) << c.typed;
+        SaveHeader written;
+        ASSERT_TRUE(written.readFromFile(String((std::string("/c:/") + c.remaining).c_str()))) << c.typed;
+        EXPECT_TRUE(written.leaderName.empty()) << "the new game's header, not Bob's: " << c.typed;
+        delete screen;
+    }
+}
+
 TEST_F(SaveLoadScreenTest, overwritingAsksFirstAndNoKeepsTheFile) {
     writeSave("kept.sav", 1, "Bob");
     const std::string before = drive.read("kept.sav");
