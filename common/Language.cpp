@@ -187,8 +187,9 @@ void Language::exportHelpPages(const Dictionary& table) {
         Ref<File> file = Ref<File>::adopt(Dictionary::openFile(path, Dictionary::kModeWrite));
         if (!file) continue;
         const String text = table.Find("name_" + id) + "\r\n" + table.Find("desc_" + id);
-        file->write(text.c_str(), static_cast<std::int32_t>(text.length()));
-        file->flush();
+        if (file->write(text.c_str(), static_cast<std::int32_t>(text.length())) ==
+            static_cast<std::int32_t>(text.length()))
+            file->commit();
     }
 }
 

@@ -106,7 +106,7 @@ void createUserFolders() {
     TOStream out(true, note.get());
     out.writeText(kTempNoteText);
     out.sync();
-    note->flush();
+    if (!out.failed()) note->commit();
 }
 
 void clearTempFolder() { deleteFolderTree(tempFolderPath); }

@@ -372,7 +372,7 @@ bool convertPngToZar(const String& path) {
     BOStream out(true, file.get());
     zar->write(out);
     // A write that failed leaves the old file; it must not pass for a conversion.
-    if (out.failed() || file->flush() != 0) reportWarning("main_menu", kZarOpenLine, "Couldn't open ZAR file");
+    if (out.failed() || !file->commit()) reportWarning("main_menu", kZarOpenLine, "Couldn't open ZAR file");
     return true;
 }
 

@@ -301,7 +301,7 @@ bool saveEntityToFile(const String& path, EntityHandle handle) {
     Ref<File> file = fileManager().openRef(path, 2);
     if (!file) return false;
     BOStream out(true, file.get());
-    return writeEntityFile(out, handle) && !out.failed();
+    return writeEntityFile(out, handle) && !out.failed() && file->commit();
 }
 
 // ---- Templates ------------------------------------------------------------------------------

@@ -85,7 +85,7 @@ void Client::writeReplayScreenshot() {
     Ref<File> file = fileManager().openRef(path, 2);
     if (!file) return;
     BOStream out(true, file.get());
-    writeBmpImage(*screen, out);
+    if (writeBmpImage(*screen, out) > 0 && !out.failed()) file->commit();
 }
 
 void Client::resetSession() {

@@ -117,12 +117,12 @@ void Recording::read(BIStream& in) {
 }
 
 bool Recording::save(const String& path) const {
-    // Mode 2 writes beside the old file and replaces it only when released whole.
+    // Mode 2 writes beside the old file and replaces it only on commit.
     Ref<File> file = fileManager().openRef(path, 2);
     if (!file) return false;
     BOStream out(true, file.get());
     write(out);
-    return !out.failed() && file->flush() >= 0;
+    return !out.failed() && file->commit();
 }
 
 bool Recording::load(const String& path) {

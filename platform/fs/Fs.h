@@ -69,6 +69,13 @@ private:
     int fd_ = -1;
 };
 
+/// Fault injection for tests: counts the steps that put bytes on the disk
+/// (making a temporary, each write, each flush, each rename) from now on and
+/// fails the one numbered step (from 1) as a full disk would; 0 fails none.
+void injectDiskFailureForTests(int step);
+/// The steps counted since the last injectDiskFailureForTests.
+int diskStepsForTests();
+
 /// Whether a folder entry's name is one createTemporaryBeside makes.
 bool isTemporaryName(const std::string& name);
 /// Removes the files of the folder (not of its sub-folders) that

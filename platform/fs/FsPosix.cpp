@@ -101,6 +101,28 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
     return *this;
 }
 
+namespace {
+
+int injectedFailureStep = 0;
+int diskSteps = 0;
+
+/// Counts a step of writing to the disk; true when it is the one a test chose to fail.
+bool failsAsFullDisk() {
+    ++diskSteps;
+    if (injectedFailureStep == 0 || diskSteps != injectedFailureStep) return false;
+    errno = ENOSPC;
+    return true;
+}
+
+}  // namespace
+
+void injectDiskFailureForTests(int step) {
+    injectedFailureStep = step;
+    diskSteps = 0;
+}
+
+int diskStepsForTests() { return diskSteps; }
+
 bool FileDescriptor::open(const std::string& path, OpenMode mode) {
     close();
     const int flags = openFlags(mode);
@@ -152,6 +174,7 @@ std::int64_t FileDescriptor::read(void* buffer, std::int64_t size) {
 
 std::int64_t FileDescriptor::write(const void* buffer, std::int64_t size) {
     if (fd_ < 0 || size < 0 || (size > 0 && buffer == nullptr)) return -1;
+    if (failsAsFullDisk()) return -1;
     const auto* bytes = static_cast<const char*>(buffer);
     std::int64_t done = 0;
     while (done < size) {
@@ -184,7 +207,7 @@ std::int64_t FileDescriptor::size() const {
     return static_cast<std::int64_t>(st.st_size);
 }
 
-bool FileDescriptor::flush() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+bool FileDescriptor::flush() { return fd_ >= 0 && !failsAsFullDisk() && ::fsync(fd_) == 0; }
 
 namespace {
 
@@ -218,9 +241,16 @@ std::string randomSuffix() {
 bool FileDescriptor::createTemporaryBeside(const std::string& path, std::string& temporaryPath) {
     close();
     const std::size_t slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..") return false;
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") {
+        errno = EINVAL;
+        return false;
+    }
+    if (failsAsFullDisk()) return false;
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    // A name that just fits leaves no room for the marks: its temporary takes a shorter part of it.
+    const std::size_t room = kMaxNameBytes - 1 - kTemporaryMarkLength - kTemporarySuffixLength;
+    if (name.size() > room) name.resize(room);
     // A plain create's permissions, unless an existing file has its own.
     mode_t permissions = kNewFileMode;
     struct stat st;
@@ -397,7 +427,7 @@ bool removeFolder(const std::string& path) {
 }
 
 bool renamePath(const std::string& from, const std::string& to) {
-    const bool renamed = ::rename(from.c_str(), to.c_str()) == 0;
+    const bool renamed = !failsAsFullDisk() && ::rename(from.c_str(), to.c_str()) == 0;
     if (renamed) {
         invalidateNameCache(detail::parentFolder(from));
         invalidateNameCache(detail::parentFolder(to));
