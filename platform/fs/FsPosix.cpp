@@ -128,17 +128,24 @@ bool FileDescriptor::open(const std::string& path, OpenMode mode) {
     const int flags = openFlags(mode);
     if (flags < 0) return false;
     int fd;
+    // Without waiting: a named pipe would hold the open until a writer (or
+    // reader) came, and a start-up reading its settings would hang.
     do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, kNewFileMode);
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, kNewFileMode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
-    // The run time the engine was written for cannot open a folder as a file.
+    // The run time the engine was written for cannot open a folder as a file,
+    // and a pipe or socket is no file either.
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        const bool folder = known && S_ISDIR(st.st_mode);
         ::close(fd);
-        errno = EISDIR;
+        errno = folder ? EISDIR : EINVAL;
         return false;
     }
+    const int statusFlags = ::fcntl(fd, F_GETFL);
+    if (statusFlags >= 0) (void)::fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK);
     if (flags & O_CREAT) invalidateNameCache(detail::parentFolder(path));
     fd_ = fd;
     return true;
