@@ -86,6 +86,12 @@ public:
     void setSearchPath(const String& text);
     const String& searchPath() const { return searchPath_; }
     const std::vector<String>& searchEntries() const { return searchEntries_; }
+    struct SearchFolder {
+        String root;  ///< as the devices use it, the current folder put before a relative entry
+        bool found;   ///< whether a folder is there
+    };
+    /// The search folders in order, and which of them are there.
+    std::vector<SearchFolder> searchFolders() const;
     /// Replaces the mounted folder's devices by a folder device (and archive
     /// device) for the folder, placed last.
     void mountFolder(const String& folder);
