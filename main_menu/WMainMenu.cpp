@@ -169,19 +169,26 @@ void WMainMenu::runStartChecks() {
         defaults.Load(String("/c:/def_mission.txt"));
         start.startMissionPath = defaults.Find(String("def_mission"));
     }
+    // A run without a window that was told to start something and could not
+    // ends with a failure code once the title menu's frames are done.
+    const bool watched = frontEndStaysOpen(windowManager());
     if (!start.startMissionPath.empty()) {
         start.autoloadQuickSave = false;
         start.startSavePath = String();
         const String path = start.startMissionPath;
+        // Cleared before the start: a failed one brings a box and a new title
+        // menu, whose first tick would otherwise start it again, and again.
+        start.startMissionPath = String();
         if (!fileManager().exists(path)) {
             reportWarning("main_menu", kInvalidMissionLine, "%s is an invalid mission", path.c_str());
-            start.startMissionPath = String();
-            if (!frontEndStaysOpen(windowManager())) announceFrames();
+            if (!watched) {
+                start.exitCode = 1;
+                announceFrames();
+            }
             return;
         }
         // The game replaces this menu, which may be gone when the call returns.
-        startMissionFromMenu(path);
-        startState().startMissionPath = String();
+        if (!startMissionFromMenu(path) && !watched) startState().exitCode = 1;
         return;
     }
     if (start.autoloadQuickSave) {
@@ -195,14 +202,16 @@ void WMainMenu::runStartChecks() {
     }
     if (!start.startSavePath.empty()) {
         const String path = start.startSavePath;
+        start.startSavePath = String();
         if (!fileManager().exists(path)) {
             reportWarning("main_menu", kInvalidSaveLine, "%s is an invalid save game", path.c_str());
-            start.startSavePath = String();
-            if (!frontEndStaysOpen(windowManager())) announceFrames();
+            if (!watched) {
+                start.exitCode = 1;
+                announceFrames();
+            }
             return;
         }
-        loadSavedGame(frontEndState().guiRoot, path, false, false);
-        startState().startSavePath = String();
+        if (!loadSavedGame(frontEndState().guiRoot, path, false, false) && !watched) startState().exitCode = 1;
     }
 }
 
