@@ -292,6 +292,35 @@ bool FileDescriptor::createTemporaryBeside(const std::string& path, std::string&
     return false;
 }
 
+FolderHold::~FolderHold() { release(); }
+
+void FolderHold::release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool FolderHold::take(const std::string& folder, int operation) {
+    if (fd_ < 0) {
+        do {
+            fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        } while (fd_ < 0 && errno == EINTR);
+        if (fd_ < 0) return false;
+    }
+    int result;
+    do {
+        result = ::flock(fd_, operation);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool FolderHold::share(const std::string& folder) {
+    if (take(folder, LOCK_SH)) return true;
+    release();
+    return false;
+}
+
+bool FolderHold::holdAlone(const std::string& folder) { return take(folder, LOCK_EX | LOCK_NB); }
+
 int removeStaleTemporaries(const std::string& folder) {
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (dir == nullptr) return 0;
