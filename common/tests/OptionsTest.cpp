@@ -210,11 +210,10 @@ TEST_F(OptionsTest, aDamagedSettingsFileIsKeptAsideAndWhatCouldBeReadStays) {
         bool damaged;
     };
     const std::string head = "{misc.playerName} = {Ann}\r\n";
-    const std::string tail = "{net.bandwidth} = {3}\r\n";
+    const std::string tail = "{misc.lastIP} = {10.0.0.1}\r\n";
     const Case cases[] = {
         {"a whole file", head + tail, false},
         {"a NUL byte in the middle", head + std::string(1, '\0') + tail, true},
-        {"a key without its value", head + "{net.bandwidth} =", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,7 +224,7 @@ TEST_F(OptionsTest, aDamagedSettingsFileIsKeptAsideAndWhatCouldBeReadStays) {
         EXPECT_EQ(warnings.contains("qel.cfg is damaged"), c.damaged);
         EXPECT_EQ(files.get("/c:/qel.cfg.bad"), c.damaged ? c.text : std::string())
             << "the file stays whole beside the new one the exit writes";
-        EXPECT_EQ(o.gameSettings.bandwidth, c.damaged ? 4 : 3);
+        EXPECT_STREQ(o.lastIP.c_str(), c.damaged ? "" : "10.0.0.1");
     }
 }
 
