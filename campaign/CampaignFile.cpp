@@ -561,8 +561,6 @@ String Campaign::refusedPath(bool reference) const {
 }
 
 bool Campaign::save(const String& path, Status* status, bool reference) {
-    // Refused before the file is opened: a save released without a failed
-    // write would replace the old file with a part of the new one.
     if (!gridIsRegular()) {
         reportWarning(kCampaignFileSource, 29, "Failed Campaign Write");
         return false;
@@ -574,14 +572,14 @@ bool Campaign::save(const String& path, Status* status, bool reference) {
                       refused.c_str());
         return false;
     }
-    // Mode 2 writes beside the old file and replaces it only when released whole.
+    // Mode 2 writes beside the old file and replaces it only on commit.
     Ref<File> file = fileManager().openRef(path, 2);
     if (!file) {
         reportWarning(kCampaignFileSource, 30, "Failed to open file (%s) for write", path.c_str());
         return false;
     }
     BOStream out(true, file.get());
-    if (!write(out, status, reference)) {
+    if (!write(out, status, reference) || out.failed() || !file->commit()) {
         reportWarning(kCampaignFileSource, 31, "Failed Campaign Write");
         return false;
     }

@@ -100,8 +100,8 @@ void Language::load(const String& folder) {
     }
 
     // In the order of kCheckedTableFiles.
-    Dictionary* const checked[] = {&interfaceTexts, &helpTexts,  &reasonTexts, &combatTexts, &characterTexts,
-                                   &itemTexts,      &ammoTexts,  &weaponTexts, &tauntTexts};
+    Dictionary* const checked[] = {&interfaceTexts, &helpTexts, &reasonTexts, &combatTexts, &characterTexts,
+                                   &itemTexts,      &ammoTexts, &weaponTexts, &tauntTexts};
     static_assert(std::extent_v<decltype(checked)> == std::size(kCheckedTableFiles));
     for (std::size_t i = 0; i < std::size(checked); ++i) loadTable(*checked[i], String(kCheckedTableFiles[i]));
 
@@ -123,7 +123,8 @@ bool Language::loadTable(Dictionary& table, const String& relative) {
     // A missing file leaves the table empty, and the check below catches it.
     table.Load(localizePath(relative));
     if (bytesOf(table.Find(String(kSentinelKey))) == kSentinelValue) return true;
-    reportFatal(kSource, kSentinelReportLine, "Failed to parse: %s", relative.c_str());
+    // The file as the data tree holds it, its locale folder and all.
+    reportFatal(kSource, kSentinelReportLine, "Failed to parse: %s", localizePath(relative).c_str());
     return false;
 }
 
@@ -187,8 +188,9 @@ void Language::exportHelpPages(const Dictionary& table) {
         Ref<File> file = Ref<File>::adopt(Dictionary::openFile(path, Dictionary::kModeWrite));
         if (!file) continue;
         const String text = table.Find("name_" + id) + "\r\n" + table.Find("desc_" + id);
-        file->write(text.c_str(), static_cast<std::int32_t>(text.length()));
-        file->flush();
+        if (file->write(text.c_str(), static_cast<std::int32_t>(text.length())) ==
+            static_cast<std::int32_t>(text.length()))
+            file->commit();
     }
 }
 

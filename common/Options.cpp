@@ -1,17 +1,53 @@
 #include "common/Options.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <string>
 
 #include "common/CommandLine.h"
 #include "common/OptionsServices.h"
 #include "engine/image/ColorText.h"
 #include "engine/math/Saturate.h"
+#include "engine/object/Ref.h"
+#include "engine/report/ErrorReporter.h"
 #include "engine/stream/TOStream.h"
 
 namespace {
 
 std::int32_t saturatingAdd(std::int32_t a, std::int32_t b) { return saturateToInt32(std::int64_t{a} + b); }
+
+constexpr const char* kOptionsSource = "common/options";
+constexpr std::int32_t kCopyPiece = 64 * 1024;
+
+/// The settings file's bytes: false when it cannot be read whole (over the
+/// size cap, a failed read). No file at all (or no plain file) reads as empty.
+bool readSettingsBytes(std::string& bytes, bool& present) {
+    bytes.clear();
+    const Ref<File> file = Ref<File>::adopt(Dictionary::openFile(String(Options::kPath), Dictionary::kModeRead));
+    present = static_cast<bool>(file);
+    if (!file) return true;
+    const std::int32_t size = file->size();
+    if (size < 0 || size > Dictionary::kMaxFileSize) return false;
+    bytes.resize(static_cast<std::size_t>(size));
+    return size == 0 || file->read(bytes.data(), size) == size;
+}
+
+/// Copies the settings file beside itself, so that the new one written at
+/// the exit does not take the only copy of what the player had.
+bool keepDamagedSettings(const String& keptPath) {
+    const Ref<File> from = Ref<File>::adopt(Dictionary::openFile(String(Options::kPath), Dictionary::kModeRead));
+    const Ref<File> to = Ref<File>::adopt(Dictionary::openFile(keptPath, Dictionary::kModeWrite));
+    if (!from || !to) return false;
+    std::string piece(kCopyPiece, '\0');
+    for (;;) {
+        const std::int32_t got = from->read(piece.data(), kCopyPiece);
+        if (got < 0) return false;
+        if (got == 0) break;
+        if (to->write(piece.data(), got) != got) return false;
+    }
+    return to->commit();
+}
 
 }  // namespace
 
@@ -32,8 +68,27 @@ void Options::load() {
     // not the one shifted by an earlier load.
     gameSettings.opponentLevelOffset = saturatingAdd(gameSettings.opponentLevelOffset, -opponentLevelShift);
     opponentLevelShift = 0;
-    // A missing or unreadable file is no error: every key keeps its default.
-    dictionary.Load(kPath);
+    // A missing file is no error: every key keeps its default. A damaged one
+    // gives what it can and is kept aside before the exit writes a new one.
+    std::string bytes;
+    bool present = false;
+    bool whole = readSettingsBytes(bytes, present);
+    if (whole && present) {
+        whole = std::memchr(bytes.data(), '\0', bytes.size()) == nullptr;
+        if (!dictionary.parse(bytes.c_str(), String(kPath))) whole = false;
+    }
+    if (!whole) {
+        const String keptPath = String(kPath) + ".bad";
+        if (keepDamagedSettings(keptPath)) {
+            reportWarning(kOptionsSource, __LINE__,
+                          "The settings file %s is damaged: what could not be read has its default; the file is "
+                          "kept as %s",
+                          kPath, keptPath.c_str());
+        } else {
+            reportWarning(kOptionsSource, __LINE__,
+                          "The settings file %s is damaged: what could not be read has its default", kPath);
+        }
+    }
     transfer();
     // The -ailevel offset; not clamped, but it cannot wrap. What it really
     // added is kept, so that saving writes the file's own value back.

@@ -74,7 +74,7 @@ bool writeTileSet(const String& path, const MapManager& map) {
         const auto id = static_cast<std::uint16_t>(editorstate::tilePlacementSet[static_cast<std::size_t>(i)] & 0xFFFF);
         out.writeText(map.getTileFileName(id)).put('\n');
     }
-    if (out.failed() || file->flush() != 0) {
+    if (out.failed() || !file->commit()) {
         reportWarning("editor/tile_set", 4, "Failed to write tile set (%s)", path.c_str());
         return false;
     }

@@ -205,6 +205,7 @@ void WSpeechSetup::onSave(ButtonPressEvent* event) {
         written = theWorld != nullptr && theWorld->writeSpeechList(out);
     }
     // A failed write leaves the old file: the new one takes its place only when whole.
+    written = written && file->commit();
     file.reset();
     if (!written) {
         errorBox(this, String("Could Not Write File!"));

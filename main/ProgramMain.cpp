@@ -11,6 +11,7 @@
 #include "engine/report/ErrorReporter.h"
 #include "engine/stream/TOStream.h"
 #include "main/Win32DebugStream.h"
+#include "platform/fs/Fs.h"
 #include "platform/os/Os.h"
 #include "std_app/GameApplication.h"
 
@@ -22,6 +23,18 @@ constexpr const char* kSource = "main";
 constexpr const char* kTempNoteText = "anything placed in this folder will be automatically deleted.";
 
 bool fatalBoxEntered = false;
+
+/// This process's share of the temporary folder, which every instance run in
+/// the same working folder uses.
+platform::FolderHold& temporaryFolderHold() {
+    static platform::FolderHold hold;
+    return hold;
+}
+
+std::string temporaryFolderHostPath() {
+    const String path = tempFolderPath.substr(1);
+    return platform::resolveDrivePath(std::string(path.c_str(), path.length())).path;
+}
 
 /// The message log file and the temporary folder: the clean-up of every way out.
 void writeLogAndClearTemp() {
@@ -99,6 +112,7 @@ void createUserFolders() {
     files.makeFolder(String("user/save"));
     files.makeFolder(String("user/char"));
     files.makeFolder(tempFolderPath);
+    temporaryFolderHold().share(temporaryFolderHostPath());
 
     const String notePath = FileManager::makePath(tempFolderPath, String("warning"), String("txt"));
     const Ref<File> note = files.openRef(notePath, 2);
@@ -106,10 +120,16 @@ void createUserFolders() {
     TOStream out(true, note.get());
     out.writeText(kTempNoteText);
     out.sync();
-    note->flush();
+    if (!out.failed()) note->commit();
 }
 
-void clearTempFolder() { deleteFolderTree(tempFolderPath); }
+void clearTempFolder() {
+    // Another instance still running in this folder keeps its working files.
+    platform::FolderHold& hold = temporaryFolderHold();
+    const bool alone = hold.holdAlone(temporaryFolderHostPath());
+    if (alone) deleteFolderTree(tempFolderPath);
+    hold.release();
+}
 
 void deleteFolderTree(const String& folder) {
     FolderListing listing;

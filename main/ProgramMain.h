@@ -30,9 +30,10 @@ int logWarning(const char* text);
 void programMain(const std::vector<String>& arguments);
 
 /// Makes "user", "user/save", "user/char" and the temporary folder with its
-/// note file; failures are silent.
+/// note file, and shares the temporary folder for the run; failures are silent.
 void createUserFolders();
-/// Deletes every file below the temporary folder; the folders stay.
+/// Deletes every file below the temporary folder, unless another process
+/// shares it (an instance started in the same folder); the folders stay.
 void clearTempFolder();
 /// Deletes every file below the folder, at any depth, without following
 /// symbolic links; folders stay.

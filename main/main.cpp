@@ -8,9 +8,11 @@
 #include "common/CommandLine.h"
 #include "engine/string/String.h"
 #include "main/ProgramMain.h"
+#include "platform/os/Os.h"
 
 int main(int argc, char** argv) {
     std::vector<String> arguments = makeArgumentList(argc, argv);
+    platform::installCloseSignals();
     installReporters();
     programMain(arguments);
     arguments.clear();

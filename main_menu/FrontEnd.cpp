@@ -126,13 +126,14 @@ void runFrontEnd(WWindowManager* windowManager) {
     inGameScreenFactories() = inGameScreens;
 }
 
-void startMissionFromMenu(const String& path) {
+bool startMissionFromMenu(const String& path) {
     WWindow* root = frontEndState().guiRoot;
     const String message = playFrontEndMission(path, root);
     returnFromGame(root, message, false, false);
+    return message.empty();
 }
 
-void loadSavedGame(WWindow* parent, const String& path, bool fromSingle, bool fromTutorial) {
+bool loadSavedGame(WWindow* parent, const String& path, bool fromSingle, bool fromTutorial) {
     String message;
     SaveHeader header;
     if (!header.readFromFile(path) || header.campaignSave == 0) {
@@ -142,4 +143,5 @@ void loadSavedGame(WWindow* parent, const String& path, bool fromSingle, bool fr
     }
     if (!message.empty()) startState().startSavePath = String();
     returnFromGame(parent, message, fromSingle, fromTutorial);
+    return message.empty();
 }

@@ -30,10 +30,12 @@ inline constexpr std::int32_t kFrontEndFrames = 30;
 void quitApplicationOf(WWindow* window);
 
 /// Plays the mission from the front end (the title menu's start check) and
-/// then opens the screen that follows through returnFromGame.
-void startMissionFromMenu(const String& path);
+/// then opens the screen that follows through returnFromGame; false when the
+/// mission could not be started (the box telling why is up).
+bool startMissionFromMenu(const String& path);
 
 /// Starts the saved game: a plain mission save through the client's mission
 /// start, a campaign save (until the campaign loads) with the error
-/// "campaign_failedload"; then returnFromGame with parent and the two return flags.
-void loadSavedGame(WWindow* parent, const String& path, bool fromSingle, bool fromTutorial);
+/// "campaign_failedload"; then returnFromGame with parent and the two return
+/// flags. False when the save could not be started.
+bool loadSavedGame(WWindow* parent, const String& path, bool fromSingle, bool fromTutorial);

@@ -202,19 +202,26 @@ void WMainMenu::runStartChecks() {
         start.autoloadDefaultMission = false;
         start.startMissionPath = defaultMissionPath();
     }
+    // A run without a window that was told to start something and could not
+    // ends with a failure code once the title menu's frames are done.
+    const bool watched = frontEndStaysOpen(windowManager());
     if (!start.startMissionPath.empty()) {
         start.autoloadQuickSave = false;
         start.startSavePath = String();
         const String path = start.startMissionPath;
+        // Cleared before the start: a failed one brings a box and a new title
+        // menu, whose first tick would otherwise start it again, and again.
+        start.startMissionPath = String();
         if (!fileManager().exists(path)) {
             reportWarning("main_menu", kInvalidMissionLine, "%s is an invalid mission", path.c_str());
-            start.startMissionPath = String();
-            if (!frontEndStaysOpen(windowManager())) announceFrames();
+            if (!watched) {
+                start.exitCode = 1;
+                announceFrames();
+            }
             return;
         }
         // The game replaces this menu, which may be gone when the call returns.
-        startMissionFromMenu(path);
-        startState().startMissionPath = String();
+        if (!startMissionFromMenu(path) && !watched) startState().exitCode = 1;
         return;
     }
     if (start.autoloadQuickSave) {
@@ -228,14 +235,16 @@ void WMainMenu::runStartChecks() {
     }
     if (!start.startSavePath.empty()) {
         const String path = savedGamePathOf(start.startSavePath);
+        start.startSavePath = String();
         if (!fileManager().exists(path)) {
             reportWarning("main_menu", kInvalidSaveLine, "%s is an invalid save game", path.c_str());
-            start.startSavePath = String();
-            if (!frontEndStaysOpen(windowManager())) announceFrames();
+            if (!watched) {
+                start.exitCode = 1;
+                announceFrames();
+            }
             return;
         }
-        loadSavedGame(frontEndState().guiRoot, path, false, false);
-        startState().startSavePath = String();
+        if (!loadSavedGame(frontEndState().guiRoot, path, false, false) && !watched) startState().exitCode = 1;
     }
 }
 
@@ -415,7 +424,7 @@ bool convertPngToZar(const String& path) {
     BOStream out(true, file.get());
     zar->write(out);
     // A write that failed leaves the old file; it must not pass for a conversion.
-    if (out.failed() || file->flush() != 0) reportWarning("main_menu", kZarOpenLine, "Couldn't open ZAR file");
+    if (out.failed() || !file->commit()) reportWarning("main_menu", kZarOpenLine, "Couldn't open ZAR file");
     return true;
 }
 

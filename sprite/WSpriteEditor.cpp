@@ -539,7 +539,7 @@ bool WSpriteEditor::saveSprite() {
     if (Ref<File> file = fileManager().openRef(savePath, kSpriteFileSafeWrite)) {
         BOStream out(true, file.get());
         sprite_->write(out);
-        good = !out.failed();
+        good = !out.failed() && file->commit();
     }
     if (!good) {
         errorBox(this, String("Could not save File!"));

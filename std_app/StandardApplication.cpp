@@ -41,6 +41,28 @@ using stdappinternal::kStdAppSource;
 /// Writes a start-up progress line to the log stream.
 void logProgress(const char* text) { getLogStream()->write(text, static_cast<std::int32_t>(std::strlen(text))); }
 
+/// Names each search folder that is not there; when none is, the run cannot
+/// go on, and a first run must learn where the data was looked for and how to give it.
+bool dataFoldersFound() {
+    bool any = false;
+    String searched;
+    for (const FileManager::SearchFolder& folder : fileManager().searchFolders()) {
+        if (!searched.empty()) searched += ", ";
+        searched += folder.root;
+        if (folder.found) {
+            any = true;
+        } else {
+            reportWarning(kStdAppSource, __LINE__, "The data folder %s was not found", folder.root.c_str());
+        }
+    }
+    if (any) return true;
+    reportFatal(kStdAppSource, __LINE__,
+                "No game data found (searched %s): give a data folder with -path <folder>, put a core folder in "
+                "the working folder, or start the program with ./scripts/run",
+                searched.c_str());
+    return false;
+}
+
 }  // namespace
 
 String buildDateText(const char* compilerDate) {
@@ -116,6 +138,7 @@ bool StandardApplication::init() {
         searchPath = "core";
     }
     fileManager().setSearchPath(searchPath);
+    if (!dataFoldersFound()) return false;
     logProgress("Done: fileManager.setSearchPath()\n");
 
     DiscLocator::load();

@@ -112,8 +112,8 @@ void StandardApplication::printScreen() {
         }
     }
     out.sync();
-    file->flush();
-    if (!written || out.failed()) reportWarning(kStdAppSource, __LINE__, "Failed to write screenshot %s", path.c_str());
+    if (!written || out.failed() || !file->commit())
+        reportWarning(kStdAppSource, __LINE__, "Failed to write screenshot %s", path.c_str());
 
     if (theWorld != nullptr) theWorld->postMessage(Language::interfaceTexts.lookup(String("log_printScreen")), 0);
 }

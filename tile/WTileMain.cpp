@@ -313,7 +313,7 @@ bool WTileMain::saveTile(const String& path) {
         BOStream out(true, file.get());
         tile_->write(out);
         tileData_->write(out);
-        good = !out.failed();
+        good = !out.failed() && file->commit();
     }
     if (!good) {
         errorBox(this, String("Save Failed"));

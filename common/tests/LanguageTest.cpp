@@ -154,7 +154,7 @@ TEST_F(LanguageTest, aCheckedTableWithoutItsSentinelIsFatal) {
             ADD_FAILURE() << c.table << " loaded without its sentinel";
         } catch (const testsupport::FatalError& error) {
             EXPECT_EQ(error.line(),
-                      std::string("common/language(120): **fatal error**: Failed to parse: ") + c.table + "\n");
+                      std::string("common/language(120): **fatal error**: Failed to parse: locale/") + c.table + "\n");
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "common/OptionsServices.h"
 #include "tests/support/ByteBuilder.h"
 #include "tests/support/MemoryFiles.h"
+#include "tests/support/WarningCapture.h"
 
 namespace {
 
@@ -200,6 +201,31 @@ TEST_F(OptionsTest, oneBadKeyIsReplacedAndEveryOtherKeyStaysAtItsDefault) {
     Dictionary written;
     ASSERT_TRUE(written.parse(defaults.c_str(), "x"));
     EXPECT_EQ(written.size(), kDefaultTexts.size());
+}
+
+TEST_F(OptionsTest, aDamagedSettingsFileIsKeptAsideAndWhatCouldBeReadStays) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool damaged;
+    };
+    const std::string head = "{misc.playerName} = {Ann}\r\n";
+    const std::string tail = "{misc.lastIP} = {10.0.0.1}\r\n";
+    const Case cases[] = {
+        {"a whole file", head + tail, false},
+        {"a NUL byte in the middle", head + std::string(1, '\0') + tail, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        files.set("/c:/qel.cfg.bad", "");
+        testsupport::WarningCapture warnings;
+        const Options o = loaded(c.text);
+        EXPECT_STREQ(o.playerName.c_str(), "Ann") << "what came before the damage is read";
+        EXPECT_EQ(warnings.contains("qel.cfg is damaged"), c.damaged);
+        EXPECT_EQ(files.get("/c:/qel.cfg.bad"), c.damaged ? c.text : std::string())
+            << "the file stays whole beside the new one the exit writes";
+        EXPECT_STREQ(o.lastIP.c_str(), c.damaged ? "" : "10.0.0.1");
+    }
 }
 
 struct LoadCase {

@@ -203,8 +203,7 @@ bool Dictionary::save(const String& path) const {
              writeAll(*file, "\r\n", 2);
         if (!ok) break;
     }
-    if (file->flush() != 0) ok = false;
-    return ok;
+    return ok && file->commit();
 }
 
 String Dictionary::substitute(const String& text) const {

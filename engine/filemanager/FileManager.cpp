@@ -279,6 +279,22 @@ void FileManager::rebuildDevices() {
     }
 }
 
+std::vector<FileManager::SearchFolder> FileManager::searchFolders() const {
+    std::vector<SearchFolder> folders;
+    String current;
+    if (!currentFolderRoot(current)) return folders;
+    for (const String& entry : searchEntries_) {
+        const bool absolute = (entry.length() >= 2 && entry[1] == ':') || (!entry.empty() && isSeparator(entry[0]));
+        const String root = absolute ? entry : current + entry;
+        const Ref<Win32FileDevice> device = makeRef<Win32FileDevice>(root);
+        FileInfo info;
+        // A link that loops or leads nowhere is no folder either.
+        const bool found = device->stat(String(""), info) && info.isFolder();
+        folders.push_back({root, found});
+    }
+    return folders;
+}
+
 std::vector<FileDevice*> FileManager::addFolderDevices(const String& root) {
     std::vector<FileDevice*> added;
     const Ref<FileDevice> folder = makeRef<Win32FileDevice>(root);

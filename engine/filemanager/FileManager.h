@@ -38,9 +38,9 @@ public:
     /// warning names the path.
     /// A loose file opened to write with truncation (mode 2) is written to a
     /// temporary file beside it, which takes the file's place only when the
-    /// File is released with every write done: until then, flushed or not,
-    /// readers see the old contents (or no file), and a failed save leaves the
-    /// old file as it was. A path with a name longer than the host takes is
+    /// writer calls commit() with every write done: until then, flushed or
+    /// not, readers see the old contents (or no file), and a save that failed
+    /// or was released without commit() leaves the old file as it was. A path with a name longer than the host takes is
     /// never opened to write.
     File* open(const String& path, std::int32_t mode);
     /// As open, holding the reference.
@@ -86,6 +86,12 @@ public:
     void setSearchPath(const String& text);
     const String& searchPath() const { return searchPath_; }
     const std::vector<String>& searchEntries() const { return searchEntries_; }
+    struct SearchFolder {
+        String root;  ///< as the devices use it, the current folder put before a relative entry
+        bool found;   ///< whether a folder is there
+    };
+    /// The search folders in order, and which of them are there.
+    std::vector<SearchFolder> searchFolders() const;
     /// Replaces the mounted folder's devices by a folder device (and archive
     /// device) for the folder, placed last.
     void mountFolder(const String& folder);

@@ -39,7 +39,14 @@ AntiFont* FontManager::getFont(const String& name, std::int32_t spacing, const S
         if (paletted && alpha) font = AntiFont::create(name, path, spacing, *paletted, *alpha, 0);
     }
     if (!font) {
-        reportFatal(kSource, __LINE__, "failed creation of font: %s", name.c_str());
+        // The file is what a player can put right.
+        if (path.empty()) {
+            reportFatal(kSource, __LINE__, "failed creation of font: %s: the style names no picture for it",
+                        name.c_str());
+        } else {
+            reportFatal(kSource, __LINE__, "failed creation of font: %s: its picture %s could not be read",
+                        name.c_str(), path.c_str());
+        }
         return nullptr;
     }
     fonts_.push_back(font);

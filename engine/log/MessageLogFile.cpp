@@ -22,5 +22,5 @@ void writeMessageLog() {
         out.write(bytes.data() + at, static_cast<std::int32_t>(n));
     }
     out.sync();
-    file->flush();
+    if (!out.failed()) file->commit();
 }

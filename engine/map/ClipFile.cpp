@@ -85,7 +85,7 @@ bool MapManager::saveClip(const String& path) {
         out.writeText(getTileFileName(tile.tileId)).writeText("\"\r\n");
     }
     // A clip that did not reach the disk is not reported as saved.
-    if (out.failed() || file->flush() != 0) {
+    if (out.failed() || !file->commit()) {
         reportWarning("map/map_file", 252, "Failed to write clip file (%s)", path.c_str());
         return false;
     }

@@ -140,8 +140,7 @@ void MapManager::renderWholeMap(const String& path, MapLightManager* lights, Sta
         status.setText(String("Writing target image to disk"));
         const std::int32_t written = writeJpegImage(*image, out, kJpegQuality, &status);
         out.sync();
-        file->flush();
-        if (written <= 0 || out.failed())
+        if (written <= 0 || out.failed() || !file->commit())
             reportWarning(kSource, __LINE__, "Failed to write the map image %s", target.c_str());
     }
     setReady(true);

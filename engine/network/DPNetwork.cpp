@@ -15,8 +15,10 @@ namespace {
 constexpr const char* kDPNetworkSource = "network/dp_network";
 constexpr std::uint32_t kGreetingMagic = 0x4E4C4551;  // "QELN"
 constexpr std::uint32_t kWelcomeMagic = 0x574C4551;   // "QELW"
-constexpr std::uint32_t kQueryMagic = 0x514C4551;     // "QELQ"
-constexpr std::uint32_t kAnswerMagic = 0x534C4551;    // "QELS"
+/// The most host messages a join holds while it waits for the welcome.
+constexpr std::size_t kMaxEarlyMessages = 1024;
+constexpr std::uint32_t kQueryMagic = 0x514C4551;   // "QELQ"
+constexpr std::uint32_t kAnswerMagic = 0x534C4551;  // "QELS"
 constexpr std::size_t kMaxPasswordBytes = 255;
 constexpr std::size_t kMaxDatagram = 1024;
 /// Datagrams taken per poll: a flood of searches cannot stall the game.
@@ -235,6 +237,10 @@ void DPNetwork::connectAndGreet(const platform::net::Address& address, const Str
         throw XNetwork(networkErrors::kNoConnection);
     }
     bool connected = false;
+    // Delivery is ordered within a channel only: when the welcome is lost and
+    // sent again, the host's first messages may come before it. They are held
+    // and handed on once the welcome is in.
+    std::vector<platform::net::Event> early;
     const std::int64_t deadline = steadyMs() + kJoinTimeoutMs;
     while (steadyMs() < deadline) {
         platform::net::Event event;
@@ -248,10 +254,13 @@ void DPNetwork::connectAndGreet(const platform::net::Address& address, const Str
             throw XNetwork(connected ? refusalKey(event.reason) : networkErrors::kNoConnection);
         } else if (event.kind == platform::net::Event::Received && event.channel == kControlChannel) {
             Reader reader(event.data.data(), event.data.size());
-            if (reader.u32() == kWelcomeMagic && reader.atEnd()) return;
-            throw XNetwork(networkErrors::kConnectFail);
+            if (!(reader.u32() == kWelcomeMagic && reader.atEnd())) throw XNetwork(networkErrors::kConnectFail);
+            for (platform::net::Event& held : early) clientEvent(held);
+            return;
+        } else if (event.kind == platform::net::Event::Received && event.channel == kDataChannel && connected &&
+                   early.size() < kMaxEarlyMessages) {
+            early.push_back(std::move(event));
         } else if (event.kind == platform::net::Event::Received) {
-            // The host sends nothing before its welcome.
             throw XNetwork(networkErrors::kConnectFail);
         }
     }

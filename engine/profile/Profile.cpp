@@ -175,9 +175,7 @@ bool Profiler::report(File& out) {
 bool Profiler::saveReport(const String& path) {
     const Ref<File> file = fileManager().openRef(path, 2);
     if (!file) return false;
-    const bool written = report(*file);
-    file->flush();
-    return written;
+    return report(*file) && file->commit();
 }
 
 void Profiler::resetForTests() {

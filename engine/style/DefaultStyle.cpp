@@ -5,6 +5,7 @@
 #include "engine/font/FontManager.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/image/Image.h"
+#include "engine/report/ErrorReporter.h"
 
 namespace {
 
@@ -66,7 +67,9 @@ constexpr FontKey kFontKeys[] = {
 
 DefaultStyle::DefaultStyle() {
     Dictionary file;
-    file.Load(String(kStyleFile));  // a missing file leaves every key missing
+    // A missing file leaves every key missing; the fonts cannot be made then.
+    if (!file.Load(String(kStyleFile)))
+        reportWarning("style/default_style", __LINE__, "The style file %s could not be read", kStyleFile);
     loadColours(file);
     const String wallpaperName = file.Find(String("misc_wallpaper"));
     if (Ref<Image> image = imageFormatManager().getImage(wallpaperName, true)) wallpaper = image.detach();

@@ -176,7 +176,7 @@ bool saveCharacterFile(const String& path, EntityHandle handle) {
     Ref<File> file = fileManager().openRef(path, 2);
     if (!file) return false;
     BOStream out(true, file.get());
-    return writeCharacterFile(out, handle) && !out.failed();
+    return writeCharacterFile(out, handle) && !out.failed() && file->commit();
 }
 
 EntityHandle loadCharacterFile(const String& path, std::int32_t deltaOption) {

@@ -301,7 +301,7 @@ bool saveEntityToFile(const String& path, EntityHandle handle) {
     Ref<File> file = fileManager().openRef(path, 2);
     if (!file) return false;
     BOStream out(true, file.get());
-    return writeEntityFile(out, handle) && !out.failed();
+    return writeEntityFile(out, handle) && !out.failed() && file->commit();
 }
 
 // ---- Templates ------------------------------------------------------------------------------
@@ -317,7 +317,11 @@ void Entity::loadTemplate() {
     }
     const std::optional<String> bytes = templateBytes(entPath);
     if (!bytes) {
-        appendDebugText("File does not exist: %s", entPath.c_str());
+        if (fileManager().exists(entPath)) {
+            appendDebugText("File cannot be read: %s", entPath.c_str());
+        } else {
+            appendDebugText("File does not exist: %s", entPath.c_str());
+        }
         return;
     }
     Ref<RamFile> file;

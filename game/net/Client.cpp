@@ -18,6 +18,7 @@
 #include "game/net/SessionScreens.h"
 #include "game/net/WireBytes.h"
 #include "game/world/World.h"
+#include "game/world/WorldLog.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ void Client::writeReplayScreenshot() {
     Ref<File> file = fileManager().openRef(path, 2);
     if (!file) return;
     BOStream out(true, file.get());
-    writeBmpImage(*screen, out);
+    if (writeBmpImage(*screen, out) > 0 && !out.failed()) file->commit();
 }
 
 void Client::resetSession() {
@@ -149,7 +150,14 @@ bool Client::executeFrame() {
     nextFrameTick = frame.nextTick();
     theWorld->baseSeed = frame.seed();
     if (theWorld->recordingStopped) recordingStopped = true;
-    if (!recordingStopped) recording.frames.push_back(std::move(frame));
+    // A long game's replay ends where a replay may end: the game goes on
+    // unrecorded and memory stays bounded.
+    const std::int32_t tick = frame.tick();
+    if (!recordingStopped && !recordingFull && !recording.add(std::move(frame))) {
+        recordingFull = true;
+        worldLog("Replay full: recording stopped at tick %d (a replay holds %u frames, %u MB)", static_cast<int>(tick),
+                 Recording::kMaxFrames, static_cast<unsigned>(Recording::kMaxFrameBytes >> 20));
+    }
     return true;
 }
 

@@ -146,6 +146,9 @@ public:
     /// This game's recording was given up (the World asked for it): no more
     /// frames go in and no replay of it is saved.
     bool recordingStopped = false;
+    /// The recording reached what a replay may hold: the game goes on
+    /// unrecorded and the replay keeps what came before.
+    bool recordingFull = false;
     /// The campaign loop is entering a mission: its squad comes from the
     /// campaign record and the working files, which no recording holds.
     bool campaignMission = false;

@@ -149,8 +149,9 @@ void Client::receiveStartSeed(const std::uint8_t* data, std::uint32_t size) {
     joined = true;
     if (ClientWindow* screen = screenOf(*this)) screen->onGameStarting();
     // A new game starts: a replay holds one game only.
-    if (!replayMode) recording.frames.clear();
+    if (!replayMode) recording.clearFrames();
     recordingStopped = false;
+    recordingFull = false;
     recording.recordStartSeed(data, size);
 }
 

@@ -101,7 +101,7 @@ bool RecordedInput::saveLast() const {
     if (!file) return false;
     BOStream out(true, file.get());
     write(out);
-    return !out.failed() && file->flush() >= 0;
+    return !out.failed() && file->commit();
 }
 
 void RecordedInput::recordTick(WWindowManager& manager, std::int32_t worldTick) {

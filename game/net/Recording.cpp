@@ -64,17 +64,14 @@ bool readRecordingBody(BIStream& in, Recording& recording) {
         worldLog("Replay refused: %u frames, more than %u", count, Recording::kMaxFrames);
         return false;
     }
-    std::uint64_t bytes = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         CommandFrame frame;
         if (!frame.read(in)) return false;
-        bytes += heldBytes(frame);
-        if (bytes > Recording::kMaxFrameBytes) {
+        if (!recording.add(std::move(frame))) {
             worldLog("Replay refused: its frames take more than %u MB",
                      static_cast<unsigned>(Recording::kMaxFrameBytes >> 20));
             return false;
         }
-        recording.frames.push_back(std::move(frame));
     }
     return true;
 }
@@ -82,10 +79,23 @@ bool readRecordingBody(BIStream& in, Recording& recording) {
 }  // namespace
 
 void Recording::clear() {
-    frames.clear();
+    clearFrames();
     gameInfo.clear();
     startSeed.clear();
     setupStrings.clear();
+}
+
+void Recording::clearFrames() {
+    frames.clear();
+    heldBytes_ = 0;
+}
+
+bool Recording::add(CommandFrame frame) {
+    const std::uint64_t bytes = heldBytes(frame);
+    if (frames.size() >= kMaxFrames || heldBytes_ + bytes > kMaxFrameBytes) return false;
+    heldBytes_ += bytes;
+    frames.push_back(std::move(frame));
+    return true;
 }
 
 void Recording::write(BOStream& out) const {
@@ -117,12 +127,12 @@ void Recording::read(BIStream& in) {
 }
 
 bool Recording::save(const String& path) const {
-    // Mode 2 writes beside the old file and replaces it only when released whole.
+    // Mode 2 writes beside the old file and replaces it only on commit.
     Ref<File> file = fileManager().openRef(path, 2);
     if (!file) return false;
     BOStream out(true, file.get());
     write(out);
-    return !out.failed() && file->flush() >= 0;
+    return !out.failed() && file->commit();
 }
 
 bool Recording::load(const String& path) {

@@ -43,6 +43,10 @@ public:
     /// the recording empty.
     void read(BIStream& in);
     void clear();
+    /// Appends the frame unless the recording is full (kMaxFrames frames, or
+    /// kMaxFrameBytes held): what is recorded is what a replay may hold.
+    bool add(CommandFrame frame);
+    void clearFrames();
 
     void recordGameInfo(const std::uint8_t* msg, std::uint32_t size) { gameInfo.assign(msg, msg + size); }
     void recordStartSeed(const std::uint8_t* msg, std::uint32_t size) { startSeed.assign(msg, msg + size); }
@@ -55,4 +59,7 @@ public:
 
     /// Same blocks and the same frames, header, commands and data blocks.
     friend bool operator==(const Recording& a, const Recording& b);
+
+private:
+    std::uint64_t heldBytes_ = 0;
 };

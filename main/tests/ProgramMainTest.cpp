@@ -16,6 +16,7 @@
 #include "main/ProgramMain.h"
 #include "main/Win32DebugStream.h"
 #include "main_menu/FrontEnd.h"
+#include "platform/fs/Fs.h"
 #include "platform/os/Os.h"
 #include "std_app/tests/AppFixture.h"
 
@@ -105,6 +106,21 @@ TEST_F(ProgramMainTest, aNormalRunEmptiesTheTemporaryFolderButKeepsItsFoldersAnd
     EXPECT_TRUE(fs::is_directory(drive.path() / "core/user/save"));
     EXPECT_TRUE(fs::is_directory(drive.path() / "core/user/char"));
     EXPECT_TRUE(drive.exists("qel_log.txt"));
+}
+
+TEST_F(ProgramMainTest, anInstanceQuittingLeavesTheTemporaryFilesOfAnotherStillRunning) {
+    // The other instance, started earlier in the same working folder, is in a campaign.
+    fs::create_directories(drive.path() / "$$current$$");
+    drive.write("$$current$$/m1.sav", "the running campaign's mission");
+    platform::FolderHold other;
+    ASSERT_TRUE(other.share((drive.path() / "$$current$$").string()));
+    programMain(arguments({}));
+    EXPECT_EQ(drive.read("$$current$$/m1.sav"), "the running campaign's mission");
+
+    // Once it has quit, the next exit empties the folder.
+    other.release();
+    programMain(arguments({}));
+    EXPECT_FALSE(drive.exists("$$current$$/m1.sav"));
 }
 
 TEST_F(ProgramMainTest, theTemporaryFolderLosesTheUnfinishedSavesItHidesToo) {

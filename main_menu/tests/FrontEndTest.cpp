@@ -528,6 +528,39 @@ TEST_F(FrontEndScreensTest, theFirstTickLaysOutOnceAndRunsTheStartChecks) {
     EXPECT_FALSE(startState().autoloadQuickSave);
 }
 
+TEST_F(FrontEndScreensTest, aGivenGameThatCannotStartIsTriedOnceAndTheRunEndsWithAFailure) {
+    struct Case {
+        const char* name;
+        const char* mission;
+        const char* save;
+        const char* file;  // written on drive C when bytes is not null
+        const char* bytes;
+        const char* expected;  // the warning, when the file is missing
+    };
+    const Case cases[] = {
+        {"a damaged mission", "/c:/bad.mis", "", "bad.mis", "not a mission", nullptr},
+        {"a missing mission", "/c:/gone.mis", "", "", nullptr, "/c:/gone.mis is an invalid mission"},
+        {"a damaged save", "", "/c:/bad.sav", "bad.sav", "not a save", nullptr},
+        {"a missing save", "", "/c:/gone.sav", "", nullptr, "/c:/gone.sav is an invalid save game"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.bytes != nullptr) driveC.write(c.file, c.bytes);
+        startState().startMissionPath = c.mission;
+        startState().startSavePath = c.save;
+        startState().exitCode = 0;
+        testsupport::WarningCapture warnings;
+        // A start tried again by the title menu that follows its failure would never end.
+        openMenus();
+        runFrames();
+        if (c.expected != nullptr) EXPECT_TRUE(warnings.contains(c.expected));
+        EXPECT_EQ(startState().exitCode, 1) << "a run without a window says it failed";
+        EXPECT_TRUE(startState().startMissionPath.empty());
+        EXPECT_TRUE(startState().startSavePath.empty());
+        closeMenus();
+    }
+}
+
 TEST_F(FrontEndScreensTest, theDefaultMissionWinsOverTheQuickSaveAndAMissingOneTriesNoQuickSave) {
     struct Case {
         const char* name;

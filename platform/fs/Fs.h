@@ -69,6 +69,37 @@ private:
     int fd_ = -1;
 };
 
+/// Fault injection for tests: counts the steps that put bytes on the disk
+/// (making a temporary, each write, each flush, each rename) from now on and
+/// fails the one numbered step (from 1) as a full disk would; 0 fails none.
+void injectDiskFailureForTests(int step);
+/// The steps counted since the last injectDiskFailureForTests.
+int diskStepsForTests();
+
+/// A hold on a folder that other processes see: any number may share one
+/// folder, and one that holds it alone knows no other process uses it.
+/// Ends with the object (or the process).
+class FolderHold {
+public:
+    FolderHold() = default;
+    ~FolderHold();
+    FolderHold(const FolderHold&) = delete;
+    FolderHold& operator=(const FolderHold&) = delete;
+
+    /// Shares the folder (waiting while another holds it alone); false when it cannot be opened.
+    bool share(const std::string& folder);
+    /// Holds the folder alone, without waiting: false while another process
+    /// shares it. A shared hold of this object is turned into it.
+    bool holdAlone(const std::string& folder);
+    void release();
+    bool holds() const { return fd_ >= 0; }
+
+private:
+    bool take(const std::string& folder, int operation);
+
+    int fd_ = -1;
+};
+
 /// Whether a folder entry's name is one createTemporaryBeside makes.
 bool isTemporaryName(const std::string& name);
 /// Removes the files of the folder (not of its sub-folders) that

@@ -101,22 +101,51 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
     return *this;
 }
 
+namespace {
+
+int injectedFailureStep = 0;
+int diskSteps = 0;
+
+/// Counts a step of writing to the disk; true when it is the one a test chose to fail.
+bool failsAsFullDisk() {
+    ++diskSteps;
+    if (injectedFailureStep == 0 || diskSteps != injectedFailureStep) return false;
+    errno = ENOSPC;
+    return true;
+}
+
+}  // namespace
+
+void injectDiskFailureForTests(int step) {
+    injectedFailureStep = step;
+    diskSteps = 0;
+}
+
+int diskStepsForTests() { return diskSteps; }
+
 bool FileDescriptor::open(const std::string& path, OpenMode mode) {
     close();
     const int flags = openFlags(mode);
     if (flags < 0) return false;
     int fd;
+    // Without waiting: a named pipe would hold the open until a writer (or
+    // reader) came, and a start-up reading its settings would hang.
     do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, kNewFileMode);
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, kNewFileMode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
-    // The run time the engine was written for cannot open a folder as a file.
+    // The run time the engine was written for cannot open a folder as a file,
+    // and a pipe or socket is no file either.
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        const bool folder = known && S_ISDIR(st.st_mode);
         ::close(fd);
-        errno = EISDIR;
+        errno = folder ? EISDIR : EINVAL;
         return false;
     }
+    const int statusFlags = ::fcntl(fd, F_GETFL);
+    if (statusFlags >= 0) (void)::fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK);
     if (flags & O_CREAT) invalidateNameCache(detail::parentFolder(path));
     fd_ = fd;
     return true;
@@ -152,6 +181,7 @@ std::int64_t FileDescriptor::read(void* buffer, std::int64_t size) {
 
 std::int64_t FileDescriptor::write(const void* buffer, std::int64_t size) {
     if (fd_ < 0 || size < 0 || (size > 0 && buffer == nullptr)) return -1;
+    if (failsAsFullDisk()) return -1;
     const auto* bytes = static_cast<const char*>(buffer);
     std::int64_t done = 0;
     while (done < size) {
@@ -184,7 +214,7 @@ std::int64_t FileDescriptor::size() const {
     return static_cast<std::int64_t>(st.st_size);
 }
 
-bool FileDescriptor::flush() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+bool FileDescriptor::flush() { return fd_ >= 0 && !failsAsFullDisk() && ::fsync(fd_) == 0; }
 
 namespace {
 
@@ -218,9 +248,16 @@ std::string randomSuffix() {
 bool FileDescriptor::createTemporaryBeside(const std::string& path, std::string& temporaryPath) {
     close();
     const std::size_t slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..") return false;
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") {
+        errno = EINVAL;
+        return false;
+    }
+    if (failsAsFullDisk()) return false;
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    // A name that just fits leaves no room for the marks: its temporary takes a shorter part of it.
+    const std::size_t room = kMaxNameBytes - 1 - kTemporaryMarkLength - kTemporarySuffixLength;
+    if (name.size() > room) name.resize(room);
     // A plain create's permissions, unless an existing file has its own.
     mode_t permissions = kNewFileMode;
     struct stat st;
@@ -254,6 +291,35 @@ bool FileDescriptor::createTemporaryBeside(const std::string& path, std::string&
     }
     return false;
 }
+
+FolderHold::~FolderHold() { release(); }
+
+void FolderHold::release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool FolderHold::take(const std::string& folder, int operation) {
+    if (fd_ < 0) {
+        do {
+            fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        } while (fd_ < 0 && errno == EINTR);
+        if (fd_ < 0) return false;
+    }
+    int result;
+    do {
+        result = ::flock(fd_, operation);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool FolderHold::share(const std::string& folder) {
+    if (take(folder, LOCK_SH)) return true;
+    release();
+    return false;
+}
+
+bool FolderHold::holdAlone(const std::string& folder) { return take(folder, LOCK_EX | LOCK_NB); }
 
 int removeStaleTemporaries(const std::string& folder) {
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
@@ -397,7 +463,7 @@ bool removeFolder(const std::string& path) {
 }
 
 bool renamePath(const std::string& from, const std::string& to) {
-    const bool renamed = ::rename(from.c_str(), to.c_str()) == 0;
+    const bool renamed = !failsAsFullDisk() && ::rename(from.c_str(), to.c_str()) == 0;
     if (renamed) {
         invalidateNameCache(detail::parentFolder(from));
         invalidateNameCache(detail::parentFolder(to));

@@ -40,6 +40,14 @@ void setSleepHook(std::function<void(std::uint32_t)> hook);
 /// Null restores the real exit.
 void setExitHook(std::function<void(int)> hook);
 
+/// From now on SIGTERM and SIGHUP ask the program to close, as the window's
+/// close button does, rather than end it on the spot (a second one while the
+/// first waits does end it); SIGXFSZ is ignored, so a write past the file
+/// size limit fails instead of ending the program.
+void installCloseSignals();
+/// Whether a signal asked the program to close since the last call; the request is taken.
+bool takeCloseSignal();
+
 /// The exit code of a fatal report.
 inline constexpr int kFatalExitCode = 3;
 

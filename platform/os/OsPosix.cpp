@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -88,5 +89,35 @@ void exitProcess(int code) {
 }
 
 void setExitHook(std::function<void(int)> hook) { exitHook() = std::move(hook); }
+
+namespace {
+
+volatile sig_atomic_t closeSignalled = 0;
+
+void askToClose(int signal) {
+    if (closeSignalled != 0) {
+        // Asked twice: the program is not listening, so the signal does what it always did.
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
+    closeSignalled = 1;
+}
+
+}  // namespace
+
+void installCloseSignals() {
+    struct sigaction action {};
+    action.sa_handler = askToClose;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool takeCloseSignal() {
+    if (closeSignalled == 0) return false;
+    closeSignalled = 0;
+    return true;
+}
 
 }  // namespace platform

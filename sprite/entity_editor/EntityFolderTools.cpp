@@ -123,6 +123,7 @@ void WEntityEditor::printFolder(Event* event) {
         run.stream = file ? &out : nullptr;
         walkTemplates(this, samplePath, printMatchingEntity);
         run.stream = nullptr;
+        if (file && !out.failed()) file->commit();
     }
     if (Entity* stillThere = liveEntity(sampleHandle)) stillThere->remove();
 }
@@ -138,6 +139,7 @@ void WEntityEditor::printCurrentEntity() {
     if (!file) return;
     TOStream out(true, file.get());
     if (Entity* still = currentEntity()) still->dumpText(out, flags, false);
+    if (!out.failed()) file->commit();
 }
 
 // ---- Batch update ------------------------------------------------------------

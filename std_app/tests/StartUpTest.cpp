@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -370,8 +371,55 @@ TEST_F(StartUpTest, startUpWithoutTextTablesIsFatal) {
         app.init();
         FAIL() << "no fatal report";
     } catch (const testsupport::FatalError& error) {
-        EXPECT_EQ(error.line(), "common/language(120): **fatal error**: Failed to parse: gui/gui_text.txt\n");
+        EXPECT_EQ(error.line(), "common/language(120): **fatal error**: Failed to parse: locale/gui/gui_text.txt\n");
     }
+    app.uninit();
+}
+
+TEST_F(StartUpTest, startUpWithoutAnyDataFolderSaysWhereItLookedAndHowToGiveData) {
+    std::filesystem::create_directories(drive.path() / "loop");
+    std::filesystem::create_symlink("b", drive.path() / "loop" / "a");
+    std::filesystem::create_symlink("a", drive.path() / "loop" / "b");
+    struct Case {
+        const char* name;
+        const char* pathOption;  // "" : none
+        const char* searched;
+    };
+    const Case cases[] = {
+        {"no -path and no core folder", "", "core/"},
+        {"-path at a missing folder", "nowhere", "nowhere/"},
+        {"-path at a link loop", "loop/a", "loop/a/"},
+    };
+    std::filesystem::rename(drive.path() / "core", drive.path() / "data");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetStartStateForTests();
+        startState().searchPathOption = c.pathOption;
+        testsupport::FatalThrows fatal;
+        testsupport::WarningCapture warnings;
+        GameApplication app;
+        try {
+            app.init();
+            ADD_FAILURE() << "no fatal report";
+        } catch (const testsupport::FatalError& error) {
+            const std::string line = error.line();
+            EXPECT_NE(line.find("No game data found"), std::string::npos) << line;
+            EXPECT_NE(line.find(c.searched), std::string::npos) << line;
+            EXPECT_NE(line.find("-path <folder>"), std::string::npos) << line;
+            EXPECT_NE(line.find("a core folder in the working folder"), std::string::npos) << line;
+            EXPECT_NE(line.find("./scripts/run"), std::string::npos) << line;
+            EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << "one line";
+        }
+        app.uninit();
+    }
+    // A missing -path folder beside data that is there is named, and the run goes on.
+    std::filesystem::rename(drive.path() / "data", drive.path() / "core");
+    resetStartStateForTests();
+    startState().searchPathOption = "nowhere";
+    testsupport::WarningCapture warnings;
+    GameApplication app;
+    EXPECT_TRUE(app.init());
+    EXPECT_TRUE(warnings.contains("nowhere/ was not found"));
     app.uninit();
 }
 
@@ -401,7 +449,24 @@ TEST_F(StartUpTest, startUpWithoutTheFontsIsFatal) {
         FAIL() << "no fatal report";
     } catch (const testsupport::FatalError& error) {
         EXPECT_NE(error.line().find("failed creation of font: font_normal"), std::string::npos) << error.line();
+        EXPECT_NE(error.line().find("gui/font/test.zar could not be read"), std::string::npos) << error.line();
     }
+    app.uninit();
+}
+
+TEST_F(StartUpTest, startUpWithoutTheStyleFileNamesIt) {
+    std::filesystem::remove(drive.path() / "core" / "gui" / "def_style.cfg");
+    testsupport::FatalThrows fatal;
+    testsupport::WarningCapture warnings;
+    GameApplication app;
+    try {
+        app.init();
+        FAIL() << "no fatal report";
+    } catch (const testsupport::FatalError& error) {
+        EXPECT_NE(error.line().find("font_normal: the style names no picture for it"), std::string::npos)
+            << error.line();
+    }
+    EXPECT_TRUE(warnings.contains("The style file gui/def_style.cfg could not be read"));
     app.uninit();
 }
 

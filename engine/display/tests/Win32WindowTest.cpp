@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/window/KeyEvent.h"
 #include "engine/window/KeyState.h"
 #include "engine/window/MouseEvent.h"
+#include "platform/os/Os.h"
 #include "tests/support/FatalThrows.h"
 #include "tests/support/WarningCapture.h"
 
@@ -310,6 +312,24 @@ TEST_F(Win32WindowTest, closingPostsOneQueuedCloseEventAndTheWindowStays) {
     EXPECT_EQ(journal->lines, std::vector<std::string>{"close"});
     EXPECT_EQ(journal->closedDisplay, display.get());
     EXPECT_TRUE(window().hasNativeWindow());
+}
+
+TEST_F(Win32WindowTest, aSignalToEndTakesTheCloseButtonsWay) {
+    platform::installCloseSignals();
+    open();
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        journal->lines.clear();
+        ASSERT_EQ(::raise(signal), 0) << "the process goes on";
+        window().processEvents();
+        frame();
+        EXPECT_EQ(journal->lines, std::vector<std::string>{"close"});
+        EXPECT_TRUE(window().hasNativeWindow());
+        frame();
+        EXPECT_EQ(journal->lines.size(), 1u) << "one request, one close";
+    }
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGHUP, SIG_DFL);
 }
 
 TEST_F(Win32WindowTest, aMinimisedWindowPostsNoInputAndRebuildsNothing) {

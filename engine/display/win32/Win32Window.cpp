@@ -214,6 +214,12 @@ bool Win32Window::processEvents() {
     if (platform::gfx::screenViewer() == native_.get()) platform::gfx::presentScreenChanges();
     bool handled = false;
     platform::WindowMessage message;
+    // A request to end (SIGTERM, SIGHUP) takes the close button's way: the
+    // settings and log are written and unsaved work is offered.
+    if (platform::takeCloseSignal()) {
+        handleMessage({wm::kClose, 0, 0, platform::tickCount()}, platform::tickCount());
+        handled = true;
+    }
     while (native_ && native_->peekMessage(message)) {
         handleMessage(message, message.time);
         handled = true;

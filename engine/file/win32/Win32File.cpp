@@ -1,5 +1,6 @@
 #include "engine/file/win32/Win32File.h"
 
+#include <functional>
 #include <utility>
 
 #include "engine/report/ErrorReporter.h"
@@ -15,6 +16,10 @@ std::int32_t narrowed(std::int64_t value) {
 
 }  // namespace
 
+std::function<void()> Win32File::beforeReplaceHook_;
+
+void Win32File::setBeforeReplaceHookForTests(std::function<void()> hook) { beforeReplaceHook_ = std::move(hook); }
+
 Win32File::Win32File(platform::FileDescriptor descriptor) : descriptor_(std::move(descriptor)) {}
 
 Win32File::Win32File(platform::FileDescriptor descriptor, std::string temporaryPath, std::string targetPath)
@@ -23,7 +28,12 @@ Win32File::Win32File(platform::FileDescriptor descriptor, std::string temporaryP
       targetPath_(std::move(targetPath)) {}
 
 Win32File::~Win32File() {
-    if (!temporaryPath_.empty()) finishSave();
+    // A save released without commit() stopped part-way (a writer that gave
+    // up, an exception): the old file stays as it was.
+    if (!temporaryPath_.empty()) {
+        failed_ = true;
+        finishSave();
+    }
 }
 
 bool Win32File::commit() {
@@ -35,12 +45,15 @@ bool Win32File::finishSave() {
     // The bytes must be on the disk before the name points at them, or a crash
     // could leave an empty file where the old one was.
     bool saved = !failed_ && descriptor_.flush();
-    descriptor_.close();
+    // The descriptor's lock keeps another instance's sweep away from the
+    // temporary: it is let go only once the file has its name.
+    if (saved && beforeReplaceHook_) beforeReplaceHook_();
     if (saved) saved = platform::renamePath(temporaryPath_, targetPath_);
     if (!saved) {
         platform::removeFile(temporaryPath_);
         reportWarning(kWin32FileSource, __LINE__, "Save of %s failed; the previous file is kept", targetPath_.c_str());
     }
+    descriptor_.close();
     temporaryPath_.clear();
     return saved;
 }

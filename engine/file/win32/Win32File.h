@@ -2,6 +2,7 @@
 // A disk file: one open descriptor, each operation one call of the host.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/file/File.h"
@@ -11,9 +12,10 @@ class Win32File : public File {
 public:
     /// Takes over the descriptor; it is closed when the file goes.
     explicit Win32File(platform::FileDescriptor descriptor);
-    /// A save: the descriptor writes a temporary file that, when the file goes,
-    /// is committed to the disk and renamed over target, provided every write,
-    /// seek and flush succeeded; otherwise it is removed and target stays as it was.
+    /// A save: the descriptor writes a temporary file that commit() puts on the
+    /// disk and renames over target, provided every write, seek and flush
+    /// succeeded. A save that fails, or goes without commit(), is removed and
+    /// target stays as it was.
     Win32File(platform::FileDescriptor descriptor, std::string temporaryPath, std::string targetPath);
     ~Win32File() override;
 
@@ -29,12 +31,15 @@ public:
     std::int32_t tell() override;
     /// Commits the file's data to the disk.
     std::int32_t flush() override;
-    /// A save is renamed over its target now; answers whether that worked.
+    /// A save is renamed over its target now (the only way it ever is);
+    /// answers whether that worked.
     bool commit() override;
 
     int descriptor() const { return descriptor_.get(); }
     /// Whether the file is a save that has met a failure and will not replace its target.
     bool saveFailed() const { return failed_; }
+    /// Runs hook when a whole save is about to take its target's name (null: none).
+    static void setBeforeReplaceHookForTests(std::function<void()> hook);
 
 private:
     std::int32_t seekTo(std::int64_t offset, platform::SeekFrom from);
@@ -46,4 +51,5 @@ private:
     std::string temporaryPath_;
     std::string targetPath_;
     bool failed_ = false;
+    static std::function<void()> beforeReplaceHook_;
 };

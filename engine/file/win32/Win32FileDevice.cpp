@@ -1,6 +1,8 @@
 #include "engine/file/win32/Win32FileDevice.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -161,9 +163,17 @@ File* Win32FileDevice::open(const String& path, std::int32_t mode) {
     platform::FileDescriptor descriptor;
     std::string temporary;
     if (openMode == platform::OpenMode::WriteNew && savesBeside(host.path)) {
-        // Where no temporary can be made (a read-only folder, a name too long)
-        // the file is written in place, as before.
-        if (!descriptor.createTemporaryBeside(host.path, temporary)) temporary.clear();
+        // Writing in place would cut the old file before a byte of the new one
+        // is safe: a save that cannot make its temporary (no space, no inode,
+        // a folder it may not write) fails and leaves the old file alone.
+        if (!descriptor.createTemporaryBeside(host.path, temporary)) {
+            // A missing folder is no fault of the disk: the open fails as a plain one would.
+            const int reason = errno;
+            if (reason != ENOENT)
+                reportWarning(kWin32DeviceSource, __LINE__, "Cannot save %s: %s", host.path.c_str(),
+                              std::strerror(reason));
+            return nullptr;
+        }
     }
     if (temporary.empty() && !descriptor.open(host.path, openMode)) return nullptr;
 

@@ -184,6 +184,7 @@ TEST_F(FileManagerTest, looseNamesAreFoundWithoutRegardToCase) {
         const Ref<File> file = manager.openRef(String("DATA/GUI/new.txt"), 2);
         ASSERT_TRUE(file);
         file->write("n", 1);
+        EXPECT_TRUE(file->commit());
     }
     EXPECT_EQ(drive.read("core/Data/Gui/new.txt"), "n");
 }
@@ -231,6 +232,7 @@ TEST_F(FileManagerTest, writesGoToTheFirstFolderDevicePastArchives) {
         const Ref<File> file = manager.openRef(String("out.txt"), 2);
         ASSERT_TRUE(file);
         EXPECT_EQ(file->write("new", 3), 3);
+        EXPECT_TRUE(file->commit());
     }
     EXPECT_EQ(drive.read("b/out.txt"), "new");
     EXPECT_FALSE(fs::exists(drive.path() / "missing"));
@@ -245,6 +247,7 @@ TEST_F(FileManagerTest, writesGoToTheFirstFolderDevicePastArchives) {
         const Ref<File> file = manager.openRef(String("member.txt"), 2);
         ASSERT_TRUE(file);
         EXPECT_EQ(file->write("loose", 5), 5);
+        EXPECT_TRUE(file->commit());
     }
     EXPECT_EQ(drive.read("b/member.txt"), "loose");
     EXPECT_EQ(contents("member.txt"), "packed");
@@ -283,6 +286,7 @@ TEST_F(FileManagerTest, writesNeverLeaveTheRootsThroughLinks) {
         const Ref<File> file = manager.openRef(String(path), 2);
         ASSERT_TRUE(file) << path;
         EXPECT_EQ(file->write("new", 3), 3);
+        EXPECT_TRUE(file->commit());
     }
     EXPECT_EQ(drive.read("core/saves/own.txt"), "new");
     EXPECT_EQ(drive.read("core/saves/sub/deep.txt"), "new");
@@ -308,6 +312,7 @@ TEST_F(FileManagerTest, namesLongerThanTheHostTakesAreRefusedForWriting) {
     const Ref<File> file = manager.openRef(fits, 2);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->write("x", 1), 1);
+    EXPECT_TRUE(file->commit());
 }
 
 TEST_F(FileManagerTest, driveCPathsBypassTheSearchPath) {
@@ -322,6 +327,7 @@ TEST_F(FileManagerTest, driveCPathsBypassTheSearchPath) {
         const Ref<File> file = manager.openRef(String("/c:/qel_log.txt"), 2);
         ASSERT_TRUE(file);
         file->write("log", 3);
+        EXPECT_TRUE(file->commit());
     }
     EXPECT_EQ(drive.read("qel_log.txt"), "log");
     EXPECT_FALSE(fs::exists(elsewhere.path() / "qel_log.txt"));

@@ -231,8 +231,7 @@ TEST_F(DPNetworkTest, refusedJoinsGetTheirKeysAndTheHostGoesOn) {
          "net_incorrectPassword"},
         {"other protocol version", DPNetwork::greeting(program, DPNetwork::kProtocolVersion + 1, "secret"),
          "net_connectFail"},
-        {"other program", DPNetwork::greeting(otherProgram, DPNetwork::kProtocolVersion, "secret"),
-         "net_connectFail"},
+        {"other program", DPNetwork::greeting(otherProgram, DPNetwork::kProtocolVersion, "secret"), "net_connectFail"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,8 +285,8 @@ TEST_F(DPNetworkTest, aPeerSendingDataBeforeItsGreetingOrAnOversizedMessageIsDro
         platform::net::PeerId server = 0;
         auto raw = platform::net::connect(host->hostAddress(), settings, server, error);
         ASSERT_TRUE(raw);
-        const std::vector<std::uint8_t> hello = DPNetwork::greeting(DPNetwork::programApplicationId(),
-                                                                    DPNetwork::kProtocolVersion, "");
+        const std::vector<std::uint8_t> hello =
+            DPNetwork::greeting(DPNetwork::programApplicationId(), DPNetwork::kProtocolVersion, "");
         const std::vector<std::uint8_t> big(DPNetwork::kMaxMessageBytes + 1, 0x55);
         const std::size_t before = hostCalls.calls.size();
         bool ended = false;
@@ -319,6 +318,46 @@ TEST_F(DPNetworkTest, aPeerSendingDataBeforeItsGreetingOrAnOversizedMessageIsDro
     EXPECT_EQ(join(*client, "", clientCalls), "(none)") << "the host goes on";
     const std::vector<std::uint8_t> big(DPNetwork::kMaxMessageBytes + 1);
     EXPECT_FALSE(client->send(big.data(), static_cast<std::uint32_t>(big.size()), 0, true));
+}
+
+TEST(DPNetworkJoinTest, hostMessagesThatOvertakeALostWelcomeAreHeldAndDeliveredAfterIt) {
+    // A raw host whose welcome was lost and resent: its first game message,
+    // on the other channel, arrives first.
+    platform::net::EndpointSettings settings;
+    settings.channels = 2;
+    std::string error;
+    auto raw = platform::net::listen(loopback(0), settings, error);
+    ASSERT_TRUE(raw) << error;
+    const std::uint16_t port = raw->localAddress().port;
+    Ref<DPNetwork> client = DPTCPNetwork::create();
+    client->init(("127.0.0.1:" + std::to_string(port)).c_str());
+    NetworkRecorder clientCalls;
+    auto joining = std::async(std::launch::async,
+                              [&] { return thrownKey([&] { client->joinSession("", nullptr, &clientCalls); }); });
+    const std::uint8_t welcome[] = {0x51, 0x45, 0x4C, 0x57};  // "QELW"
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (joining.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready &&
+           std::chrono::steady_clock::now() < end) {
+        platform::net::Event event;
+        if (!raw->service(event, 1)) continue;
+        if (event.kind == platform::net::Event::Received && event.channel == 0) {
+            ASSERT_TRUE(raw->send(event.peer, 1, "first", 5, true));
+            raw->flush();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ASSERT_TRUE(raw->send(event.peer, 0, welcome, sizeof welcome, true));
+            raw->flush();
+        }
+    }
+    ASSERT_EQ(joining.get(), "(none)") << "the join went through";
+    const auto deliveredBy = std::chrono::steady_clock::now() + kPatience;
+    while (clientCalls.calls.empty() && std::chrono::steady_clock::now() < deliveredBy) {
+        client->poll();
+        platform::net::Event event;
+        raw->service(event, 1);
+    }
+    ASSERT_EQ(clientCalls.calls.size(), 1u);
+    EXPECT_EQ(clientCalls.calls[0].substr(0, 18), "message 6669727374") << "\"first\", delivered";
+    client->close();
 }
 
 TEST_F(DPNetworkTest, aPeerThatNeverGreetsIsDroppedSoItHoldsNoSlot) {
@@ -392,9 +431,8 @@ TEST_F(DPNetworkTest, kickingRemovesOnlyOwnPlayersAndSearchesFindTheHost) {
     Ref<DPNetwork> joiner = DPTCPNetwork::create();
     joiner->init(String());
     NetworkRecorder joinerCalls;
-    auto joining = std::async(std::launch::async, [&] {
-        return thrownKey([&] { joiner->joinSession("pw", copy.get(), &joinerCalls); });
-    });
+    auto joining = std::async(std::launch::async,
+                              [&] { return thrownKey([&] { joiner->joinSession("pw", copy.get(), &joinerCalls); }); });
     while (joining.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready) host->poll();
     EXPECT_EQ(joining.get(), "(none)");
 }

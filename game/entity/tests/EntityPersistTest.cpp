@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
 #include <set>
 #include <vector>
@@ -298,6 +299,14 @@ TEST_F(EntityPersistTest, templatesKeepInstanceFieldsResetOmittedOnesAndRefuseAn
     placed->loadTemplate();
     EXPECT_NE(std::string(placed->debugText.c_str()).find("File does not exist: entities/missing.ent"),
               std::string::npos);
+
+    // There, but no file that can be read.
+    std::filesystem::create_directories(folder.path() / "entities" / "folder.ent");
+    placed->entPath = "entities/folder.ent";
+    placed->loadTemplate();
+    EXPECT_NE(std::string(placed->debugText.c_str()).find("File cannot be read: entities/folder.ent"),
+              std::string::npos)
+        << placed->debugText.c_str();
 }
 
 // A character named where it was placed keeps that name when its mission is

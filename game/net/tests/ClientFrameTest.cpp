@@ -164,6 +164,22 @@ TEST_F(ClientFrameTest, aGameChangedOutsideItsCommandsIsRecordedNoFurther) {
     EXPECT_TRUE(client.recordingStopped);
 }
 
+TEST_F(ClientFrameTest, aLongGameStopsRecordingWhereAReplayEndsAndPlaysOn) {
+    while (client.recording.add(CommandFrame())) {
+    }
+    const std::size_t full = client.recording.frames.size();
+    testsupport::WarningCapture warnings;
+    world->tickCount = 5;
+    client.nextFrameTick = 5;
+    sendFrame(5, 6, 11);
+    ASSERT_TRUE(client.executeFrame());
+    EXPECT_EQ(world->baseSeed, 11) << "the game goes on";
+    EXPECT_EQ(client.recording.frames.size(), full) << "memory stays bounded";
+    EXPECT_TRUE(client.recordingFull);
+    EXPECT_FALSE(client.recordingStopped) << "what was recorded is still saved as a replay";
+    EXPECT_TRUE(warnings.contains("Replay full: recording stopped at tick 5"));
+}
+
 TEST_F(ClientFrameTest, ofTwoFramesForOneTickOnlyTheFirstExecutes) {
     nettest::CommandTaker* actor = nettest::CommandTaker::create();
     world->tickCount = 5;

@@ -192,6 +192,21 @@ TEST(RecordingTest, framesBeyondTheMemoryCapAreRefusedWithAMessage) {
     Recording fits;
     EXPECT_TRUE(readInto(fits, emptyFrames(20000)));
     EXPECT_EQ(fits.frames.size(), 20000u);
+
+    // What a game records stops where the reader stops: a full recording reads back whole.
+    Recording full;
+    while (full.add(CommandFrame())) {
+    }
+    const std::size_t recorded = full.frames.size();
+    EXPECT_GT(recorded, 20000u);
+    EXPECT_LE(recorded, Recording::kMaxFrames);
+    Recording readBack;
+    testsupport::WarningCapture warnings;
+    EXPECT_TRUE(readInto(readBack, emptyFrames(static_cast<std::uint32_t>(recorded))));
+    EXPECT_EQ(readBack.frames.size(), recorded);
+    EXPECT_FALSE(warnings.contains("Replay refused"));
+    full.clearFrames();
+    EXPECT_TRUE(full.add(CommandFrame())) << "a new game records again";
 }
 
 class LastReplayTest : public testing::Test {

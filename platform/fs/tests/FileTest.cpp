@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -88,6 +89,23 @@ TEST(FileDescriptorTest, refusesMissingFilesAndFolders) {
     EXPECT_EQ(f.seek(0, SeekFrom::Start), -1);
     EXPECT_EQ(f.size(), -1);
     EXPECT_FALSE(f.flush());
+}
+
+TEST(FileDescriptorTest, refusesPipesAtOnceInEveryMode) {
+    // A named pipe would hold the open until another process came to its other end.
+    testsupport::TempDir dir;
+    const std::string pipe = (dir.path() / "qel.cfg").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    for (const platform::OpenMode mode : {platform::OpenMode::Read, platform::OpenMode::WriteNew,
+                                          platform::OpenMode::ReadWriteNew, platform::OpenMode::Append}) {
+        FileDescriptor file;
+        EXPECT_FALSE(file.open(pipe, mode)) << static_cast<int>(mode);
+    }
+    // A plain file opened the same way still waits on reads and writes as before.
+    const std::string plain = (dir.path() / "plain.txt").string();
+    FileDescriptor file;
+    ASSERT_TRUE(file.open(plain, platform::OpenMode::WriteNew));
+    EXPECT_EQ(::fcntl(file.get(), F_GETFL) & O_NONBLOCK, 0);
 }
 
 TEST(FileDescriptorTest, ownershipMovesAndReleases) {

@@ -83,7 +83,7 @@ TEST_F(Win32FileDeviceTest, writesToDriveCLandInItsFolder) {
         const Ref<File> file = open("/c:/qel_log.txt", 2);
         ASSERT_TRUE(file);
         EXPECT_EQ(file->write("log", 3), 3);
-        EXPECT_EQ(file->flush(), 0);
+        EXPECT_TRUE(file->commit());
     }
     EXPECT_EQ(drive.read("qel_log.txt"), "log");
     EXPECT_FALSE(fs::exists(drive.path() / "core/c:"));
@@ -105,12 +105,14 @@ TEST_F(Win32FileDeviceTest, openModesReadWriteAndAppend) {
         const Ref<File> file = open("new.txt", 2);
         ASSERT_TRUE(file);
         EXPECT_EQ(file->write("abc", 3), 3);
+        EXPECT_TRUE(file->commit());
     }
     EXPECT_EQ(drive.read("core/new.txt"), "abc");
     {
         const Ref<File> file = open("new.txt", 2);  // truncates
         ASSERT_TRUE(file);
         EXPECT_EQ(file->write("z", 1), 1);
+        EXPECT_TRUE(file->commit());
     }
     EXPECT_EQ(drive.read("core/new.txt"), "z");
     for (const std::int32_t mode : {4, 6}) {
@@ -204,6 +206,7 @@ TEST_F(Win32FileDeviceTest, writingModesWithTheMapFlagWarnAndStillWrite) {
             ASSERT_TRUE(file) << c.mode;
             EXPECT_EQ(file->className(), "BufferedFile") << c.mode;
             EXPECT_EQ(file->write("w", 1), 1) << c.mode;
+            EXPECT_TRUE(file->commit()) << c.mode;
         }
         EXPECT_EQ(drive.read("core/w.txt"), c.expected) << c.mode;
         EXPECT_EQ(warnings.count(), 1u) << c.mode;
@@ -224,6 +227,7 @@ TEST_F(Win32FileDeviceTest, namesAreFoundWithoutRegardToCaseAndWritesReuseTheCas
         const Ref<File> written = open("DATA/GUI/New.txt", 2);
         ASSERT_TRUE(written);
         EXPECT_EQ(written->write("n", 1), 1);
+        EXPECT_TRUE(written->commit());
     }
     EXPECT_EQ(drive.read("core/Data/Gui/New.txt"), "n");
     EXPECT_FALSE(fs::exists(drive.path() / "core/DATA"));

@@ -62,7 +62,7 @@ protected:
     Ref<Win32FileDevice> device = makeRef<Win32FileDevice>(root());
 };
 
-TEST_F(Win32FileSaveTest, aSaveReplacesTheOldFileOnlyWhenReleased) {
+TEST_F(Win32FileSaveTest, aSaveReplacesTheOldFileOnlyWhenCommitted) {
     Ref<File> save = open("save.dat", 2);
     ASSERT_TRUE(save);
     EXPECT_EQ(save->write("new bytes", 9), 9);
@@ -80,9 +80,85 @@ TEST_F(Win32FileSaveTest, aSaveReplacesTheOldFileOnlyWhenReleased) {
     EXPECT_EQ(listing.names[0], "save.dat");
     EXPECT_EQ(entriesOf(core()).size(), 2u);  // the temporary file is beside it
 
+    EXPECT_TRUE(save->commit());
+    EXPECT_EQ(drive.read("core/save.dat"), "new bytes");
     save.reset();
     EXPECT_EQ(drive.read("core/save.dat"), "new bytes");
     EXPECT_EQ(entriesOf(core()), std::vector<std::string>{"save.dat"});
+}
+
+TEST_F(Win32FileSaveTest, aSaveReleasedWithoutCommitKeepsTheOldFile) {
+    // A writer that gives up half-way (its own data failed, not the disk) just lets go.
+    for (const char* path : {"save.dat", "fresh.dat"}) {
+        testsupport::WarningCapture warnings;
+        Ref<File> save = open(path, 2);
+        ASSERT_TRUE(save) << path;
+        EXPECT_EQ(save->write("part of", 7), 7);
+        EXPECT_EQ(save->flush(), 0);
+        save.reset();
+        EXPECT_EQ(drive.read("core/save.dat"), old) << path;
+        EXPECT_EQ(entriesOf(core()), std::vector<std::string>{"save.dat"}) << path;
+        EXPECT_TRUE(warnings.contains("previous file is kept")) << path;
+    }
+}
+
+TEST_F(Win32FileSaveTest, aSaveThatCannotMakeItsTemporaryFailsAndLeavesTheOldFile) {
+    testsupport::WarningCapture warnings;
+    platform::injectDiskFailureForTests(1);
+    const Ref<File> save = open("save.dat", 2);
+    platform::injectDiskFailureForTests(0);
+    EXPECT_FALSE(save) << "written in place, the old file would be cut before the new one is safe";
+    EXPECT_EQ(drive.read("core/save.dat"), old);
+    EXPECT_EQ(entriesOf(core()), std::vector<std::string>{"save.dat"});
+    EXPECT_TRUE(warnings.contains("No space left on device")) << "the reason is told";
+}
+
+TEST_F(Win32FileSaveTest, aFailureAtAnyStepKeepsTheOldFileWhole) {
+    const std::string bytes(3 * Win32FileDevice::kBufferSize + 5, 'n');
+    const auto save = [&] {
+        Ref<File> file = open("save.dat", 2);
+        return file &&
+               file->write(bytes.data(), static_cast<std::int32_t>(bytes.size())) ==
+                   static_cast<std::int32_t>(bytes.size()) &&
+               file->commit();
+    };
+    platform::injectDiskFailureForTests(0);
+    ASSERT_TRUE(save());
+    const int steps = platform::diskStepsForTests();
+    EXPECT_GE(steps, 6) << "the temporary, four writes, a flush and the rename";
+    for (int step = 1; step <= steps; ++step) {
+        drive.write("core/save.dat", old);
+        testsupport::WarningCapture warnings;
+        platform::injectDiskFailureForTests(step);
+        EXPECT_FALSE(save()) << step;
+        platform::injectDiskFailureForTests(0);
+        EXPECT_EQ(drive.read("core/save.dat"), old) << step;
+        EXPECT_EQ(entriesOf(core()), std::vector<std::string>{"save.dat"}) << step;
+    }
+}
+
+TEST_F(Win32FileSaveTest, aNameThatJustFitsStillSavesBesideItself) {
+    const std::string name(platform::kMaxNameBytes - 4, 'n');
+    const std::string path = name + ".sav";
+    drive.write("core/" + path, old);
+    Ref<File> save = open(path.c_str(), 2);
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->write("x", 1), 1);
+    EXPECT_EQ(drive.read("core/" + path), old);
+    EXPECT_TRUE(save->commit());
+    EXPECT_EQ(drive.read("core/" + path), "x");
+}
+
+TEST_F(Win32FileSaveTest, anotherInstancesSweepJustBeforeTheRenameCannotTakeTheSave) {
+    // Another instance writing into the folder sweeps the temporaries no one holds.
+    Win32File::setBeforeReplaceHookForTests([this] { platform::removeStaleTemporaries(core().string()); });
+    Ref<File> save = open("save.dat", 2);
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->write("new bytes", 9), 9);
+    const bool committed = save->commit();
+    Win32File::setBeforeReplaceHookForTests(nullptr);
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(drive.read("core/save.dat"), "new bytes");
 }
 
 TEST_F(Win32FileSaveTest, newFilesAndNamesInOtherCaseLeaveNoTemporaryFiles) {
@@ -90,6 +166,7 @@ TEST_F(Win32FileSaveTest, newFilesAndNamesInOtherCaseLeaveNoTemporaryFiles) {
         const Ref<File> save = open(path, 2);
         ASSERT_TRUE(save) << path;
         EXPECT_EQ(save->write(path, 3), 3);
+        EXPECT_TRUE(save->commit()) << path;
     }
     // A name differing only in case replaces the existing file, as a truncating open did.
     EXPECT_EQ(entriesOf(core()), (std::vector<std::string>{"fresh.txt", "save.dat"}));
@@ -106,6 +183,7 @@ TEST_F(Win32FileSaveTest, aFailedWriteKeepsTheOldFileAndRemovesTheTemporary) {
         ASSERT_TRUE(save);
         const std::string bytes(3 * Win32FileDevice::kBufferSize, 'x');
         save->write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        EXPECT_FALSE(save->commit());
         save.reset();
     }
     EXPECT_EQ(drive.read("core/save.dat"), old);
@@ -121,6 +199,7 @@ TEST_F(Win32FileSaveTest, aFailureOnlyAtTheLastFlushStillKeepsTheOldFile) {
         ASSERT_TRUE(save);
         // Held in the window until the release passes it on.
         EXPECT_EQ(save->write("more than ten bytes", 19), 19);
+        EXPECT_FALSE(save->commit());
         save.reset();
     }
     EXPECT_EQ(drive.read("core/save.dat"), old);
@@ -133,6 +212,7 @@ TEST_F(Win32FileSaveTest, aLinkedTargetIsWrittenThroughInPlace) {
         Ref<File> save = open("link.dat", 2);
         ASSERT_TRUE(save);
         EXPECT_EQ(save->write("through", 7), 7);
+        EXPECT_TRUE(save->commit());
     }
     EXPECT_TRUE(fs::is_symlink(core() / "link.dat"));
     EXPECT_EQ(drive.read("core/save.dat"), "through");
@@ -146,6 +226,7 @@ TEST_F(Win32FileSaveTest, permissionsFollowTheUmaskForNewFilesAndAreKeptForOldOn
         const Ref<File> save = open(path, 2);
         ASSERT_TRUE(save) << path;
         EXPECT_EQ(save->write("x", 1), 1);
+        EXPECT_TRUE(save->commit()) << path;
     }
     ::umask(previous);
     EXPECT_EQ(fs::status(core() / "save.dat").permissions(), fs::perms(0640));
