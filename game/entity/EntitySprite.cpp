@@ -369,6 +369,8 @@ void BaseEntity::placeBox() {
 }
 
 bool Entity::fitsAt(const Vector3& at, bool needFloor) {
+    // A character's box is that of its posture.
+    if (isActor()) return canStandAt(at, needFloor ? 1 : 0);
     if (theWorld == nullptr) return false;
     const Vector3 foot = at + drawingOffset;
     const std::int32_t x = MapProjection::truncate(foot.x * 4.0f);

@@ -308,7 +308,6 @@ public:
     bool canStandAt(const Vector3& position, std::int32_t needFloor) override;
     bool canCrouchAt(const Vector3& position, std::int32_t needFloor) override;
     bool canLieAt(const Vector3& position, std::int32_t needFloor) override;
-    bool fitsAt(const Vector3& position, bool needFloor) override { return canStandAt(position, needFloor ? 1 : 0); }
     bool bodyFitsAt(const Vector3& position, const Integer3& size, bool needFloor);
 
     // ---- Postures
