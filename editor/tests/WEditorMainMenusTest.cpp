@@ -103,6 +103,8 @@ TEST_F(EditorMenusTest, theMiniMapShowsTheWallsAtTheEditingHeight) {
     const auto cz = static_cast<std::int32_t>(middle.z * 4.0f);
     for (std::int32_t dx = -24; dx <= 24; dx += 8)
         for (std::int32_t dz = -24; dz <= 24; dz += 8) putTile(Integer3(cx + dx, level, cz + dz));
+    // The camera's own height is that of whatever last centred it (here the ground): not what is edited.
+    frame->mapView()->centreOn(Vector3(middle.x, 0.0f, middle.z));
     choose("View", "Show Mini Map");
     WMinimapDlg* dialog = nullptr;
     for (WWindow* child = frame->firstChild(); child != nullptr; child = child->next())
