@@ -1,6 +1,7 @@
 #include "editor/WEditorLevelWindow.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "editor/EditorState.h"
@@ -10,6 +11,7 @@
 #include "editor/WPlayerSetup.h"
 #include "editor/WSpeechSetup.h"
 #include "editor/WTeamSetup.h"
+#include "engine/file/StringFile.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WCheckBox.h"
@@ -17,6 +19,7 @@
 #include "engine/gui/WPullDown.h"
 #include "engine/gui/WText.h"
 #include "engine/map/MapProjection.h"
+#include "engine/object/Ref.h"
 #include "game/world/World.h"
 #include "script/editor/WTriggerMenu.h"
 
@@ -245,9 +248,25 @@ void WEditorLevelWindow::onSpeechFile(ButtonPressEvent*) {
     if (WEditorMain* frame = editorstate::editorMain) frame->undoManager.resetDirty();
 }
 
+namespace {
+
+/// The level as a save would write it; empty when it cannot be written.
+std::string levelBytes() {
+    if (theWorld == nullptr) return std::string();
+    Ref<StringFile> file = makeRef<StringFile>();
+    if (!theWorld->writeWorldFile(file.get(), nullptr, nullptr, nullptr)) return std::string();
+    return std::string(file->text().c_str(), file->text().length());
+}
+
+}  // namespace
+
 void WEditorLevelWindow::runSetup(WWindow* setup) {
+    const std::string before = levelBytes();
     setup->execute();
-    if (WEditorMain* frame = editorstate::editorMain) frame->undoManager.resetDirty();
+    // The setups' edits have no steps: the history goes only when one of them changed the level.
+    if (before.empty() || levelBytes() != before) {
+        if (WEditorMain* frame = editorstate::editorMain) frame->undoManager.resetDirty();
+    }
 }
 
 void WEditorLevelWindow::onMinimap(ButtonPressEvent*) { runSetup(new WMinimapSetup(getRoot())); }

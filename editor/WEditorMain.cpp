@@ -1,5 +1,6 @@
 #include "editor/WEditorMain.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/Options.h"
@@ -150,11 +151,21 @@ void WEditorMain::buildTopBar() {
 void WEditorMain::buildModeBar() {
     modeBar_ = new WGroupBox(this, Rect(0, kTopBarHeight, width() - 35, kToolTop));
     for (std::size_t i = 0; i < modeButtons_.size(); ++i) {
-        const auto left = static_cast<std::int32_t>(5 + 100 * i);
-        modeButtons_[i] = new WCheckBox(modeBar_, Rect(left, 5, left + 100, 25),
-                                        EventCallback(this, &WEditorMain::onModeButton), String(kModeLabels[i]), false);
+        modeButtons_[i] = new WCheckBox(modeBar_, Rect(), EventCallback(this, &WEditorMain::onModeButton),
+                                        String(kModeLabels[i]), false);
     }
+    layoutModeButtons();
     modeBar_->selectCheckBox(modeButtons_[TileMode]);
+}
+
+void WEditorMain::layoutModeButtons() {
+    // A hundred pixels each where the bar has room; narrower frames share the bar out, so all eight show.
+    const auto count = static_cast<std::int32_t>(modeButtons_.size());
+    const std::int32_t each = std::min(100, (modeBar_->width() - 10) / count);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::int32_t left = 5 + each * i;
+        modeButtons_[static_cast<std::size_t>(i)]->setRect(Rect(left, 5, left + each, 25));
+    }
 }
 
 void WEditorMain::onParentResized(const Point& parentSize) {
@@ -163,9 +174,12 @@ void WEditorMain::onParentResized(const Point& parentSize) {
     const std::int32_t w = parentSize.x;
     const std::int32_t h = parentSize.y;
     const std::int32_t d = w - 280;
-    pathText_->setRect(Rect(215, 0, d / 2, 20));
-    infoText_->setRect(Rect(d / 2 + 5, 0, d, 20));
-    selectionText_->setRect(Rect(d / 2 + 5, 0, d, 20));
+    // The path (with the "*" of unsaved work) takes a little over half of what lies between the
+    // menu titles and the cursor box; the info line the rest.
+    const std::int32_t split = 215 + (d - 215) * 11 / 20;
+    pathText_->setRect(Rect(215, 0, split, 20));
+    infoText_->setRect(Rect(split + 5, 0, d, 20));
+    selectionText_->setRect(Rect(split + 5, 0, d, 20));
     entPathButton_->setRect(Rect(w - 298, 3, w - 281, 17));
     cursorText_->setRect(Rect(w - 275, 0, w - 160, 20));
     gridLabel_->setRect(Rect(w - 155, 0, w - 105, 20));
@@ -174,7 +188,10 @@ void WEditorMain::onParentResized(const Point& parentSize) {
     if (fpsBox_ != nullptr) fpsBox_->moveTo(Point(w - 75, 0));
     if (mapView_ != nullptr) mapView_->setRect(Rect(kToolWidth, kToolTop, w - 34, h - 4));
     if (heightSlider_ != nullptr) heightSlider_->setRect(Rect(w - 32, 2, w - 2, h - 2));
-    if (modeBar_ != nullptr) modeBar_->setRect(Rect(0, kTopBarHeight, w - 35, kToolTop));
+    if (modeBar_ != nullptr) {
+        modeBar_->setRect(Rect(0, kTopBarHeight, w - 35, kToolTop));
+        layoutModeButtons();
+    }
     for (WEditorToolPanel* tool : toolWindows_) {
         if (tool != nullptr) tool->setRect(Rect(0, kToolTop, kToolWidth, h));
     }
@@ -364,6 +381,8 @@ void WEditorMain::onHeightChanged(WindowEvent* event) {
     if (heightSlider_ == nullptr || mapView_ == nullptr) return;
     Vector3 centre = mapView_->viewCentre();
     centre.y = static_cast<float>(heightSlider_->getLevel()) * 0.25f;
+    // The editing height is the view's height, as the camera's is in the game (the mini map reads it).
+    if (theWorld != nullptr) theWorld->map.setViewHeight(centre.y);
     mapView_->centreOn(centre);
 }
 

@@ -257,6 +257,8 @@ private:
     /// Sets the grid resolution as the grid box does.
     void setGridResolution(std::int32_t value);
     /// True when the map view's mode is one of the entity modes.
+    /// Spreads the mode buttons over the mode bar.
+    void layoutModeButtons();
     bool inEntityModes() const;
     bool hasSelectedTiles() const;
     /// Pushes a step, then redraws the map view.

@@ -1,6 +1,8 @@
 // The level editor's level files: the empty level, opening a mission with or
 // without its entities, saving, the "Save Changes?" question and resizing.
 
+#include <algorithm>
+
 #include "common/WQELMessageBox.h"
 #include "common/WQELStatus.h"
 #include "editor/EditorState.h"
@@ -24,6 +26,17 @@ namespace {
 Vector3 boundsCentre(const Box3& bounds, float height) {
     return Vector3(static_cast<float>((bounds.x0 + bounds.x1) / 2) * 0.25f, height,
                    static_cast<float>((bounds.z0 + bounds.z1) / 2) * 0.25f);
+}
+
+/// The lowest height a tile of the map stands on; the fallback for a map without tiles.
+std::int32_t contentLevel(std::int32_t fallback) {
+    bool any = false;
+    std::int32_t lowest = 0;
+    theWorld->map.forEachTile([&](MapObjectCore& tile) {
+        if (!any || tile.position.y < lowest) lowest = tile.position.y;
+        any = true;
+    });
+    return any ? std::max(lowest, 0) : fallback;
 }
 
 }  // namespace
@@ -93,7 +106,10 @@ bool WEditorMain::loadMission(const String& path, bool tilesOnly) {
     }
     theWorld->loadSelectionSprite();
     const Box3& read = theWorld->map.getBounds();
-    mapView_->centreOn(boundsCentre(read, static_cast<float>((read.y0 + read.y1) / 2) * 0.25f));
+    // The level opens where its tiles are, not at the middle of its bounds (most lie at the bottom).
+    const std::int32_t level = contentLevel((read.y0 + read.y1) / 2);
+    heightSlider_->showLevel(level);
+    mapView_->centreOn(boundsCentre(read, static_cast<float>(level) * 0.25f));
     missionPath = tilesOnly ? String(kNoMissionPath) : path;
     undoManager.reset(false);
     changedOutsideUndo_ = false;

@@ -141,7 +141,9 @@ bool WEditorMain::handleKey(std::uint8_t key, std::uint8_t character, std::uint1
         return true;
     }
 
-    if (ctrl && !inEntityModes() && hasSelectedTiles()) {
+    // The tile commands belong to the two tile modes: in Level or Zone mode they would act unseen.
+    const bool tileModes = mapView_->mode == WEditorMap::SelectTiles || mapView_->mode == WEditorMap::PlaceTiles;
+    if (ctrl && tileModes && hasSelectedTiles()) {
         const std::uint16_t snap = theWorld->map.getGridSnap();
         const std::int32_t s = snap == MapManager::kNoGridSnap ? 1 : snap;
         Integer3 offset;

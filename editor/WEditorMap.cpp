@@ -1,6 +1,7 @@
 #include "editor/WEditorMap.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -218,9 +219,12 @@ bool WEditorMap::onMousePress(const Point& point, std::uint8_t button, std::uint
             break;
         case PlaceEntity:
             if (fileManager().exists(editorstate::placementTemplatePath)) {
-                pushStep(std::make_unique<OperationPlaceEntity>(editorstate::placementTemplatePath,
-                                                                screenToWorld(point), editorstate::placementPlayer,
-                                                                editorstate::placementName, (modifiers & kShift) != 0));
+                const Integer3 at = screenToWorld(point);
+                if (!explainRefusedPlacement(at)) {
+                    pushStep(std::make_unique<OperationPlaceEntity>(
+                        editorstate::placementTemplatePath, at, editorstate::placementPlayer,
+                        editorstate::placementName, (modifiers & kShift) != 0));
+                }
             }
             break;
         case EditEntities:
@@ -240,6 +244,24 @@ bool WEditorMap::onMousePress(const Point& point, std::uint8_t button, std::uint
         default:
             break;
     }
+    return true;
+}
+
+bool WEditorMap::explainRefusedPlacement(const Integer3& at) {
+    // The preview is made from the same template: where it does not fit, the new entity would not.
+    Entity* prototype = liveEntity(editorstate::placementPrototype);
+    if (prototype == nullptr || theWorld == nullptr) return false;
+    const Vector3 point(static_cast<float>(at.x) * 0.25f, static_cast<float>(at.y) * 0.25f,
+                        static_cast<float>(at.z) * 0.25f);
+    if (prototype->fitsAt(point, true)) return false;
+    char line[160];
+    if (prototype->fitsAt(point, false)) {
+        std::snprintf(line, sizeof line, "Not placed: no floor at height %d (Page Up/Down)", static_cast<int>(at.y));
+    } else {
+        std::snprintf(line, sizeof line, "Not placed: something is in the way");
+    }
+    // Entity mode's info line is the selection line.
+    if (editorstate::editorMain != nullptr) editorstate::editorMain->selectionText()->setText(String(line));
     return true;
 }
 
@@ -286,7 +308,7 @@ void WEditorMap::placeTileAtBox(std::uint8_t button) {
     invalidate();
 }
 
-void WEditorMap::advanceTileChoice(bool atRandom) {
+void WEditorMap::advanceTileChoice(bool atRandom, bool showName) {
     std::int32_t& current = editorstate::tilePlacementCurrent;
     const std::int32_t last =
         std::min<std::int32_t>(editorstate::tilePlacementLast, editorstate::kTilePlacementSize - 1);
@@ -297,6 +319,10 @@ void WEditorMap::advanceTileChoice(bool atRandom) {
     } else {
         current = current >= last ? 0 : current + 1;
     }
+    if (showName) showCurrentTileName();
+}
+
+void WEditorMap::showCurrentTileName() {
     MapManager* map = editorMapOf();
     if (editorstate::editorMain == nullptr || map == nullptr) return;
     const String name = map->getTileFileName(currentTileId());
@@ -415,16 +441,18 @@ void WEditorMap::fillBox() {
                     }
                 }
             }
-            advanceTileChoice(true);
+            advanceTileChoice(true, false);
         }
     } else {
         for (std::int32_t x = lowX; x <= highX; x += spacing) {
             for (std::int32_t z = lowZ; z <= highZ; z += spacing) {
                 placed.push_back(instanceAt(x, z));
-                advanceTileChoice(true);
+                advanceTileChoice(true, false);
             }
         }
     }
+    // The next tile's name once, not once per tile laid.
+    showCurrentTileName();
     if (!placed.empty()) pushStep(std::make_unique<OperationPlaceTiles>(placed));
     invalidate();
 }
@@ -453,9 +481,10 @@ void WEditorMap::fillFloor(std::int32_t x0, std::int32_t z0, std::int32_t x1, st
             const std::uint16_t tileId = currentTileId();
             instance.initTileInstance(tileId, map->getLoadedTile(tileId), Integer3(x, height, z), 0, 0, 0);
             placed.push_back(instance);
-            advanceTileChoice(true);
+            advanceTileChoice(true, false);
         }
     }
+    showCurrentTileName();
     if (!placed.empty()) pushStep(std::make_unique<OperationPlaceTiles>(placed));
 }
 

@@ -69,7 +69,9 @@ public:
     /// A coordinate snapped to the map's grid (halves away from zero); as it is at grid 99.
     static std::int32_t snapToGrid(std::int32_t value, std::int32_t grid);
     /// The next tile of the palette's set, at random or in turn; the frame shows its name.
-    void advanceTileChoice(bool atRandom);
+    void advanceTileChoice(bool atRandom, bool showName = true);
+    /// The info line names the tile the next placement lays.
+    void showCurrentTileName();
     /// Standard floor tiles over the box; a set with anything else is refused with a message.
     void fillFloor(std::int32_t x0, std::int32_t z0, std::int32_t x1, std::int32_t z1, std::int32_t height);
     void fillWholeMap();
@@ -131,6 +133,8 @@ private:
     void fillBox();
     void fillRegionUnderCursor(const Integer3& at);
     void selectTilesInBox(bool add, bool fullHeight);
+    /// Says in the info line why the preview's entity cannot go down at the map point; false when it can.
+    bool explainRefusedPlacement(const Integer3& at);
     void pressEditEntities(const Point& point, std::uint16_t modifiers);
     void invalidateAfterMove(const Point& point, const Box3& oldBox);
     bool mouseOverView() const;

@@ -85,7 +85,7 @@ void WEditorSelectWindow::onSaveClip(ButtonPressEvent*) {
         errorBox(this, String("Clipboard empty - use Ctrl+C first"));
         return;
     }
-    if (!saveFileBox(this, savePath, String("Save As"))) return;
+    if (!saveFileBox(getRoot(), savePath, String("Save As"))) return;
     if (!theWorld->map.saveClip(savePath)) {
         errorBox(this, String("Failed write!"));
         return;
@@ -97,7 +97,7 @@ void WEditorSelectWindow::onSaveClip(ButtonPressEvent*) {
 
 void WEditorSelectWindow::onLoadClip(ButtonPressEvent*) {
     if (theWorld == nullptr) return;
-    if (!openFileBox(this, loadPath, String("Open"))) return;
+    if (!openFileBox(getRoot(), loadPath, String("Open"))) return;
     if (!theWorld->map.loadClip(loadPath, this)) {
         errorBox(this, String("Failed read!"));
         return;

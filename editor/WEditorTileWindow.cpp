@@ -253,13 +253,13 @@ void WEditorTileWindow::onScale(TextChangedEvent* event) {
 
 void WEditorTileWindow::onSaveTileSet(ButtonPressEvent*) {
     if (editorstate::tilePlacementLast == 0 || theWorld == nullptr) return;
-    if (!saveFileBox(this, tileSetPath, String("Save As"))) return;
+    if (!saveFileBox(getRoot(), tileSetPath, String("Save As"))) return;
     if (!tilesetfile::writeTileSet(tileSetPath, theWorld->map)) errorBox(this, String("Failed write!"));
 }
 
 void WEditorTileWindow::onLoadTileSet(ButtonPressEvent*) {
     if (theWorld == nullptr) return;
-    if (!openFileBox(this, tileSetPath, String("Open"))) return;
+    if (!openFileBox(getRoot(), tileSetPath, String("Open"))) return;
     std::int32_t appended = 0;
     if (!tilesetfile::readTileSet(tileSetPath, theWorld->map, appended)) {
         errorBox(this, String("Failed read!"));

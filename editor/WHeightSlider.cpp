@@ -74,6 +74,15 @@ void WHeightSlider::setLevel(std::int32_t level) {
     invalidate();
 }
 
+void WHeightSlider::showLevel(std::int32_t level) {
+    if (level < base_ || level >= base_ + count_) {
+        // A quarter of the window below it, so what stands on it shows too.
+        base_ = std::max(level - count_ / 4, 0);
+        baseExact_ = static_cast<float>(base_);
+    }
+    setLevel(level);
+}
+
 float WHeightSlider::rowStep() const { return static_cast<float>(height()) / static_cast<float>(count_ + 1); }
 
 std::int32_t WHeightSlider::rowAt(std::int32_t y) const {
@@ -146,11 +155,17 @@ bool WHeightSlider::onMouseMove(const Point& point, std::uint16_t modifiers) {
             countExact_ *= 1.0f + 0.02f * static_cast<float>(d);
         else
             countExact_ /= 1.0f - 0.02f * static_cast<float>(d);
+        // The exact count keeps its fraction, so a slow drag adds up; only a clamp resets it.
         count_ = static_cast<std::int32_t>(countExact_);
         const std::int32_t most = height() / 3;
-        if (count_ >= most) count_ = most;
-        if (count_ < kMinRows) count_ = kMinRows;
-        countExact_ = static_cast<float>(count_);
+        if (count_ >= most) {
+            count_ = most;
+            countExact_ = static_cast<float>(count_);
+        }
+        if (count_ < kMinRows) {
+            count_ = kMinRows;
+            countExact_ = static_cast<float>(count_);
+        }
         invalidate();
     }
     lastX_ = point.x;

@@ -28,6 +28,8 @@ public:
     std::int32_t getLevel() const { return base_ + index_; }
     /// Selects the level's row, the nearer end row when it is out of view; never scrolls.
     void setLevel(std::int32_t level);
+    /// Scrolls the level into view when it is out of it, then selects it.
+    void showLevel(std::int32_t level);
 
     void draw(DrawContext& context) override;
     bool onMouseMove(const Point& point, std::uint16_t modifiers) override;

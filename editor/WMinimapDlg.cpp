@@ -22,6 +22,14 @@ Integer3 toMapUnits(const Vector3& world) {
                     static_cast<std::int32_t>(world.z * kMapUnitsPerWorldUnit));
 }
 
+/// The view's centre on the ground plan at the view height: the camera's own
+/// height is that of its projection origin, which says nothing of what is shown.
+Integer3 minimapCentre(const WMapWindow& view) {
+    Vector3 centre = view.viewCentre();
+    if (theWorld != nullptr) centre.y = theWorld->map.getViewHeight();
+    return toMapUnits(centre);
+}
+
 }  // namespace
 
 WMinimapDlg::WMinimapDlg(WWindow* parent, const Rect& rect, WMapWindow* mapView)
@@ -35,7 +43,7 @@ WMinimapDlg::WMinimapDlg(WWindow* parent, const Rect& rect, WMapWindow* mapView)
         new WFloatBox(this, Rect(w - 330, h - 25, w - 280, h - 5), 1.0f, EventCallback(this, &WMinimapDlg::onScale));
     renderer_.setSize(kImageWidth, kImageHeight);
     renderer_.setScale(1.0f);
-    if (mapView != nullptr) renderer_.setCentre(toMapUnits(mapView->viewCentre()));
+    if (mapView != nullptr) renderer_.setCentre(minimapCentre(*mapView));
     redrawMap();
 }
 
@@ -53,7 +61,7 @@ WMapWindow* WMinimapDlg::findMapView() const {
 void WMinimapDlg::redrawMap() {
     if (theWorld == nullptr) return;
     WMapWindow* view = findMapView();
-    if (view != nullptr) renderer_.setViewFrame(toMapUnits(view->viewCentre()), Point(view->width(), view->height()));
+    if (view != nullptr) renderer_.setViewFrame(minimapCentre(*view), Point(view->width(), view->height()));
     renderer_.draw(theWorld->map, view != nullptr ? view->sightPlayer() : nullptr);
 }
 

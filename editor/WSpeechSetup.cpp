@@ -35,7 +35,8 @@ SpeechNodeList* worldSpeechNodes() { return theWorld != nullptr ? &theWorld->spe
 
 }  // namespace
 
-WSpeechSetup::WSpeechSetup(WWindow* parent) : WDialog(parent, Rect(0, 50, 950, 550), String("Speech Editor")) {
+// 790 wide, so that both columns of lines show on an 800 x 600 screen.
+WSpeechSetup::WSpeechSetup(WWindow* parent) : WDialog(parent, Rect(5, 50, 795, 550), String("Speech Editor")) {
     const std::int32_t h = height();
     addButton_ =
         new WButton(this, Rect(150, 30, 290, 50), EventCallback(this, &WSpeechSetup::onAddNode), String("Add"));
@@ -60,15 +61,15 @@ WSpeechSetup::WSpeechSetup(WWindow* parent) : WDialog(parent, Rect(0, 50, 950, 5
     std::vector<String> lineEntries{String(kNoLine)};
     for (const String& key : missiondialogs::sortedTextKeys()) lineEntries.push_back(key);
     for (std::size_t k = 0; k < kLineCount; ++k) {
-        const std::int32_t x0 = k < 3 ? 380 : 700;
+        const std::int32_t x0 = k < 3 ? 370 : 620;
         const std::int32_t y0 = 30 + 64 * static_cast<std::int32_t>(k % 3);
         randomLabels_[k] = new WText(this, Rect(x0 - 70, y0, x0, y0 + 16),
                                      missiondialogs::numbered("Random ", static_cast<std::int32_t>(k + 1)), 0);
         lineLists_[k] =
-            new WPullDownList(this, Rect(x0, y0, x0 + 230, y0 + 20), EventCallback(this, &WSpeechSetup::onLine));
+            new WPullDownList(this, Rect(x0, y0, x0 + 160, y0 + 20), EventCallback(this, &WSpeechSetup::onLine));
         lineLists_[k]->setEntries(lineEntries);
         eventLabels_[k] = new WText(this, Rect(x0 - 70, y0 + 22, x0, y0 + 42), String("Event"), 0);
-        eventBoxes_[k] = new WEditBox(this, Rect(x0, y0 + 22, x0 + 230, y0 + 42), String(),
+        eventBoxes_[k] = new WEditBox(this, Rect(x0, y0 + 22, x0 + 160, y0 + 42), String(),
                                       EventCallback(this, &WSpeechSetup::onLineEvent));
     }
     refresh();

@@ -7,6 +7,7 @@
 #include "common/TriggerActionState.h"
 #include "engine/file/File.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/report/ErrorReporter.h"
 #include "engine/sound/SoundManager.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntitySoundKeys.h"
@@ -165,6 +166,12 @@ void ActionPlayWav::describeFields(EntityStream& stream) {
 String ActionPlayWav::getDescription() { return "Play Sound: " + file; }
 
 void ActionPlayWav::start() {
+    // The name comes from mission data: a path out of the data tree plays nothing and takes no time.
+    if (!file.empty() && !isSafeDataPath(file)) {
+        reportWarning(kSpeechActionsSource, __LINE__, "Play Sound: %s is not a path in the data tree", file.c_str());
+        expiry = worldSeconds();
+        return;
+    }
     const EntityHandleList units = taggedEntities(unit);
     std::int32_t played = 0;
     for (EntityHandle handle : units) {

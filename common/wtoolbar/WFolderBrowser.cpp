@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/SafeDataPath.h"
 #include "engine/file/FileDevice.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
@@ -43,16 +44,7 @@ const BrowserKindRow& browserKindRow(BrowserKind kind) {
 }  // namespace
 
 bool isFolderInsideDataTree(const String& folder) {
-    const std::string text(folder.c_str(), folder.length());
-    if (!text.empty() && (text[0] == '/' || text[0] == '\\')) return false;
-    if (text.find(':') != std::string::npos) return false;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find_first_of("/\\", start);
-        if (end == std::string::npos) end = text.size();
-        if (text.compare(start, end - start, "..") == 0) return false;
-        start = end + 1;
-    }
+    if (!folder.empty() && !isSafeDataPath(folder)) return false;
     // The loose folders keep every path, existing or not, below their roots
     // unless a link leads out; folders only in archives stay inside anyway.
     return fileManager().mayWrite(folder.empty() ? String(".") : folder);
@@ -99,6 +91,8 @@ void WFolderBrowserDialog::refill() {
     }
     std::vector<WListItem*> items;
     for (const String& name : listing.folders) {
+        // A link that leads out of the tree is not offered.
+        if (!isFolderInsideDataTree(currentFolder_ + name)) continue;
         items.push_back(new WStdItem(Point(0, kBrowserItemHeight), folderIcon_.get(), name, EventCallback(),
                                      EventCallback(this, &WFolderBrowserDialog::enterFolder), true, 0, false));
     }
@@ -109,6 +103,7 @@ void WFolderBrowserDialog::refill() {
         String fileExtension;
         FileManager::splitPath(listing.names[i], nullptr, &base, &fileExtension);
         if (wanted.empty() || fileExtension.compareNoCase(wanted) != 0) continue;
+        if (!isFolderInsideDataTree(currentFolder_ + listing.names[i])) continue;
         items.push_back(new WStdItem(Point(0, kBrowserItemHeight), fileIcon_.get(), base,
                                      EventCallback(this, &WFolderBrowserDialog::pickFile),
                                      EventCallback(this, &WFolderBrowserDialog::pickFileAndClose), true, 0, false));
@@ -163,6 +158,7 @@ WBrowserWindow::WBrowserWindow(WWindow* parent, const Rect& rect, const String& 
     const std::int32_t w = width();
     const std::int32_t h = height();
     editBox_ = new WEditBox(this, Rect(0, 0, w - 20, h), path, EventCallback(this, &WBrowserWindow::onTextEdited));
+    accepted_ = path;
     browseButton_ =
         new WButton(this, Rect(w - 18, 0, w, h), EventCallback(this, &WBrowserWindow::browse), String("..."));
 }
@@ -174,12 +170,23 @@ void WBrowserWindow::draw(DrawContext& context) {
     style.fillRect(context, Rect(0, 0, width(), height()), style.color_panelFace, true);
 }
 
-void WBrowserWindow::setText(const String& text) { editBox_->setText(text); }
+void WBrowserWindow::setText(const String& text) {
+    editBox_->setText(text);
+    accepted_ = text;
+}
 
 const String& WBrowserWindow::path() const { return editBox_->getText(); }
 
 void WBrowserWindow::onTextEdited(TextChangedEvent*) {
-    TextChangedEvent event(this, editBox_->getText(), 0, 0.0f, 0);
+    const String typed = editBox_->getText();
+    if (!typed.empty() && !isFolderInsideDataTree(typed)) {
+        ErrorReporter::reportAt(ErrorReporter::warningReporter(), kBrowserSource, __LINE__,
+                                "%s is not in the data tree", typed.c_str());
+        editBox_->setText(accepted_);
+        return;
+    }
+    accepted_ = typed;
+    TextChangedEvent event(this, typed, 0, 0.0f, 0);
     onChange_.post(&event);
 }
 
@@ -198,6 +205,7 @@ void WBrowserWindow::browse(ButtonPressEvent*) {
     // Read before the toolkit deletes the closed dialog at the next frame.
     const String picked = dialog->result();
     editBox_->setText(picked);
+    accepted_ = picked;
     TextChangedEvent event(this, picked, 0, 0.0f, 0);
     onChange_.post(&event);
 }

@@ -81,8 +81,9 @@ private:
     String result_;
 };
 
-/// Whether a folder may be listed: relative, without a drive or "..", and
-/// kept below the data tree's roots when links are followed.
+/// Whether a folder or file may be listed, read or written: a data path
+/// (isSafeDataPath; empty is the tree's top) kept below the data tree's
+/// roots when links are followed.
 bool isFolderInsideDataTree(const String& folder);
 
 class WBrowserWindow : public WWindow {
@@ -96,7 +97,8 @@ public:
     /// Puts the path into the edit box without notifying.
     void setText(const String& text) override;
 
-    /// A finished edit posts the typed path, unchecked.
+    /// A finished edit posts the typed path when it lies in the data tree;
+    /// any other path gives way to the last one accepted.
     void onTextEdited(TextChangedEvent* event);
     /// Opens the dialog in the folder of the path; a double-clicked file becomes the path and is posted.
     void browse(ButtonPressEvent* event);
@@ -112,4 +114,5 @@ private:
     WEditBox* editBox_ = nullptr;
     WButton* browseButton_ = nullptr;
     EventCallback onChange_;
+    String accepted_;
 };

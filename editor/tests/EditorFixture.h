@@ -104,6 +104,18 @@ protected:
         shownTitles.push_back(dialogtest::text(top->text()));
         top->close(result);
     }
+    /// Whether the whole window shows: it and every window it lies in visible, none clipping it.
+    static bool wholeOnScreen(const WWindow* window) {
+        const Point origin = window->screenOrigin();
+        for (const WWindow* w = window; w != nullptr; w = w->parent()) {
+            if (!w->isVisible()) return false;
+            const Point at = w->screenOrigin();
+            if (origin.x < at.x || origin.y < at.y || origin.x + window->width() > at.x + w->width() ||
+                origin.y + window->height() > at.y + w->height())
+                return false;
+        }
+        return true;
+    }
     std::string fileBytes(const std::string& relative) const {
         std::ifstream in(dataFolder() / relative, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});

@@ -228,7 +228,7 @@ TEST_F(EntityStepFrameTest, aRefusedPlacementLeavesNoEntityAndASelectionWithoutI
     theWorld->flushDeletedEntities();
     const std::int32_t before = theWorld->countEntities();
 
-    // An item cannot stand anywhere: the World refuses the spot.
+    // No floor under the spot: the World refuses it.
     push(std::make_unique<OperationPlaceEntity>(String("entities/items/weapons/smg.ent"), Integer3(40, 0, 40), 1,
                                                 String("gun"), true));
     EXPECT_GT(theWorld->pendingDeletionCount(), 0u) << "made from the template, then taken out again";

@@ -234,4 +234,60 @@ TEST_F(EntityPaletteTest, aNewPaletteEmptiesTheTemplateAndKeepsThePlayerAndTag) 
     EXPECT_EQ(palette()->playerBox()->getValue(), 1);
 }
 
+TEST_F(EntityPaletteTest, everyKindOfEntityGoesDownOnFloorAndARefusedClickSaysWhyAndPushesNoStep) {
+    const Point at = viewMiddle();
+    struct Case {
+        const char* folder;
+        const char* sub;
+        const char* row;
+    };
+    const Case cases[] = {{"items", "misc", "geigerCounter"},
+                          {"items", "food", "rations"},
+                          {"lights", nullptr, "lamp"},
+                          {"characters", nullptr, "Human"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        frame->setMode(SelectMode);
+        frame->setMode(EntityMode);
+        openFolderRow(c.folder);
+        if (c.sub != nullptr) openFolderRow(c.sub);
+        chooseRow(c.row);
+        // Nothing under the cursor at the editing height: refused, and the author is told why.
+        const std::int32_t steps = frame->undoManager.stepCount();
+        const std::size_t entities = liveEntityCount();
+        clickMap(at);
+        EXPECT_EQ(frame->undoManager.stepCount(), steps) << "a refused click is no step";
+        EXPECT_EQ(liveEntityCount(), entities);
+        ASSERT_TRUE(frame->selectionText()->isVisible());
+        EXPECT_NE(dialogtest::text(frame->selectionText()->text()).find("no floor"), std::string::npos)
+            << dialogtest::text(frame->selectionText()->text());
+        click(palette()->upButton());
+        if (c.sub != nullptr) click(palette()->upButton());
+        flushEvents();
+    }
+    layFloorUnder(at);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        frame->setMode(SelectMode);
+        frame->setMode(EntityMode);
+        openFolderRow(c.folder);
+        if (c.sub != nullptr) openFolderRow(c.sub);
+        chooseRow(c.row);
+        const std::int32_t steps = frame->undoManager.stepCount();
+        clickMap(at);
+        ASSERT_EQ(frame->undoManager.stepCount(), steps + 1) << dialogtest::text(frame->selectionText()->text());
+        ASSERT_EQ(editorstate::selectedEntities.size(), 1u);
+        Entity* placed = liveEntity(editorstate::selectedEntities[0]);
+        ASSERT_NE(placed, nullptr);
+        EXPECT_TRUE(placed->isOnMap());
+        EXPECT_NE(dialogtest::text(placed->entPath).find(c.row), std::string::npos);
+        // Taken up again, for the next kind to go down on the same spot.
+        frame->undoManager.undo();
+        frame->undoManager.reset(false);
+        click(palette()->upButton());
+        if (c.sub != nullptr) click(palette()->upButton());
+        flushEvents();
+    }
+}
+
 }  // namespace

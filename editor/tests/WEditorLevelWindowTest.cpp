@@ -278,7 +278,7 @@ TEST_F(LevelWindowTest, enteringLevelModeOnAnOpenedMissionWithItsFlagsSetChanges
     EXPECT_EQ(level->startHourBox()->getValue(), 14);
 }
 
-TEST_F(LevelWindowTest, eachSetupWindowOpensOnTheRootAndDropsTheHistoryWhenItCloses) {
+TEST_F(LevelWindowTest, eachSetupWindowOpensOnTheRootAndDropsTheHistoryOnlyWhenItChangedTheLevel) {
     registerTriggerProperties();
     struct Case {
         const char* button;
@@ -293,24 +293,29 @@ TEST_F(LevelWindowTest, eachSetupWindowOpensOnTheRootAndDropsTheHistoryWhenItClo
         {"Triggers...", [](WWindow* w) { return dynamic_cast<WTriggerMenu*>(w) != nullptr; }, Rect(50, 50, 750, 550)},
     };
     for (const Case& c : cases) {
-        freshLevelWithHistory();
-        bool opened = false;
-        then([&] {
-            WWindow* top = manager.topModal();
-            ASSERT_NE(top, nullptr);
-            opened = c.isIt(top) && top->parent() == manager.root();
-            if (!c.rect.isEmpty()) {
-                EXPECT_EQ(top->rect(), c.rect) << c.button;
-            }
-            EXPECT_EQ(frame->undoManager.stepCount(), 1) << c.button << ": kept while it is open";
-            top->close(DialogResult::kCancel);
-        });
-        press(level, c.button);
-        manager.flushDeletes();
-        EXPECT_TRUE(opened) << c.button;
-        EXPECT_EQ(frame->undoManager.stepCount(), 0) << c.button;
-        EXPECT_TRUE(frame->isModified()) << c.button;
-        frame->undoManager.markClean();
+        for (const bool changes : {false, true}) {
+            SCOPED_TRACE(changes ? "changed" : "unchanged");
+            freshLevelWithHistory();
+            bool opened = false;
+            then([&] {
+                WWindow* top = manager.topModal();
+                ASSERT_NE(top, nullptr);
+                opened = c.isIt(top) && top->parent() == manager.root();
+                if (!c.rect.isEmpty()) {
+                    EXPECT_EQ(top->rect(), c.rect) << c.button;
+                }
+                EXPECT_EQ(frame->undoManager.stepCount(), 1) << c.button << ": kept while it is open";
+                // What an edit in the window leaves behind.
+                if (changes) theWorld->startHour = (theWorld->startHour + 5) % 24;
+                top->close(DialogResult::kCancel);
+            });
+            press(level, c.button);
+            manager.flushDeletes();
+            EXPECT_TRUE(opened) << c.button;
+            EXPECT_EQ(frame->undoManager.stepCount(), changes ? 0 : 1) << c.button;
+            EXPECT_EQ(frame->isModified(), changes) << c.button;
+            frame->undoManager.markClean();
+        }
     }
     clearTriggerPropertyRegistry();
 }

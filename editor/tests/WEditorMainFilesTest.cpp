@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "editor/WEditorMain.h"
+#include "editor/WEditorMap.h"
 #include "editor/WEditorResizeWorldWindow.h"
 #include "editor/WEditorToolPanel.h"
+#include "editor/WHeightSlider.h"
 #include "editor/tests/EditorFixture.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WText.h"
@@ -27,6 +32,26 @@ public:
     void apply() override {}
     void revert() override {}
 };
+
+/// The inflated body of a mission file: after "<world>", its version, and the two lengths.
+std::string missionBody(const std::string& file) {
+    std::size_t at = file.find(std::string("<world>\0", 8));
+    if (at == std::string::npos) return std::string();
+    at = file.find('\0', at + 8);
+    if (at == std::string::npos || at + 9 > file.size()) return std::string();
+    ++at;
+    std::uint32_t length = 0;
+    for (int i = 3; i >= 0; --i)
+        length = (length << 8) | static_cast<std::uint8_t>(file[at + static_cast<std::size_t>(i)]);
+    std::string out(length, '\0');
+    uLongf size = length;
+    const std::string packed = file.substr(at + 8);
+    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                   static_cast<uLong>(packed.size())) != Z_OK)
+        return std::string();
+    out.resize(size);
+    return out;
+}
 
 class LevelFilesTest : public EditorTest {
 protected:
@@ -89,6 +114,55 @@ TEST_F(LevelFilesTest, aSavedLevelReopensAsItWasSavedCharactersIncluded) {
     ASSERT_TRUE(frame->saveMission(true));
     // Compared as a flag: a failure must not print two missions.
     EXPECT_TRUE(fileBytes("missions/again.mis") == first) << "tiles, entities, zones and bounds come back as saved";
+}
+
+TEST_F(LevelFilesTest, everyStarterMissionOpenedAndSavedUneditedWritesTheSameHeaderAndMap) {
+    std::vector<std::filesystem::path> missions;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(QEL_STARTER_DATA)) {
+        if (entry.path().extension() == ".mis") missions.push_back(entry.path());
+    }
+    std::sort(missions.begin(), missions.end());
+    ASSERT_GE(missions.size(), 10u);
+    for (const std::filesystem::path& mission : missions) {
+        const std::string relative = std::filesystem::relative(mission, QEL_STARTER_DATA).generic_string();
+        SCOPED_TRACE(relative);
+        std::ifstream in(mission, std::ios::binary);
+        const std::string file((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_TRUE(frame->loadMission(String(relative.c_str()), false));
+        // "Save As" opens in the mission's folder: the copy goes beside it, in the writable tree.
+        const std::filesystem::path folder = std::filesystem::path(relative).parent_path();
+        std::filesystem::create_directories(dataFolder() / folder);
+        const std::string name = "unedited" + std::to_string(&mission - missions.data()) + ".mis";
+        then([this, name] { chooseFile(name); });
+        ASSERT_TRUE(frame->saveMission(true));
+        const std::string body = missionBody(file);
+        ASSERT_FALSE(body.empty());
+        // Compared as a flag: a failure must not print two missions.
+        const std::string whole = missionBody(fileBytes((folder / name).generic_string()));
+        // The header, the bounds and every region's tile records: all before the entities.
+        const std::string entities("<entity_file>");
+        ASSERT_NE(body.find(entities), std::string::npos);
+        const std::string original = body.substr(0, body.find(entities));
+        const std::string saved = whole.substr(0, whole.find(entities));
+        EXPECT_TRUE(saved == original)
+            << "first difference at byte "
+            << std::mismatch(original.begin(), original.end(), saved.begin(), saved.end()).first - original.begin()
+            << " of " << original.size() << " (saved " << saved.size() << ")";
+    }
+}
+
+TEST_F(LevelFilesTest, aStarterMissionOpensAtTheHeightOfItsTilesWithTheSliderShowingIt) {
+    copyStarterMission("skirmish.mis");
+    ASSERT_TRUE(open("skirmish.mis"));
+    std::int32_t lowest = INT32_MAX;
+    theWorld->map.forEachTile([&](MapObjectCore& tile) { lowest = std::min(lowest, tile.position.y); });
+    ASSERT_NE(lowest, INT32_MAX);
+    WHeightSlider* slider = frame->heightSlider();
+    EXPECT_EQ(slider->getLevel(), std::max(lowest, 0));
+    EXPECT_GE(slider->getLevel(), slider->base());
+    EXPECT_LT(slider->getLevel(), slider->base() + slider->count()) << "the slider shows the level";
+    // The view looks at that height: what the map draws there is the level's ground.
+    EXPECT_EQ(theWorld->map.getViewHeight(), static_cast<float>(slider->getLevel()) * 0.25f);
 }
 
 TEST_F(LevelFilesTest, anUnreadableFileShowsTheReadersMessageAndLeavesAnEmptyLevel) {

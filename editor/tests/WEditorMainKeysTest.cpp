@@ -65,6 +65,32 @@ TEST_F(EditorKeysTest, keysNudgeTheSelectionOrElseScrollOrChangeTheHeight) {
     }
 }
 
+TEST_F(EditorKeysTest, ctrlTileCommandsActOnlyInTheTwoTileModes) {
+    struct Case {
+        std::int32_t mode;
+        bool acts;
+    };
+    for (const Case c : {Case{SelectMode, true}, Case{TileMode, true}, Case{LevelMode, false}, Case{ZoneMode, false}}) {
+        SCOPED_TRACE(c.mode);
+        frame->setMode(c.mode);
+        theWorld->map.setGridSnap(4);
+        const Integer3 start(1000, 40, 1000);
+        const std::int32_t tile = putTile(start, true);
+        // Through the window manager, as the keyboard sends them.
+        KeyPressEvent nudge(0, 0, kKeyLeft, kModCtrl);
+        manager.evtKeyPress(&nudge);
+        flushEvents();
+        ASSERT_NE(findTile(tile), nullptr);
+        EXPECT_EQ(findTile(tile)->position.x, c.acts ? start.x - 4 : start.x);
+        KeyPressEvent erase(0, 0, kKeyDelete, kModCtrl);
+        manager.evtKeyPress(&erase);
+        flushEvents();
+        EXPECT_EQ(findTile(tile) == nullptr, c.acts) << "Ctrl+Delete deletes the selected tiles";
+        frame->undoManager.reset(false);
+        if (const MapObjectCore* left = findTile(tile)) theWorld->map.removeTiles({*left});
+    }
+}
+
 TEST_F(EditorKeysTest, ctrlArrowsMoveTheSelectedEntitiesByAMapUnitOrATenthWithShift) {
     Entity* item = putItem(Vector3(250, 10, 250));
     frame->setMode(EntityEditMode);

@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "common/Options.h"
+#include "editor/WHeightSlider.h"
+#include "editor/WMinimapDlg.h"
 #include "editor/tests/EditorSceneFixture.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WText.h"
+#include "engine/image/Image.h"
 #include "engine/map/TileFlags.h"
 #include "game/entity/Entity.h"
 #include "tests/support/WarningCapture.h"
@@ -89,6 +92,36 @@ TEST_F(EditorMenusTest, eachTitleOpensItsListBelowTheBarWithIndentedItemsInOrder
     EXPECT_EQ(view.left, 110);
     EXPECT_EQ(view.top, 22);
     EXPECT_EQ(view.right, 110 + 240);
+}
+
+TEST_F(EditorMenusTest, theMiniMapShowsTheWallsAtTheEditingHeight) {
+    // Walls around the middle of the view, at the height being edited (not the ground's 0).
+    const std::int32_t level = frame->heightSlider()->getLevel();
+    ASSERT_GT(level, 8);
+    const Vector3 middle = frame->mapView()->viewCentre();
+    const auto cx = static_cast<std::int32_t>(middle.x * 4.0f);
+    const auto cz = static_cast<std::int32_t>(middle.z * 4.0f);
+    for (std::int32_t dx = -24; dx <= 24; dx += 8)
+        for (std::int32_t dz = -24; dz <= 24; dz += 8) putTile(Integer3(cx + dx, level, cz + dz));
+    // The camera's own height is that of whatever last centred it (here the ground): not what is edited.
+    frame->mapView()->centreOn(Vector3(middle.x, 0.0f, middle.z));
+    choose("View", "Show Mini Map");
+    WMinimapDlg* dialog = nullptr;
+    for (WWindow* child = frame->firstChild(); child != nullptr; child = child->next())
+        if (auto* found = dynamic_cast<WMinimapDlg*>(child)) dialog = found;
+    ASSERT_NE(dialog, nullptr);
+    Image* picture = dialog->renderer().image();
+    ASSERT_NE(picture, nullptr);
+    picture->lock();
+    std::int64_t lit = 0;
+    for (std::int32_t y = 0; y < picture->height(); ++y) {
+        for (std::int32_t x = 0; x < picture->width(); ++x) {
+            const Color c = picture->getPixel(Point(x, y));
+            lit += (c.r | c.g | c.b) != 0 ? 1 : 0;
+        }
+    }
+    picture->unlock();
+    EXPECT_GT(lit, 1000) << "a black picture shows nothing of the level";
 }
 
 TEST_F(EditorMenusTest, undoLabelsNameTheStepsAndBlockUndoRevertsARunOfNudges) {

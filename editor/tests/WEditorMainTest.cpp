@@ -10,6 +10,7 @@
 #include "editor/WEditorMap.h"
 #include "editor/WEditorToolPanel.h"
 #include "editor/WHeightSlider.h"
+#include "editor/WSpeechSetup.h"
 #include "editor/tests/EditorFixture.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WCheckBox.h"
@@ -110,13 +111,30 @@ TEST_F(EditorFrameTest, everyModeShowsExactlyItsToolWindowAndSetsTheMapMode) {
     EXPECT_TRUE(visibleTools().empty()) << "an unknown mode only closes the tool windows";
 }
 
+TEST_F(EditorFrameTest, at800By600ThePathEveryModeButtonAndTheSpeechEditorShowWhole) {
+    openFrame();
+    // Room for a mission's path and the "*" of unsaved work in the default font (7 pixels a letter).
+    EXPECT_GE(frame->pathText()->width(), 7 * static_cast<std::int32_t>(std::string("missions/skirmish.mis*").size()));
+    for (std::int32_t mode = 0; mode < WEditorMain::kModeCount; ++mode) {
+        WCheckBox* button = frame->modeButton(mode);
+        EXPECT_TRUE(wholeOnScreen(button)) << mode;
+        EXPECT_GT(button->label()->width(), 0) << mode;
+    }
+    auto* speech = new WSpeechSetup(manager.root());
+    EXPECT_TRUE(wholeOnScreen(speech));
+    // The lists show once a node is chosen: each lies inside the dialog.
+    for (std::size_t k = 0; k < 6; ++k)
+        EXPECT_LE(speech->lineList(k)->rect().right, speech->width()) << "Random " << k + 1;
+    delete speech;
+}
+
 TEST_F(EditorFrameTest, layoutFollowsTheParentAndAResizeStopsArrowScrolling) {
     controltest::ManualTicks ticks;
     openFrame();
     EXPECT_EQ(frame->mapView()->rect(), Rect(200, 52, 766, 596));
     EXPECT_EQ(frame->heightSlider()->rect(), Rect(768, 2, 798, 598));
     EXPECT_EQ(frame->modeBar()->rect(), Rect(0, 22, 765, 52));
-    EXPECT_EQ(frame->pathText()->rect(), Rect(215, 0, 260, 20));
+    EXPECT_EQ(frame->pathText()->rect(), Rect(215, 0, 382, 20));
     EXPECT_EQ(frame->toolWindow(TileMode)->rect(), Rect(0, 52, 200, 600));
 
     WEditorMap* view = frame->mapView();

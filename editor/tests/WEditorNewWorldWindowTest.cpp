@@ -10,9 +10,12 @@
 #include "editor/EditorState.h"
 #include "editor/WEditorMap.h"
 #include "editor/WEditorNewWorldWindow.h"
+#include "editor/WEditorSelectWindow.h"
+#include "editor/WEditorTileWindow.h"
 #include "editor/tests/EditorSceneFixture.h"
 #include "engine/file/StringFile.h"
 #include "engine/gui/WEditBox.h"
+#include "engine/gui/WFileDialog.h"
 #include "engine/gui/WText.h"
 #include "engine/map/Tile.h"
 #include "engine/stream/BOStream.h"
@@ -157,6 +160,29 @@ TEST_F(NewLevelTest, theFillTileSetLaysTheWholeMapInOneStepAndKeepsTheTypedName)
     EXPECT_EQ(frame->undoManager.stepCount(), 1);
     EXPECT_EQ(dialogtest::text(frame->undoManager.undoName()), "Place Tiles");
     EXPECT_EQ(dialogtest::text(theWorld->mplayerHeader.mapNameKey), "my_map");
+}
+
+TEST_F(NewLevelTest, theFillSetDialogShowsWholeAboveNewLevelAndTheToolWindowsOnesDoToo) {
+    std::vector<bool> whole;
+    const auto noteAndCancel = [&] {
+        auto* files = dynamic_cast<WFileDialog*>(manager.topModal());
+        ASSERT_NE(files, nullptr);
+        whole.push_back(wholeOnScreen(files));
+        // A click where the user sees Cancel: a dialog that is shown takes it.
+        click(files->cancelButton());
+    };
+    inNewLevel([&] {
+        then(noteAndCancel);
+        push(buttonLabelled("Change Fill Tile Set"));
+        closeTop(DialogResult::kCancel);
+    });
+    frame->setMode(TileMode);
+    then(noteAndCancel);
+    push(frame->tileWindow()->loadTileSetButton());
+    frame->setMode(SelectMode);
+    then(noteAndCancel);
+    push(frame->selectWindow()->loadClipButton());
+    EXPECT_EQ(whole, (std::vector<bool>{true, true, true}));
 }
 
 TEST_F(NewLevelTest, aSetWithATileThatIsNoFloorPlacesNothing) {

@@ -8,6 +8,7 @@
 #include "editor/WHeightSlider.h"
 #include "editor/tests/EditorFixture.h"
 #include "engine/window/KeyState.h"
+#include "engine/window/MouseEvent.h"
 
 namespace {
 
@@ -105,6 +106,46 @@ TEST_F(HeightSliderTest, zoomingKeepsBetweenFifteenRowsAndAThirdOfTheHeight) {
     drag(2, 0, 800, true);
     EXPECT_EQ(slider->count(), 810 / 3);
     EXPECT_TRUE(hiddenLevels().empty()) << "a zoom flips nothing";
+}
+
+TEST_F(HeightSliderTest, aSlowZoomDragAddsUpItsPixels) {
+    drag(2, 400, 0, true);
+    ASSERT_EQ(slider->count(), WHeightSlider::kMinRows);
+    // One pixel at a time through the window manager, as a slow hand moves the mouse.
+    hold(WHeightSlider::kSpaceKey, true);
+    hold(WHeightSlider::kRightButtonKey, true);
+    MouseMoveEvent start(10, 100, 0, 0);
+    manager.evtMouseMove(&start);
+    MousePressEvent press(10, 100, 2, 0, 0);
+    manager.evtMousePress(&press);
+    for (std::int32_t y = 101; y <= 300; ++y) {
+        MouseMoveEvent move(10, y, 0, 0);
+        manager.evtMouseMove(&move);
+    }
+    hold(WHeightSlider::kRightButtonKey, false);
+    MouseReleaseEvent release(10, 300, 2, 0, 0);
+    manager.evtMouseRelease(&release);
+    hold(WHeightSlider::kSpaceKey, false);
+    flushEvents();
+    // 200 steps of 2 % each: about 15 x 1.02^200, held to a third of the height.
+    EXPECT_EQ(slider->count(), 810 / 3);
+
+    drag(2, 400, 0, true);
+    ASSERT_EQ(slider->count(), WHeightSlider::kMinRows);
+    hold(WHeightSlider::kSpaceKey, true);
+    hold(WHeightSlider::kRightButtonKey, true);
+    manager.evtMouseMove(&start);
+    manager.evtMousePress(&press);
+    for (std::int32_t y = 101; y <= 110; ++y) {
+        MouseMoveEvent move(10, y, 0, 0);
+        manager.evtMouseMove(&move);
+    }
+    hold(WHeightSlider::kRightButtonKey, false);
+    MouseReleaseEvent shortRelease(10, 110, 2, 0, 0);
+    manager.evtMouseRelease(&shortRelease);
+    hold(WHeightSlider::kSpaceKey, false);
+    flushEvents();
+    EXPECT_EQ(slider->count(), 18) << "15 x 1.02^10 is 18.3";
 }
 
 TEST_F(HeightSliderTest, aRightClickFlipsOneLevelAndARightDragFlipsEachLevelOnce) {

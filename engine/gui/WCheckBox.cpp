@@ -16,7 +16,7 @@ int CheckBoxChangeEvent::eventType() {
 // ---- WCheckBox -------------------------------------------------------------------
 
 WCheckBox::WCheckBox(WWindow* parent, const Rect& rect, const EventCallback& onChange, const String& text, bool checked)
-    : WWindow(parent, rect), onChange_(onChange), checked_(checked) {
+    : WWindow(parent, rect), label_(nullptr), onChange_(onChange), checked_(checked) {
     CheckBoxChangeEvent::eventType();
     label_ = new WText(this, Rect(0, 0, width(), height()), text, Style::kCentred);
 }
@@ -27,6 +27,11 @@ WCheckBox::~WCheckBox() {
 }
 
 void WCheckBox::setText(const String& text) { label_->setText(text); }
+
+void WCheckBox::onResized(const Point& size) {
+    // Made before the label on the way in: the constructor sizes it itself.
+    if (label_ != nullptr) label_->setRect(Rect(0, 0, size.x, size.y));
+}
 
 void WCheckBox::notifyChange() {
     CheckBoxChangeEvent event(this, checked_);

@@ -36,6 +36,8 @@ public:
     bool onMouseMove(const Point& point, std::uint16_t modifiers) override;
     bool onMousePress(const Point& point, std::uint8_t button, std::uint16_t modifiers) override;
     bool onMouseRelease(const Point& point, std::uint8_t button, std::uint16_t modifiers) override;
+    /// The label covers the box at every size, also when the box is placed after it was made.
+    void onResized(const Point& size) override;
 
     /// Nothing when unchanged; with notify, posts the change and tells a
     /// group box parent; repaints.

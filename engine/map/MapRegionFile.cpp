@@ -1,6 +1,7 @@
 // The "<region>" record: a region's tile instances in the map file.
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/map/MapFileConstants.h"
 #include "engine/map/MapManager.h"
@@ -23,14 +24,18 @@ constexpr std::uint32_t kMaxInstances = 1u << 20;
 
 void MapRegion::write(BOStream& out) const {
     StreamHeader(mapfile::kRegionTag, mapfile::kRegionVersion).write(out);
-    std::uint32_t count = 0;
+    // Reading sorts the list for drawing, but each instance gets its id in the
+    // order it was read or placed: by id, a level opened and saved unchanged
+    // writes its records as they were.
+    std::vector<const MapObjectCore*> stored;
+    stored.reserve(tiles_.size());
     for (const MapObjectCore* tile : tiles_) {
-        if (tile != nullptr) ++count;
+        if (tile != nullptr) stored.push_back(tile);
     }
-    out.writeUInt(count);
-    for (const MapObjectCore* tile : tiles_) {
-        if (tile != nullptr) tile->writeRecord(out);
-    }
+    std::stable_sort(stored.begin(), stored.end(),
+                     [](const MapObjectCore* a, const MapObjectCore* b) { return a->uniqueId < b->uniqueId; });
+    out.writeUInt(static_cast<std::uint32_t>(stored.size()));
+    for (const MapObjectCore* tile : stored) tile->writeRecord(out);
 }
 
 void MapRegion::read(BIStream& in) {

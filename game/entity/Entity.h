@@ -524,6 +524,9 @@ public:
     virtual bool canStandAt(const Vector3& position, std::int32_t);
     virtual bool canCrouchAt(const Vector3& position, std::int32_t);
     virtual bool canLieAt(const Vector3& position, std::int32_t);
+    /// Whether the entity's box fits at the position with nothing else in it,
+    /// and, with needFloor, rests on something; characters answer for their posture.
+    virtual bool fitsAt(const Vector3& position, bool needFloor);
     virtual bool reservedPlacementTest(const Vector3& position);
     virtual bool isAlive();
     virtual bool isVisibleToEnemies();

@@ -13,6 +13,7 @@
 
 #include "engine/map/MapManager.h"
 #include "engine/map/MapProjection.h"
+#include "engine/map/MapSearch.h"
 #include "engine/math/DetMath.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/sprite/Sprite.h"
@@ -365,6 +366,32 @@ void BaseEntity::placeBox() {
     position.y = y;
     position.z = z;
     updateScreenExtents();
+}
+
+bool Entity::fitsAt(const Vector3& at, bool needFloor) {
+    // A character's box is that of its posture.
+    if (isActor()) return canStandAt(at, needFloor ? 1 : 0);
+    if (theWorld == nullptr) return false;
+    const Vector3 foot = at + drawingOffset;
+    const std::int32_t x = MapProjection::truncate(foot.x * 4.0f);
+    const std::int32_t y = MapProjection::truncate(foot.y * 4.0f);
+    const std::int32_t z = MapProjection::truncate(foot.z * 4.0f);
+    // A box of no size still takes its own cell.
+    const std::int32_t sx = std::max(1, Integer3::wrapSub(farCorner.x, position.x));
+    const std::int32_t sy = std::max(1, Integer3::wrapSub(farCorner.y, position.y));
+    const std::int32_t sz = std::max(1, Integer3::wrapSub(farCorner.z, position.z));
+    auto touched = [&](std::int32_t bottom) {
+        TouchSearch search;
+        search.setBox(
+            Box3(x, bottom, z, Integer3::wrapAdd(x, sx), Integer3::wrapAdd(bottom, sy), Integer3::wrapAdd(z, sz)));
+        search.includeTrellis = 1;
+        search.includeEntities = 1;
+        searchStamp = search.stamp;
+        theWorld->map.runSearch(search);
+        return search.done != 0;
+    };
+    if (touched(y)) return false;
+    return !needFloor || touched(Integer3::wrapSub(y, 1));
 }
 
 void BaseEntity::placeAtPoint(const Vector3& at) {

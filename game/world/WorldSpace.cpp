@@ -197,7 +197,7 @@ bool World::placeEntityNear(EntityHandle handle, const Vector3& pos) {
 
 bool World::placeEntityAt(EntityHandle handle, const Vector3& pos) {
     Entity* entity = peekLiveEntity(handle);
-    if (entity == nullptr || entity->deleted || !entity->canStandAt(pos, 1)) return false;
+    if (entity == nullptr || entity->deleted || !entity->fitsAt(pos, true)) return false;
     worldEntityHooks().placeAtPoint(*entity, pos);
     return true;
 }

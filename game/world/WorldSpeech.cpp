@@ -88,8 +88,10 @@ void World::loadSpeechFile(const String& path) {
     speechTexts.clear();
     speechTexts.Load(String("locale/game/generic_mission.txt"));
     const String& speechFile = mplayerHeader.speechFilePath;
-    if (speechFile.empty() || !speechTexts.Load(speechFile))
-        worldLog("error loading speech file %s", speechFile.c_str());
+    // A level that names no speech file (a new one names only ".txt") has none to miss.
+    String base;
+    FileManager::splitPath(speechFile, nullptr, &base, nullptr);
+    if (!base.empty() && !speechTexts.Load(speechFile)) worldLog("error loading speech file %s", speechFile.c_str());
     if (Options::instance().languageFilter) setTextFilter(&Language::badWords);
 }
 

@@ -240,6 +240,23 @@ TEST_F(SpeechActionsTest, playWavWithoutUnitsWaitsTheSoundsLengthAndWithUnitsFin
     EXPECT_FLOAT_EQ(copy.expiry, running.expiry);
 }
 
+TEST_F(SpeechActionsTest, playWavOfAPathOutOfTheDataTreePlaysNothingAndFinishesAtOnce) {
+    // The search path's folder is the drive's "data"; the sound lies beside it, on the drive.
+    drive.write("data/in.wav", testsupport::pcmWav(1, 8000, 8000 * 2));
+    drive.write("bell.wav", testsupport::pcmWav(1, 8000, 8000 * 2));
+    fileManager().setSearchPath(String((drive.path() / "data").string().c_str()));
+    ActionPlayWav inside;
+    inside.file = "in.wav";
+    EXPECT_GE(secondsToFinish(inside), 20) << "a sound of the tree plays its length";
+    for (const char* path : {"../bell.wav", "/c:/bell.wav", "c:bell.wav"}) {
+        warnings.clear();
+        ActionPlayWav outside;
+        outside.file = path;
+        EXPECT_EQ(secondsToFinish(outside), 1) << path;
+        EXPECT_EQ(warnings.lines().size(), 1u) << path;
+    }
+}
+
 TEST_F(SpeechActionsTest, speechNodesGoToEveryTaggedUnitAndNoUnitWarns) {
     Talker* a = Talker::create("crowd");
     Talker* b = Talker::create("crowd");

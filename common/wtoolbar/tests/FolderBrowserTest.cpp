@@ -3,6 +3,7 @@
 // a file, and folders it refuses to list because they lie outside the tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -231,19 +232,57 @@ TEST_F(FolderBrowserTest, foldersOutsideTheDataTreeAreNeverListed) {
     path->browse(nullptr);
 }
 
-TEST_F(FolderBrowserTest, aTypedPathIsPostedUncheckedAndAPushedOneIsNot) {
+TEST_F(FolderBrowserTest, aTypedPathInTheTreeIsPostedAndOneOutOfItGivesWayToTheLastAndAPushedOneIsNot) {
+    std::error_code error;
+    std::filesystem::create_directory_symlink(drive.path() / "outside", drive.path() / "core/sprites/link", error);
+    ASSERT_FALSE(error) << error.message();
     WBrowserWindow* path = field("sprites/hero.spr", kBrowseSprite);
     path->setText(String("sprites/other.spr"));
     flush();
     EXPECT_TRUE(recorder.events.empty());
     EXPECT_EQ(text(path->path()), "sprites/other.spr");
+    for (const char* typed : {"../x", "/c:/outside/secret.spr", "sprites/link/secret.spr"}) {
+        SCOPED_TRACE(typed);
+        warnings.clear();
+        path->editBox()->setText(String());
+        type(path->editBox(), typed);
+        flush();
+        EXPECT_TRUE(recorder.events.empty()) << "nothing reads it";
+        EXPECT_EQ(text(path->path()), "sprites/other.spr");
+        EXPECT_EQ(warnings.count(), 1u);
+    }
     path->editBox()->setText(String());
-    type(path->editBox(), "../x");
+    type(path->editBox(), "sprites/A.SPR");
     flush();
     const auto* posted = recorder.only<TextChangedEvent>();
     ASSERT_NE(posted, nullptr);
     EXPECT_EQ(posted->window, path);
-    EXPECT_EQ(text(posted->text), "../x");
+    EXPECT_EQ(text(posted->text), "sprites/A.SPR");
+}
+
+TEST_F(FolderBrowserTest, linksOutOfTheTreeAreNotListed) {
+    std::error_code error;
+    std::filesystem::create_symlink(drive.path() / "outside/secret.spr", drive.path() / "core/sprites/evil.spr", error);
+    ASSERT_FALSE(error) << error.message();
+    std::filesystem::create_directory_symlink(drive.path() / "outside", drive.path() / "core/sprites/away", error);
+    ASSERT_FALSE(error) << error.message();
+    // A link that stays inside is an ordinary entry.
+    std::filesystem::create_symlink(drive.path() / "core/sprites/hero.spr", drive.path() / "core/sprites/kin.spr",
+                                    error);
+    ASSERT_FALSE(error) << error.message();
+    WBrowserWindow* path = field("", kBrowseSprite);
+    std::vector<std::string> listed;
+    then([&] {
+        ASSERT_NE(dialog(), nullptr);
+        listed = items();
+        click(dialog()->closeButton());
+    });
+    click(path->browseButton());
+    flush();
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), "evil"), 0);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), "away"), 0);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), "kin"), 1);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), "hero"), 1);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "common/wtoolbar/WParamWindows.h"
 #include "common/wtoolbar/WToolBar.h"
 #include "common/wtoolbar/tests/ToolbarFixture.h"
+#include "engine/filemanager/FileManager.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WColorButtons.h"
 #include "engine/gui/WColorPicker.h"
@@ -19,6 +20,7 @@
 #include "engine/gui/WPullDown.h"
 #include "engine/gui/tests/FakeFont.h"
 #include "game/world/tests/WorldFixture.h"
+#include "tests/support/TempDrive.h"
 
 namespace {
 
@@ -314,6 +316,16 @@ struct EditCase {
 };
 
 TEST_F(ToolBarTest, eachEditorReportsItsValueIntoItsRowField) {
+    // The path fields take only paths of a data tree: the rows' paths are typed into one.
+    struct DataTree {
+        DataTree() {
+            fileManager().resetForTests();
+            fileManager().create();
+            fileManager().setSearchPath(String(drive.path().string().c_str()));
+        }
+        ~DataTree() { fileManager().resetForTests(); }
+        testsupport::TempDrive drive;
+    } dataTree;
     const auto openAndOk = [](toolbartest::ToolbarTest& t, WWindow* editor) {
         t.then([&t] { t.clickButton(t.top<WDialog>(), "Ok"); });
         t.click(static_cast<WParamRowWindow*>(editor)->button());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/display/DrawContext.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WText.h"
@@ -29,6 +31,25 @@ TEST_F(CheckBoxTest, aLeftClickTogglesAndPostsTheNewState) {
     EXPECT_EQ(changes()[0]->window, box);
     EXPECT_TRUE(changes()[0]->checked);
     EXPECT_FALSE(changes()[1]->checked);
+}
+
+TEST_F(CheckBoxTest, aBoxMadeEmptyAndPlacedLaterShowsItsLabelOverTheWholeBox) {
+    struct Case {
+        const char* how;
+        std::function<void(WCheckBox&)> place;
+        Rect label;
+    };
+    const Case cases[] = {
+        {"setRect", [](WCheckBox& box) { box.setRect(Rect(10, 10, 70, 30)); }, Rect(0, 0, 60, 20)},
+        {"setSize", [](WCheckBox& box) { box.setSize(Point(40, 18)); }, Rect(0, 0, 40, 18)},
+        {"setWidth", [](WCheckBox& box) { box.setWidth(25); }, Rect(0, 0, 25, 0)},
+    };
+    for (const Case& c : cases) {
+        auto* box = new WCheckBox(&manager, Rect(), receiver.callback(), String("North"), false);
+        c.place(*box);
+        EXPECT_EQ(box->label()->rect(), c.label) << c.how;
+        delete box;
+    }
 }
 
 TEST_F(CheckBoxTest, releasingOutsideOrAnotherButtonLeavesItUnchanged) {

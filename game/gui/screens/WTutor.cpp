@@ -1,5 +1,7 @@
 #include "game/gui/screens/WTutor.h"
 
+#include <deque>
+
 #include "common/Language.h"
 #include "common/Options.h"
 #include "common/SafeDataPath.h"
@@ -18,6 +20,12 @@ namespace {
 WTutor*& theOpenTutor() {
     static WTutor* tutor = nullptr;
     return tutor;
+}
+
+/// Texts due while a tutor is open, each shown in turn when the one before is closed.
+std::deque<String>& waitingTexts() {
+    static std::deque<String> texts;
+    return texts;
 }
 
 const Point kTutorDoneAt(220, 430);
@@ -59,11 +67,10 @@ WTutor::SpeechVoice& WTutor::speechVoice() {
 }
 
 WTutor* WTutor::open(WWindow* parent, const String& text) {
-    if (WTutor* previous = theOpenTutor()) {
-        // The old text goes, but a trigger that has just shown this one still waits on it.
-        const bool closed = textPopupClosed();
-        previous->close(16);
-        textPopupClosed() = closed;
+    if (WTutor* shown = theOpenTutor()) {
+        // Two texts due at once: the second waits until the first has been read.
+        waitingTexts().push_back(text);
+        return shown;
     }
     auto* tutor = new WTutor(parent, text);
     if (parent != nullptr) tutor->centreOn(Point(parent->width(), parent->height()));
@@ -90,19 +97,29 @@ WTutor::WTutor(WWindow* parent, const String& text)
     focus();
 }
 
-WTutor::~WTutor() { tearDown(); }
+WTutor::~WTutor() { tearDown(false); }
 
-void WTutor::onClose() { tearDown(); }
+void WTutor::onClose() { tearDown(true); }
 
-void WTutor::tearDown() {
+std::size_t WTutor::waitingCount() { return waitingTexts().size(); }
+
+void WTutor::tearDown(bool closed) {
     if (tornDown_) return;
     tornDown_ = true;
     worldPause_.set(false);
-    // A tutor that a newer one replaced leaves the newer one open and unread.
     if (theOpenTutor() == this) theOpenTutor() = nullptr;
-    textPopupClosed() = true;
     stopTutorSpeech();
     speechTimer.stop();
+    // Deleted with its parent: the screen goes, and the texts waiting for it with it.
+    if (!closed || parent() == nullptr) waitingTexts().clear();
+    if (waitingTexts().empty()) {
+        textPopupClosed() = true;
+        return;
+    }
+    // The next text takes this one's place; a trigger that showed it still waits on it.
+    const String next = waitingTexts().front();
+    waitingTexts().pop_front();
+    open(parent(), next);
 }
 
 void WTutor::centreOn(const Point& parentSize) {

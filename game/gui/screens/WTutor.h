@@ -1,11 +1,12 @@
 #pragma once
 // The tutor pop-up: a text panel with a done button over the game view, for
 // every text pop-up of a mission (tutorial texts, trigger messages, the
-// debrief) and the help page. There is one at a time; a new text replaces the
-// open one. It pauses the World and silences the sound while it is open, reads
-// the debrief's speech files out one after another, and its close tells the
-// triggers that wait on a text that it has been read.
+// debrief) and the help page. There is one at a time; a text that comes while
+// one is open waits and is shown when the open one is closed. It pauses the World and silences the sound while it is
+// open, reads the debrief's speech files out one after another, and its close tells the triggers that wait on a text
+// that it has been read.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -38,8 +39,11 @@ public:
     /// Empty parts use the sound manager's speech voice and the file manager.
     static SpeechVoice& speechVoice();
 
-    /// Closes the open tutor and opens one with the text, centred on the parent.
+    /// Opens a tutor with the text, centred on the parent; while one is open the
+    /// text waits its turn and the open one is answered.
     static WTutor* open(WWindow* parent, const String& text);
+    /// How many texts wait for the open tutor to be closed.
+    static std::size_t waitingCount();
     /// The open tutor, or null.
     static WTutor* openTutor();
 
@@ -62,7 +66,7 @@ public:
 private:
     WTutor(WWindow* parent, const String& text);
     /// Runs once: at the close, or at the deletion of a tutor never closed.
-    void tearDown();
+    void tearDown(bool closed);
     void centreOn(const Point& parentSize);
 
     String text_;

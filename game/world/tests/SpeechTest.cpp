@@ -263,3 +263,21 @@ TEST_F(SpeechTest, nameListsAndReadableEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SpeechTest, aLevelWithoutASpeechFileLoadsWithoutAWarningAndAMissingOneWarns) {
+    struct Case {
+        const char* path;
+        bool warns;
+    };
+    // A new level names only ".txt": no file, nothing missing.
+    for (const Case c : {Case{".txt", false}, Case{"", false}, Case{"missions/gone_speech.txt", true}}) {
+        testsupport::WarningCapture warnings;
+        world->mplayerHeader.speechFilePath = c.path;
+        world->loadSpeechFile(String());
+        EXPECT_EQ(warnings.contains("error loading speech file"), c.warns) << c.path;
+    }
+}
+
+}  // namespace

@@ -349,10 +349,11 @@ TEST_F(GameMainEventsTest, textPopupsShowInTheTutorUnderTheirTitleAndAreReadUnti
         EXPECT_STREQ(WTutor::openTutor()->text().c_str(), c.shown);
         EXPECT_FALSE(textPopupClosed()) << "the trigger waits until it is read";
         EXPECT_TRUE(world->dataEntryTitles.empty()) << "the trigger files the entry, not the window";
+        // Read before the next: a text that comes while one is open waits its turn.
+        WTutor::openTutor()->close(16);
+        EXPECT_TRUE(textPopupClosed()) << "closed: read";
+        manager.flushDeletes();
     }
-    WTutor::openTutor()->close(16);
-    EXPECT_TRUE(textPopupClosed()) << "closed: read";
-    manager.flushDeletes();
 
     // A held key's repeats do not close it; Return, Escape, Space or the done button do.
     struct CloseCase {

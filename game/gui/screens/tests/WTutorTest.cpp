@@ -12,6 +12,7 @@
 #include "engine/sound/SoundCache.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/style/Style.h"
+#include "engine/window/KeyEvent.h"
 #include "game/gui/screens/WTutor.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 #include "game/world/MissionFile.h"
@@ -64,21 +65,42 @@ protected:
     bool speaking = false;
 };
 
-TEST_F(TutorTest, aSecondPopupClosesTheFirstAndOnlyItsOwnCloseCountsAsRead) {
+TEST_F(TutorTest, textsDueTogetherAreShownInTurnEachHoldingTheGameUntilTheLastIsRead) {
+    const auto returnKey = [this] {
+        KeyPressEvent down(0, 0, WTutor::kReturnKey, 0);
+        manager.evtKeyPress(&down);
+        flush();
+        manager.flushDeletes();
+    };
+    // Two triggers of one pass show their texts, each then waiting on its own.
     textPopupClosed() = false;
     WTutor* first = WTutor::open(main, String("First."));
+    textPopupClosed() = false;
+    WTutor::open(main, String("Second."));
+    EXPECT_EQ(WTutor::openTutor(), first) << "the first stays up, the second waits";
+    EXPECT_EQ(WTutor::waitingCount(), 1u);
     EXPECT_EQ(world->pauseCount, 1);
-    textPopupClosed() = false;  // the trigger showing the second text waits on it
-    WTutor* second = WTutor::open(main, String("Second."));
-    EXPECT_TRUE(first->hasState(WWindow::kDeletePending));
-    manager.flushDeletes();
-    EXPECT_EQ(WTutor::openTutor(), second) << "the first's deletion forgets only itself";
+
+    returnKey();
+    WTutor* second = WTutor::openTutor();
+    ASSERT_NE(second, nullptr) << "the second follows the first";
+    EXPECT_STREQ(second->text().c_str(), "Second.");
     EXPECT_FALSE(textPopupClosed()) << "the first's close is not the second's";
-    EXPECT_EQ(world->pauseCount, 1) << "one pause for the one open tutor";
-    second->onKeyPress(WTutor::kReturnKey, 0, 0);
+    EXPECT_EQ(world->pauseCount, 1) << "the game stays held";
+    EXPECT_EQ(WTutor::waitingCount(), 0u);
+
+    returnKey();
     EXPECT_TRUE(textPopupClosed());
     EXPECT_EQ(WTutor::openTutor(), nullptr);
-    manager.flushDeletes();
+    EXPECT_EQ(world->pauseCount, 0);
+}
+
+TEST_F(TutorTest, textsWaitingForATutorThatIsDeletedUnreadGoWithIt) {
+    WTutor* first = WTutor::open(main, String("First."));
+    WTutor::open(main, String("Second."));
+    delete first;
+    EXPECT_EQ(WTutor::openTutor(), nullptr);
+    EXPECT_EQ(WTutor::waitingCount(), 0u);
     EXPECT_EQ(world->pauseCount, 0);
 }
 
