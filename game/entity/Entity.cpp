@@ -112,15 +112,6 @@ void Entity::start() {
     }
 }
 
-void Entity::startRestored() {
-    struct Mark {
-        bool& flag;
-        ~Mark() { flag = false; }
-    } mark{beingRestored_};
-    beingRestored_ = true;
-    start();
-}
-
 // ---- Per tick ----------------------------------------------------------------------
 
 void Entity::update() {

@@ -176,8 +176,16 @@ public:
     virtual void onSpawned();
     virtual void start();
     /// Starts the entity as one read back from a saved game: its start keeps
-    /// the state the save stored instead of setting it up anew.
-    void startRestored();
+    /// the state the save stored instead of setting it up anew. Inline: the
+    /// World calls it and links without the entity classes.
+    void startRestored() {
+        struct Mark {
+            bool& flag;
+            ~Mark() { flag = false; }
+        } mark{beingRestored_};
+        beingRestored_ = true;
+        start();
+    }
     /// Whether this entity is being read back from a saved game now. An
     /// entity made later in a resumed game starts as in a game never saved.
     bool isBeingRestored() const { return beingRestored_; }
