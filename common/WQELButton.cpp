@@ -1,7 +1,10 @@
 #include "common/WQELButton.h"
 
+#include <algorithm>
+
 #include "common/WQELText.h"
 #include "engine/display/DrawContext.h"
+#include "engine/font/Font.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/image/Image.h"
 #include "engine/image/Palette.h"
@@ -62,11 +65,23 @@ WQELButton::WQELButton(WWindow* parent, const Point& position, const EventCallba
     pressSound = look.pressSound;
     moveTo(position);
     if (upImage_) setSize(upImage_->size());
+    keepLabelClearOfRightEnd(look.labelRect, label);
     framed_ = false;
     centred_ = false;
 }
 
 WQELButton::~WQELButton() = default;
+
+void WQELButton::keepLabelClearOfRightEnd(const Rect& labelRect, const String& label) {
+    Font* font = caption_->labelFont();
+    // Only over a face that holds the label's place: other faces keep the label where it is.
+    if (font == nullptr || width() < labelRect.right) return;
+    const std::int32_t textWidth = font->textSize(label).x;
+    const std::int32_t overrun = labelRect.left + textWidth - (width() - kLabelRightMargin);
+    if (overrun <= 0) return;
+    // A long label moves toward the lamp, never onto it.
+    caption_->moveTo(Point(labelRect.left - std::min(overrun, kMaxLabelShift), labelRect.top));
+}
 
 void WQELButton::draw(DrawContext& context) {
     WImageButton::draw(context);

@@ -15,6 +15,10 @@ public:
     enum SizeKind : std::int32_t { kBig = 0, kMedium = 1, kSmall = 2 };
     /// Face variants a label chooses among.
     static constexpr std::uint32_t kFaceVariants = 11;
+    /// How far a label's text ends inside the face's right end, clear of its screw.
+    static constexpr std::int32_t kLabelRightMargin = 14;
+    /// How far left of its place a long label may move, staying clear of the lamp.
+    static constexpr std::int32_t kMaxLabelShift = 6;
 
     /// Sized to its face; without the face it keeps an empty rectangle.
     WQELButton(WWindow* parent, const Point& position, const EventCallback& onPress, const String& label,
@@ -34,6 +38,9 @@ public:
     Image* downOverlay() const { return downOverlay_.get(); }
 
 private:
+    /// Moves a label whose text would end within the margin of the face's right end.
+    void keepLabelClearOfRightEnd(const Rect& labelRect, const String& label);
+
     std::int32_t sizeKind_;
     Ref<Image> downOverlay_;
     Ref<Image> upOverlay_;

@@ -89,7 +89,8 @@ void WCharacterSelection::buildWidgets() {
                                   selectionText("charSelectMenu_modify"), WQELButton::kMedium);
     backButton = new WQELButton(this, Point(526, 524), EventCallback(this, &WCharacterSelection::onBack),
                                 selectionText("genericGui_back"), WQELButton::kMedium);
-    new WQELLargeText(this, Rect(212, 456, 589, 478), selectionText("charSelectMenu_title"), 2);
+    // Below the foot of the 472-pixel character window, which would cut it.
+    titleText = new WQELLargeText(this, Rect(212, 478, 589, 500), selectionText("charSelectMenu_title"), 2);
     previousButton = new WImageButton(this, Point(363, 405), EventCallback(this, &WCharacterSelection::onPrevious),
                                       String("gui/btn/arrowL_up"), String("gui/btn/arrowL_dn"), true);
     nextButton = new WImageButton(this, Point(413, 405), EventCallback(this, &WCharacterSelection::onNext),

@@ -70,6 +70,7 @@ public:
     WTextList* storyList = nullptr;
     WPicture* characterPicture = nullptr;
     WQELText* nameText = nullptr;
+    WQELText* titleText = nullptr;
     std::array<WQELText*, kStatRows> statValues{};
     std::array<WQELText*, kStatRows> statRates{};
     std::array<WQELText*, kDerivedRows> derivedLabels{};

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "campaign/Campaign.h"
 #include "campaign/editor/WCampaignMain.h"
@@ -29,6 +30,7 @@
 #include "engine/event/EventManager.h"
 #include "engine/exception/Exception.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/font/FontManager.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/format/tests/FormatFixtures.h"
 #include "engine/gui/MarkupLayout.h"
@@ -1332,6 +1334,49 @@ TEST_F(FrontEndScreensTest, theKeyLinesNameEveryKeyTheMenuTakes) {
          {"F1 ", "F2 ", "F3 ", "F4 ", "F5 ", "F6 ", "F7 ", "Alt+L ", "F8 ", "F9 ", "F10 ", "Ctrl+G ", "Esc "})
         EXPECT_NE(shown.find(key), std::string::npos) << key << " in: " << shown;
     Language::interfaceTexts = Dictionary();
+}
+
+TEST_F(FrontEndScreensTest, everyMenuLabelEndsWellInsideItsButtonInTheStarterFonts) {
+    frontEndState().titleLaidOutAtOnce = true;
+    fileManager().setSearchPath(String((driveC.path().string() + ";" + QEL_STARTER_DATA).c_str()));
+    imageFormatManager().addStandardDevices();
+    style.font_large = fontManager().getFont(String("font_large"), 0, String("gui/font/large.zar"));
+    style.font_medium = fontManager().getFont(String("font_medium"), 0, String("gui/font/bold.zar"));
+    ASSERT_NE(style.font_large, nullptr);
+    ASSERT_NE(style.font_medium, nullptr);
+    Language::interfaceTexts = Dictionary();
+    std::ifstream in(std::filesystem::path(QEL_STARTER_DATA) / "locale/gui/gui_text.txt", std::ios::binary);
+    const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(Language::interfaceTexts.parse(table.c_str(), String("gui_text.txt")));
+    openMenus();
+    // The lamp at each face's left end: a label starts past it.
+    const std::int32_t lampEnd[] = {47, 24};
+    const auto check = [&](std::initializer_list<WQELButton*> buttons) {
+        for (WQELButton* button : buttons) {
+            ASSERT_NE(button, nullptr);
+            const WQELText* caption = button->caption();
+            SCOPED_TRACE(caption->text().c_str());
+            ASSERT_GT(button->width(), 0) << "the starter face";
+            const std::int32_t textWidth = caption->labelFont()->textSize(caption->text()).x;
+            EXPECT_LE(caption->rect().left + textWidth, button->width() - 14)
+                << "the text keeps a margin inside the button's right edge";
+            EXPECT_LE(textWidth, caption->width()) << "the whole text lies in its label";
+            EXPECT_GT(caption->rect().left, lampEnd[button->sizeKind()]) << "and starts past the lamp";
+        }
+    };
+    WMainMenu* menu = titleMenu();
+    check({menu->singlePlayerButton(), menu->multiplayerButton(), menu->loadGameButton(), menu->campaignEditorButton(),
+           menu->levelEditorButton(), menu->entityEditorButton(), menu->pngToZarButton(), menu->optionsButton(),
+           menu->creditsButton(), menu->exitButton()});
+    auto* single = new WSingleMain(menus);
+    check({single->tutorialsButton(), single->newCampaignButton(), single->customCampaignButton(), single->loadButton(),
+           single->backButton()});
+    closeMenus();
+    Language::interfaceTexts = Dictionary();
+    style.font_large = nullptr;
+    style.font_medium = nullptr;
+    fontManager().clear();
+    imageFormatManager().resetForTests();
 }
 
 // ---- Single-player and tutorial menus ------------------------------------------------

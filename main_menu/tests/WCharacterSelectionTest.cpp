@@ -318,6 +318,20 @@ TEST_F(CharacterSelectionTest, theCreationWindowOpensOverTheScreenWithTheNewCamp
         auto* window = dynamic_cast<WCharacter*>(manager.topModal());
         ASSERT_NE(window, nullptr);
         sawWindow = window->creating && window->newCampaign && !window->pointsMode;
+        // The screen's title stays whole below the window, not cut by its foot.
+        ASSERT_NE(screen->titleText, nullptr);
+        const Point titleAt = screen->titleText->screenOrigin();
+        const Rect title(titleAt.x, titleAt.y, titleAt.x + screen->titleText->width(),
+                         titleAt.y + screen->titleText->height());
+        const Point windowAt = window->screenOrigin();
+        EXPECT_GE(title.top, windowAt.y + window->height()) << "the title starts below the creation window";
+        EXPECT_LE(title.bottom, screen->screenOrigin().y + screen->height()) << "and ends on the screen";
+        for (WWindow* button : {static_cast<WWindow*>(screen->newButton), static_cast<WWindow*>(screen->backButton)}) {
+            const Point at = button->screenOrigin();
+            EXPECT_FALSE(at.y < title.bottom && at.y + button->height() > title.top && at.x < title.right &&
+                         at.x + button->width() > title.left)
+                << "no button lies over the title";
+        }
         window->onCancel(nullptr);
     });
     screen->onNewCharacter(nullptr);

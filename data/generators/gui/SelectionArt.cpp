@@ -68,7 +68,7 @@ ColourCanvas selectionBack() {
     selectionWell(c, 544, 44, 736, 336, kSelectionWell);
     c.fill(20, 380, 780, 386, kSelectionDark);
     c.fill(20, 386, 780, 580, kSelectionStrip);
-    selectionWell(c, 206, 450, 595, 484, kSelectionDark);
+    selectionWell(c, 206, 472, 595, 506, kSelectionDark);
     return c;
 }
 
