@@ -555,7 +555,9 @@ TEST_F(FrontEndScreensTest, aGivenGameThatCannotStartIsTriedOnceAndTheRunEndsWit
         // A start tried again by the title menu that follows its failure would never end.
         openMenus();
         runFrames();
-        if (c.expected != nullptr) EXPECT_TRUE(warnings.contains(c.expected));
+        if (c.expected != nullptr) {
+            EXPECT_TRUE(warnings.contains(c.expected));
+        }
         EXPECT_EQ(startState().exitCode, 1) << "a run without a window says it failed";
         EXPECT_TRUE(startState().startMissionPath.empty());
         EXPECT_TRUE(startState().startSavePath.empty());
