@@ -103,9 +103,13 @@ private:
             firstRow = Rect(o.x, o.y, o.x + row->width(), o.y + row->height());
             firstPortrait = row->portrait->imageName();
         }
-        screen->list->selectIndex(0, false);
-        screen->onListSelect();
-        screen->onHireButton(nullptr);
+        // The first ready-made character the game's points pay for: the
+        // screen hires nobody they cannot.
+        for (std::size_t index = 0; index < rows && screen->memberCount() == 0; ++index) {
+            screen->list->selectIndex(static_cast<std::int32_t>(index), false);
+            screen->onListSelect();
+            screen->onHireButton(nullptr);
+        }
         screen->onDoneButton(nullptr);
     }
 

@@ -48,7 +48,7 @@ bool writeSmokeSave() {
     Ref<File> file = fileManager().openRef(String("/c:/smoke.sav"), 2);
     if (!file) return false;
     BOStream out(true, file.get());
-    return header.write(out);
+    return header.write(out) && file->commit();
 }
 
 class SaveLoadSmokeTest : public apptest::AppFixture {};

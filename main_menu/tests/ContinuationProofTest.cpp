@@ -364,7 +364,14 @@ TEST_F(ContinuationProofTest, theCatalogueGoesOnExactlyPastItsCrewLeavingWithANe
 }
 
 TEST_F(ContinuationProofTest, theSkirmishGoesOnExactlyToItsEnd) {
-    EXPECT_EQ(proof("missions/skirmish.mis", 5040, {1777}), "");
+#if defined(__SANITIZE_ADDRESS__)
+    // Checked to the end in the optimised run; under the sanitizers the whole
+    // fight takes minutes, so this run checks a stretch past the save.
+    constexpr std::int32_t kLastTick = 2100;
+#else
+    constexpr std::int32_t kLastTick = 5040;
+#endif
+    EXPECT_EQ(proof("missions/skirmish.mis", kLastTick, {1777}), "");
 }
 
 TEST_F(ContinuationProofTest, theSkirmishSavedAndReloadedEveryKTicksGoesOnAsTheStraightRun) {

@@ -174,5 +174,8 @@ void WGameMain::showHelp() {
     }
     bytes.resize(static_cast<std::size_t>(filled));
     openWindow(kGameView);
-    WTutor::open(this, String(bytes.c_str(), static_cast<std::uint32_t>(bytes.size())));
+    const String page(bytes.c_str(), static_cast<std::uint32_t>(bytes.size()));
+    // The page already in front of the player is not queued a second time.
+    if (WTutor* shown = WTutor::openTutor(); shown != nullptr && shown->text() == page) return;
+    WTutor::open(this, page);
 }

@@ -162,11 +162,11 @@ TEST_F(GameMainWindowKeysTest, helpShowsTheHelpFileInTheTutorOverTheGame) {
     EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView) << "the screens close first";
     EXPECT_TRUE(textPopupClosed()) << "help is no trigger's text: nothing waits on it";
 
-    // A second help replaces the first: one tutor at a time.
+    // A second help while the page is open shows it once: nothing waits behind it.
     WTutor* first = WTutor::openTutor();
     main->runKeyAction(String("help"));
-    EXPECT_NE(WTutor::openTutor(), first);
-    EXPECT_TRUE(first->hasState(WWindow::kDeletePending));
+    EXPECT_EQ(WTutor::openTutor(), first);
+    EXPECT_EQ(WTutor::waitingCount(), 0u);
     manager.flushDeletes();
 
     // Anything past 256 KiB is no help page.
