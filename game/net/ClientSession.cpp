@@ -118,6 +118,9 @@ void Client::startEditor() {
 }
 
 void Client::playCampaign() {
+    // An earlier game's outcome is not this campaign's: leaving it from the
+    // world map would show that game's end screen.
+    missionOutcome().clear();
     hostLocalServer();
     ::Campaign* campaign = theCampaign;
     do {

@@ -633,6 +633,9 @@ TEST_F(StarterCampaignRunTest, unwatchedMinusSaveShowsTheWorldMapForTheTitleMenu
     ASSERT_TRUE(writeStarterSave());
     display->shown = false;
     startState().startSavePath = kCampaignSavePath;
+    // An earlier game of the process (a headless fight) left its outcome:
+    // leaving this campaign shows no end screen for it.
+    missionOutcome().won = true;
     int worldMapFrames = 0;
     loop.eachFrame = [&worldMapFrames] { worldMapFrames += openCampaignWindow() != nullptr ? 1 : 0; };
     {
@@ -640,10 +643,8 @@ TEST_F(StarterCampaignRunTest, unwatchedMinusSaveShowsTheWorldMapForTheTitleMenu
         runFrontEnd(&manager);
     }
     loop.eachFrame = nullptr;
-    // Some 100 frames alone; 289 after the skirmish's replay test in the same
-    // process (state it leaves behind, not yet traced). Far below the cap a
-    // run that never ends reaches.
-    EXPECT_LT(loop.frames, 400) << "nobody travels: the run ends by itself";
+    // Some 100 frames; an end screen would add its 8 seconds.
+    EXPECT_LT(loop.frames, 200) << "nobody travels: the run ends by itself";
     EXPECT_GE(worldMapFrames, kFrontEndFrames - 1);
     EXPECT_LE(worldMapFrames, kFrontEndFrames + 1);
     EXPECT_TRUE(campaign.isEmpty()) << "leaving the world map ends the campaign";
