@@ -1,0 +1,259 @@
+#include "tests/layers/LayerCheck.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace layers {
+
+namespace {
+
+struct Place {
+    std::string_view prefix;
+    int layer;
+};
+
+// The longest matching prefix decides: an editor or a screen inside a
+// lower layer's folder belongs to its own layer.
+const Place kPlaces[] = {
+    {"platform/", 0},
+    {"engine/", 1},
+    {"common/", 2},
+    {"game/core/", 3},
+    {"game/world/", 3},
+    {"game/entity/", 3},
+    {"game/net/", 3},
+    {"script/", 4},
+    {"campaign/", 5},
+    {"game/gui/", 6},
+    {"campaign/world_map_screen/", 6},
+    {"editor/", 7},
+    {"sprite/", 7},
+    {"tile/", 7},
+    {"script/editor/", 7},
+    {"campaign/editor/", 7},
+    {"main_menu/", 8},
+    {"std_app/", 9},
+    {"main/", 9},
+};
+
+const char* const kLayerNames[] = {"platform", "engine",  "common",  "model",     "triggers",
+                                   "campaign", "screens", "editors", "front end", "program"};
+
+bool isSourceFile(const std::filesystem::path& path) {
+    const std::string extension = path.extension().string();
+    return extension == ".cpp" || extension == ".h" || extension == ".hpp" || extension == ".cc" || extension == ".inl";
+}
+
+std::string readFile(const std::filesystem::path& path, bool& ok) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    ok = static_cast<bool>(in) || in.eof();
+    return bytes.str();
+}
+
+/// The text of a CMake file without its comments (a "#" outside a quoted string to the line's end).
+std::string withoutCMakeComments(std::string_view text) {
+    std::string out;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') quoted = !quoted;
+        if (c == '#' && !quoted) {
+            while (i < text.size() && text[i] != '\n') ++i;
+            if (i < text.size()) out += '\n';
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+bool isKeyword(const std::string& word) {
+    return word == "SOURCES" || word == "DEPS" || word == "LIBS" || word == "TEST_LIBS" || word == "OBJECT";
+}
+
+}  // namespace
+
+int layerOf(std::string_view relative) {
+    if (relative.starts_with("tests/") || relative.find("/tests/") != std::string_view::npos) return -1;
+    int layer = -1;
+    std::size_t longest = 0;
+    for (const Place& place : kPlaces) {
+        if (relative.starts_with(place.prefix) && place.prefix.size() > longest) {
+            longest = place.prefix.size();
+            layer = place.layer;
+        }
+    }
+    return layer;
+}
+
+const char* layerName(int layer) {
+    if (layer < 0 || layer >= static_cast<int>(std::size(kLayerNames))) return "none";
+    return kLayerNames[layer];
+}
+
+std::vector<Finding> scanIncludes(std::string_view text, const std::string& file, const std::filesystem::path& root) {
+    std::vector<Finding> findings;
+    const int from = layerOf(file);
+    if (from < 0) return findings;
+    int lineNumber = 0;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        std::string_view line = text.substr(at, end - at);
+        ++lineNumber;
+        at = end + 1;
+        const std::size_t hash = line.find_first_not_of(" \t");
+        if (hash == std::string_view::npos || line[hash] != '#') continue;
+        line.remove_prefix(hash + 1);
+        line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+        if (!line.starts_with("include")) continue;
+        const std::size_t open = line.find('"');
+        const std::size_t close = open == std::string_view::npos ? open : line.find('"', open + 1);
+        if (close == std::string_view::npos) continue;
+        const std::string included(line.substr(open + 1, close - open - 1));
+        // Only names from the source root: a name beside the file is its own folder's.
+        if (included.find('/') == std::string::npos || !std::filesystem::exists(root / included)) continue;
+        const int to = layerOf(included);
+        if (to > from) findings.push_back({file, lineNumber, included, from, to});
+    }
+    return findings;
+}
+
+std::vector<Module> parseModules(std::string_view cmakeText, const std::string& folder) {
+    const std::string text = withoutCMakeComments(cmakeText);
+    std::vector<Module> modules;
+    std::size_t at = 0;
+    while ((at = text.find("qel_module(", at)) != std::string::npos) {
+        // Only the call, not a name that ends in it.
+        const bool call = at == 0 || !(std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_');
+        const std::size_t open = at + std::string_view("qel_module").size();
+        const std::size_t close = text.find(')', open);
+        at = open;
+        if (!call || close == std::string::npos) continue;
+        std::istringstream words(text.substr(open + 1, close - open - 1));
+        Module module;
+        module.folder = folder;
+        words >> module.name;
+        std::string word;
+        std::string section;
+        while (words >> word) {
+            if (isKeyword(word)) {
+                section = word;
+            } else if (section == "DEPS") {
+                module.deps.push_back(word);
+            } else if (section == "LIBS" && word.starts_with("qel_")) {
+                module.deps.push_back(word.substr(4));
+            }
+        }
+        if (!module.name.empty() && module.name != "function") modules.push_back(std::move(module));
+    }
+    return modules;
+}
+
+Report checkTree(const std::filesystem::path& root) {
+    Report report;
+    std::error_code error;
+    std::vector<std::filesystem::path> files;
+    for (std::filesystem::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (it->is_directory() && (name.starts_with(".") || name == "build" || name == "data" || name == "docs")) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file()) files.push_back(it->path());
+    }
+    if (error) report.errors.push_back(root.string() + ": " + error.message());
+    std::sort(files.begin(), files.end());
+    std::map<std::string, std::string> folderOf;
+    std::vector<Module> modules;
+    for (const std::filesystem::path& path : files) {
+        const std::string relative = path.lexically_relative(root).generic_string();
+        const bool cmake = path.filename() == "CMakeLists.txt";
+        if (!cmake && !isSourceFile(path)) continue;
+        bool ok = false;
+        const std::string text = readFile(path, ok);
+        if (!ok) {
+            report.errors.push_back(relative + ": cannot be read");
+            continue;
+        }
+        if (cmake) {
+            const std::string folder = path.parent_path().lexically_relative(root).generic_string() + "/";
+            for (Module& module : parseModules(text, folder)) {
+                folderOf[module.name] = module.folder;
+                modules.push_back(std::move(module));
+            }
+            continue;
+        }
+        for (Finding& finding : scanIncludes(text, relative, root)) report.findings.push_back(std::move(finding));
+    }
+    for (const Module& module : modules) {
+        const int from = layerOf(module.folder);
+        if (from < 0) continue;
+        for (const std::string& dep : module.deps) {
+            const auto found = folderOf.find(dep);
+            if (found == folderOf.end()) continue;
+            const int to = layerOf(found->second);
+            if (to > from) report.findings.push_back({"qel_" + module.name, 0, "qel_" + dep, from, to});
+        }
+    }
+    return report;
+}
+
+std::set<std::string> parseKnown(std::string_view text) {
+    std::set<std::string> known;
+    std::istringstream lines{std::string(text)};
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') continue;
+        std::istringstream words(line);
+        std::string from, to;
+        words >> from >> to;
+        known.insert(from + " " + to);
+    }
+    return known;
+}
+
+int run(const std::vector<std::string>& arguments, std::ostream& out) {
+    if (arguments.size() != 2) {
+        out << "usage: layer_check <source root> <known-list file>\n";
+        return 2;
+    }
+    bool ok = false;
+    const std::string knownText = readFile(arguments[1], ok);
+    if (!ok) {
+        out << arguments[1] << ": cannot be read\n";
+        return 2;
+    }
+    const std::set<std::string> known = parseKnown(knownText);
+    const Report report = checkTree(arguments[0]);
+    for (const std::string& error : report.errors) out << error << "\n";
+    if (!report.errors.empty()) return 2;
+    std::set<std::string> found;
+    int upward = 0;
+    for (const Finding& finding : report.findings) {
+        found.insert(finding.key());
+        if (known.contains(finding.key())) continue;
+        ++upward;
+        if (finding.line > 0) {
+            out << finding.from << ":" << finding.line << ": includes " << finding.to;
+        } else {
+            out << finding.from << ": links " << finding.to;
+        }
+        out << " (" << layerName(finding.fromLayer) << " below " << layerName(finding.toLayer) << ")\n";
+    }
+    int moved = 0;
+    for (const std::string& key : known) {
+        if (found.contains(key)) continue;
+        ++moved;
+        out << "no longer found, take it off the list: " << key << "\n";
+    }
+    out << found.size() << " upward includes and links, " << known.size() << " on the list\n";
+    return upward == 0 && moved == 0 ? 0 : 1;
+}
+
+}  // namespace layers
