@@ -25,7 +25,7 @@
 #include "engine/map/MapSearch.h"
 #include "engine/map/tests/MapTestScene.h"
 #include "game/entity/Entity.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 #include "game/world/World.h"
 
 namespace {

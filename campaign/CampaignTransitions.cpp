@@ -13,7 +13,7 @@
 #include "game/entity/Entity.h"
 #include "game/entity/SpawnPoint.h"
 #include "game/entity/actor/Actor.h"
-#include "game/gui/InGameWindow.h"
+#include "game/viewer/InGameWindow.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
 

@@ -3,7 +3,7 @@
 #include "campaign/Campaign.h"
 #include "engine/math/Saturate.h"
 #include "engine/report/ErrorReporter.h"
-#include "game/gui/InGameWindow.h"
+#include "game/viewer/InGameWindow.h"
 #include "game/world/World.h"
 
 bool CampaignWorldServices::isRunning() const { return theCampaign != nullptr && !theCampaign->isEmpty(); }

@@ -8,7 +8,7 @@
 #include "game/core/WeaponMode.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityStream.h"
-#include "game/gui/InGameWindow.h"
+#include "game/viewer/InGameWindow.h"
 #include "game/world/CampaignServices.h"
 #include "game/world/PlayerSelections.h"
 #include "game/world/World.h"

@@ -7,7 +7,7 @@
 #include "engine/report/ErrorReporter.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityStream.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 #include "game/world/PlayerSelections.h"
 #include "game/world/World.h"
 #include "script/ActionHelpers.h"

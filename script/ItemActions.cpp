@@ -7,7 +7,7 @@
 #include "engine/report/ErrorReporter.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityStream.h"
-#include "game/gui/InGameWindow.h"
+#include "game/viewer/InGameWindow.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
 #include "game/world/Zone.h"

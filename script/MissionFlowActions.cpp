@@ -6,7 +6,7 @@
 #include "common/MissionOutcome.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityStream.h"
-#include "game/gui/InGameWindow.h"
+#include "game/viewer/InGameWindow.h"
 #include "game/world/CampaignServices.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"

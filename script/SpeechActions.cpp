@@ -12,7 +12,7 @@
 #include "game/entity/Entity.h"
 #include "game/entity/EntitySoundKeys.h"
 #include "game/entity/EntityStream.h"
-#include "game/gui/InGameWindow.h"
+#include "game/viewer/InGameWindow.h"
 #include "game/world/World.h"
 #include "platform/sound/Sound.h"
 #include "script/ActionHelpers.h"

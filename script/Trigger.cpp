@@ -9,7 +9,7 @@
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
 #include "engine/stream/StreamLimits.h"
-#include "game/gui/InGameWindow.h"
+#include "game/viewer/InGameWindow.h"
 #include "game/world/World.h"
 #include "script/TriggerClock.h"
 #include "script/TriggerProperty.h"

@@ -13,7 +13,7 @@
 #include "engine/stream/StreamHeader.h"
 #include "engine/stream/StreamLimits.h"
 #include "game/entity/Entity.h"
-#include "game/gui/InGameWindow.h"
+#include "game/viewer/InGameWindow.h"
 #include "game/world/World.h"
 #include "script/DeathSequence.h"
 #include "script/TriggerProperty.h"

@@ -11,7 +11,7 @@
 #include "engine/render/SpriteDrawRecord.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 #include "game/world/World.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "engine/gui/WWindow.h"
 #include "engine/object/Ref.h"
 #include "engine/string/String.h"
-#include "game/gui/GameWindowRecord.h"
+#include "game/viewer/GameWindowRecord.h"
 
 class Client;
 class Image;

@@ -8,7 +8,7 @@
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
 #include "game/entity/combat/Reason.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 #include "game/world/World.h"
 #include "game/world/WorldEntityHooks.h"
 

@@ -9,7 +9,7 @@
 #include "engine/time/Clock.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 #include "game/world/MissionFile.h"
 #include "game/world/ScoreTable.h"
 #include "game/world/WorldEntityHooks.h"

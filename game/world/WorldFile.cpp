@@ -23,7 +23,7 @@
 #include "engine/stream/StreamHeader.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
-#include "game/gui/WKavdex.h"
+#include "game/viewer/WKavdex.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
 #include "game/world/WorldEntityHooks.h"

@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <deque>
 
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 #include "game/world/World.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/report/ErrorReporter.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 #include "game/world/CampaignServices.h"
 #include "game/world/MissionMusic.h"
 #include "game/world/World.h"

@@ -23,7 +23,7 @@
 #include "game/entity/EntityFiles.h"
 #include "game/entity/SpawnPoint.h"
 #include "game/entity/vehicle/Vehicle.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 #include "game/world/CampaignServices.h"
 #include "game/world/MissionFile.h"
 #include "game/world/SpawnInternal.h"

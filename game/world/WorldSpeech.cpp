@@ -14,7 +14,7 @@
 #include "engine/stream/StreamLimits.h"
 #include "game/entity/Entity.h"
 #include "game/entity/combat/CombatText.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 #include "game/world/World.h"
 #include "game/world/WorldEntityHooks.h"
 #include "game/world/WorldLog.h"

@@ -8,7 +8,7 @@
 #include "engine/image/Color.h"
 #include "engine/sound/SoundManager.h"
 #include "game/entity/Entity.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 #include "game/world/World.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "common/CommandLine.h"
 #include "common/Language.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 #include "game/world/AmbientSound.h"
 #include "game/world/ScoreTable.h"
 #include "game/world/World.h"

@@ -12,7 +12,7 @@
 #include "engine/object/Ref.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
-#include "game/gui/GameWindowRecord.h"
+#include "game/viewer/GameWindowRecord.h"
 #include "game/world/CampaignServices.h"
 #include "script/Conditions.h"
 #include "script/QuantityConditions.h"

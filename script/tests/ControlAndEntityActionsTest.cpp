@@ -16,7 +16,7 @@
 #include "game/core/GameData.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/ai/Controller.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 #include "game/world/Player.h"
 #include "game/world/tests/WorldFixture.h"
 #include "script/Conditions.h"

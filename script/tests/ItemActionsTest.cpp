@@ -13,7 +13,7 @@
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/tests/ActorItemsFixture.h"
 #include "game/entity/usable/Door.h"
-#include "game/gui/GameWindowRecord.h"
+#include "game/viewer/GameWindowRecord.h"
 #include "script/ItemActions.h"
 #include "script/tests/ActionFixture.h"
 

@@ -14,7 +14,7 @@
 #include "common/Language.h"
 #include "common/MissionOutcome.h"
 #include "common/TriggerActionState.h"
-#include "game/gui/GameWindowRecord.h"
+#include "game/viewer/GameWindowRecord.h"
 #include "game/world/tests/CampaignScope.h"
 #include "script/CampaignActions.h"
 #include "script/MissionFlowActions.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/string/String.h"
-#include "game/gui/InGameWindow.h"
+#include "game/viewer/InGameWindow.h"
 
 namespace actiontest {
 

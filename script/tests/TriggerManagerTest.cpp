@@ -15,7 +15,7 @@
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
 #include "game/entity/EntityStream.h"
-#include "game/gui/GameWindowRecord.h"
+#include "game/viewer/GameWindowRecord.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
 #include "script/DeathSequence.h"

@@ -9,7 +9,7 @@
 #include "engine/event/EventManager.h"
 #include "engine/image/Image.h"
 #include "engine/window/KeyEvent.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 #include "game/world/World.h"
 #include "platform/gfx/Gfx.h"
 #include "std_app/GameApplication.h"

@@ -20,7 +20,7 @@
 #include "game/entity/ai/BaseAI.h"
 #include "game/entity/ai/GameEvent.h"
 #include "game/entity/combat/Critical.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 #include "game/world/MissionTally.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"

@@ -14,7 +14,7 @@
 #include "game/entity/actor/Actor.h"
 #include "game/entity/combat/ChanceRoll.h"
 #include "game/entity/combat/Reason.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 #include "game/world/CampaignServices.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"

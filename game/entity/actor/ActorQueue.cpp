@@ -11,7 +11,7 @@
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorInternal.h"
 #include "game/entity/actor/ActorNames.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 #include "game/world/World.h"
 #include "game/world/WorldTriggerHooks.h"
 

@@ -9,7 +9,7 @@
 #include "game/entity/actor/Actor.h"
 #include "game/entity/ai/GameEvent.h"
 #include "game/entity/combat/Reason.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 #include "game/world/World.h"
 
 namespace {

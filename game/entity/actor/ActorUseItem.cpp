@@ -10,7 +10,7 @@
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorInternal.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
 

@@ -7,7 +7,7 @@
 #include "game/entity/ai/BrainSupport.h"
 #include "game/entity/ai/SentryAI.h"
 #include "game/entity/combat/Attack.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
 

@@ -12,8 +12,8 @@
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityStream.h"
-#include "game/gui/WKavdex.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WKavdex.h"
+#include "game/viewer/WorldHandler.h"
 #include "game/world/World.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "game/core/Tables.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityStream.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 #include "game/world/World.h"
 
 namespace {

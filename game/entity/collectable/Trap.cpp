@@ -13,7 +13,7 @@
 #include "game/entity/actor/Actor.h"
 #include "game/entity/collectable/CollectableInternal.h"
 #include "game/entity/combat/ChanceRoll.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 #include "game/world/MissionFile.h"
 #include "game/world/Player.h"
 #include "game/world/SpatialSearch.h"

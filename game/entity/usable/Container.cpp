@@ -12,7 +12,7 @@
 #include "game/entity/actor/ActorSounds.h"
 #include "game/entity/usable/Inventory.h"
 #include "game/entity/usable/UsableInternal.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 #include "game/world/World.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "engine/time/Clock.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
-#include "game/gui/InGameWindow.h"
+#include "game/viewer/InGameWindow.h"
 #include "game/world/World.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "common/Language.h"
 #include "engine/string/String.h"
-#include "game/gui/InGameWindow.h"
+#include "game/viewer/InGameWindow.h"
 #include "game/world/World.h"
 
 namespace optionspage {

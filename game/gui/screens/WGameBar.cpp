@@ -19,7 +19,6 @@
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/MapEntity.h"
-#include "game/gui/InGameWindow.h"
 #include "game/gui/screens/WAccuracy.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
@@ -28,6 +27,7 @@
 #include "game/gui/screens/WSquadMember.h"
 #include "game/net/Client.h"
 #include "game/net/NetCommand.h"
+#include "game/viewer/InGameWindow.h"
 #include "game/world/World.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "engine/dictionary/Dictionary.h"
 #include "engine/gui/WWindow.h"
 #include "engine/time/TimeManager.h"
-#include "game/gui/InGameWindow.h"
 #include "game/gui/screens/KeyBindings.h"
 #include "game/net/Client.h"
+#include "game/viewer/InGameWindow.h"
 #include "game/world/WorldPauseHolder.h"
 
 class ButtonPressEvent;

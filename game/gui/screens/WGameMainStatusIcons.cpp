@@ -9,11 +9,11 @@
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
-#include "game/gui/WKavdex.h"
 #include "game/gui/screens/WEffectButton.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
+#include "game/viewer/WKavdex.h"
 #include "game/world/World.h"
 
 namespace {

@@ -22,8 +22,8 @@
 #include "engine/image/ZarDrawState.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/style/Style.h"
-#include "game/gui/WKavdex.h"
 #include "game/gui/screens/WGameMain.h"
+#include "game/viewer/WKavdex.h"
 #include "game/world/World.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "common/WQELText.h"
 #include "engine/gui/ControlSupport.h"
 #include "engine/style/Style.h"
-#include "game/gui/InGameWindow.h"
+#include "game/viewer/InGameWindow.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "game/entity/ActionResult.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
-#include "game/gui/WorldHandler.h"
 #include "game/gui/screens/InGameSizes.h"
 #include "game/gui/screens/WBarter.h"
 #include "game/gui/screens/WEntityDisplay.h"
@@ -21,6 +20,7 @@
 #include "game/gui/screens/WSquadMember.h"
 #include "game/gui/screens/WSteal.h"
 #include "game/net/Client.h"
+#include "game/viewer/WorldHandler.h"
 #include "game/world/World.h"
 
 EntityHandle pendingBarterItem;

@@ -12,8 +12,8 @@
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
 #include "game/gui/HelpFormat.h"
-#include "game/gui/InGameWindow.h"
 #include "game/gui/screens/WGameWorld.h"
+#include "game/viewer/InGameWindow.h"
 
 namespace {
 

@@ -20,6 +20,7 @@ TEST(LayerCheckTest, placesEachFolderInItsLayerAndLeavesTestsOut) {
         {"game/world/World.h", "model"},
         {"game/entity/actor/Actor.h", "model"},
         {"game/net/Client.h", "model"},
+        {"game/viewer/WorldHandler.h", "model"},
         {"script/TriggerManager.h", "triggers"},
         {"script/editor/WTriggerEditor.h", "editors"},
         {"campaign/Campaign.h", "campaign"},

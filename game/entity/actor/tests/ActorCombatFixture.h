@@ -10,7 +10,7 @@
 #include "game/entity/actor/Actor.h"
 #include "game/entity/ai/Controller.h"
 #include "game/entity/tests/PersistFixture.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 #include "game/world/World.h"
 #include "tests/support/WarningCapture.h"
 
@@ -137,8 +137,12 @@ protected:
         actor->createChildren();
         // Actions are played only when the sprite has their sequence.
         giveSprite(*actor, "sprites/fighter.spr",
-                   {{"StandWalk", {0, 1}}, {"StandAttack", {0, 1}}, {"StandRecoil", {0, 1}},
-                    {"StandFallforward", {0, 1}}, {"StandFallback", {0, 1}}, {"Death", {0, 1}}});
+                   {{"StandWalk", {0, 1}},
+                    {"StandAttack", {0, 1}},
+                    {"StandRecoil", {0, 1}},
+                    {"StandFallforward", {0, 1}},
+                    {"StandFallback", {0, 1}},
+                    {"Death", {0, 1}}});
         actor->playerIndex = player;
         actor->sheet.current.derived[Derived::MaxHitPoints] = 70;
         actor->status.hitPoints = hitPoints;

@@ -14,7 +14,7 @@
 #include "game/entity/actor/ActorNames.h"
 #include "game/entity/actor/tests/ActorItemsFixture.h"
 #include "game/entity/usable/Inventory.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 
 namespace {
 

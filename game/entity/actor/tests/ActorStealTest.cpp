@@ -8,7 +8,7 @@
 #include "game/core/GameData.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/entity/actor/tests/ActorItemsFixture.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "game/entity/ai/tests/StreamBytes.h"
 #include "game/entity/tests/PersistFixture.h"
 #include "game/entity/vehicle/Vehicle.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 #include "game/world/MissionFile.h"
 
 namespace {

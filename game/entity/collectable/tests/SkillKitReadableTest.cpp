@@ -8,8 +8,8 @@
 #include "game/entity/collectable/ReadableItem.h"
 #include "game/entity/collectable/SkillKit.h"
 #include "game/entity/collectable/tests/ItemFixture.h"
-#include "game/gui/WKavdex.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WKavdex.h"
+#include "game/viewer/WorldHandler.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "game/entity/collectable/Consumable.h"
 #include "game/entity/collectable/ReadableItem.h"
 #include "game/entity/collectable/tests/ItemFixture.h"
-#include "game/gui/GameWindowRecord.h"
-#include "game/gui/WKavdex.h"
+#include "game/viewer/GameWindowRecord.h"
+#include "game/viewer/WKavdex.h"
 
 namespace {
 

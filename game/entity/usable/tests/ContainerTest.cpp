@@ -20,8 +20,8 @@
 #include "game/entity/usable/Container.h"
 #include "game/entity/usable/Inventory.h"
 #include "game/entity/usable/tests/UsingCharacter.h"
-#include "game/gui/WorldHandler.h"
 #include "game/net/NetCommand.h"
+#include "game/viewer/WorldHandler.h"
 #include "game/world/MissionFile.h"
 #include "game/world/tests/UnitFixture.h"
 

@@ -4,8 +4,8 @@
 
 #include "common/GameCursors.h"
 #include "engine/window/MouseEvent.h"
-#include "game/gui/GameWindowRecord.h"
 #include "game/gui/map/tests/MapViewFixture.h"
+#include "game/viewer/GameWindowRecord.h"
 
 namespace {
 

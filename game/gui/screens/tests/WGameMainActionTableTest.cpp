@@ -12,12 +12,12 @@
 #include "engine/gui/ControlSupport.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WText.h"
-#include "game/gui/WKavdex.h"
 #include "game/gui/saveload/WSaveLoad.h"
 #include "game/gui/screens/KeyBindings.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WTutor.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
+#include "game/viewer/WKavdex.h"
 
 namespace {
 

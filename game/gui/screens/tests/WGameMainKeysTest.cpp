@@ -14,11 +14,11 @@
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WText.h"
 #include "engine/window/KeyState.h"
-#include "game/gui/WKavdex.h"
 #include "game/gui/screens/KeyBindings.h"
 #include "game/gui/screens/WActorProfile.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
+#include "game/viewer/WKavdex.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "engine/event/EventManager.h"
 #include "game/core/ActorStatus.h"
 #include "game/core/attribs/Attributes.h"
-#include "game/gui/WKavdex.h"
 #include "game/gui/screens/WEffectButton.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
+#include "game/viewer/WKavdex.h"
 
 namespace {
 

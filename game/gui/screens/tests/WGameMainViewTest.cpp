@@ -7,10 +7,10 @@
 #include "engine/window/KeyEvent.h"
 #include "engine/window/KeyState.h"
 #include "game/entity/EntityLookup.h"
-#include "game/gui/WKavdex.h"
 #include "game/gui/map/WEntityList.h"
 #include "game/gui/screens/WMessageDisplay.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
+#include "game/viewer/WKavdex.h"
 #include "script/WLiveTriggerMenu.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "engine/image/Color.h"
 #include "engine/math/Integer3.h"
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 
 class InGameWindow : public WorldHandler {
 public:

@@ -1,4 +1,4 @@
-#include "game/gui/GameWindowRecord.h"
+#include "game/viewer/GameWindowRecord.h"
 
 #include "common/TriggerActionState.h"
 #include "engine/file/LogStream.h"

@@ -13,7 +13,7 @@
 
 #include "engine/string/String.h"
 #include "engine/time/TimeManager.h"
-#include "game/gui/InGameWindow.h"
+#include "game/viewer/InGameWindow.h"
 
 /// The world view as the record reaches it. The view owns the object and the
 /// record holds it weakly, so a closed view is simply gone.

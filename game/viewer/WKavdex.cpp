@@ -1,4 +1,4 @@
-#include "game/gui/WKavdex.h"
+#include "game/viewer/WKavdex.h"
 
 WKavdex::Memory& WKavdex::remembered() {
     static Memory memory;

@@ -1,4 +1,4 @@
-#include "game/gui/WorldHandler.h"
+#include "game/viewer/WorldHandler.h"
 
 void WorldHandler::centreViewOn(Player*, const Vector3&) {}
 void WorldHandler::focusEntity(Player*, EntityHandle) {}

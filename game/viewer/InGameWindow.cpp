@@ -1,4 +1,4 @@
-#include "game/gui/InGameWindow.h"
+#include "game/viewer/InGameWindow.h"
 
 #include "common/TriggerActionState.h"
 
