@@ -16,7 +16,7 @@
 #include "campaign/Campaign.h"
 #include "engine/file/File.h"
 #include "engine/filemanager/FileManager.h"
-#include "main_menu/save_header/SaveHeader.h"
+#include "game/save_header/SaveHeader.h"
 #include "platform/fs/Fs.h"
 
 namespace {

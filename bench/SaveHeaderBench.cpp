@@ -18,8 +18,8 @@
 #include "engine/render/tests/RenderTestFiles.h"
 #include "engine/style/Style.h"
 #include "game/gui/map/WMapWindow.h"
+#include "game/save_header/SaveHeader.h"
 #include "game/world/World.h"
-#include "main_menu/save_header/SaveHeader.h"
 #include "platform/gfx/Gfx.h"
 #include "tests/support/TempDir.h"
 

@@ -14,9 +14,9 @@
 #include "game/core/colours/ColourTables.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityStream.h"
+#include "game/save_header/SaveHeader.h"
 #include "game/world/MPlayerHeader.h"
 #include "game/world/World.h"
-#include "main_menu/save_header/SaveHeader.h"
 
 Campaign* theCampaign = nullptr;
 String campaignFilePath;

@@ -15,9 +15,9 @@
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
+#include "game/save_header/SaveHeader.h"
 #include "game/viewer/InGameWindow.h"
 #include "game/world/World.h"
-#include "main_menu/save_header/SaveHeader.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "engine/object/Ref.h"
 #include "engine/stream/BOStream.h"
 #include "fuzz/FuzzInput.h"
-#include "main_menu/save_header/SaveHeader.h"
+#include "game/save_header/SaveHeader.h"
 #include "platform/fs/Fs.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "fuzz/FuzzInput.h"
-#include "main_menu/save_header/SaveHeader.h"
+#include "game/save_header/SaveHeader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 0x7FFFFFFF) return 0;

@@ -8,7 +8,7 @@
 #include "engine/object/Ref.h"
 #include "engine/stream/BOStream.h"
 #include "fuzz/SeedWriter.h"
-#include "main_menu/save_header/SaveHeader.h"
+#include "game/save_header/SaveHeader.h"
 
 namespace {
 

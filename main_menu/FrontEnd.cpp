@@ -19,6 +19,7 @@
 #include "game/gui/setup/WGameSetup.h"
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
+#include "game/save_header/SaveHeader.h"
 #include "main_menu/HeadlessMission.h"
 #include "main_menu/NetworkGame.h"
 #include "main_menu/WEndScreen.h"
@@ -28,7 +29,6 @@
 #include "main_menu/multi/WMultiSetup.h"
 #include "main_menu/recruit/WMultiRecruit.h"
 #include "main_menu/recruit/WSingleRecruit.h"
-#include "main_menu/save_header/SaveHeader.h"
 
 namespace {
 

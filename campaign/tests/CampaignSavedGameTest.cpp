@@ -17,7 +17,7 @@
 #include "engine/format/ImageFormatManager.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
-#include "main_menu/save_header/SaveHeader.h"
+#include "game/save_header/SaveHeader.h"
 #include "tests/support/TempDrive.h"
 #include "tests/support/WarningCapture.h"
 

@@ -10,7 +10,7 @@
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "game/entity/EntityStream.h"
-#include "main_menu/save_header/SaveHeader.h"
+#include "game/save_header/SaveHeader.h"
 #include "tests/support/TempDrive.h"
 #include "tests/support/WarningCapture.h"
 

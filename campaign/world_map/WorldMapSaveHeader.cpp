@@ -6,7 +6,7 @@
 #include "campaign/world_map/WWorldWindow.h"
 #include "common/Language.h"
 #include "engine/image/Image32.h"
-#include "main_menu/save_header/SaveHeader.h"
+#include "game/save_header/SaveHeader.h"
 
 void SaveHeader::buildFromCampaign(WWorldWindow& view) {
     if (const Ref<Image32> picture = renderWorldMapThumbnail(view)) setThumbnails(*picture);

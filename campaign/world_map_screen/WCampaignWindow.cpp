@@ -29,7 +29,7 @@
 #include "engine/status/Status.h"
 #include "engine/style/Style.h"
 #include "game/gui/saveload/WSaveLoad.h"
-#include "main_menu/save_header/SaveHeader.h"
+#include "game/save_header/SaveHeader.h"
 
 namespace {
 

@@ -23,11 +23,11 @@
 #include "engine/stream/StreamHeader.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
+#include "game/save_header/SaveHeader.h"
 #include "game/viewer/WKavdex.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
 #include "game/world/WorldEntityHooks.h"
-#include "main_menu/save_header/SaveHeader.h"
 
 String currentMissionPath;
 bool saveGameMode = false;

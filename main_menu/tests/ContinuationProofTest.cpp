@@ -25,12 +25,12 @@
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/EntityStream.h"
 #include "game/net/Client.h"
+#include "game/save_header/SaveHeader.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/MissionFile.h"
 #include "game/world/MissionGenerator.h"
 #include "game/world/World.h"
 #include "main_menu/HeadlessMission.h"
-#include "main_menu/save_header/SaveHeader.h"
 #include "main_menu/tests/RunWorld.h"
 #include "tests/support/TempDir.h"
 

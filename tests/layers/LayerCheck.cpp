@@ -17,11 +17,27 @@ struct Place {
 // The longest matching prefix decides: an editor or a screen inside a
 // lower layer's folder belongs to its own layer.
 const Place kPlaces[] = {
-    {"platform/", 0},        {"engine/", 1},      {"common/", 2},   {"game/core/", 3},
-    {"game/world/", 3},      {"game/entity/", 3}, {"game/net/", 3}, {"game/viewer/", 3},
-    {"script/", 4},          {"campaign/", 5},    {"game/gui/", 6}, {"campaign/world_map_screen/", 6},
-    {"editor/", 7},          {"sprite/", 7},      {"tile/", 7},     {"script/editor/", 7},
-    {"campaign/editor/", 7}, {"main_menu/", 8},   {"std_app/", 9},  {"main/", 9},
+    {"platform/", 0},
+    {"engine/", 1},
+    {"common/", 2},
+    {"game/core/", 3},
+    {"game/world/", 3},
+    {"game/entity/", 3},
+    {"game/net/", 3},
+    {"game/viewer/", 3},
+    {"game/save_header/", 3},
+    {"script/", 4},
+    {"campaign/", 5},
+    {"game/gui/", 6},
+    {"campaign/world_map_screen/", 6},
+    {"editor/", 7},
+    {"sprite/", 7},
+    {"tile/", 7},
+    {"script/editor/", 7},
+    {"campaign/editor/", 7},
+    {"main_menu/", 8},
+    {"std_app/", 9},
+    {"main/", 9},
 };
 
 const char* const kLayerNames[] = {"platform", "engine",  "common",  "model",     "triggers",

@@ -8,7 +8,7 @@
 #include "campaign/world_map/tests/WorldMapFixture.h"
 #include "common/Language.h"
 #include "engine/image/FilterManager.h"
-#include "main_menu/save_header/SaveHeader.h"
+#include "game/save_header/SaveHeader.h"
 
 namespace {
 

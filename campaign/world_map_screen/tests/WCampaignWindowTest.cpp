@@ -17,7 +17,7 @@
 #include "engine/filemanager/FileManager.h"
 #include "engine/window/KeyEvent.h"
 #include "game/gui/saveload/WSaveLoad.h"
-#include "main_menu/save_header/SaveHeader.h"
+#include "game/save_header/SaveHeader.h"
 #include "tests/support/WarningCapture.h"
 
 namespace {

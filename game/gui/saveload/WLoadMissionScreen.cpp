@@ -17,9 +17,9 @@
 #include "engine/image/ZarDrawState.h"
 #include "engine/style/Style.h"
 #include "game/gui/saveload/SaveScreenDialogs.h"
+#include "game/save_header/SaveHeader.h"
 #include "game/world/MPlayerHeader.h"
 #include "game/world/World.h"
-#include "main_menu/save_header/SaveHeader.h"
 
 namespace {
 

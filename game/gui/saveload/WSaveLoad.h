@@ -11,8 +11,8 @@
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WPicture.h"
 #include "game/gui/saveload/WSaveScreen.h"
+#include "game/save_header/SaveHeader.h"
 #include "game/world/WorldPauseHolder.h"
-#include "main_menu/save_header/SaveHeader.h"
 
 class Client;
 class WMapWindow;

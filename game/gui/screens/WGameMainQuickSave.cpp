@@ -12,9 +12,9 @@
 #include "game/entity/EntityLookup.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
+#include "game/save_header/SaveHeader.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
-#include "main_menu/save_header/SaveHeader.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "game/entity/EntityStream.h"
 #include "game/entity/unusable/Light.h"
 #include "game/net/LocalServer.h"
+#include "game/save_header/SaveHeader.h"
 #include "game/world/tests/MissionFixture.h"
 #include "game/world/tests/SlotPositions.h"
-#include "main_menu/save_header/SaveHeader.h"
 #include "script/VariableActions.h"
 #include "tests/support/ByteBuilder.h"
 

@@ -7,8 +7,8 @@
 #include "game/entity/EntityLookup.h"
 #include "game/entity/vehicle/Vehicle.h"
 #include "game/net/LocalServer.h"
+#include "game/save_header/SaveHeader.h"
 #include "game/world/tests/MissionFixture.h"
-#include "main_menu/save_header/SaveHeader.h"
 
 using missiontest::MissionFileTest;
 

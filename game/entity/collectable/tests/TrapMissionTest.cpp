@@ -7,9 +7,9 @@
 #include "game/entity/collectable/Trap.h"
 #include "game/entity/collectable/tests/ItemFixture.h"
 #include "game/net/LocalServer.h"
+#include "game/save_header/SaveHeader.h"
 #include "game/world/World.h"
 #include "game/world/tests/MissionFixture.h"
-#include "main_menu/save_header/SaveHeader.h"
 
 namespace {
 

@@ -26,11 +26,11 @@
 #include "game/gui/screens/WTutor.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 #include "game/net/GameMessages.h"
+#include "game/save_header/SaveHeader.h"
 #include "game/viewer/WKavdex.h"
 #include "game/world/AmbientSound.h"
 #include "game/world/MissionFile.h"
 #include "game/world/MissionMusic.h"
-#include "main_menu/save_header/SaveHeader.h"
 #include "platform/sound/Sound.h"
 #include "tests/support/TempDrive.h"
 

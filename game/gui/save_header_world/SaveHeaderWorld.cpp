@@ -10,9 +10,9 @@
 #include "engine/image/Image32.h"
 #include "game/entity/Entity.h"
 #include "game/gui/map/WMapWindow.h"
+#include "game/save_header/SaveHeader.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
-#include "main_menu/save_header/SaveHeader.h"
 
 namespace {
 

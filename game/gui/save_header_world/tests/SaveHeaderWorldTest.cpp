@@ -11,7 +11,7 @@
 #include "engine/filemanager/FileManager.h"
 #include "engine/image/FilterManager.h"
 #include "game/gui/map/tests/MapViewFixture.h"
-#include "main_menu/save_header/SaveHeader.h"
+#include "game/save_header/SaveHeader.h"
 #include "tests/support/TempDrive.h"
 
 namespace {

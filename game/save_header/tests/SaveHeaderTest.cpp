@@ -13,7 +13,7 @@
 #include "engine/image/Image32.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
-#include "main_menu/save_header/SaveHeader.h"
+#include "game/save_header/SaveHeader.h"
 #include "tests/support/ByteBuilder.h"
 #include "tests/support/TempDrive.h"
 #include "tests/support/WarningCapture.h"

@@ -1,4 +1,4 @@
-#include "main_menu/save_header/SaveHeader.h"
+#include "game/save_header/SaveHeader.h"
 
 #include "engine/file/File.h"
 #include "engine/filemanager/FileManager.h"
