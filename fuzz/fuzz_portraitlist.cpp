@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "main_menu/character/PortraitList.h"
+#include "game/gui/character/PortraitList.h"
 
 namespace {
 

@@ -20,13 +20,13 @@
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
+#include "game/gui/character/WCharacter.h"
 #include "game/net/Client.h"
 #include "game/world/World.h"
 #include "main_menu/StartingKit.h"
 #include "main_menu/WEndScreen.h"
 #include "main_menu/WMainMenu.h"
 #include "main_menu/WSingleMain.h"
-#include "main_menu/character/WCharacter.h"
 
 namespace {
 

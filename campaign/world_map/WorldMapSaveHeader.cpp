@@ -2,10 +2,10 @@
 // portraits and leader, and its clock.
 
 #include "campaign/Campaign.h"
-#include "campaign/GameTime.h"
 #include "campaign/world_map/WWorldWindow.h"
 #include "common/Language.h"
 #include "engine/image/Image32.h"
+#include "game/core/GameTime.h"
 #include "game/save_header/SaveHeader.h"
 
 void SaveHeader::buildFromCampaign(WWorldWindow& view) {

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "campaign/Campaign.h"
-#include "campaign/GameTime.h"
 #include "campaign/world_map/WWorldWindow.h"
 #include "campaign/world_map_screen/WWorldMenu.h"
 #include "common/CommandLine.h"
@@ -28,6 +27,7 @@
 #include "engine/report/ErrorReporter.h"
 #include "engine/status/Status.h"
 #include "engine/style/Style.h"
+#include "game/core/GameTime.h"
 #include "game/gui/saveload/WSaveLoad.h"
 #include "game/save_header/SaveHeader.h"
 

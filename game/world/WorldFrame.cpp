@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "campaign/GameTime.h"
 #include "engine/math/Matrix3.h"
 #include "engine/profile/Profile.h"
+#include "game/core/GameTime.h"
 #include "game/entity/Entity.h"
 #include "game/net/Client.h"
 #include "game/viewer/InGameWindow.h"

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "campaign/GameTime.h"
 #include "engine/map/MapSearch.h"
 #include "engine/profile/Profile.h"
 #include "engine/render/Render.h"
+#include "game/core/GameTime.h"
 #include "game/entity/unusable/Light.h"
 #include "game/world/CampaignServices.h"
 #include "game/world/MissionFile.h"

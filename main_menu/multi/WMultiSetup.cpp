@@ -21,14 +21,14 @@
 #include "game/entity/CharacterFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
+#include "game/gui/character/WCharacter.h"
 #include "game/gui/saveload/WSaveCharScreen.h"
 #include "game/gui/screens/WQMScreen.h"
+#include "game/gui/setup/WHostBoxes.h"
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
 #include "game/world/MPlayerHeader.h"
 #include "game/world/World.h"
-#include "main_menu/character/WCharacter.h"
-#include "game/gui/setup/WHostBoxes.h"
 
 namespace {
 

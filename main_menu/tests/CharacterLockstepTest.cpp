@@ -20,10 +20,10 @@
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/actor/Actor.h"
+#include "game/gui/character/WCharacter.h"
 #include "game/net/Client.h"
 #include "game/world/World.h"
 #include "main_menu/HeadlessMission.h"
-#include "main_menu/character/WCharacter.h"
 #include "main_menu/tests/RunWorld.h"
 #include "tests/support/WarningCapture.h"
 

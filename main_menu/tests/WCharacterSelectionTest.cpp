@@ -43,6 +43,7 @@
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/actor/Actor.h"
+#include "game/gui/character/WCharacter.h"
 #include "game/net/SessionScreens.h"
 #include "game/world/World.h"
 #include "game/world/tests/WorldFixture.h"
@@ -51,7 +52,6 @@
 #include "main_menu/WMainMenu.h"
 #include "main_menu/WMenuManager.h"
 #include "main_menu/WSingleMain.h"
-#include "main_menu/character/WCharacter.h"
 #include "tests/support/TempDrive.h"
 #include "tests/support/WarningCapture.h"
 

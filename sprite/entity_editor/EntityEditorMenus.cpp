@@ -3,7 +3,7 @@
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WPullDown.h"
 #include "game/entity/Entity.h"
-#include "main_menu/character/WCharacter.h"
+#include "game/gui/character/WCharacter.h"
 #include "sprite/entity_editor/WEntityEditor.h"
 
 namespace {

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 
-#include "campaign/GameTime.h"
 #include "campaign/world_map/WWorldWindow.h"
 #include "campaign/world_map_screen/tests/CampaignScreenFixture.h"
 #include "common/CommandLine.h"
@@ -16,6 +15,7 @@
 #include "engine/event/EventManager.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/window/KeyEvent.h"
+#include "game/core/GameTime.h"
 #include "game/gui/saveload/WSaveLoad.h"
 #include "game/save_header/SaveHeader.h"
 #include "tests/support/WarningCapture.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ToolBarParam.h"
 #include "game/core/WeaponMode.h"
 #include "game/core/tests/RulesFixture.h"
 

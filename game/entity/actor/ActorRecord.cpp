@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "campaign/GameTime.h"
 #include "common/CommandLine.h"
 #include "engine/map/MapSearch.h"
 #include "engine/math/Saturate.h"
 #include "game/core/Appearance.h"
+#include "game/core/GameTime.h"
 #include "game/core/Tables.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"

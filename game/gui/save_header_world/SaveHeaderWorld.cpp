@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "campaign/Campaign.h"
-#include "campaign/GameTime.h"
 #include "common/Language.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/image/Image32.h"
+#include "game/core/GameTime.h"
 #include "game/entity/Entity.h"
 #include "game/gui/map/WMapWindow.h"
 #include "game/save_header/SaveHeader.h"

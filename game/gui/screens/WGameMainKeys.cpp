@@ -2,13 +2,13 @@
 // queued command, so a replay and every peer see the same game.
 #include <string>
 
-#include "campaign/GameTime.h"
 #include "common/CommandLine.h"
 #include "engine/file/File.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/object/Ref.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/window/KeyState.h"
+#include "game/core/GameTime.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"

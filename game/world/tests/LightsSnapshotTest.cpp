@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "campaign/GameTime.h"
 #include "engine/render/Render.h"
+#include "game/core/GameTime.h"
 #include "game/entity/unusable/Light.h"
 #include "game/world/MissionFile.h"
 #include "game/world/MissionGenerator.h"

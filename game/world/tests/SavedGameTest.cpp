@@ -2,9 +2,9 @@
 // straight through equals a run saved part way, reloaded and run on; the
 // state chunk with and without a hosted server.
 
-#include "campaign/GameTime.h"
 #include "engine/file/RamFile.h"
 #include "engine/stream/BIStream.h"
+#include "game/core/GameTime.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/unusable/Light.h"
 #include "game/net/LocalServer.h"

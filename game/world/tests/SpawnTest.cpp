@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "campaign/Campaign.h"
-#include "campaign/GameTime.h"
 #include "engine/exception/Exception.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/object/Ref.h"
 #include "engine/stream/BOStream.h"
+#include "game/core/GameTime.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/EntityStream.h"

@@ -10,8 +10,8 @@
 #include "game/core/tests/RulesFixture.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityRegistry.h"
+#include "game/gui/character/WCharacter.h"
 #include "game/gui/saveload/WSaveCharScreen.h"
-#include "main_menu/character/WCharacter.h"
 #include "main_menu/multi/tests/MultiSetupFixture.h"
 
 namespace multisetuptest {

@@ -6,7 +6,7 @@
 #include "engine/gui/WListBox.h"
 #include "game/entity/CharacterFiles.h"
 #include "game/entity/EntityFiles.h"
-#include "main_menu/character/WCharacter.h"
+#include "game/gui/character/WCharacter.h"
 #include "sprite/WSpriteBox.h"
 #include "sprite/entity_editor/tests/EntityEditorFixture.h"
 

@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "campaign/GameTime.h"
 #include "common/CommandLine.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/map/tests/MapTestScene.h"
 #include "game/core/GameData.h"
+#include "game/core/GameTime.h"
 #include "game/core/Tables.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/filemanager/FileManager.h"
-#include "main_menu/character/PortraitList.h"
+#include "game/gui/character/PortraitList.h"
 #include "tests/support/TempDrive.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include "game/core/Tables.h"
 #include "game/core/colours/ColourTables.h"
 #include "game/entity/EntityLookup.h"
+#include "game/gui/character/CharacterIdentityPanel.h"
+#include "game/gui/character/tests/CharacterWindowFixture.h"
 #include "game/gui/screens/WEntityDisplay.h"
 #include "game/gui/screens/WPortrait.h"
-#include "main_menu/character/CharacterIdentityPanel.h"
-#include "main_menu/character/tests/CharacterWindowFixture.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/WQELButton.h"
-#include "main_menu/character/CharacterPickLists.h"
-#include "main_menu/character/tests/CharacterWindowFixture.h"
+#include "game/gui/character/CharacterPickLists.h"
+#include "game/gui/character/tests/CharacterWindowFixture.h"
 
 namespace {
 

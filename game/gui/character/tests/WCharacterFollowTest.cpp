@@ -4,8 +4,8 @@
 // done and cancel.
 #include <gtest/gtest.h>
 
+#include "game/gui/character/WCharacter.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
-#include "main_menu/character/WCharacter.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "common/WQELText.h"
 #include "engine/event/EventManager.h"
 #include "engine/gui/WButton.h"
+#include "game/gui/character/tests/CharacterWindowFixture.h"
 #include "game/gui/pick/WKavDesc.h"
-#include "main_menu/character/tests/CharacterWindowFixture.h"
 
 namespace {
 

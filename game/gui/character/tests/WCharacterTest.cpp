@@ -13,12 +13,12 @@
 #include "engine/gui/WPicture.h"
 #include "engine/image/Image.h"
 #include "game/entity/EntityLookup.h"
+#include "game/gui/character/tests/CharacterWindowFixture.h"
 #include "game/gui/saveload/WSaveCharScreen.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WPortraitWindow.h"
 #include "game/net/Client.h"
 #include "game/world/World.h"
-#include "main_menu/character/tests/CharacterWindowFixture.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "game/core/GameData.h"
 #include "game/core/tests/RulesFixture.h"
 #include "game/entity/actor/Actor.h"
+#include "game/gui/character/WCharacter.h"
 #include "game/gui/pick/WPickList.h"
-#include "main_menu/character/WCharacter.h"
 #include "tests/support/MemoryFiles.h"
 
 namespace charactertest {

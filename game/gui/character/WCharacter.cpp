@@ -1,4 +1,4 @@
-#include "main_menu/character/WCharacter.h"
+#include "game/gui/character/WCharacter.h"
 
 #include <algorithm>
 #include <limits>
@@ -18,6 +18,10 @@
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
+#include "game/gui/character/CharacterColours.h"
+#include "game/gui/character/CharacterIdentityPanel.h"
+#include "game/gui/character/CharacterPickLists.h"
+#include "game/gui/character/WStatusItem.h"
 #include "game/gui/pick/WKavDesc.h"
 #include "game/gui/pick/WPickList.h"
 #include "game/gui/saveload/WSaveCharScreen.h"
@@ -27,10 +31,6 @@
 #include "game/net/Client.h"
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
-#include "main_menu/character/CharacterColours.h"
-#include "main_menu/character/CharacterIdentityPanel.h"
-#include "main_menu/character/CharacterPickLists.h"
-#include "main_menu/character/WStatusItem.h"
 
 namespace {
 

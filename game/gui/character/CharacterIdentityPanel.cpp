@@ -1,4 +1,4 @@
-#include "main_menu/character/CharacterIdentityPanel.h"
+#include "game/gui/character/CharacterIdentityPanel.h"
 
 #include <algorithm>
 
@@ -14,12 +14,12 @@
 #include "game/core/Tables.h"
 #include "game/core/colours/ColourTables.h"
 #include "game/entity/Entity.h"
+#include "game/gui/character/CharacterPickLists.h"
+#include "game/gui/character/PortraitList.h"
+#include "game/gui/character/WCharacter.h"
 #include "game/gui/pick/WKavDesc.h"
 #include "game/gui/screens/WEntityDisplay.h"
 #include "game/gui/screens/WPortrait.h"
-#include "main_menu/character/CharacterPickLists.h"
-#include "main_menu/character/PortraitList.h"
-#include "main_menu/character/WCharacter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "main_menu/character/CharacterPickLists.h"
+#include "game/gui/character/CharacterPickLists.h"
 
 #include <algorithm>
 

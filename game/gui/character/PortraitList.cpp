@@ -1,4 +1,4 @@
-#include "main_menu/character/PortraitList.h"
+#include "game/gui/character/PortraitList.h"
 
 #include <algorithm>
 #include <array>

@@ -7,9 +7,9 @@
 
 #include "common/WTabGroup.h"
 #include "engine/event/EventManager.h"
+#include "game/gui/character/WStatusItem.h"
+#include "game/gui/character/tests/CharacterWindowFixture.h"
 #include "game/gui/pick/WKavDesc.h"
-#include "main_menu/character/WStatusItem.h"
-#include "main_menu/character/tests/CharacterWindowFixture.h"
 
 namespace {
 

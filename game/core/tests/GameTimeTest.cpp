@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "campaign/GameTime.h"
 #include "common/Language.h"
+#include "game/core/GameTime.h"
 
 namespace {
 

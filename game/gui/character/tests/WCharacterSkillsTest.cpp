@@ -14,8 +14,8 @@
 #include "engine/gui/WButton.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/window/KeyState.h"
+#include "game/gui/character/tests/CharacterWindowFixture.h"
 #include "game/gui/pick/WKavDesc.h"
-#include "main_menu/character/tests/CharacterWindowFixture.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WindowEvent.h"
 #include "engine/window/KeyState.h"
+#include "game/gui/character/CharacterColours.h"
+#include "game/gui/character/WCharacter.h"
 #include "game/gui/pick/WKavDesc.h"
-#include "main_menu/character/CharacterColours.h"
-#include "main_menu/character/WCharacter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "campaign/GameTime.h"
+#include "game/core/GameTime.h"
 
 #include <cstdio>
 #include <cstdlib>
