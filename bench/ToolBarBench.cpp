@@ -9,8 +9,8 @@
 
 #include "bench/BenchRatio.h"
 #include "common/ToolBarParam.h"
-#include "common/wtoolbar/WToolBar.h"
-#include "common/wtoolbar/WToolScroll.h"
+#include "game/gui/widgets/WToolBar.h"
+#include "game/gui/widgets/WToolScroll.h"
 
 namespace {
 

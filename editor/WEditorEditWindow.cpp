@@ -3,7 +3,6 @@
 #include <memory>
 #include <vector>
 
-#include "common/wtoolbar/WToolBar.h"
 #include "editor/EditorState.h"
 #include "editor/WEditorEntityWindow.h"
 #include "editor/WEditorMain.h"
@@ -12,6 +11,7 @@
 #include "engine/style/Style.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
+#include "game/gui/widgets/WToolBar.h"
 #include "game/world/World.h"
 
 namespace {

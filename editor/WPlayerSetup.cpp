@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "common/ToolBarParam.h"
-#include "common/wtoolbar/WToolBar.h"
 #include "editor/MissionTextKeys.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
@@ -12,6 +11,7 @@
 #include "engine/gui/WPullDown.h"
 #include "engine/gui/WText.h"
 #include "game/entity/Entity.h"
+#include "game/gui/widgets/WToolBar.h"
 #include "game/world/World.h"
 
 namespace {

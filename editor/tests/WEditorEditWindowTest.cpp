@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "common/wtoolbar/WToolBar.h"
 #include "editor/EditorState.h"
 #include "editor/EntityOperations.h"
 #include "editor/WEditorEditWindow.h"
@@ -13,6 +12,7 @@
 #include "engine/gui/WText.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
+#include "game/gui/widgets/WToolBar.h"
 #include "game/world/World.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "common/ToolBarParam.h"
-#include "common/wtoolbar/WToolBar.h"
 #include "editor/WPlayerSetup.h"
 #include "editor/WTeamSetup.h"
 #include "editor/tests/MissionDialogFixture.h"
@@ -17,6 +16,7 @@
 #include "engine/gui/WText.h"
 #include "engine/gui/WWindowManager.h"
 #include "game/entity/Entity.h"
+#include "game/gui/widgets/WToolBar.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <functional>
 #include <vector>
 
-#include "common/wtoolbar/WToolBar.h"
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/style/Style.h"
+#include "game/gui/widgets/WToolBar.h"
 #include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
 #include "main_menu/FrontEnd.h"

@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "common/wtoolbar/WToolBar.h"
 #include "editor/EditorState.h"
 #include "editor/EntityOperations.h"
 #include "editor/LevelEditor.h"
@@ -28,6 +27,7 @@
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
+#include "game/gui/widgets/WToolBar.h"
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
 #include "game/world/World.h"

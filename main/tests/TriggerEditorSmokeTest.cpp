@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "common/CommandLine.h"
-#include "common/wtoolbar/WToolBar.h"
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/style/Style.h"
+#include "game/gui/widgets/WToolBar.h"
 #include "game/world/World.h"
 #include "platform/os/Os.h"
 #include "platform/window/XTestInput.h"

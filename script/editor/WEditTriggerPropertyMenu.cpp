@@ -1,9 +1,9 @@
 #include <vector>
 
 #include "common/ToolBarParam.h"
-#include "common/wtoolbar/WToolBar.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WPullDown.h"
+#include "game/gui/widgets/WToolBar.h"
 #include "script/TriggerProperty.h"
 #include "script/editor/TriggerMenuParts.h"
 #include "script/editor/WTriggerMenu.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "common/wtoolbar/tests/ToolbarFixture.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WListBox.h"
 #include "engine/log/MessageLog.h"
+#include "game/gui/widgets/tests/ToolbarFixture.h"
 #include "game/world/CampaignServices.h"
 #include "game/world/VariableSet.h"
 #include "game/world/tests/WorldFixture.h"

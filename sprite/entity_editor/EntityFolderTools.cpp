@@ -7,7 +7,6 @@
 #include "common/FileProcessor.h"
 #include "common/ToolBarParam.h"
 #include "common/WQELStatus.h"
-#include "common/wtoolbar/WToolBar.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
@@ -16,6 +15,7 @@
 #include "engine/style/Style.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
+#include "game/gui/widgets/WToolBar.h"
 #include "sprite/entity_editor/WEntityBool.h"
 #include "sprite/entity_editor/WEntityEditor.h"
 

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "common/ToolBarParam.h"
-#include "common/wtoolbar/WToolBar.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/stream/BIStream.h"
 #include "game/entity/EntityLookup.h"
+#include "game/gui/widgets/WToolBar.h"
 #include "sprite/WSpriteBox.h"
 #include "sprite/entity_editor/OperationToolBarChange.h"
 #include "sprite/entity_editor/WEntityEditor.h"

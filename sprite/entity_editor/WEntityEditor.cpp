@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "common/wtoolbar/WToolBar.h"
 #include "engine/file/FileDevice.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
@@ -22,6 +21,7 @@
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityRegistry.h"
+#include "game/gui/widgets/WToolBar.h"
 #include "game/world/World.h"
 #include "sprite/WSpriteBox.h"
 #include "sprite/entity_editor/WTypeSelector.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "common/wtoolbar/WToolBar.h"
-#include "common/wtoolbar/tests/ToolbarFixture.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WFileDialog.h"
 #include "engine/gui/WPullDown.h"
+#include "game/gui/widgets/WToolBar.h"
+#include "game/gui/widgets/tests/ToolbarFixture.h"
 #include "game/world/tests/WorldFixture.h"
 #include "script/TriggerManager.h"
 #include "script/TriggerProperty.h"

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "common/wtoolbar/WToolBar.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
@@ -23,6 +22,7 @@
 #include "game/core/GameData.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityRegistry.h"
+#include "game/gui/widgets/WToolBar.h"
 #include "game/world/World.h"
 #include "sprite/entity_editor/WEntityEditor.h"
 #include "tests/support/TempDrive.h"

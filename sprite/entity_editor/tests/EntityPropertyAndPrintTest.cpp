@@ -3,7 +3,6 @@
 #include <functional>
 
 #include "common/FileProcessor.h"
-#include "common/wtoolbar/WInventoryWindow.h"
 #include "engine/file/RamFile.h"
 #include "engine/gui/WPullDown.h"
 #include "engine/image/Image32.h"
@@ -13,6 +12,7 @@
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/collectable/Weapon.h"
+#include "game/gui/widgets/WInventoryWindow.h"
 #include "sprite/WSpriteBox.h"
 #include "sprite/entity_editor/WEntityBool.h"
 #include "sprite/entity_editor/tests/EntityEditorFixture.h"

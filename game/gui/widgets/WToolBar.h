@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "common/ToolBarParam.h"
-#include "common/wtoolbar/WToolScroll.h"
 #include "engine/gui/WindowEvent.h"
+#include "game/gui/widgets/WToolScroll.h"
 
 class WPopupFrame;
 

@@ -1,4 +1,4 @@
-#include "common/wtoolbar/WFolderBrowser.h"
+#include "game/gui/widgets/WFolderBrowser.h"
 
 #include <string>
 #include <vector>
@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kBrowserSource = "common/wtoolbar";
+constexpr const char* kBrowserSource = "game/gui/widgets";
 constexpr std::int32_t kBrowserItemHeight = 18;
 
 struct BrowserKindRow {

@@ -1,4 +1,4 @@
-#include "common/wtoolbar/ParamEvents.h"
+#include "game/gui/widgets/ParamEvents.h"
 
 int PlayerChangedEvent::eventType() {
     static const int type = registerEventType("player change");

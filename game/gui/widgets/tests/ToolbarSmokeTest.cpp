@@ -10,10 +10,6 @@
 #include <vector>
 
 #include "common/CommandLine.h"
-#include "common/wtoolbar/WFolderBrowser.h"
-#include "common/wtoolbar/WInventoryWindow.h"
-#include "common/wtoolbar/WParamDialogs.h"
-#include "common/wtoolbar/WToolBar.h"
 #include "engine/gui/WDialog.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WListBox.h"
@@ -21,6 +17,10 @@
 #include "engine/style/Style.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
+#include "game/gui/widgets/WFolderBrowser.h"
+#include "game/gui/widgets/WInventoryWindow.h"
+#include "game/gui/widgets/WParamDialogs.h"
+#include "game/gui/widgets/WToolBar.h"
 #include "platform/os/Os.h"
 #include "platform/window/Window.h"
 #include "platform/window/XTestInput.h"

@@ -6,11 +6,6 @@
 #include <functional>
 
 #include "common/WSegmentColorPicker.h"
-#include "common/wtoolbar/WFolderBrowser.h"
-#include "common/wtoolbar/WInventoryWindow.h"
-#include "common/wtoolbar/WParamWindows.h"
-#include "common/wtoolbar/WToolBar.h"
-#include "common/wtoolbar/tests/ToolbarFixture.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WColorButtons.h"
@@ -19,6 +14,11 @@
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WPullDown.h"
 #include "engine/gui/tests/FakeFont.h"
+#include "game/gui/widgets/WFolderBrowser.h"
+#include "game/gui/widgets/WInventoryWindow.h"
+#include "game/gui/widgets/WParamWindows.h"
+#include "game/gui/widgets/WToolBar.h"
+#include "game/gui/widgets/tests/ToolbarFixture.h"
 #include "game/world/tests/WorldFixture.h"
 #include "tests/support/TempDrive.h"
 

@@ -1,13 +1,13 @@
 #include <algorithm>
 
-#include "common/wtoolbar/WParamDialogs.h"
-#include "common/wtoolbar/WParamWindows.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WPullDown.h"
 #include "game/core/ActorStatus.h"
 #include "game/core/attribs/Attributes.h"
+#include "game/gui/widgets/WParamDialogs.h"
+#include "game/gui/widgets/WParamWindows.h"
 #include "game/world/World.h"
 
 namespace {

@@ -6,9 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "common/wtoolbar/WFolderBrowser.h"
-#include "common/wtoolbar/WInventoryWindow.h"
-#include "common/wtoolbar/tests/ToolbarFixture.h"
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/gui/WListBox.h"
@@ -19,6 +16,9 @@
 #include "game/entity/EntityStream.h"
 #include "game/entity/collectable/Collectable.h"
 #include "game/entity/unusable/Scenary.h"
+#include "game/gui/widgets/WFolderBrowser.h"
+#include "game/gui/widgets/WInventoryWindow.h"
+#include "game/gui/widgets/tests/ToolbarFixture.h"
 #include "game/world/tests/WorldFixture.h"
 #include "tests/support/TempDir.h"
 

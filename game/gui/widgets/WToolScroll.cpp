@@ -1,4 +1,4 @@
-#include "common/wtoolbar/WToolScroll.h"
+#include "game/gui/widgets/WToolScroll.h"
 
 #include <algorithm>
 

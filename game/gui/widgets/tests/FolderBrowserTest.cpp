@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "common/wtoolbar/WFolderBrowser.h"
-#include "common/wtoolbar/tests/ToolbarFixture.h"
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
@@ -17,6 +15,8 @@
 #include "engine/image/Image32.h"
 #include "engine/image/ImageZAR.h"
 #include "engine/stream/BOStream.h"
+#include "game/gui/widgets/WFolderBrowser.h"
+#include "game/gui/widgets/tests/ToolbarFixture.h"
 #include "platform/fs/Fs.h"
 #include "tests/support/TempDrive.h"
 #include "tests/support/WarningCapture.h"
@@ -189,7 +189,7 @@ TEST_F(FolderBrowserTest, aFolderThatVanishedKeepsTheOldItemsAndWarnsOnce) {
         EXPECT_EQ(text(dialog()->currentFolder()), "sprites/items/");
         EXPECT_EQ(items(), (std::vector<std::string>{"fx", "items", "A", "b", "hero"}));
         ASSERT_EQ(warnings.count(), 1u);
-        EXPECT_NE(warnings.lines()[0].find("common/wtoolbar"), std::string::npos);
+        EXPECT_NE(warnings.lines()[0].find("game/gui/widgets"), std::string::npos);
         EXPECT_NE(warnings.lines()[0].find("could not get folder information"), std::string::npos);
         click(dialog()->upButton());
     });

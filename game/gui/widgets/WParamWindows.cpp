@@ -1,13 +1,13 @@
-#include "common/wtoolbar/WParamWindows.h"
+#include "game/gui/widgets/WParamWindows.h"
 
-#include "common/wtoolbar/ParamEvents.h"
-#include "common/wtoolbar/WParamDialogs.h"
 #include "engine/gui/ControlSupport.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/style/Style.h"
+#include "game/gui/widgets/ParamEvents.h"
+#include "game/gui/widgets/WParamDialogs.h"
 #include "game/world/PlayerSelections.h"
 
 namespace {

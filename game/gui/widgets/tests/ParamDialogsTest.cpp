@@ -3,12 +3,12 @@
 // what Ok returns and what the editor posts.
 #include <gtest/gtest.h>
 
-#include "common/wtoolbar/ParamEvents.h"
-#include "common/wtoolbar/WParamDialogs.h"
-#include "common/wtoolbar/WParamWindows.h"
-#include "common/wtoolbar/tests/ToolbarFixture.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WText.h"
+#include "game/gui/widgets/ParamEvents.h"
+#include "game/gui/widgets/WParamDialogs.h"
+#include "game/gui/widgets/WParamWindows.h"
+#include "game/gui/widgets/tests/ToolbarFixture.h"
 #include "game/world/tests/WorldFixture.h"
 
 namespace {

@@ -1,12 +1,8 @@
-#include "common/wtoolbar/WToolBar.h"
+#include "game/gui/widgets/WToolBar.h"
 
 #include <algorithm>
 
 #include "common/WSegmentColorPicker.h"
-#include "common/wtoolbar/ParamEvents.h"
-#include "common/wtoolbar/WFolderBrowser.h"
-#include "common/wtoolbar/WInventoryWindow.h"
-#include "common/wtoolbar/WParamWindows.h"
 #include "engine/font/Font.h"
 #include "engine/gui/ControlSupport.h"
 #include "engine/gui/WCheckBox.h"
@@ -16,6 +12,10 @@
 #include "engine/gui/WPullDown.h"
 #include "engine/gui/WText.h"
 #include "engine/style/Style.h"
+#include "game/gui/widgets/ParamEvents.h"
+#include "game/gui/widgets/WFolderBrowser.h"
+#include "game/gui/widgets/WInventoryWindow.h"
+#include "game/gui/widgets/WParamWindows.h"
 
 // ---- The change event ------------------------------------------------------------------------
 

@@ -1,4 +1,4 @@
-#include "common/wtoolbar/WParamDialogs.h"
+#include "game/gui/widgets/WParamDialogs.h"
 
 #include <algorithm>
 

@@ -1,8 +1,7 @@
-#include "common/wtoolbar/WInventoryWindow.h"
+#include "game/gui/widgets/WInventoryWindow.h"
 
 #include "common/FileProcessor.h"
 #include "common/ToolBarParam.h"
-#include "common/wtoolbar/WFolderBrowser.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/gui/ControlSupport.h"
 #include "engine/gui/WButton.h"
@@ -14,6 +13,7 @@
 #include "engine/style/Style.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
+#include "game/gui/widgets/WFolderBrowser.h"
 
 WInventoryWindow::WInventoryWindow(WWindow* parent, const Point& position, std::int32_t width,
                                    const std::vector<InventoryListEntry>& entries, const EventCallback& onChange)

@@ -3,14 +3,14 @@
 // field. A stored name the list lacks opens as the list's first entry.
 #include <gtest/gtest.h>
 
-#include "common/wtoolbar/ParamEvents.h"
-#include "common/wtoolbar/WParamDialogs.h"
-#include "common/wtoolbar/WParamWindows.h"
-#include "common/wtoolbar/tests/ToolbarFixture.h"
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WPullDown.h"
 #include "engine/gui/WText.h"
 #include "game/entity/Entity.h"
+#include "game/gui/widgets/ParamEvents.h"
+#include "game/gui/widgets/WParamDialogs.h"
+#include "game/gui/widgets/WParamWindows.h"
+#include "game/gui/widgets/tests/ToolbarFixture.h"
 #include "game/world/WorldLog.h"
 #include "game/world/tests/WorldFixture.h"
 
