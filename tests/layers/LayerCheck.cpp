@@ -5,9 +5,14 @@
 #include <map>
 #include <sstream>
 
+#include "tests/support/SourceFiles.h"
+
 namespace layers {
 
 namespace {
+
+using testsupport::isSourceFile;
+using testsupport::readSourceFile;
 
 struct Place {
     std::string_view prefix;
@@ -42,19 +47,6 @@ const Place kPlaces[] = {
 
 const char* const kLayerNames[] = {"platform", "engine",  "common",  "model",     "triggers",
                                    "campaign", "screens", "editors", "front end", "program"};
-
-bool isSourceFile(const std::filesystem::path& path) {
-    const std::string extension = path.extension().string();
-    return extension == ".cpp" || extension == ".h" || extension == ".hpp" || extension == ".cc" || extension == ".inl";
-}
-
-std::string readFile(const std::filesystem::path& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    ok = static_cast<bool>(in) || in.eof();
-    return bytes.str();
-}
 
 /// The text of a CMake file without its comments (a "#" outside a quoted string to the line's end).
 std::string withoutCMakeComments(std::string_view text) {
@@ -177,7 +169,7 @@ Report checkTree(const std::filesystem::path& root) {
         const bool cmake = path.filename() == "CMakeLists.txt";
         if (!cmake && !isSourceFile(path)) continue;
         bool ok = false;
-        const std::string text = readFile(path, ok);
+        const std::string text = readSourceFile(path, ok);
         if (!ok) {
             report.errors.push_back(relative + ": cannot be read");
             continue;
@@ -226,7 +218,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out) {
         return 2;
     }
     bool ok = false;
-    const std::string knownText = readFile(arguments[1], ok);
+    const std::string knownText = readSourceFile(arguments[1], ok);
     if (!ok) {
         out << arguments[1] << ": cannot be read\n";
         return 2;

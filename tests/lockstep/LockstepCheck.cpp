@@ -5,9 +5,14 @@
 #include <set>
 #include <sstream>
 
+#include "tests/support/SourceFiles.h"
+
 namespace lockstep {
 
 namespace {
+
+using testsupport::isSourceFile;
+using testsupport::readSourceFile;
 
 /// The functions glibc and others round differently. sqrt is exact everywhere and stays allowed.
 const std::set<std::string, std::less<>>& forbiddenNames() {
@@ -166,19 +171,6 @@ bool closesTemplateArguments(const std::vector<Token>& tokens, std::size_t close
     return false;
 }
 
-std::string readFile(const std::filesystem::path& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    ok = static_cast<bool>(in) || in.eof();
-    return bytes.str();
-}
-
-bool isSourceFile(const std::filesystem::path& path) {
-    const std::string extension = path.extension().string();
-    return extension == ".cpp" || extension == ".h" || extension == ".hpp" || extension == ".cc" || extension == ".inl";
-}
-
 /// Test code may use the C library as a reference; DetMath is where the rule's maths lives.
 bool isExempt(const std::string& relative) {
     if (relative == "engine/math/DetMath.cpp" || relative == "engine/math/DetMath.h") return true;
@@ -268,7 +260,7 @@ Report checkTree(const std::filesystem::path& root, const AllowList& allowed) {
     for (const std::string& relative : files) {
         if (isExempt(relative) || allowed.reasons.contains(relative)) continue;
         bool ok = false;
-        const std::string text = readFile(root / relative, ok);
+        const std::string text = readSourceFile(root / relative, ok);
         if (!ok) {
             report.errors.push_back("cannot read " + relative);
             continue;
@@ -284,7 +276,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out) {
         return 2;
     }
     bool ok = false;
-    const std::string listText = readFile(arguments[1], ok);
+    const std::string listText = readSourceFile(arguments[1], ok);
     if (!ok) {
         out << "lockstep maths: cannot read the allow-list " << arguments[1] << "\n";
         return 2;
