@@ -275,7 +275,37 @@ void WFileDialog::onUp(ButtonPressEvent*) { goUp(); }
 
 void WFileDialog::onRoot(ButtonPressEvent*) { goToRoot(); }
 
-void WFileDialog::onEnterButton(ButtonPressEvent*) { enterPath(nameBox_->text()); }
+void WFileDialog::onEnterButton(ButtonPressEvent*) {
+    if (choosesFolder_ && !saveMode_ && nameBox_->text().empty()) {
+        acceptFolder();
+        return;
+    }
+    enterPath(nameBox_->text());
+}
+
+void WFileDialog::acceptFolder() {
+    if (currentFolder_ == "/") {
+        errorBox(this, "invalid filename");
+        return;
+    }
+    String folder = fileManager().relativePath(currentFolder_);
+    while (!folder.empty() && folder[folder.length() - 1] == '/') folder.erase(folder.length() - 1, 1);
+    resultPath_ = folder;
+    folderChosen_ = true;
+    tryClose(DialogResult::kOpen);
+}
+
+bool chooseFolderBox(WWindow* parent, String& folder, const String& title, const String& extension) {
+    auto* dialog = new WFileDialog(parent, title, folder + "/." + extension, false);
+    dialog->setChoosesFolder(true);
+    if (dialog->execute() != DialogResult::kOpen) return false;
+    if (dialog->folderChosen()) {
+        folder = dialog->resultPath();
+    } else {
+        FileManager::splitPath(dialog->resultPath(), &folder, nullptr, nullptr);
+    }
+    return true;
+}
 
 void WFileDialog::onNameChanged(Event* event) {
     const auto* changed = dynamic_cast<TextChangedEvent*>(event);

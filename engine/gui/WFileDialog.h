@@ -35,6 +35,13 @@ public:
     /// Takes the file under the name: open closes, save asks before overwriting.
     void acceptFile(const String& name);
 
+    /// An open dialog that also chooses folders: Open with no name typed takes the folder shown.
+    void setChoosesFolder(bool on) { choosesFolder_ = on; }
+    /// Takes the folder shown; at the device roots there is none to take.
+    void acceptFolder();
+    /// True once the dialog closed on a folder rather than a file.
+    bool folderChosen() const { return folderChosen_; }
+
     void onUp(ButtonPressEvent* event);
     void onRoot(ButtonPressEvent* event);
     void onEnterButton(ButtonPressEvent* event);
@@ -78,11 +85,18 @@ private:
     String currentFolder_;
     String filterExtension_;
     bool touched_ = false;
+    bool choosesFolder_ = false;
+    bool folderChosen_ = false;
     bool saveMode_;
     Ref<Image> fileImage_;
     Ref<Image> folderImage_;
     Ref<Image> folderUpImage_;
 };
+
+/// The open dialog over the folder (relative to the data) for files of the
+/// extension (without '.'): the folder becomes the one shown when Open is
+/// pressed with no name, or the folder of a file opened; false when cancelled.
+bool chooseFolderBox(WWindow* parent, String& folder, const String& title, const String& extension);
 
 /// Takes the first component off the path ('\' counts as '/'); the path keeps the rest.
 String takeFirstPathComponent(String& path);

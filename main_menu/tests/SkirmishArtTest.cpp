@@ -298,6 +298,28 @@ TEST(SkirmishArtTest, postureMovesAndDeathAreDrawnApart) {
     EXPECT_FALSE(samePicture(*picture(*sprite, attack, 0, 0), *picture(*sprite, attack, shot, 0)));
 }
 
+// Scrip dropped on the ground shows as plainly as the medical kit: a small
+// dark square was lost on the ground, and nobody found it to pick it up.
+TEST(SkirmishArtTest, scripOnTheGroundShowsAsPlainlyAsTheMedicalKit) {
+    const auto brightPixels = [](const char* path) {
+        Ref<Sprite> sprite = readSprite(committedStarterFile(path));
+        EXPECT_NE(sprite, nullptr) << path;
+        ImageZAR* image = sprite != nullptr ? picture(*sprite, 0, 0, 0) : nullptr;
+        if (image == nullptr) return 0;
+        int bright = 0;
+        for (std::int32_t y = 0; y < image->height(); ++y) {
+            for (std::int32_t x = 0; x < image->width(); ++x) {
+                const Color c = image->getPixel(Point(x, y));
+                bright += c.a != 0 && c.r + c.g + c.b > 300 ? 1 : 0;
+            }
+        }
+        return bright;
+    };
+    const int kit = brightPixels(skirmishart::kMedicalKitSprite);
+    ASSERT_GT(kit, 0);
+    EXPECT_GE(brightPixels(skirmishart::kDiskSprite) * 2, kit) << "the scrip's picture";
+}
+
 TEST(SkirmishArtTest, eachTileFileHoldsItsBoxAndAPictureThatFillsIt) {
     for (const skirmishart::ArtFile& art : skirmishart::artFiles()) {
         if (art.path.rfind("tiles/", 0) != 0) continue;

@@ -10,6 +10,7 @@
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WDialog.h"
+#include "engine/gui/WFileDialog.h"
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WText.h"
 #include "engine/image/Image.h"
@@ -256,9 +257,8 @@ void WEntityEditor::removeCurrent() {
 
 void WEntityEditor::changeFolder(Event* event) {
     (void)event;
-    String path = listFolder + "/.ent";
-    if (!openFileBox(this, path, String("Open"))) return;
-    FileManager::splitPath(path, &listFolder, nullptr, nullptr);
+    // A folder is taken as it is shown, with or without templates in it yet.
+    if (!chooseFolderBox(this, listFolder, String("Open"), String("ent"))) return;
     refreshFileList();
 }
 

@@ -94,9 +94,14 @@ void drawBook(Canvas& c) {
     block(c, 7, 8, 17, 17, Crimson);
     block(c, 16, 8, 17, 17, Paper);
 }
-void drawDisk(Canvas& c) {
-    block(c, 8, 8, 16, 16, Ink);
-    block(c, 10, 8, 14, 11, Steel);
+/// Scrip: a note and two coins, bright on the darkest ground where a dark square was lost.
+void drawScrip(Canvas& c) {
+    block(c, 4, 7, 15, 13, Paper);
+    block(c, 6, 9, 13, 11, Leaf);
+    c.disc(15, 15, 4.0f, Brass);
+    c.disc(9, 16, 4.0f, Brass);
+    c.disc(15, 15, 1.5f, Shine);
+    c.disc(9, 16, 1.5f, Shine);
 }
 void drawCounter(Canvas& c) {
     block(c, 7, 9, 17, 17, Brass);
@@ -146,14 +151,30 @@ struct ItemPicture {
 };
 
 const ItemPicture kItemPictures[] = {
-    {kRifleSprite, drawLongGun},        {kSmgSprite, drawBurstGun},        {kShotgunSprite, drawScatterGun},
-    {kPistolSprite, drawPistol},        {kKnifeSprite, drawBlade},         {kGrenadeSprite, drawGrenade},
-    {kAmmoSprite, drawAmmo},            {kVestSprite, drawArmour},         {kHelmetSprite, drawHelmet},
-    {kBootsSprite, drawBoots},          {kMedicalKitSprite, drawMedicalKit}, {kToolKitSprite, drawToolKit},
-    {kBottleSprite, drawBottle},        {kPillsSprite, drawPills},         {kBookSprite, drawBook},
-    {kDiskSprite, drawDisk},            {kCounterSprite, drawCounter},     {kKeySprite, drawKey},
-    {kLockpickSprite, drawLockpick},    {kFlagSprite, drawFlag},           {kMineSprite, drawMine},
-    {kTrapTriggerSprite, drawTriggerBox}, {kFruitSprite, drawFruit},       {kControlsSprite, drawControls},
+    {kRifleSprite, drawLongGun},
+    {kSmgSprite, drawBurstGun},
+    {kShotgunSprite, drawScatterGun},
+    {kPistolSprite, drawPistol},
+    {kKnifeSprite, drawBlade},
+    {kGrenadeSprite, drawGrenade},
+    {kAmmoSprite, drawAmmo},
+    {kVestSprite, drawArmour},
+    {kHelmetSprite, drawHelmet},
+    {kBootsSprite, drawBoots},
+    {kMedicalKitSprite, drawMedicalKit},
+    {kToolKitSprite, drawToolKit},
+    {kBottleSprite, drawBottle},
+    {kPillsSprite, drawPills},
+    {kBookSprite, drawBook},
+    {kDiskSprite, drawScrip},
+    {kCounterSprite, drawCounter},
+    {kKeySprite, drawKey},
+    {kLockpickSprite, drawLockpick},
+    {kFlagSprite, drawFlag},
+    {kMineSprite, drawMine},
+    {kTrapTriggerSprite, drawTriggerBox},
+    {kFruitSprite, drawFruit},
+    {kControlsSprite, drawControls},
     {kTurretGunSprite, drawTurretGun},
 };
 

@@ -21,6 +21,7 @@
 #include "data/generators/gui/ColourCanvas.h"
 #include "data/generators/gui/GeneratorOutputs.h"
 #include "data/generators/gui/Glyphs.h"
+#include "data/generators/gui/PortraitFace.h"
 #include "engine/file/StringFile.h"
 #include "engine/image/Image8.h"
 #include "engine/image/ImageZAR.h"
@@ -154,15 +155,11 @@ BarCanvas emptyDot() {
     return c;
 }
 
-/// A portrait: a light head and shoulders on a dark ground, its initial on the chest.
-BarCanvas portrait(const std::string& name, int seed) {
-    BarCanvas c(75, 100, rgb(24 + seed * 7 % 40, 30, 40 + seed * 11 % 50));
-    c.disc(37, 34, 17, rgb(210, 210, 200));
-    c.fill(12, 62, 63, 100, rgb(190, 190, 180));
-    c.disc(20, 66, 8, rgb(190, 190, 180));
-    c.disc(54, 66, 8, rgb(190, 190, 180));
-    if (!name.empty()) c.glyph(name[0], 30, 70, 3, rgb(60, 60, 60));
-    return c;
+/// A portrait: a light face and shoulders on a dark ground, bright enough for the bar's green tint.
+BarCanvas portrait(int seed) {
+    return starter::portraitOf(seed, rgb(24 + seed * 7 % 40, 30, 40 + seed * 11 % 50),
+                               rgb(214 - seed * 7 % 50, 190 - seed * 9 % 60, 170 - seed * 5 % 50),
+                               rgb(190 - seed * 13 % 30, 190 - seed * 7 % 30, 180));
 }
 
 BarCanvas noCharacter() {
@@ -273,13 +270,13 @@ std::vector<starter::Output> gameBarOutputs() {
         files.push_back({"gui/misc/minimap_noise000" + std::to_string(frame) + ".zar", zarOf(minimapNoise(frame))});
     int seed = 0;
     for (const char* name : kStarterNames)
-        files.push_back({std::string("gui/char/") + name + ".zar", zarOf(portrait(name, seed++))});
+        files.push_back({std::string("gui/char/") + name + ".zar", zarOf(portrait(seed++))});
     for (const starterrecruits::Recruit& premade : starterrecruits::kPremades)
-        files.push_back({std::string("gui/char/") + premade.name + ".zar", zarOf(portrait(premade.name, seed++))});
+        files.push_back({std::string("gui/char/") + premade.name + ".zar", zarOf(portrait(seed++))});
     // The people the starter missions place by name: the speech window and
     // the game bar show them too.
     for (const char* name : kMissionPeople)
-        files.push_back({std::string("gui/char/") + name + ".zar", zarOf(portrait(name, seed++))});
+        files.push_back({std::string("gui/char/") + name + ".zar", zarOf(portrait(seed++))});
     files.push_back({"gui/char/no_char.zar", zarOf(noCharacter())});
     for (int rank = 0; rank < Tables::kRankCount; ++rank)
         files.push_back({std::string("gui/rank/") + Tables::rankNames[rank] + ".zar", zarOf(insignia(rank))});

@@ -19,6 +19,7 @@
 #include "data/generators/entities/StarterRecruits.h"
 #include "data/generators/gui/ColourCanvas.h"
 #include "data/generators/gui/GeneratorOutputs.h"
+#include "data/generators/gui/PortraitFace.h"
 
 namespace {
 
@@ -72,16 +73,12 @@ ColourCanvas recruitMultiBackground() {
     return c;
 }
 
-/// A recruit's portrait: head and shoulders on a ground of its own, its initial on the chest.
-ColourCanvas recruitPortrait(const std::string& name, int seed) {
-    ColourCanvas c(75, 100, rgb(40 + seed * 13 % 50, 36 + seed * 7 % 30, 28));
-    const Color skin = rgb(200 - seed * 9 % 40, 180 - seed * 11 % 50, 160 - seed * 5 % 40);
-    c.disc(37, 34, 17, skin);
-    c.fill(12, 62, 63, 100, rgb(90, 100 + seed * 17 % 60, 80));
-    c.disc(20, 66, 8, rgb(90, 100 + seed * 17 % 60, 80));
-    c.disc(54, 66, 8, rgb(90, 100 + seed * 17 % 60, 80));
+/// A recruit's portrait: a face on a ground of its own, framed.
+ColourCanvas recruitPortrait(int seed) {
+    ColourCanvas c = starter::portraitOf(seed, rgb(40 + seed * 13 % 50, 36 + seed * 7 % 30, 28),
+                                         rgb(200 - seed * 9 % 40, 180 - seed * 11 % 50, 160 - seed * 5 % 40),
+                                         rgb(90, 100 + seed * 17 % 60, 80));
     c.frame(rgb(120, 130, 100), rgb(16, 18, 12));
-    if (!name.empty()) c.glyph(name[0], 30, 70, 3, rgb(230, 230, 210));
     return c;
 }
 
@@ -91,12 +88,11 @@ std::vector<starter::Output> recruitArtOutputs() {
     files.push_back({"gui/back/recruitMulti.zar", starter::zarBytes(recruitMultiBackground())});
     int seed = 0;
     for (const starterrecruits::Recruit& recruit : starterrecruits::kRecruits) {
-        files.push_back({std::string("gui/char/") + recruit.name + ".zar",
-                         starter::zarBytes(recruitPortrait(recruit.name, seed++))});
+        files.push_back({std::string("gui/char/") + recruit.name + ".zar", starter::zarBytes(recruitPortrait(seed++))});
     }
     for (std::size_t i = readymade::kPortraitsDrawnElsewhere; i < std::size(readymade::kCharacters); ++i) {
         const char* name = readymade::kCharacters[i].displayName;
-        files.push_back({std::string("gui/char/") + name + ".zar", starter::zarBytes(recruitPortrait(name, seed++))});
+        files.push_back({std::string("gui/char/") + name + ".zar", starter::zarBytes(recruitPortrait(seed++))});
     }
     return files;
 }

@@ -274,9 +274,12 @@ void WBarterTable::withdrawItem(WWindow* window, EntityHandle owner, EntityHandl
 }
 
 std::int32_t WBarterTable::askCount(WWindow* window, EntityHandle item) {
+    // The keypad opens on the main window, over both panels and the tables: on
+    // the trader's panel it lay under the offer tables, its buttons out of reach.
+    WWindow* above = window != nullptr && parent() != nullptr ? parent() : window;
     // The keypad runs modally: this table is not deleted before it returns.
     beginDelivery();
-    const std::int32_t count = askMoveCount(window, item, false);
+    const std::int32_t count = askMoveCount(above, item, false);
     endDelivery();
     return count;
 }

@@ -153,8 +153,11 @@ void WSquadEquip::onItemMouse(IIMouseEvent* event) {
         client.queueGiveItemTo(self, game->loot->target, item, static_cast<std::uint32_t>(count));
     if (game->steal != nullptr)
         client.queueTransferItemWith(self, game->steal->victim, item, static_cast<std::uint32_t>(count));
-    if (game->barter != nullptr && game->barterTable != nullptr)
-        game->barterTable->offerItem(parent(), game->barterTable->parties.player, item, count);
+    if (game->barter != nullptr && game->barterTable != nullptr) {
+        // Money asks how much: a whole purse on the table paid far over a price, with no change back.
+        const bool money = what->isScrip() || what->isPullTabs();
+        game->barterTable->offerItem(parent(), game->barterTable->parties.player, item, money ? -1 : count);
+    }
 }
 
 void WSquadEquip::giveInReach(Entity& who, EntityHandle receiver, Entity& what) {

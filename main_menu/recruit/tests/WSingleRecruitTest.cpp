@@ -3,10 +3,13 @@
 // experience catch-up, hiring and dismissing, and what closing leaves behind.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "campaign/Campaign.h"
+#include "engine/format/ImageFormatManager.h"
 #include "engine/gui/WButton.h"
+#include "engine/image/Image.h"
 #include "game/core/tests/RulesFixture.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityRegistry.h"
@@ -326,6 +329,33 @@ TEST_F(SingleRecruitTest, hiringIntoAMembersSlotSendsThatMemberBackToThePoolButN
     EXPECT_TRUE(mate->footprint.isZero()) << "and off the map";
     EXPECT_EQ(stateOf("entities/mate.ent"), RecruitPoolEntry::Available) << "kept in the pool with its data";
     EXPECT_EQ(stateOf("entities/recruits/a.ent"), RecruitPoolEntry::Removed);
+}
+
+// The screen shows each candidate's portrait from the starter data: a face
+// looking out with two eyes, not a letter on a blank figure.
+TEST_F(SingleRecruitTest, eachStarterRecruitsPortraitIsAFaceWithTwoEyes) {
+    // In a 75 x 100 portrait the pupils sit on row 35, at columns 31 and 43,
+    // with the whites of the eyes three pixels to either side.
+    constexpr std::int32_t kEyeRow = 35;
+    const auto brightness = [](Color c) { return c.r + c.g + c.b; };
+    const std::filesystem::path data(QEL_STARTER_DATA);
+    int portraits = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(data / "entities/recruits")) {
+        const std::string name = entry.path().stem().string();
+        SCOPED_TRACE(name);
+        useStarterFile("gui/char/" + name + ".zar");
+        Ref<Image> picture = imageFormatManager().getImage(String(("gui/char/" + name).c_str()), true);
+        ASSERT_TRUE(picture) << "no portrait";
+        ASSERT_EQ(picture->size(), Point(75, 100));
+        ImageLock lock(*picture);
+        for (const std::int32_t eye : {31, 43}) {
+            const Color pupil = picture->getPixel(Point(eye, kEyeRow));
+            EXPECT_LT(brightness(pupil) + 400, brightness(picture->getPixel(Point(eye - 3, kEyeRow)))) << eye;
+            EXPECT_LT(brightness(pupil) + 400, brightness(picture->getPixel(Point(eye + 3, kEyeRow)))) << eye;
+        }
+        ++portraits;
+    }
+    EXPECT_GE(portraits, 5);
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 // The entity editor's files: opening from the list and the dialog, New,
 // saving templates and characters, and what bad files and null entities do.
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
+#include "engine/gui/WButton.h"
+#include "engine/gui/WEditBox.h"
 #include "engine/gui/WListBox.h"
+#include "engine/window/MouseEvent.h"
 #include "game/entity/CharacterFiles.h"
 #include "game/entity/EntityFiles.h"
 #include "game/gui/character/WCharacter.h"
@@ -120,6 +125,48 @@ TEST_F(EntityEditorFilesTest, savingTheNullEntityWritesNothingAndSaysSo) {
     EXPECT_FALSE(drive.exists("work/none.ent"));
     EXPECT_TRUE(warnings.contains("=== printing entities ===")) << "the entity lists go to the log";
     EXPECT_TRUE(warnings.contains("=== printing leaked entities ==="));
+}
+
+// Change Dir takes the folder the dialog shows when Open is pressed with no
+// file named, one with templates as well as one with none yet.
+TEST_F(EntityEditorFilesTest, changeDirTakesTheFolderShownWhenOpenIsPressedWithNoFileNamed) {
+    drive.write("work/weapons/knife.ent", starterBytes("entities/items/weapons/knife.ent"));
+    std::filesystem::create_directories(drive.path() / "work/empty");
+    listCopies({"pistol"});
+    const auto doubleClickRow = [this](const char* name) {
+        auto* dialog = dynamic_cast<WFileDialog*>(manager.topModal());
+        ASSERT_NE(dialog, nullptr) << "no file dialog";
+        WWindow* row = nullptr;
+        for (WListItem* item : dialog->listBox()->items())
+            if (plain(static_cast<WStdItem*>(item)->itemText()) == name) row = item;
+        ASSERT_NE(row, nullptr) << name;
+        const Point origin = row->screenOrigin();
+        MouseDoubleEvent event(origin.x + 5, origin.y + 5, 1, 0, 0);
+        manager.evtMouseDouble(&event);
+    };
+    const auto pressOpen = [this] {
+        auto* dialog = dynamic_cast<WFileDialog*>(manager.topModal());
+        ASSERT_NE(dialog, nullptr) << "no file dialog";
+        EXPECT_TRUE(dialog->nameBox()->text().empty());
+        click(dialog->enterButton());
+    };
+    struct FolderCase {
+        const char* folder;
+        std::vector<std::string> listed;
+    };
+    for (const FolderCase& c : {FolderCase{"weapons", {"knife"}}, FolderCase{"empty", {}}}) {
+        SCOPED_TRACE(c.folder);
+        editor->listFolder = "/c:/work";
+        then([&] { doubleClickRow(c.folder); });
+        then(pressOpen);
+        click(editor->changeDirButton());
+        while (eventManager()._flushEvents()) {
+        }
+        EXPECT_EQ(manager.topModal(), nullptr) << "the dialog took the folder and closed";
+        const std::string folder = plain(editor->listFolder);
+        EXPECT_EQ(folder.substr(folder.size() - std::strlen(c.folder) - 5), std::string("work/") + c.folder);
+        EXPECT_EQ(listed(), c.listed);
+    }
 }
 
 TEST_F(EntityEditorFilesTest, theFileListOpensClickedRowsAndSavesChangesFirst) {

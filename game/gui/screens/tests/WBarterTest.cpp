@@ -3,6 +3,7 @@
 // quartermaster's stock and scrip, and what is left when the screen goes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -163,6 +164,55 @@ protected:
         FAIL() << "no seed gives that roll";
     }
 
+    /// The screens' and the keypad's pictures as the game reads them, so every control has its size and place.
+    void useTradePictures() {
+        for (const char* name :
+             {"gui/back/barter.zar", "gui/back/rloot.zar", "gui/back/lequip.zar", "gui/back/multi-take.zar"})
+            useStarterFile(name);
+        const std::filesystem::path data(QEL_STARTER_DATA);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(data / "gui/btn"))
+            if (entry.is_regular_file()) useStarterFile(entry.path().lexically_relative(data).generic_string());
+    }
+    /// Frames of the window manager: the screens lay out their rows.
+    void frames(int count = 3) {
+        for (int i = 0; i < count; ++i) {
+            manager.tick();
+            flush();
+        }
+    }
+    /// The row cell the window shows for the item; null when it shows none.
+    static WIIBase* shownCell(WWindow* root, EntityHandle item) {
+        for (WWindow* child = root->firstChild(); child != nullptr; child = child->next()) {
+            auto* cell = dynamic_cast<WIIBase*>(child);
+            if (cell != nullptr && cell->item == item && cell->isVisible()) return cell;
+            if (WIIBase* found = shownCell(child, item)) return found;
+        }
+        return nullptr;
+    }
+    static Point centreOf(const WWindow* window) {
+        const Point origin = window->screenOrigin();
+        return Point(origin.x + window->width() / 2, origin.y + window->height() / 2);
+    }
+    /// A person's drag: press on the one window, move over the other, let go there.
+    void drag(const WWindow* from, const WWindow* onto) {
+        move(centreOf(from));
+        press(centreOf(from));
+        move(Point(centreOf(from).x + 3, centreOf(from).y + 3));
+        move(centreOf(onto));
+        release(centreOf(onto));
+        flush();
+    }
+    /// Clicks the keypad's digits and its Done button where they are on the screen.
+    void typeOnPad(WNumberPad& pad, const char* digits) {
+        for (const char* digit = digits; *digit != 0; ++digit) click(centreOf(pad.digitButtons[*digit - '0']));
+        WWindow* done = nullptr;
+        for (WWindow* child = pad.firstChild(); child != nullptr && done == nullptr; child = child->next())
+            if (dynamic_cast<WQELButton*>(child) != nullptr) done = child;  // the first of Done and Cancel
+        ASSERT_NE(done, nullptr);
+        click(centreOf(done));
+        flush();
+    }
+
     Style style;
     PricedCharacter* player = nullptr;
     PricedCharacter* trader = nullptr;
@@ -312,6 +362,58 @@ TEST_F(BarterTest, dragsAndRightClicksBetweenTheScreensOfferAndTakeBack) {
     EXPECT_TRUE(offered(trader).empty());
     EXPECT_EQ(held(player), (Stacks{{"knife", 1}, {"rounds", 5}}));
     EXPECT_EQ(held(trader), (Stacks{{"rope", 1}}));
+}
+
+TEST_F(BarterTest, aRightClickOnMoneyAsksHowMuchOnAKeypadAPersonCanUse) {
+    useTradePictures();
+    trader->barterInScrip = 1;
+    give(player, "scripQEL", 200, 1);
+    give(player, "knife", 3, 10);
+    give(trader, "kit", 1, 60);
+    open();
+    frames();
+    WIIBase* purse = shownCell(main->squadEquip, stackNamed(player, "scripQEL"));
+    ASSERT_NE(purse, nullptr) << "the squad screen lists the scrip";
+    click(centreOf(purse), 2);
+    flush();
+    auto* pad = dynamic_cast<WMoveStackInput*>(manager.topModal());
+    ASSERT_NE(pad, nullptr) << "200 scrip went on the table without a question";
+    EXPECT_EQ(pad->maximum, 200);
+    EXPECT_TRUE(offered(player).empty());
+    const std::shared_ptr<NumberPadOutcome> answer = pad->outcome();
+    typeOnPad(*pad, "60");
+    EXPECT_EQ(answer->result, WNumberPad::kOk) << "the keypad's Done took the click";
+    EXPECT_EQ(answer->value, 60);
+    manager.flushDeletes();
+    EXPECT_EQ(manager.topModal(), nullptr);
+
+    // Goods still go whole with a right click.
+    frames();
+    WIIBase* knives = shownCell(main->squadEquip, stackNamed(player, "knife"));
+    ASSERT_NE(knives, nullptr);
+    click(centreOf(knives), 2);
+    flush();
+    EXPECT_EQ(manager.topModal(), nullptr);
+    EXPECT_EQ(offered(player), (Stacks{{"knife", 3}}));
+}
+
+TEST_F(BarterTest, theKeypadForAStackDraggedFromTheTraderLiesOverTheTablesAndTakesTheClicks) {
+    useTradePictures();
+    give(trader, "rope", 5, 10);
+    open();
+    frames();
+    WIIBase* ropes = shownCell(main->barter, stackNamed(trader, "rope"));
+    ASSERT_NE(ropes, nullptr) << "the trader's panel lists the rope";
+    drag(ropes, table().traderOffers);
+    auto* pad = dynamic_cast<WMoveStackInput*>(manager.topModal());
+    ASSERT_NE(pad, nullptr) << "a stack of five asks";
+    EXPECT_EQ(pad->maximum, 5);
+    for (WWindow* digit : pad->digitButtons)
+        EXPECT_TRUE(digit->isSelfOrDescendant(manager.deepestChildAt(centreOf(digit)))) << "a key under a table";
+    const std::shared_ptr<NumberPadOutcome> answer = pad->outcome();
+    typeOnPad(*pad, "3");
+    EXPECT_EQ(answer->result, WNumberPad::kOk) << "the keypad's Done took the click";
+    EXPECT_EQ(answer->value, 3);
 }
 
 TEST_F(BarterTest, dragsBetweenThePartiesNeitherMakeNorLoseAnItemOrARound) {
