@@ -128,8 +128,8 @@ bool WEditorMain::saveMission(bool askName) {
     }
     unselect();
     closeToolWindows();
+    // Saving changes nothing: the relations an author edits are set as they are edited.
     theWorld->flushDeletedEntities();
-    theWorld->resetRelations();
     bool written = false;
     {
         WQELStatus progress(this);

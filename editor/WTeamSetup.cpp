@@ -26,6 +26,13 @@ std::int8_t& defaultRelation(std::int32_t a, std::int32_t b) {
     return theWorld->defaultRelations[static_cast<std::size_t>(kRelationTeams * a + b)];
 }
 
+/// An edited relation holds from the start of play: the current table the
+/// level stores follows its default, and the other pairs stay as they were.
+void setRelation(std::int32_t a, std::int32_t b, std::int8_t value) {
+    defaultRelation(a, b) = value;
+    theWorld->relations[static_cast<std::size_t>(kRelationTeams * a + b)] = value;
+}
+
 bool teamEnabled(std::int32_t team) {
     return theWorld != nullptr && team >= 0 && team < kRelationTeams &&
            theWorld->teams[static_cast<std::size_t>(team)].mpEnabled != 0;
@@ -161,8 +168,8 @@ void WTeamSetup::onCell(WindowEvent* event) {
     if (theWorld == nullptr || cell == nullptr) return;
     const std::int32_t a = cell->fromTeam();
     const std::int32_t b = cell->toTeam();
-    defaultRelation(a, b) = static_cast<std::int8_t>(cell->value());
+    setRelation(a, b, static_cast<std::int8_t>(cell->value()));
     if (!mutualBox_->isChecked()) return;
-    defaultRelation(b, a) = defaultRelation(a, b);
+    setRelation(b, a, static_cast<std::int8_t>(cell->value()));
     this->cell(b, a)->setValue(cell->value());
 }

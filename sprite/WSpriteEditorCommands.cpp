@@ -27,7 +27,8 @@ std::int32_t WSpriteEditor::selectedAnimation() const { return animationList_->g
 
 void WSpriteEditor::onAnimationsMenu(Event* event) {
     (void)event;
-    auto* menu = new WPullDown(this, Rect(620, 80, 790, 90));
+    // Wide enough for "Dir of Single frame sprites" in the menu font.
+    auto* menu = new WPullDown(this, Rect(600, 80, 790, 90));
     addMenuItem(menu, "Import Animation", "Ctrl+A", EventCallback(this, &WSpriteEditor::onImportAnimation));
     addMenuItem(menu, "Import Single Frame", "", EventCallback(this, &WSpriteEditor::onImportSingleFrame));
     addMenuItem(menu, "Import Sprite Cfg", "", EventCallback(this, &WSpriteEditor::onImportConfig));
@@ -40,7 +41,7 @@ void WSpriteEditor::onAnimationsMenu(Event* event) {
 
 void WSpriteEditor::onSequencesMenu(Event* event) {
     (void)event;
-    auto* menu = new WPullDown(this, Rect(620, 330, 790, 340));
+    auto* menu = new WPullDown(this, Rect(600, 330, 790, 340));
     addMenuItem(menu, "Add Sequence", "Ctrl+Z", EventCallback(this, &WSpriteEditor::onAddSequence));
     addMenuItem(menu, "Delete Sequence", "", EventCallback(this, &WSpriteEditor::onDeleteSequence));
     addMenuItem(menu, "Edit Sequence", "Ctrl+E", EventCallback(this, &WSpriteEditor::onEditSequence));

@@ -79,7 +79,8 @@ WTileMain::WTileMain(WWindow* parent, const Rect& rect, LeaveCallback onLeave)
         sizeBoxes_[axis] =
             new WIntBox(this, Rect(25, top, 90, top + 20), 0, EventCallback(this, &WTileMain::onSizeChanged));
     }
-    new WText(this, Rect(10, 240, 90, 255), String("Texture Coords"), 0);
+    // Wider than the boxes below: the label is longer than they are in the console font.
+    new WText(this, Rect(10, 240, 100, 255), String("Texture Coords"), 0);
     for (std::size_t axis = 0; axis < textureBoxes_.size(); ++axis) {
         const std::int32_t top = 260 + 25 * static_cast<std::int32_t>(axis);
         new WText(this, Rect(10, top, 25, top + 20), String(axisNames[axis]), 0);

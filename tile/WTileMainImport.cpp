@@ -91,9 +91,15 @@ bool WTileMain::importTileFromConfig(const String& path) {
     String folder, base;
     FileManager::splitPath(path, &folder, &base, nullptr);
     FolderListing listing;
-    if (!fileManager().getFolder(folder, listing)) {
+    // A failed import leaves an empty tile, shown in the boxes too: they
+    // kept the previous tile's values, which the next change wrote back.
+    const auto failEmpty = [this] {
         tile_ = makeRef<Tile>();
-        preview_->setTile(tile_.get(), tileData_.get());
+        tileData_ = makeRef<TileData>();
+        showTile();
+    };
+    if (!fileManager().getFolder(folder, listing)) {
+        failEmpty();
         errorBox(this, String("could not get folder information"));
         return false;
     }
@@ -108,11 +114,6 @@ bool WTileMain::importTileFromConfig(const String& path) {
         renders.push_back(FileManager::makePath(folder, entry, String()));
     }
     std::sort(renders.begin(), renders.end());
-    const auto failEmpty = [this] {
-        tile_ = makeRef<Tile>();
-        tileData_ = makeRef<TileData>();
-        preview_->setTile(tile_.get(), tileData_.get());
-    };
     if (renders.empty()) {
         failEmpty();
         errorBox(this, String("cfg-png mismatch"));

@@ -290,4 +290,52 @@ TEST_F(EntityPaletteTest, everyKindOfEntityGoesDownOnFloorAndARefusedClickSaysWh
     }
 }
 
+TEST_F(EntityPaletteTest, aLevelMadeFromNothingSavesReopensUnchangedAndSavesAgainTheSame) {
+    usePlayers(3);
+    // A floor and a wall, then an item, food, a lamp and a character, each on its own spot of the floor.
+    const Point middle = viewMiddle();
+    struct Case {
+        const char* folder;
+        const char* sub;
+        const char* row;
+        Point at;
+    };
+    const Case cases[] = {{"items", "misc", "geigerCounter", Point(middle.x - 60, middle.y)},
+                          {"items", "food", "rations", Point(middle.x + 60, middle.y)},
+                          {"lights", nullptr, "lamp", Point(middle.x, middle.y - 40)},
+                          {"characters", nullptr, "Human", Point(middle.x, middle.y + 40)}};
+    for (const Case& c : cases) layFloorUnder(c.at);
+    const Integer3 corner = frame->mapView()->screenToWorld(middle);
+    putTile(Integer3(corner.x + 40, corner.y, corner.z + 40));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        frame->setMode(SelectMode);
+        frame->setMode(EntityMode);
+        openFolderRow(c.folder);
+        if (c.sub != nullptr) openFolderRow(c.sub);
+        chooseRow(c.row);
+        const std::int32_t steps = frame->undoManager.stepCount();
+        clickMap(c.at);
+        ASSERT_EQ(frame->undoManager.stepCount(), steps + 1) << dialogtest::text(frame->selectionText()->text());
+        click(palette()->upButton());
+        if (c.sub != nullptr) click(palette()->upButton());
+        flushEvents();
+    }
+    // The palette's preview takes table slots while it shows: the level is saved from the Select mode.
+    frame->setMode(SelectMode);
+    const std::size_t made = liveEntityCount();
+
+    then([this] { chooseFile("made.mis"); });
+    ASSERT_TRUE(frame->saveMission(true));
+    const std::string first = fileBytes("missions/made.mis");
+    ASSERT_FALSE(first.empty());
+    ASSERT_TRUE(frame->loadMission(String("missions/made.mis"), false));
+    EXPECT_FALSE(frame->isModified());
+    EXPECT_EQ(liveEntityCount(), made) << "every placed entity (and the palette's preview) is back";
+    then([this] { chooseFile("again.mis"); });
+    ASSERT_TRUE(frame->saveMission(true));
+    // Compared as a flag: a failure must not print two missions.
+    EXPECT_TRUE(fileBytes("missions/again.mis") == first) << "opened and saved unedited, the level is the same";
+}
+
 }  // namespace

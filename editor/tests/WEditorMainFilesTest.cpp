@@ -116,38 +116,78 @@ TEST_F(LevelFilesTest, aSavedLevelReopensAsItWasSavedCharactersIncluded) {
     EXPECT_TRUE(fileBytes("missions/again.mis") == first) << "tiles, entities, zones and bounds come back as saved";
 }
 
-TEST_F(LevelFilesTest, everyStarterMissionOpenedAndSavedUneditedWritesTheSameHeaderAndMap) {
-    std::vector<std::filesystem::path> missions;
+/// Where two mission bodies first differ, and their sizes.
+std::string firstDifference(const std::string& original, const std::string& saved) {
+    const auto at =
+        std::mismatch(original.begin(), original.end(), saved.begin(), saved.end()).first - original.begin();
+    return "first difference at byte " + std::to_string(at) + " of " + std::to_string(original.size()) + " (saved " +
+           std::to_string(saved.size()) + ")";
+}
+
+/// Every mission of the starter data, by its path inside the tree.
+std::vector<std::string> starterMissions() {
+    std::vector<std::string> missions;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(QEL_STARTER_DATA)) {
-        if (entry.path().extension() == ".mis") missions.push_back(entry.path());
+        if (entry.path().extension() == ".mis")
+            missions.push_back(std::filesystem::relative(entry.path(), QEL_STARTER_DATA).generic_string());
     }
     std::sort(missions.begin(), missions.end());
-    ASSERT_GE(missions.size(), 10u);
-    for (const std::filesystem::path& mission : missions) {
-        const std::string relative = std::filesystem::relative(mission, QEL_STARTER_DATA).generic_string();
+    return missions;
+}
+
+// These starter missions store the pictures their doors, switches and scenery
+// show as their sprites give them; the others were written without their
+// sprites, and a read shows each entity with its sprite's picture.
+const std::vector<std::string> kMissionsStoredAsShown = {
+    "campaigns/missions/qel/ferry.mis",
+    "campaigns/missions/qel/fields.mis",
+    "campaigns/missions/qel/outpost.mis",
+    "campaigns/missions/qel/riverbank.mis",
+    "campaigns/missions/qel/wreck.mis",
+    "campaigns/missions/tutorials/tut2b.mis",
+    "campaigns/missions/tutorials/tut2c.mis",
+    "missions/assault/uphill battle.mis",
+    "missions/demo.mis",
+    "missions/outpost.mis",
+    "missions/triggers.mis",
+};
+
+TEST_F(LevelFilesTest, everyStarterMissionOpenedAndSavedUneditedWritesTheSameMission) {
+    const std::vector<std::string> missions = starterMissions();
+    ASSERT_EQ(missions.size(), 15u);
+    for (std::size_t k = 0; k < missions.size(); ++k) {
+        const std::string& relative = missions[k];
         SCOPED_TRACE(relative);
-        std::ifstream in(mission, std::ios::binary);
-        const std::string file((std::istreambuf_iterator<char>(in)), {});
+        std::ifstream in(std::filesystem::path(QEL_STARTER_DATA) / relative, std::ios::binary);
+        const std::string original = missionBody(std::string((std::istreambuf_iterator<char>(in)), {}));
+        ASSERT_FALSE(original.empty());
         ASSERT_TRUE(frame->loadMission(String(relative.c_str()), false));
         // "Save As" opens in the mission's folder: the copy goes beside it, in the writable tree.
         const std::filesystem::path folder = std::filesystem::path(relative).parent_path();
         std::filesystem::create_directories(dataFolder() / folder);
-        const std::string name = "unedited" + std::to_string(&mission - missions.data()) + ".mis";
+        const std::string name = "unedited" + std::to_string(k) + ".mis";
         then([this, name] { chooseFile(name); });
         ASSERT_TRUE(frame->saveMission(true));
-        const std::string body = missionBody(file);
-        ASSERT_FALSE(body.empty());
-        // Compared as a flag: a failure must not print two missions.
-        const std::string whole = missionBody(fileBytes((folder / name).generic_string()));
+        const std::string saved = missionBody(fileBytes((folder / name).generic_string()));
         // The header, the bounds and every region's tile records: all before the entities.
         const std::string entities("<entity_file>");
-        ASSERT_NE(body.find(entities), std::string::npos);
-        const std::string original = body.substr(0, body.find(entities));
-        const std::string saved = whole.substr(0, whole.find(entities));
-        EXPECT_TRUE(saved == original)
-            << "first difference at byte "
-            << std::mismatch(original.begin(), original.end(), saved.begin(), saved.end()).first - original.begin()
-            << " of " << original.size() << " (saved " << saved.size() << ")";
+        ASSERT_NE(original.find(entities), std::string::npos);
+        const std::string head = original.substr(0, original.find(entities));
+        EXPECT_TRUE(saved.substr(0, saved.find(entities)) == head) << firstDifference(head, saved);
+        const bool storedAsShown = std::find(kMissionsStoredAsShown.begin(), kMissionsStoredAsShown.end(), relative) !=
+                                   kMissionsStoredAsShown.end();
+        // Compared as a flag: a failure must not print two missions.
+        if (storedAsShown) {
+            EXPECT_TRUE(saved == original) << firstDifference(original, saved);
+        }
+
+        // Opened and saved again, every mission stays as the editor wrote it.
+        ASSERT_TRUE(frame->loadMission(String((folder / name).generic_string().c_str()), false));
+        const std::string again = "again" + std::to_string(k) + ".mis";
+        then([this, again] { chooseFile(again); });
+        ASSERT_TRUE(frame->saveMission(true));
+        const std::string second = missionBody(fileBytes((folder / again).generic_string()));
+        EXPECT_TRUE(second == saved) << firstDifference(saved, second);
     }
 }
 

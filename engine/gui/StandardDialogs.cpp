@@ -204,10 +204,17 @@ void WFPSBox::draw(DrawContext& context) {
     Style& style = controls::styleOf(*this);
     const Rect all(0, 0, width(), height());
     style.drawRaisedFrame(context, all, true);
+    shownRate_ = windowManager() != nullptr ? windowManager()->framesPerSecond : 0;
     String text;
-    text.format("fps:%d", windowManager() != nullptr ? windowManager()->framesPerSecond : 0);
+    text.format("fps:%d", shownRate_);
     style.drawText(context, style.font_normal, style.color_windowText, all, text, Style::kLeft, false);
-    invalidate();
+}
+
+void WFPSBox::tick() {
+    WDraggableWindow::tick();
+    // Painting every frame kept an idle editor busy redrawing what lies under the box.
+    const std::int32_t rate = windowManager() != nullptr ? windowManager()->framesPerSecond : 0;
+    if (rate != shownRate_) invalidate();
 }
 
 // ---- Free functions ---------------------------------------------------------------

@@ -128,10 +128,15 @@ public:
     explicit WFPSBox(WWindow* parent);
     ~WFPSBox() override;
 
-    /// The window manager's frame rate; painted again every frame.
+    /// The window manager's frame rate.
     void draw(DrawContext& context) override;
+    /// Asks for a repaint only when the rate shown is no longer the manager's.
+    void tick() override;
     /// The box never flashes.
     void flash() override {}
+
+private:
+    std::int32_t shownRate_ = -1;
 };
 
 /// One button per set flag, yes first; answers the flag of the button that closed it, or 0.

@@ -434,9 +434,11 @@ bool Player::read(BIStream& in) {
     if (version >= 4) {
         const int stored = version >= 8 ? kGroupCount : 2 * kGroupCount;
         for (int i = 0; i < stored; ++i) {
-            // The groups are only consumed: members are handed back at spawn.
+            // Members are handed back at spawn; the stored masks are kept only
+            // to write an unspawned level back as it was.
             SquadGroup scratch;
-            if (!scratch.read(in)) return false;
+            SquadGroup& into = version >= 8 ? groups[static_cast<std::size_t>(i)] : scratch;
+            if (!into.read(in)) return false;
         }
     }
     if (version >= 5) {

@@ -104,7 +104,7 @@ public:
     void clearCharacterChanges(std::int32_t i);
 
     // ---- Stream form -------------------------------------------------------
-    /// "<Player>" versions 1 to 8. The groups are consumed, not restored.
+    /// "<Player>" versions 1 to 8. The groups are consumed, not restored (see SquadGroup::storedMask).
     bool read(BIStream& in);
     bool write(BOStream& out);
 

@@ -115,13 +115,22 @@ bool SquadGroup::read(BIStream& in) {
         in.setState(Stream::kFail);
         return false;
     }
+    storedMask.assign(n, 0);
+    if (n != 0) in.read(storedMask.data(), n);
     std::uint8_t byte = 0;
-    for (std::uint32_t i = 0; i < n && !in.failed(); ++i) in.readByte(byte);
     if (header.version == 2) in.readByte(byte);
+    if (in.failed()) storedMask.clear();
     return !in.failed();
 }
 
 bool SquadGroup::write(BOStream& out, const Player& player) {
+    if (player.squad.empty()) {
+        // Nobody spawned: the level is written back with the groups it was read with.
+        StreamHeader(String("<Group Header>"), kVersion).write(out);
+        out.writeUInt(static_cast<std::uint32_t>(storedMask.size()));
+        if (!storedMask.empty()) out.write(storedMask.data(), static_cast<std::int32_t>(storedMask.size()));
+        return !out.failed();
+    }
     mask.clear();
     for (EntityHandle member : player.squad) {
         Entity* entity = nullptr;

@@ -83,16 +83,19 @@ public:
     /// The most mask bytes a stored group may hold.
     static constexpr std::uint32_t kMaxMask = 1u << 16;
 
-    /// Reads "<Group Header>" versions 1 to 3 and keeps nothing of it.
+    /// Reads "<Group Header>" versions 1 to 3; only a save of a squad never
+    /// spawned (a level open in the editor) uses what it read.
     bool read(BIStream& in);
     /// Fills the mask from the squad (1 for a living member of the group)
-    /// and writes it.
+    /// and writes it; with no squad, writes the mask as it was read.
     bool write(BOStream& out, const Player& player);
     /// Appends the player's member for every set mask byte (members are not emptied first).
     void rebuildFromMask(const Player& player);
 
     EntityHandleList members;
     std::vector<std::uint8_t> mask;
+    /// The mask as the file held it: the squad it names is made only when play starts.
+    std::vector<std::uint8_t> storedMask;
 };
 
 /// Empties the list, then appends every live, selected member in squad order.

@@ -710,6 +710,10 @@ private:
     bool writeWorldContainer(File* file, const String& body, SaveHeader* saveHeader);
     /// Starts every entity; restored: they were read back from a saved game.
     void startAllEntities(bool restored);
+    /// A mission opened in the level editor is kept as stored: no template is
+    /// laid over it and nothing is started, only tags and trap links are filed.
+    bool openingForEditing(bool savedGame) const { return editorOpen != 0 && !savedGame; }
+    void fileEntitiesForEditing();
     /// The next game of a series: character records replayed and every
     /// player's squad placed again at a spawn point.
     void respawnRestoredPlayers();

@@ -243,7 +243,11 @@ bool World::readWorldFile(File* file, bool full, Status* status, Client* client)
     }
     if (!full) return true;
     readCommonChunks(stream, header.version, false, saveGameMode, progress);
-    startAllEntities(saveGameMode);
+    if (openingForEditing(saveGameMode)) {
+        fileEntitiesForEditing();
+    } else {
+        startAllEntities(saveGameMode);
+    }
     if (saveGameMode) finishContinuation();
     return true;
 }
@@ -285,7 +289,11 @@ bool World::readLegacyWorldFile(const StreamHeader& header, File* file, BIStream
     if (version >= 9 && version <= 24) readLegacyPreamble(stream);
     if (!full) return true;
     readCommonChunks(stream, version, true, savedGame, progress);
-    startAllEntities(savedGame);
+    if (openingForEditing(savedGame)) {
+        fileEntitiesForEditing();
+    } else {
+        startAllEntities(savedGame);
+    }
     if (savedGame) finishContinuation();
     return true;
 }
@@ -318,6 +326,21 @@ void World::startAllEntities(bool restored) {
             __builtin_prefetch(&ahead->tagName);
         }
         startEntity(handleOfSlot(i), restored);
+    }
+}
+
+void World::fileEntitiesForEditing() {
+    // Starting would arm traps, schedule thinks, set door states and derive
+    // characters' sheets: an unedited level saved again would not be the same.
+    for (std::size_t i = 1; i < entityTable.size(); ++i) {
+        Entity* entity = entityTable[i].entity;
+        if (entity == nullptr || entity == nullEntity || entity->deleted) continue;
+        if (!entity->tagName.empty()) {
+            removeTagName(entity->tagName, entity->getHandle());
+            addTagName(entity->tagName, entity->getHandle());
+        }
+        Entity* trap = entity->trapLink.index != 0 ? entity->trapLink.peek() : nullptr;
+        if (trap != nullptr && trap != nullEntity) trap->linkTrigger(EntityHandle(), entity->getHandle(), 0);
     }
 }
 

@@ -96,7 +96,8 @@ void World::readCommonChunks(BIStream& in, std::int32_t version, bool legacy, bo
 
     {
         const std::shared_ptr<void> savedFields = worldEntityHooks().savedGameFields(savedGame);
-        if (since(1, 11) && !readEntities(in, !savedGame, status)) throwMissionRead("Entities");
+        const bool applyTemplates = !savedGame && !openingForEditing(savedGame);
+        if (since(1, 11) && !readEntities(in, applyTemplates, status)) throwMissionRead("Entities");
     }
     if (legacy ? version >= 13 : version == 50) readTriggers();
     if (since(1, 14)) {

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "engine/font/Font.h"
 #include "engine/gui/WPullDown.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/style/Style.h"
@@ -118,10 +120,10 @@ TEST_F(SpriteEditorSmokeTest, theAnimationsSequencesAndKeyFrameDropListsOpenAtTh
         return static_cast<double>(count) / ((r.right - r.left) * (r.bottom - r.top));
     };
     // Each menu's panel covers the preview from its left edge on; left of it the preview shows.
-    EXPECT_GT(panelShare(0, Rect(624, 100, 648, 210)), 0.5) << "Animations at 620, 80";
-    EXPECT_LT(panelShare(0, Rect(590, 100, 615, 210)), 0.1);
-    EXPECT_GT(panelShare(0, Rect(624, 350, 648, 480)), 0.5) << "Sequences at 620, 330";
-    EXPECT_LT(panelShare(0, Rect(590, 350, 615, 480)), 0.1);
+    EXPECT_GT(panelShare(0, Rect(604, 100, 628, 210)), 0.5) << "Animations at 600, 80";
+    EXPECT_LT(panelShare(0, Rect(570, 100, 595, 210)), 0.1);
+    EXPECT_GT(panelShare(0, Rect(604, 350, 628, 480)), 0.5) << "Sequences at 600, 330";
+    EXPECT_LT(panelShare(0, Rect(570, 350, 595, 480)), 0.1);
     EXPECT_GT(panelShare(1, Rect(524, 410, 640, 540)), 0.5) << "Insert Key Frame at 520, 400";
     EXPECT_LT(panelShare(1, Rect(490, 410, 515, 540)), 0.1);
     EXPECT_LT(panelShare(1, Rect(624, 100, 648, 210)), 0.1) << "the first menus are gone";
@@ -176,6 +178,43 @@ TEST_F(SpriteEditorSmokeTest, theStarterCharacterOpensOverTheGridWithTheEditorsL
         for (int x = 400; x < 500; ++x) letterPixels += at(x, y) != panel ? 1 : 0;
     }
     EXPECT_GT(letterPixels, 20) << "the \"Current Anim:\" label";
+}
+
+TEST_F(SpriteEditorSmokeTest, everyEntryOfTheAnimationsAndSequencesMenusIsDrawnWholeOnTheScreen) {
+    realwindow::Session display;
+    if (!display.running()) GTEST_SKIP() << display.problem();
+
+    std::vector<std::string> cut;
+    std::size_t entries = 0;
+    setFrontEndForTests([&](WWindowManager* windows) {
+        ASSERT_NE(windows, nullptr);
+        WSpriteEditor* editor = openSpriteEditor(windows->root(), [] {});
+        editor->onAnimationsMenu();
+        editor->onSequencesMenu();
+        Font* font = windows->style()->font_normal;
+        ASSERT_NE(font, nullptr);
+        for (WWindow* w = editor->firstChild(); w != nullptr; w = w->next()) {
+            auto* menu = dynamic_cast<WPullDown*>(w);
+            if (menu == nullptr) continue;
+            const bool onScreen = menu->rect().left >= 0 && menu->rect().right <= windows->root()->width();
+            for (WWindow* c = menu->firstChild(); c != nullptr; c = c->next()) {
+                auto* item = dynamic_cast<WPullDownItem*>(c);
+                if (item == nullptr) continue;
+                ++entries;
+                // The entry's text starts 5 pixels in; a shortcut stands 3 pixels from its right end.
+                std::int32_t needed = 5 + font->textSize(item->itemText()).x;
+                if (!item->shortcutText().empty()) needed += 8 + font->textSize(item->shortcutText()).x + 3;
+                if (!onScreen || needed > item->width())
+                    cut.push_back(std::string(item->itemText().c_str()) + " needs " + std::to_string(needed) + " of " +
+                                  std::to_string(item->width()));
+            }
+        }
+        delete editor;
+    });
+    programrun::run(programrun::starterData());
+
+    EXPECT_EQ(entries, 18u);
+    for (const std::string& entry : cut) ADD_FAILURE() << entry;
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/FrontEndState.h"
+#include "engine/font/Font.h"
+#include "engine/gui/WText.h"
 #include "engine/gui/WWindowManager.h"
 #include "main/tests/ProgramRun.h"
 #include "main/tests/ScreenProbe.h"
@@ -101,6 +104,33 @@ TEST_F(TileToolSmokeTest, f5OpensTheToolAndTheStarterWallShowsOverTheGreyWithIts
     EXPECT_GT(grey, area / 2) << "the preview's background";
     EXPECT_GT(blue, 40) << "the bounding box";
     EXPECT_GT(yellow, 10) << "the foot marker near " << foot.x << ", " << foot.y;
+}
+
+TEST_F(TileToolSmokeTest, everyLabelOfTheToolIsDrawnWholeInItsFontWithinItsBox) {
+    realwindow::Session display;
+    if (!display.running()) GTEST_SKIP() << display.problem();
+
+    std::vector<std::string> cut;
+    std::size_t labels = 0;
+    setFrontEndForTests([&](WWindowManager* windows) {
+        ASSERT_NE(windows, nullptr);
+        WTileMain* tool = openTileTool(windows->root(), [] {});
+        for (WWindow* child = tool->firstChild(); child != nullptr; child = child->next()) {
+            auto* label = dynamic_cast<WText*>(child);
+            if (label == nullptr || label->labelFont() == nullptr || label->text().empty()) continue;
+            ++labels;
+            const Point size = label->labelFont()->textSize(label->text());
+            const bool whole = size.x <= label->width() && label->rect().right <= tool->width();
+            if (!whole)
+                cut.push_back(std::string(label->text().c_str()) + " needs " + std::to_string(size.x) + " of " +
+                              std::to_string(label->width()));
+        }
+        delete tool;
+    });
+    programrun::run(programrun::starterData());
+
+    EXPECT_GT(labels, 8u);
+    for (const std::string& label : cut) ADD_FAILURE() << label;
 }
 
 }  // namespace

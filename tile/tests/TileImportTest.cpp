@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/event/EventManager.h"
+#include "engine/gui/WEditBox.h"
 #include "engine/gui/WStatus.h"
 #include "engine/sprite/tests/SpriteFixtures.h"
 #include "engine/status/Status.h"
@@ -190,6 +192,30 @@ TEST_F(TileImportTest, importTileAndImportDirStartOnDriveCAndSaveBesideTheConfig
     manager.flushDeletes();
     for (WWindow* w = tool->firstChild(); w != nullptr; w = w->next())
         EXPECT_EQ(dynamic_cast<WStatus*>(w), nullptr) << "the progress window is gone";
+}
+
+TEST_F(TileImportTest, aFailedImportDirShowsTheEmptyTileInTheBoxesNotThePreviousTile) {
+    write("brick.cfg", config("Integer3(8, 8, 8)"));
+    write("brick.png", render(Rect(2, 2, 12, 12)));
+    ASSERT_TRUE(tool->importTileFromConfig("/c:/renders/brick.cfg"));
+    ASSERT_EQ(tool->sizeBox(0)->getValue(), 8);
+    ASSERT_EQ(tool->textureBox(0)->getValue(), 28);
+
+    // A configuration without its render: the folder import fails on it.
+    write("bad/odd.cfg", config("Integer3(20, 20, 20)"));
+    choosePath("/c:/renders/bad/odd.cfg");
+    pressButton(1);  // "cfg-png mismatch"
+    pressButton(1);  // "error loading a file"
+    // "Import Dir" stands below "Import Tile" at the tool's left edge.
+    click(tool, Point(50, 85));
+    while (eventManager()._flushEvents()) {
+    }
+    ASSERT_EQ(boxTitles.size(), 2u);
+    EXPECT_EQ(tool->tile()->size, TileSize{});
+    EXPECT_EQ(tool->sizeBox(0)->getValue(), 0) << "the empty tile's size, not the brick's";
+    EXPECT_EQ(tool->sizeBox(2)->getValue(), 0);
+    EXPECT_EQ(tool->textureBox(0)->getValue(), tool->tile()->footPosition.x);
+    EXPECT_EQ(tool->textureBox(1)->getValue(), tool->tile()->footPosition.y);
 }
 
 }  // namespace

@@ -296,13 +296,40 @@ TEST_F(StandardDialogsTest, progressWindowPumpsOneFramePerPeriodAndCatchesUp) {
     delete status;
 }
 
-TEST_F(StandardDialogsTest, fpsBoxSitsInTheCornerAndNeverFlashes) {
-    auto* box = new WFPSBox(manager.root());
+/// An FPS box that counts its paintings.
+class CountedFpsBox : public WFPSBox {
+public:
+    using WFPSBox::WFPSBox;
+    void draw(DrawContext& context) override {
+        ++paintings;
+        WFPSBox::draw(context);
+    }
+    int paintings = 0;
+};
+
+TEST_F(StandardDialogsTest, fpsBoxSitsInTheCornerNeverFlashesAndRepaintsOnlyWhenTheRateChanges) {
+    std::int64_t now = 1000;
+    manager.setClockForTests([&] { return now; });
+    auto* box = new CountedFpsBox(manager.root());
     EXPECT_EQ(box->rect(), Rect(585, 460, 640, 480));
-    manager.framesPerSecond = 42;
-    manager.refresh();
-    // It asks to be painted again every frame.
-    EXPECT_FALSE(manager.dirtyRegion().empty());
+    const auto frame = [&] {
+        manager.tick();
+        manager.refresh();
+    };
+    frame();
+    const int first = box->paintings;
+    EXPECT_GE(first, 1);
+    // Within the same second the rate holds: nothing is painted again.
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(box->paintings, first);
+    EXPECT_TRUE(manager.dirtyRegion().empty());
+    // A new second brings a new rate: the box is painted once more.
+    now += 1000;
+    frame();
+    frame();
+    EXPECT_EQ(box->paintings, first + 1);
+    frame();
+    EXPECT_EQ(box->paintings, first + 1);
     box->flash();
     delete box;
 }

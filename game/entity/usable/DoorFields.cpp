@@ -94,6 +94,6 @@ void Door::describeFields(EntityStream& s) {
         if (s.mode == EntityStream::Read) resumeState = true;
     }
     Usable::describeFields(s);
-    // The level editor shows an edited door's new state at once; a write shows nothing.
-    if (entityfiles::fillsFields(s) && theWorld != nullptr && theWorld->editorOpen != 0) start();
+    // The level editor shows an edited door's new state at once; a read or a write shows nothing.
+    if (s.mode == EntityStream::Apply && theWorld != nullptr && theWorld->editorOpen != 0) start();
 }
