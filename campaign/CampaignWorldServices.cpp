@@ -64,7 +64,10 @@ void CampaignWorldServices::clearCarriedEntities() {
 }
 
 void CampaignWorldServices::assignCampaignId(EntityHandle actor) {
-    if (theCampaign != nullptr) theCampaign->assignCampaignId(actor);
+    // Outside a campaign the numbers would count every character the process
+    // ever started: a mission would play differently the second time, and
+    // differently from its replay in another process.
+    if (isRunning()) theCampaign->assignCampaignId(actor);
 }
 
 void CampaignWorldServices::addExperienceTotal(std::int32_t amount) {

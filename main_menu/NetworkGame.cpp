@@ -11,7 +11,6 @@
 #include "engine/exception/Exception.h"
 #include "engine/file/LogStream.h"
 #include "engine/network/DPNetwork.h"
-#include "game/entity/SpawnPoint.h"
 #include "game/net/Client.h"
 #include "game/net/PlayerInfo.h"
 #include "game/net/SessionScreens.h"
@@ -86,31 +85,6 @@ bool waitForStart(Client& client, const NetworkGameOptions& options) {
         pause(1);
     }
     return client.joined;
-}
-
-/// A mission without a place for squads to enter (the starter demo has none)
-/// gets two generic spawn points at the camera's start, the same on every
-/// machine, so the players' squads enter instead of watching.
-void ensureSpawnPoints(World& world, const NetworkGameOptions& options) {
-    for (const EntityTableSlot& slot : world.table()) {
-        const auto* point = dynamic_cast<const SpawnPoint*>(slot.entity);
-        if (point != nullptr && !point->deleted && point->type != String("Single Player")) return;
-    }
-    const Vector3 centre = world.map.getCameraPosition();
-    for (const float offset : {-48.0f, 48.0f}) {
-        SpawnPoint* point = SpawnPoint::createRegistered();
-        if (point == nullptr) return;
-        point->type = String("Generic");
-        Vector3 at = centre;
-        at.x += offset;
-        point->setWorldPosition(at);
-        // On the map like a mission's own spawn point, so the mission's end takes it down as one.
-        point->position = Integer3(static_cast<std::int32_t>(at.x * 4.0f), static_cast<std::int32_t>(at.y * 4.0f),
-                                   static_cast<std::int32_t>(at.z * 4.0f));
-        point->farCorner = point->position + Integer3(1, 1, 1);
-        point->updateMapCells();
-    }
-    if (options.onNotice) options.onNotice(String("the mission has no spawn points: two generic ones added"));
 }
 
 /// Each player of the session with the size of its squad in the World.
@@ -207,7 +181,6 @@ HeadlessMissionResult runNetworkGame(const NetworkGameOptions& options) {
         WorldHandler* shown = world.handler;
         world.handler = &notices;
         result.loaded = true;
-        ensureSpawnPoints(world, options);
         now = world.lastFrameTime;
         runFrames(client, now, options, result);
         world.handler = shown;

@@ -93,6 +93,18 @@ WorldEntityHooks entityLibraryWorldHooks() {
 
     h.asLight = [](Entity* entity) { return dynamic_cast<Light*>(entity); };
     h.asSpawnPoint = [](Entity* entity) { return dynamic_cast<SpawnPoint*>(entity); };
+    h.makeSpawnPoint = [](const String& type, const Vector3& at) -> Entity* {
+        SpawnPoint* point = SpawnPoint::createRegistered();
+        if (point == nullptr) return nullptr;
+        point->type = type;
+        point->setWorldPosition(at);
+        // On the map like a mission's own spawn point, so the mission's end takes it down as one.
+        point->position = Integer3(static_cast<std::int32_t>(at.x * 4.0f), static_cast<std::int32_t>(at.y * 4.0f),
+                                   static_cast<std::int32_t>(at.z * 4.0f));
+        point->farCorner = point->position + Integer3(1, 1, 1);
+        point->updateMapCells();
+        return point;
+    };
     h.lightShinesIn = [](const Light& light, std::uint16_t periods) { return light.shinesIn(periods); };
     h.lightBounds = [](const Light& light, Vector3& minimum, Vector3& maximum) { light.getBounds(minimum, maximum); };
     h.vehicleCrew = [](Entity& entity, bool keepSeats, EntityHandleList& crew) {

@@ -5,12 +5,15 @@
 
 #include <cmath>
 
+#include "common/FrontEndState.h"
 #include "common/Language.h"
 #include "common/Options.h"
+#include "common/WQELMessageBox.h"
 #include "engine/exception/Exception.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/gui/MarkupLayout.h"
+#include "engine/gui/WWindowManager.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
@@ -180,9 +183,13 @@ void Client::receiveOutOfSync(const std::uint8_t* data, std::uint32_t size) {
     }
     if (messageBox) {
         messageBox(text);
-    } else {
-        reportWarning(kClientReceiveSource, 210, "%s", text.c_str());
+        return;
     }
+    reportWarning(kClientReceiveSource, 210, "%s", text.c_str());
+    // The player at the screen learns why the game goes on without them; the game does not wait on the box.
+    WWindow* root = frontEndState().guiRoot;
+    if (windowManager != nullptr && root != nullptr && root->windowManager() == windowManager)
+        createQELMessageBox(root, text, qelbox::kOk);
 }
 
 // ---- Chat ---------------------------------------------------------------------------

@@ -3,7 +3,6 @@
 #include "common/Options.h"
 
 LocalServer::LocalServer(Client& client) : client_(client) {
-    frameSeed = seedFor;
     frameInterval = 1;
     // The game's settings travel in its GameInfo, so its recording holds them.
     settings = Options::instance().gameSettings;
@@ -31,9 +30,4 @@ void LocalServer::tick(float dt, bool, std::int32_t tick) {
     nextFrameTick = tick + 1;
     nextTickTime = static_cast<float>(nextFrameTick) * tickLength;
     client_.poll();
-}
-
-std::int32_t LocalServer::seedFor(std::int32_t tick) {
-    // Any spread of the tick will do; it only has to be the same on every run.
-    return static_cast<std::int32_t>((static_cast<std::uint32_t>(tick) * 2654435761u) >> 1);
 }

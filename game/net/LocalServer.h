@@ -2,8 +2,7 @@
 // The game server of a game without network peers (the headless mission
 // run, a local game, tests): the real server on a loopback session named
 // "SinglePlayer" that its client joins. Every frame step it sends the frame
-// of the World's own tick at once, with a seed that depends on the tick
-// alone, so a game continued from a saved game draws the same numbers.
+// of the World's own tick at once, with the seed of that tick.
 
 #include <cstdint>
 
@@ -22,9 +21,6 @@ public:
     /// unless the tick lies below the client's bound or the client holds its
     /// frame already; the client receives it at once.
     void tick(float dt, bool singleStep, std::int32_t tick) override;
-
-    /// The seed of the frame of a tick.
-    static std::int32_t seedFor(std::int32_t tick);
 
 private:
     Client& client_;

@@ -526,9 +526,13 @@ void Server::sendChecksumFrame(const std::vector<std::int32_t>& checksums, std::
 
 // ---- Lockstep -----------------------------------------------------------------------------
 
+std::int32_t Server::seedFor(std::int32_t tick) {
+    // Any spread of the tick will do; it only has to be the same on every run.
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(tick) * 2654435761u) >> 1);
+}
+
 void Server::sendPendingFrame(std::int32_t tick, std::int32_t nextTick) {
-    const std::int32_t seed = frameSeed ? frameSeed(tick) : freshSeed();
-    pendingFrame.send(*this, tick, nextTick, seed);
+    pendingFrame.send(*this, tick, nextTick, seedFor(tick));
 }
 
 void Server::tick(float elapsedSeconds, bool singleStep, std::int32_t) {

@@ -105,17 +105,19 @@ public:
     /// Bit 0 of the first word: the game has started; bits 1-4: the game type.
     std::uint32_t sessionInfo[4] = {0, 0, 0, 0};
 
-    /// The seconds of the calendar the fresh seeds come from.
+    /// The seconds of the calendar the start message's seed comes from.
     CalendarClock clock = systemCalendarSeconds;
-    /// The seed of the frame sent at a tick: by default fresh from the clock.
-    std::function<std::int32_t(std::int32_t tick)> frameSeed;
+    /// The seed of the frame sent at a tick. It depends on the tick alone,
+    /// as in a local game: a network game, its replay and a game continued
+    /// from a save draw the same numbers however fast the clock ran.
+    static std::int32_t seedFor(std::int32_t tick);
 
     /// The entry of the connection, or null.
     PlayerInfo* findByTransport(NetworkPlayerId transportId);
     PlayerInfo* findByPlayerId(std::int32_t playerId);
 
 protected:
-    /// A fresh 15-bit seed from the clock.
+    /// A fresh 15-bit seed from the clock, for the start message.
     std::int32_t freshSeed() const { return seedFromTime(clock ? clock() : 0); }
     /// Sends the pending frame for the tick and resets it.
     void sendPendingFrame(std::int32_t tick, std::int32_t nextTick);

@@ -328,8 +328,14 @@ public:
     bool setGameSettings(const GameSettings& settings, bool multiplayerGame);
     bool acceptPlayer(const PlayerInfoHeader& entry);
     bool removeNetworkPlayer(std::int32_t networkId);
+    /// Collects the spawn points (a network game's mission without any for
+    /// squads gets two, see addNetworkSpawnPoints), then places a campaign's
+    /// encounter and the start hour.
     bool beginSpawning();
     void collectSpawnPoints();
+    /// Two generic spawn points at the camera's start when no point but a
+    /// single player's is on the map; false when there were some.
+    bool addNetworkSpawnPoints();
     /// False asks the caller to try again later with weaker flags.
     bool spawnPlayer(const PlayerInfoHeader& entry, SquadList& squad, bool exactSlot, bool requireTeam);
     std::int32_t allocatePlayerSlot(std::int32_t slot, std::int32_t team, bool exact);

@@ -30,6 +30,8 @@ struct WorldEntityHooks {
     /// A registered entity of a class index; null when it cannot be made.
     Entity* (*createOfClass)(std::int32_t classIndex) = nullptr;
     EntityHandle (*createFromFile)(const String& path, std::int32_t level) = nullptr;
+    /// A registered spawn point of the type, filed on the map at the point; null when it cannot be made.
+    Entity* (*makeSpawnPoint)(const String& type, const Vector3& at) = nullptr;
     /// A character file's or an entity file's contents as a new entity.
     EntityHandle (*readFile)(BIStream& in, bool characterFile) = nullptr;
     /// A squad's computer brain and a member's sentry brain, registered.

@@ -29,6 +29,7 @@
 #include "game/world/SpawnInternal.h"
 #include "game/world/World.h"
 #include "game/world/WorldEntityHooks.h"
+#include "game/world/WorldLog.h"
 
 namespace {
 
@@ -121,7 +122,26 @@ void World::collectSpawnPoints() {
     }
 }
 
+bool World::addNetworkSpawnPoints() {
+    for (const EntityTableSlot& slot : entityTable) {
+        const SpawnPoint* point = asSpawnPoint(slot.entity);
+        if (point != nullptr && !slot.entity->deleted && point->type != String("Single Player")) return false;
+    }
+    const Vector3 centre = map.getCameraPosition();
+    for (const float offset : {-48.0f, 48.0f}) {
+        Vector3 at = centre;
+        at.x += offset;
+        if (worldEntityHooks().makeSpawnPoint(String("Generic"), at) == nullptr) break;
+    }
+    worldLog("The mission has no spawn points: two generic ones added");
+    return true;
+}
+
 bool World::beginSpawning() {
+    // Every machine adds the same points as it spawns, however its player
+    // came into the game (the menus, the command line): squads enter instead
+    // of watching, and nobody falls out of step.
+    if (multiplayer != 0) addNetworkSpawnPoints();
     collectSpawnPoints();
     CampaignServices& campaign = CampaignServices::get();
     if (!campaign.encounterForces().empty()) {

@@ -96,8 +96,6 @@ protected:
         registerEntityClasses();
         server.addNetwork(testsupport::MemoryNetwork::create(hub).get());
         server.hostSession(String("test"), 0, String());
-        // As in a local game: the seeds follow the ticks, so the run repeats.
-        server.frameSeed = LocalServer::seedFor;
         server.frameInterval = 4;
         server.running = true;
         host = std::make_unique<Machine>(hub);

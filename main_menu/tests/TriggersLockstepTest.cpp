@@ -109,7 +109,6 @@ TEST_F(TriggersLockstepTest, onePlayerClosingThePopupsAndOneNeverStayInStepPastT
     Server server;
     server.addNetwork(testsupport::MemoryNetwork::create(hub).get());
     server.hostSession(String("test"), 0, String());
-    server.frameSeed = LocalServer::seedFor;
     server.frameInterval = 4;
     server.running = true;
     TriggersPeer host(hub, true);

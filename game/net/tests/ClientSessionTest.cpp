@@ -18,6 +18,8 @@
 #include "engine/gui/tests/DialogFixture.h"
 #include "engine/sound/SoundManager.h"
 #include "game/net/Client.h"
+#include "game/net/GameMessages.h"
+#include "game/net/PlayerInfo.h"
 #include "game/net/SessionScreens.h"
 #include "game/net/tests/NetTestSupport.h"
 #include "game/world/World.h"
@@ -400,6 +402,27 @@ TEST_F(ClientErrorBoxTest, withoutAHookAnErrorShowsInABoxOverTheScreens) {
     client.showError(Exception(String("net_kicked")));
     frontEndState().guiRoot = savedRoot;
     EXPECT_TRUE(boxShown);
+}
+
+TEST_F(ClientErrorBoxTest, withoutAHookAnOutOfSyncReportShowsInABoxOverTheGameThatGoesOn) {
+    // A player dropped as out of step must see why, not the log alone; the game does not wait on the box.
+    auto* root = new WWindow(&manager, Rect(0, 0, 640, 480));
+    WWindow* const savedRoot = frontEndState().guiRoot;
+    frontEndState().guiRoot = root;
+    Client client;
+    client.windowManager = &manager;
+    PlayerInfo me;
+    playerinfo::setPlayerId(me, 7);
+    me.inUse = 1;
+    client.players = {me};
+    playerinfo::setPlayerId(client.ownPlayer, 7);
+    const std::vector<std::uint8_t> report = gamemessages::typeAndValue(gamemessages::OutOfSync, 7);
+    client.receiveMessage(report.data(), static_cast<std::uint32_t>(report.size()), 0);
+    int boxes = 0;
+    for (WWindow* child = root->firstChild(); child != nullptr; child = child->next())
+        if (dynamic_cast<WQELMessageBox*>(child) != nullptr) ++boxes;
+    frontEndState().guiRoot = savedRoot;
+    EXPECT_EQ(boxes, 1);
 }
 
 TEST_F(ClientSessionTest, aRegisteredScreenRunsInsteadOfItsStandInAndAnEmptyEntryRunsTheStandIn) {

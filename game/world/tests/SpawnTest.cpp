@@ -333,6 +333,39 @@ TEST_F(SpawnTest, withoutSpawnPointsASinglePlayerStartsAtItsFirstUnitAndAMultipl
     world->handler = nullptr;
 }
 
+TEST_F(SpawnTest, aNetworkGamesMissionWithoutSpawnPointsGetsTwoGenericOnesAsItsSquadsSpawn) {
+    const auto spawnPoints = [this] {
+        std::vector<SpawnPoint*> found;
+        for (const EntityTableSlot& slot : world->table())
+            if (auto* p = dynamic_cast<SpawnPoint*>(slot.entity); p != nullptr && !p->deleted) found.push_back(p);
+        return found;
+    };
+    // Every machine spawns through here, whichever way its player joined: all add the same two points.
+    point(Vector3(40.0f, 0.0f, 40.0f), "Single Player");
+    world->map.setCameraPosition(Vector3(100.0f, 0.0f, 100.0f));
+    world->multiplayer = 1;
+    world->beginSpawning();
+    const std::vector<SpawnPoint*> added = spawnPoints();
+    ASSERT_EQ(added.size(), 3u);
+    EXPECT_STREQ(added[1]->type.c_str(), "Generic");
+    EXPECT_STREQ(added[2]->type.c_str(), "Generic");
+    EXPECT_EQ(added[1]->worldPosition(), Vector3(52.0f, 0.0f, 100.0f));
+    EXPECT_EQ(added[2]->worldPosition(), Vector3(148.0f, 0.0f, 100.0f));
+    testsupport::WarningCapture warnings;
+    World::SquadList squad = squadOf({0});
+    ASSERT_TRUE(world->spawnPlayer(entry(2), squad, false, false));
+    EXPECT_FALSE(warnings.contains("could not spawn player - entering mission in observer mode"));
+    EXPECT_EQ(world->players[2].info.observer, 0);
+    ASSERT_NE(named("u0"), nullptr);
+    world->beginSpawning();
+    EXPECT_EQ(spawnPoints().size(), 3u) << "a mission with points gets none";
+}
+
+TEST_F(SpawnTest, aSinglePlayerMissionWithoutSpawnPointsGetsNone) {
+    world->beginSpawning();
+    for (const EntityTableSlot& slot : world->table()) EXPECT_EQ(dynamic_cast<SpawnPoint*>(slot.entity), nullptr);
+}
+
 TEST_F(SpawnTest, theNearestPointWinsAndTheEarlierOfEqualDistances) {
     SpawnPoint* a = point(Vector3(10.0f, 0.0f, 10.0f), "Specific Team", 0, 2);
     SpawnPoint* b = point(Vector3(30.0f, 0.0f, 10.0f), "Specific Team", 0, 2);
