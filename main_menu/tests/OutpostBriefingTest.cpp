@@ -14,6 +14,8 @@
 #include "engine/dictionary/Dictionary.h"
 #include "engine/filemanager/FileManager.h"
 #include "game/entity/EntityRegistry.h"
+#include "game/entity/actor/Actor.h"
+#include "game/entity/usable/Container.h"
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
 #include "main_menu/HeadlessMission.h"
@@ -84,6 +86,37 @@ TEST(OutpostBriefingTest, theRunningOutpostHasItsBriefingObjectivesMapAndDebrief
         EXPECT_EQ(kinds, (std::vector<std::int32_t>{1, 1, 0, 2}));
         ASSERT_EQ(world.debriefList.size(), 2u);
         for (const DebriefEntry& entry : world.debriefList) EXPECT_FALSE(world.speechTexts.Find(entry.key).empty());
+    }
+    Dictionary::setFileOpener(previousOpener);
+    fileManager().resetForTests();
+}
+
+TEST(OutpostBriefingTest, theOutpostsChestBesideTheSquadHoldsSuppliesAndOpensAtTheLeadersUse) {
+    fileManager().resetForTests();
+    fileManager().setSearchPath(String(QEL_STARTER_DATA));
+    const Dictionary::FileOpener previousOpener =
+        Dictionary::setFileOpener([](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
+    registerEntityClasses();
+    {
+        const menutest::RunWorld run;
+        const HeadlessMissionResult result = runHeadlessMission(String("missions/outpost.mis"), 5);
+        ASSERT_TRUE(result.loaded) << result.error.c_str();
+        World& world = *theWorld;
+        Container* chest = nullptr;
+        Actor* leader = nullptr;
+        for (std::size_t slot = 1; slot < world.table().size(); ++slot) {
+            Entity* entity = world.lookup(world.handleOfSlot(slot));
+            if (auto* found = dynamic_cast<Container*>(entity)) chest = found;
+            if (auto* actor = dynamic_cast<Actor*>(entity); actor != nullptr && actor->playerIndex == 1) leader = actor;
+        }
+        ASSERT_NE(chest, nullptr) << "a chest to loot";
+        ASSERT_NE(leader, nullptr);
+        EXPECT_EQ(std::string(chest->sequenceName.c_str()), "Closed") << "its picture shows it shut";
+        EXPECT_FALSE(chest->isLocked());
+        EXPECT_GE(chest->getInventory(false).size(), 2u) << "supplies inside";
+        EXPECT_TRUE(leader->isWithinReach(chest->getHandle())) << "beside where the squad arrives";
+        EXPECT_EQ(chest->getDefaultAction(leader->getHandle(), Entity::handleOption(chest->getHandle())).code, 0);
+        EXPECT_EQ(std::string(chest->stateName.c_str()), "Opening");
     }
     Dictionary::setFileOpener(previousOpener);
     fileManager().resetForTests();

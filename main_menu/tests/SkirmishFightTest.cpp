@@ -73,6 +73,8 @@ Fighters fightersOf(World& world) {
 
 class SkirmishFightTest : public testing::Test {
 protected:
+    static constexpr std::int32_t kWoundedBy = 33;
+
     SkirmishFightTest()
         : previousOpener_(Dictionary::setFileOpener(
               [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); })) {
@@ -116,6 +118,10 @@ protected:
             if (body == nullptr || body->playerIndex < 1 || body->playerIndex > 2) continue;
             const std::size_t side = static_cast<std::size_t>(body->playerIndex - 1);
             brain->nature = String(sides.natures[side]);
+            // These fights begin with each fighter already wounded, 40 of 73
+            // hit points: the wary natures act on their wounds.
+            body->sheet.base.derived[Derived::MaxHitPoints] += kWoundedBy;
+            body->sheet.changeRace(body->itemType, false);
             if (sides.at[side][0] != 0.0f || sides.at[side][1] != 0.0f) {
                 const float* other = sides.at[1 - side];
                 skirmishgen::standAt(*body, Vector3(sides.at[side][0], body->worldPosition().y, sides.at[side][1]));

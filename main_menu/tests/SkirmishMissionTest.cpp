@@ -132,6 +132,37 @@ TEST_F(SkirmishMissionTest, twoHostileSidesEachCarryALoadedWeaponAndSpareAmmunit
     missiongen::removeAllEntities(world);
 }
 
+TEST_F(SkirmishMissionTest, itsFightersStartWholeAndTheirGunsAndRoundsHaveTheirNames) {
+    const std::string mission = bytes(options);
+    World world;
+    const CurrentWorld current(&world);
+    Ref<RamFile> file = makeRef<RamFile>();
+    file->openReadOnly(mission.data(), static_cast<std::int32_t>(mission.size()));
+    ASSERT_TRUE(world.readWorldFile(file.get(), true, nullptr, nullptr));
+    Dictionary items;
+    ASSERT_TRUE(items.Load(String("locale/game/items.txt")));
+    int fighters = 0;
+    for (std::size_t i = 1; i < world.table().size(); ++i) {
+        auto* actor = dynamic_cast<Actor*>(world.lookup(world.handleOfSlot(i)));
+        if (actor == nullptr) continue;
+        ++fighters;
+        SCOPED_TRACE(actor->displayName.c_str());
+        EXPECT_EQ(actor->status.hitPoints, 40);
+        EXPECT_EQ(actor->getAttributes().derived[Derived::MaxHitPoints], 40) << "as many as it can have";
+        auto* weapon = dynamic_cast<Weapon*>(world.lookup(actor->getActiveHandSlot()));
+        ASSERT_NE(weapon, nullptr);
+        std::vector<Entity*> shown{weapon, world.lookup(weapon->loadedAmmo)};
+        for (EntityHandle held : actor->getInventory(true))
+            if (Entity* item = world.lookup(held); item != nullptr && item != weapon) shown.push_back(item);
+        for (Entity* item : shown) {
+            ASSERT_NE(item, nullptr);
+            EXPECT_FALSE(items.Find("name_" + item->displayName).empty()) << item->displayName.c_str();
+        }
+    }
+    EXPECT_EQ(fighters, 2 * options.perSide);
+    missiongen::removeAllEntities(world);
+}
+
 TEST_F(SkirmishMissionTest, itsTriggerDrawsFromTheWorldGeneratorEachTimeItRuns) {
     World world;
     ASSERT_TRUE(skirmishgen::fillWorld(world, options));

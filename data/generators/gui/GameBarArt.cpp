@@ -198,8 +198,9 @@ const char* const kStarterNames[] = {"Brakka",   "Dog",        "Gearframe", "Hum
 const char* const kMissionPeople[] = {"squad leader", "Trader", "Guard", "Recruiter", "sneaking ranger", "driver"};
 
 /// The turn panel's backgrounds: a dark plate, the bar's trough on the waiting one.
+/// Tall enough for the end buttons inside its frame.
 BarCanvas turnPanel(bool own) {
-    BarCanvas c(120, 44, own ? rgb(34, 46, 28) : rgb(40, 36, 26));
+    BarCanvas c(120, 50, own ? rgb(34, 46, 28) : rgb(40, 36, 26));
     c.frame(rgb(60, 248, 0), rgb(20, 40, 14));
     if (!own) c.fill(4, 19, 116, 24, rgb(16, 16, 12));
     return c;
@@ -261,8 +262,10 @@ std::vector<starter::Output> gameBarOutputs() {
     files.push_back({"gui/misc/ap_dot_back.zar", zarOf(emptyDot())});
     files.push_back({"gui/back/end_turn.zar", zarOf(turnPanel(true))});
     files.push_back({"gui/back/other_turn.zar", zarOf(turnPanel(false))});
-    files.push_back({"gui/btn/endtrn_up.zar", zarOf(plate(36, 20, false))});
-    files.push_back({"gui/btn/endtrn_dn.zar", zarOf(plate(36, 20, true))});
+    // Each end button draws its label over a second line, each half the face high:
+    // a face this size holds "COMBAT" and the second line inside its frame.
+    files.push_back({"gui/btn/endtrn_up.zar", zarOf(plate(38, 26, false))});
+    files.push_back({"gui/btn/endtrn_dn.zar", zarOf(plate(38, 26, true))});
     files.push_back({"gui/back/accuracy.zar", zarOf(accuracyPanel())});
     files.push_back({"gui/misc/mmap/circle1.zar", zarOf(minimapMarker(true))});
     files.push_back({"gui/misc/mmap/circle5.zar", zarOf(minimapMarker(false))});

@@ -2,6 +2,7 @@
 
 #include "data/generators/art/SkirmishArt.h"
 #include "data/generators/entities/StarterTemplates.h"
+#include "data/generators/missions/CatalogueMission.h"
 #include "data/generators/missions/MinimapPicture.h"
 #include "data/generators/missions/SkirmishMission.h"
 #include "engine/file/StringFile.h"
@@ -9,6 +10,7 @@
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/usable/Container.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/SpeechNode.h"
 #include "game/world/World.h"
@@ -87,6 +89,25 @@ bool describeMission(World& world) {
     return static_cast<bool>(world.mplayerHeader.minimapImage);
 }
 
+/// The outpost's chest beside where the squad arrives, a few supplies in it:
+/// what the squad finds there it takes in the loot window.
+bool placeChest() {
+    Container* chest = Container::createRegistered();
+    if (chest == nullptr || !chest->setSprite(String(cataloguegen::kSpritePath))) return false;
+    chest->displayName = kChestName;
+    chest->maximumWeight = 100;
+    skirmishgen::placeAt(chest, Vector3(14.0f, kOutpostGround, 16.0f), Integer3(4, 6, 4));
+    for (const auto& [path, count] :
+         {std::pair{"entities/items/food/rations.ent", 2}, std::pair{"entities/items/drink/water.ent", 1},
+          std::pair{"entities/items/ammo/rounds9mm.ent", 12}}) {
+        Entity* item = liveEntity(createEntityFromFile(String(path), -1));
+        if (item == nullptr) return false;
+        item->setCount(count);
+        if (chest->addToInventory(item->getHandle(), count, 1).code != 0) return false;
+    }
+    return true;
+}
+
 SpeechNode speechNode(SpeechNode::Kind kind, const char* name, const char* line) {
     SpeechNode node;
     node.kind = kind;
@@ -121,6 +142,7 @@ bool placeSides(World& world) {
     Actor* guard = character(world, kOutpostSide, kGuardName, Vector3(16.0f, kOutpostGround, 19.0f));
     if (guard == nullptr) return false;
     guard->clickSpeech = kGuardLine;
+    if (!placeChest()) return false;
     world.speechNodes.push_back(speechNode(SpeechNode::Windowed, kTraderGreeting, "outpost_trader_hello"));
     world.speechNodes.push_back(speechNode(SpeechNode::Floating, kGuardLine, "outpost_guard_hello"));
     return true;

@@ -3,8 +3,8 @@
 // trader of another side who barters in scrip and gambles, and greets the
 // squad in the speech window when talked to, and a guard who says a line over
 // his head. The squad carries scrip and pull tabs; the trader has goods to
-// sell. A briefing, objectives (the first done on arrival), a map picture and
-// its markers fill the wrist computer. The same call always gives the same bytes.
+// sell; a chest of supplies stands beside where the squad arrives. A briefing, objectives (the first done on arrival),
+// a map picture and its markers fill the wrist computer. The same call always gives the same bytes.
 
 #include <string>
 
@@ -19,6 +19,8 @@ inline constexpr const char* kSpeechPath = "missions/outpost_speech.txt";
 /// The trader's and the guard's tag names, which the tests look for.
 inline constexpr const char* kTraderName = "Trader";
 inline constexpr const char* kGuardName = "Guard";
+/// The chest the squad finds beside where it arrives.
+inline constexpr const char* kChestName = "outpost chest";
 
 /// The speech lines, added to the generic mission texts.
 std::string speechText();

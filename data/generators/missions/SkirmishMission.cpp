@@ -98,11 +98,15 @@ bool buildShelter(World& world, std::int32_t x, std::int32_t z) {
            placeTile(world, skirmishart::kWallZTile, x + 38, z + 18);
 }
 
+/// The starter texts' kind of the default ammunition type.
+constexpr const char* kRoundsName = "10mm Rounds";
+
 /// A rifle of the default ammunition type, its magazine full.
-Weapon* makeRifle(std::int32_t n) {
+Weapon* makeRifle() {
     Weapon* rifle = Weapon::createRegistered();
     if (rifle == nullptr) return nullptr;
-    rifle->displayName = numbered("rifle %d", n);
+    // The starter texts name items by these kinds.
+    rifle->displayName = "Rifle";
     rifle->ammoType = Ammo::ammoTypes()[Ammo::kDefaultType];
     rifle->magazineCapacity = 12;
     rifle->minimumDamage = 4;
@@ -119,7 +123,7 @@ Weapon* makeRifle(std::int32_t n) {
     Ammo* loaded = Ammo::createRegistered();
     if (loaded == nullptr) return nullptr;
     loaded->count = rifle->magazineCapacity;
-    loaded->displayName = "rounds";
+    loaded->displayName = kRoundsName;
     rifle->loadedAmmo = loaded->getHandle();
     return rifle;
 }
@@ -150,7 +154,8 @@ void standAt(Actor& actor, const Vector3& at) {
 namespace {
 
 /// A human character of the player standing at the position (world units),
-/// filed in the map, with every stat 6 and the hit points and small-guns skill given.
+/// filed in the map, with every stat 6, the small-guns skill given and the
+/// hit points given as its most, all of them whole.
 Actor* placeCharacter(const Options& options, const String& name, std::int32_t player, std::int32_t hitPoints,
                       std::int32_t smallGuns, const Vector3& at) {
     Actor* actor = Actor::createRegistered();
@@ -161,12 +166,16 @@ Actor* placeCharacter(const Options& options, const String& name, std::int32_t p
     actor->playerIndex = player;
     for (Attributes* sheet : {&actor->sheet.base, &actor->sheet.current}) {
         for (int s = 0; s < Stats::kCount; ++s) sheet->stats[s] = 6;
-        sheet->derived[Derived::MaxHitPoints] = hitPoints;
         sheet->derived[Derived::MaxActionPoints] = 10;
         sheet->derived[Derived::MaxCarryWeight] = 150;
         sheet->skills[Skills::SmallGuns] = smallGuns;
     }
-    actor->status.hitPoints = hitPoints;
+    // The race and the stats add hit points of their own, as every start
+    // computes them: the base holds the rest.
+    actor->sheet.changeRace(actor->itemType, false);
+    actor->sheet.base.derived[Derived::MaxHitPoints] = hitPoints - actor->sheet.current.derived[Derived::MaxHitPoints];
+    actor->sheet.changeRace(actor->itemType, false);
+    actor->status.hitPoints = actor->sheet.current.derived[Derived::MaxHitPoints];
     actor->status.actionPoints = 10.0f;
     actor->standHeight = 9;
     standAt(*actor, at);
@@ -179,12 +188,12 @@ Actor* makeFighter(World& world, const Options& options, std::int32_t player, st
     Actor* actor =
         placeCharacter(options, numbered(player == kHuman ? "ranger %d" : "raider %d", n), player, 40, 70, at);
     if (actor == nullptr) return nullptr;
-    Weapon* rifle = makeRifle(n);
+    Weapon* rifle = makeRifle();
     if (rifle == nullptr || actor->equipItem(rifle->getHandle(), 0, 0).code != 0) return nullptr;
     Ammo* spare = Ammo::createRegistered();
     if (spare == nullptr) return nullptr;
     spare->count = options.spareRounds;
-    spare->displayName = "rounds";
+    spare->displayName = kRoundsName;
     if (actor->addToInventory(spare->getHandle(), spare->count, 0).code != 0) return nullptr;
     world.players[static_cast<std::size_t>(player)].addMember(actor->getHandle());
     return actor;

@@ -165,6 +165,10 @@ WItemDisplay::WItemDisplay(WWindow* parent, const Rect& rect) : WWindow(parent, 
 
 WItemDisplay::~WItemDisplay() = default;
 
+void WItemDisplay::onResized(const Point& size) {
+    if (text != nullptr) text->setRect(Rect(0, 24, size.x, size.y));
+}
+
 String WItemDisplay::percentText(std::int32_t percent) {
     if (percent == 0) return Language::gameTexts.Find(String("ammo_average"));
     String out;
@@ -314,13 +318,14 @@ void WEntityStatDisplay::draw(DrawContext& context) {
     Style* look = style();
     Font* font = look != nullptr ? look->font_console : nullptr;
     const ColorVector green = consoleGreenOf(look);
-    drawConsoleRule(context, Rect(0, 12, 145, 13), green);
-    drawConsoleRule(context, Rect(0, 119, 145, 120), green);
-    drawConsoleRule(context, Rect(0, 158, 145, 159), green);
+    // A sheet made shorter (beside the barter table) leaves out the lines below its end, never cuts one.
+    for (const std::int32_t y : {12, 119, 158})
+        if (y < height()) drawConsoleRule(context, Rect(0, y, 145, y + 1), green);
     if (font == nullptr) return;
     font->setColour(green);
+    const auto fits = [&](std::int32_t y) { return y + font->getHeight() <= height(); };
     const auto at = [&](std::int32_t x, std::int32_t y, const String& line) {
-        context.drawText(Point(x, y), font, line, nullptr);
+        if (fits(y)) context.drawText(Point(x, y), font, line, nullptr);
     };
     String line;
     at(0, 0, nameText);
@@ -332,7 +337,7 @@ void WEntityStatDisplay::draw(DrawContext& context) {
     }
     at(3, 106, sheetText("equipMenu_HP"));
     line.format("%d/%d", static_cast<int>(shown.hitPoints), static_cast<int>(shown.maxHitPoints));
-    look->drawText(context, font, green, Rect(73, 106, 143, 116), line, 1, false);
+    if (fits(106)) look->drawText(context, font, green, Rect(73, 106, 143, 116), line, 1, false);
     at(2, 124, weaponText);
     if (shown.modeEnabled != 0) {
         line.format("%s %d-%d", sheetText("equipMenu_Dmg").c_str(), static_cast<int>(shown.minDamage),

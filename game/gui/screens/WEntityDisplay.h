@@ -56,6 +56,7 @@ public:
 
     void draw(DrawContext& context) override;
     bool isTransparent() const override { return true; }
+    void onResized(const Point& size) override;
 
     /// Fills the name and the lines for the item; later changes of the item are not followed.
     void setItem(EntityHandle item);

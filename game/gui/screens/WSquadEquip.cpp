@@ -1,5 +1,7 @@
 #include "game/gui/screens/WSquadEquip.h"
 
+#include <algorithm>
+
 #include "common/Language.h"
 #include "common/WQELButton.h"
 #include "common/WQELText.h"
@@ -52,7 +54,8 @@ WSquadEquip::WSquadEquip(WWindow* parent, Client& client)
                    Language::interfaceTexts.Find(String("genericGui_done")), WQELButton::kSmall);
     armourSlot = new WIIArmor(this, kSquadArmourRect, EventCallback(this, &WSquadEquip::onArmourMouse),
                               EventCallback(this, &WSquadEquip::onArmourDrop));
-    new WQELMediumText(this, kSquadArmourLabelRect, Language::interfaceTexts.Find(String("equipMenu_armor")), 2);
+    armourLabel =
+        new WQELMediumText(this, kSquadArmourLabelRect, Language::interfaceTexts.Find(String("equipMenu_armor")), 2);
     statDisplay = new WEntityStatDisplay(this, kSquadReadoutRect);
     itemDisplay = new WItemDisplay(this, kSquadReadoutRect);
     itemDisplay->setVisible(false);
@@ -102,6 +105,26 @@ void WSquadEquip::tick() {
     }
     statDisplay->entity = actor;
     armourSlot->setEntity(character->getHandItem(kArmourSlot));
+    keepClearOfTable();
+}
+
+void WSquadEquip::keepClearOfTable() {
+    WGameMain* game = main();
+    const WWindow* table = game != nullptr ? game->barterTable : nullptr;
+    Rect readout = kSquadReadoutRect;
+    bool armourCovered = false;
+    if (table != nullptr && table->isVisible() && table->rect().left - rect().left < kSquadReadoutRect.right) {
+        // Both lie on the main window: the table's top in this screen's terms.
+        const std::int32_t tableTop = table->rect().top - rect().top;
+        readout.bottom = std::clamp(tableTop, kSquadReadoutRect.top, kSquadReadoutRect.bottom);
+        armourCovered = tableTop < kSquadArmourRect.bottom;
+    }
+    if (statDisplay->rect() != readout) {
+        statDisplay->setRect(readout);
+        itemDisplay->setRect(readout);
+    }
+    armourSlot->setVisible(!armourCovered);
+    armourLabel->setVisible(!armourCovered);
 }
 
 bool WSquadEquip::onMousePress(const Point&, std::uint8_t, std::uint16_t) {

@@ -55,6 +55,7 @@ public:
     WIIArmor* armourSlot = nullptr;
     WItemDisplay* itemDisplay = nullptr;
     WEntityStatDisplay* statDisplay = nullptr;
+    WWindow* armourLabel = nullptr;
 
 private:
     /// The in-game main window and its world view, found at each use; null without them.
@@ -62,6 +63,8 @@ private:
     static WGameWorld* view();
     /// The inventory's actor and the event's item while both are live; else null pair.
     bool resolve(WWindow* cell, Entity*& who, Entity*& what) const;
+    /// Beside the barter table the read-outs end where the table begins and the armour it covers hides.
+    void keepClearOfTable();
     void dropInWorld(Entity& who, Entity& what);
     void giveInReach(Entity& who, EntityHandle receiver, Entity& what);
     std::int32_t askCount(Entity& what);

@@ -368,6 +368,28 @@ TEST_F(ContainerTest, theFieldStreamCarriesTheInventoryInlineAndDerivesTheState)
     EXPECT_NE(dynamic_cast<Inventory*>(liveEntity(rebuilt->getInventoryHandle())), nullptr) << "start mends it too";
 }
 
+TEST_F(ContainerTest, aContainerReadFromAFileShowsThePictureOfItsStateOnceStarted) {
+    struct Case {
+        const char* label;
+        bool open;
+        const char* shows;
+    } const cases[] = {{"saved open", true, "Opened"}, {"saved shut", false, "Closed"}};
+    for (const Case& c : cases) {
+        Container* written = chest();
+        giveSprite(*written, "sprites/chest.spr", {{"default", {0}}, {"Closed", {0}}, {"Opened", {3}}});
+        written->open = c.open;
+        const std::string file =
+            persisttest::written([&](BOStream& out) { writeEntityFile(out, written->getHandle()); });
+        BIStream in = persisttest::over(file);
+        auto* copy = dynamic_cast<Container*>(liveEntity(readEntityFromStream(in, false)));
+        ASSERT_NE(copy, nullptr) << c.label;
+        copy->start();
+        EXPECT_EQ(copy->stateName, c.shows) << c.label;
+        // The player sees it as it is: an open one is not taken for shut and used twice.
+        EXPECT_EQ(copy->sequenceName, c.shows) << c.label;
+    }
+}
+
 TEST_F(ContainerTest, aContainerSavedWhileOpeningOpensForItsUserAfterTheLoad) {
     Container* c = chest();
     giveSprite(*c, "sprites/chest.spr", {{"Closed", {0}}, {"Opening", {0, 1, 2, 3}}, {"Opened", {0}}});

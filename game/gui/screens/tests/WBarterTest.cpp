@@ -13,9 +13,12 @@
 #include "common/CommandLine.h"
 #include "common/Language.h"
 #include "common/WQELButton.h"
+#include "engine/display/DrawContext.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WText.h"
+#include "engine/gui/tests/FakeFont.h"
+#include "engine/image/Image32.h"
 #include "engine/math/Random.h"
 #include "engine/style/Style.h"
 #include "game/entity/EntityLookup.h"
@@ -26,6 +29,7 @@
 #include "game/gui/saveload/WSaveLoad.h"
 #include "game/gui/screens/BarterOdds.h"
 #include "game/gui/screens/WBarter.h"
+#include "game/gui/screens/WEntityDisplay.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WIIBase.h"
 #include "game/gui/screens/WInventory.h"
@@ -580,6 +584,53 @@ TEST_F(BarterTest, aTraderWhoLeavesTheWorldClosesTheScreenAtTheNextFrame) {
     manager.flushDeletes();
     EXPECT_EQ(held(player), (Stacks{{"knife", 1}}));
     EXPECT_EQ(world->pauseCount, 0);
+}
+
+TEST_F(BarterTest, theSheetBesideTheTablesEndsAboveThemAndTheArmourTheyCoverHides) {
+    Ref<Style> look = makeRef<Style>();
+    auto* font = new controltest::FakeFont();
+    look->font_console = font;  // the style owns it
+    player->mapFlags |= MapObject::kMarked;
+    struct Case {
+        const char* name;
+        std::int32_t window;
+        bool table;
+    } const cases[] = {{"barter", InGameWindow::kBarter, true},
+                       {"gamble", InGameWindow::kGamble, true},
+                       {"the equipment screen alone", InGameWindow::kSquadEquip, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.table)
+            open(c.window);
+        else
+            main->openWindow(c.window);
+        WSquadEquip* equip = main->squadEquip;
+        ASSERT_NE(equip, nullptr);
+        equip->tick();
+        WWindow* sheet = equip->statDisplay;
+        EXPECT_EQ(equip->itemDisplay->rect(), sheet->rect()) << "an item's description ends where the sheet does";
+        EXPECT_EQ(equip->armourSlot->isVisible(), !c.table);
+        EXPECT_EQ(equip->armourLabel->isVisible(), !c.table);
+        if (c.table) {
+            EXPECT_LE(equip->rect().top + sheet->rect().bottom, table().rect().top) << "the sheet ends above the table";
+        } else {
+            EXPECT_EQ(sheet->height(), 234) << "the whole sheet";
+        }
+        // Every line the sheet draws lies whole on it.
+        sheet->setStyle(look.get());
+        font->drawn.clear();
+        Ref<Image32> canvas = makeRef<Image32>(Point(sheet->width(), 300));
+        DrawContext context(canvas.get(), Rect(0, 0, sheet->width(), 300));
+        sheet->draw(context);
+        ASSERT_FALSE(font->drawn.empty());
+        std::int32_t lowest = 0;
+        for (const controltest::FakeFont::Drawn& line : font->drawn) lowest = std::max(lowest, line.pen.y + 10);
+        EXPECT_LE(lowest, sheet->height());
+        if (!c.table) {
+            EXPECT_GT(lowest, 200) << "the armour lines show on the whole sheet";
+        }
+        sheet->setStyle(nullptr);
+    }
 }
 
 TEST_F(BarterTest, theGuiConditionSeesTheTradersTagAndARecordedGameKeepsNoReplay) {

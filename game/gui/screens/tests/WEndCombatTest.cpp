@@ -7,6 +7,8 @@
 
 #include "common/Language.h"
 #include "engine/display/DrawContext.h"
+#include "engine/font/FontManager.h"
+#include "engine/format/ImageFormatManager.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/tests/FakeFont.h"
 #include "engine/image/Image32.h"
@@ -254,6 +256,47 @@ TEST_F(EndCombatPanelTest, theButtonsTwoLinesShiftThreePixelsLeftWhilePressed) {
     }
     button->onMouseRelease(Point(200, 200), 1, 0);
     delete button;
+}
+
+TEST_F(EndCombatPanelTest, theButtonsLinesLieOnTheirFacesClearOfThePanelsEdgeInTheStarterArt) {
+    delete panel;
+    imageFormatManager().cache().clear();
+    for (const char* name : {"gui/back/end_turn.zar", "gui/back/other_turn.zar", "gui/btn/endtrn_up.zar",
+                             "gui/btn/endtrn_dn.zar", "gui/font/small.zar"})
+        useStarterFile(name);
+    fontManager().clear();
+    AntiFont* lite = fontManager().getFont(String("font_lite"), -1, String("gui/font/small.zar"));
+    ASSERT_NE(lite, nullptr);
+    lite->retain();
+    Ref<Style> look = makeRef<Style>();
+    look->font_lite = lite;  // the style keeps its own reference
+    panel = new WEndCombat(main->worldView, client);
+    for (WEndButton* button : {panel->endTurnButton, panel->endCombatButton}) {
+        SCOPED_TRACE(button->secondLine.c_str());
+        button->setStyle(look.get());
+        button->setFont(lite);
+        // Room below the face shows where the lines would run past it.
+        const Point size(button->width(), button->height() * 2);
+        Ref<Image32> canvas = makeRef<Image32>(size);
+        DrawContext context(canvas.get(), Rect(0, 0, size.x, size.y));
+        button->draw(context);
+        Rect ink(size.x, size.y, -1, -1);
+        for (std::int32_t y = 0; y < size.y; ++y) {
+            for (std::int32_t x = 0; x < size.x; ++x) {
+                if (canvas->getPixel(Point(x, y)) != Color(255, 255, 255, 255)) continue;
+                ink =
+                    Rect(std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x), std::max(ink.bottom, y));
+            }
+        }
+        ASSERT_GE(ink.bottom, 0) << "the lines are drawn in white";
+        // The face's frame is a pixel wide: the letters keep a pixel more inside it.
+        EXPECT_GE(ink.left, 2);
+        EXPECT_LE(ink.right, button->width() - 3);
+        EXPECT_LE(ink.bottom, button->height() - 3) << "the second line lies on the button's face";
+        EXPECT_LE(button->topLeft().y + button->height(), panel->height() - 2) << "inside the panel's frame";
+        EXPECT_LE(button->topLeft().x + button->width(), panel->width() - 2);
+    }
+    fontManager().clear();
 }
 
 }  // namespace

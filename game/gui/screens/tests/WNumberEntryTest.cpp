@@ -2,7 +2,10 @@
 // and cancel, and what the ask functions make of the number.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "common/WQELText.h"
 #include "common/tests/WidgetFixture.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/font/FontManager.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/tests/DialogFixture.h"
@@ -373,6 +377,33 @@ TEST_F(NumberEntryTest, theTimerKeypadSaysAMineInHandGoesOffInHand) {
         }
         delete timer;
     }
+}
+
+TEST_F(NumberEntryTest, everyKeypadsTitleReadsWholeInTheStarterFont) {
+    const auto starter = [](const char* name) {
+        std::ifstream in(std::filesystem::path(QEL_STARTER_DATA) / name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    files.set("gui/font/large.zar", starter("gui/font/large.zar"));
+    fontManager().clear();
+    style->font_large = fontManager().getFont(String("font_large"), 0, String("gui/font/large.zar"));
+    ASSERT_NE(style->font_large, nullptr);
+    Language::interfaceTexts = Dictionary();
+    ASSERT_TRUE(Language::interfaceTexts.parse(starter("locale/gui/gui_text.txt").c_str(), String("gui_text.txt")));
+    for (const PadKind kind : {PadKind::Move, PadKind::Timer, PadKind::Frequency}) {
+        PadItem* mine = item([](PadItem& i) { i.trap = i.timerMine = i.triggerMine = true; });
+        WNumberPad* dialog = open(kind, mine->getHandle());
+        WQELLargeText* title = nullptr;
+        for (WWindow* child = dialog->firstChild(); child != nullptr; child = child->next())
+            if (auto* large = dynamic_cast<WQELLargeText*>(child)) title = large;
+        ASSERT_NE(title, nullptr);
+        SCOPED_TRACE(title->text().c_str());
+        EXPECT_FALSE(title->text().empty());
+        EXPECT_LE(style->font_large->textSize(title->text()).x, title->width()) << "no letter is cut at either side";
+        delete dialog;
+    }
+    style->font_large = nullptr;
+    fontManager().clear();
 }
 
 TEST_F(NumberEntryTest, theFrequencyStartsFromTheActorsPlayerAndSetsTheMineAfterwards) {
