@@ -341,6 +341,12 @@ public:
     void sendPlayerSetup();
     /// Asked to close: unless a mission is loading the title menu opens.
     void tryClose();
+    /// The player leaves the running game through its menu. A network game's
+    /// session ends here at once, so the others hear of it as of a closed
+    /// process (a host's players lose the session; a joiner's entry passes to
+    /// the computer and the game goes on), and the session loop ends instead
+    /// of going back to a lobby nobody is in. A local game has nobody to tell.
+    void leaveGame();
     /// The client window closes; the session loops end.
     void close() { closing_ = true; }
     bool isClosing() const { return closing_; }
