@@ -90,6 +90,7 @@ void Client::writeReplayScreenshot() {
 }
 
 void Client::resetSession() {
+    departedPlayers.clear();
     nextFrameTick = 1;
     lastSendTick = 0;
 }
@@ -166,6 +167,7 @@ void Client::playerLeft(std::int32_t playerId) {
     if (ClientWindow* screen = findClientWindow()) screen->onPlayerLeft(playerId);
     for (const PlayerInfo& player : players) {
         if (playerinfo::playerId(player) != playerId) continue;
+        departedPlayers.push_back(player.nameText());
         String line = player.nameText();
         line += "\n";
         line += Language::interfaceTexts.lookup(String("net_playerLeft"));

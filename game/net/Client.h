@@ -156,6 +156,9 @@ public:
     std::vector<PlayerInfo> players;
     /// Every chat line shown so far, one per line.
     String chatLog;
+    /// The names of the players who left the game being played, in order:
+    /// its end screen says so, where a win alone would not tell why.
+    std::vector<String> departedPlayers;
     /// Control+T: no floating texts, screen lines or hover labels over the world.
     bool worldViewToggle = false;
     /// Control+M in a game: a developer's switch that nothing reads yet.

@@ -469,6 +469,30 @@ TEST_F(EndScreenTest, theScreenShowsTheOutcomeAndGamesWonByTeamCentredInItsParen
     }
 }
 
+TEST_F(EndScreenTest, aWinBecauseAPlayerLeftNamesThePlayerWhoLeftAndTheNextGameDoesNot) {
+    joinWorld({{0, true}, {0, true}});
+    playerinfo::setPlayerId(client.ownPlayer, 1);
+    client.players = {world->players[1].info, world->players[2].info};
+    const auto texts = [this] {
+        auto* screen = new WMultiEndScreen(&manager, String("gui/back/winscreen.jpg"), true, client);
+        std::vector<std::string> shown;
+        for (WWindow* child = screen->firstChild(); child != nullptr; child = child->next())
+            if (dynamic_cast<WText*>(child) != nullptr) shown.emplace_back(child->text().c_str());
+        screen->close(0);
+        manager.flushDeletes();
+        return shown;
+    };
+    Language::interfaceTexts.insert(String("net_playerLeft"), String("has left the game."));
+    // The other player's process ended: its departure reaches the game as command 36.
+    client.playerLeft(2);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"misc_victory", "player2 has left the game.", "scoreList_teams",
+                                                 "scoreList_numGamesWon", "scoreList_frags"}));
+    client.resetSession();
+    EXPECT_EQ(texts(),
+              (std::vector<std::string>{"misc_victory", "scoreList_teams", "scoreList_numGamesWon", "scoreList_frags"}))
+        << "the next game of the session";
+}
+
 TEST_F(EndScreenTest, theOutcomePicturesKeepTheirWordsClearOfTheScoreTable) {
     for (const char* path : {"gui/back/winscreen.jpg", "gui/back/failscreenmale.jpg", "gui/back/failscreenfemale.jpg",
                              "gui/back/deathscreen.jpg", "gui/back/deathscreen2.jpg"}) {
