@@ -77,8 +77,19 @@ void Server::playerJoined(NetworkPlayerId transportId) {
     sendGameSettings(false, 0);
 }
 
+std::int32_t Server::sessionLimit() const {
+    if (playerLimit <= 0) return missionPlayers > 0 ? missionPlayers : 0;
+    return missionPlayers > 0 ? std::min(playerLimit, missionPlayers) : playerLimit;
+}
+
+void Server::setMissionPlayers(std::int32_t places) {
+    missionPlayers = places > 0 ? places : 0;
+    setSessionInfo(sessionName(), sessionLimit(), password());
+}
+
 std::int32_t Server::addPlayer(const PlayerInfo& entry) {
-    if (playerLimit > 0 && players.size() >= static_cast<std::size_t>(playerLimit)) return 0;
+    const std::int32_t limit = sessionLimit();
+    if (limit > 0 && players.size() >= static_cast<std::size_t>(limit)) return 0;
     players.push_back(entry);
     setPlayerId(players.back(), nextPlayerId++);
     players.back().colourIndex = 2;

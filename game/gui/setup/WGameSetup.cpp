@@ -267,6 +267,7 @@ void WGameSetup::setMission(const String& path) {
     client_.sendPlayerSetup();
     if (server_ != nullptr) {
         server_->setGameType(static_cast<std::uint32_t>(missionHeader_.gameType) & 0x0Fu);
+        server_->setMissionPlayers(missionHeader_.maxPlayers);
         Options::instance().lastMap = path;
     }
     refreshSlotList();
@@ -392,10 +393,9 @@ void WGameSetup::onHostSettings(Event*) {
     if (server_ == nullptr) return;
     auto* box = new WCreateServerBox(this, server_->sessionName());
     if (runModal(box) != kStart) return;
-    const std::int32_t limit = box->maxClientsBox->getValue();
-    server_->setSessionInfo(box->nameBox->text(), limit, box->passwordBox->text());
-    // The limit shown to others is the one a join is held to.
-    server_->playerLimit = limit;
+    // The limit shown to others is the one a join is held to: no more than the mission has places for.
+    server_->playerLimit = box->maxClientsBox->getValue();
+    server_->setSessionInfo(box->nameBox->text(), server_->sessionLimit(), box->passwordBox->text());
 }
 
 void WGameSetup::onChatEntered(TextChangedEvent* event) {

@@ -283,6 +283,22 @@ TEST_F(GameSetupTest, aLimitLoweredToTheCurrentCountRefusesTheNextJoin) {
     third.shutdownSession();
 }
 
+TEST_F(GameSetupTest, theGameListShowsThePlacesOfTheLobbysMissionWhenTheHostAllowsMore) {
+    hostClient.ownPlayer.setName(String("Host"));
+    hostClient.hostNetworkGame(String("Game"), 16, String());
+    hostLobby = new WGameSetup(&manager, hostClient, hostClient.server, false);
+    exchange();
+    // What another player's entry screen finds: the four-place mission, not the host's 16.
+    const Ref<testsupport::MemoryNetwork> seeker = testsupport::MemoryNetwork::create(hub);
+    seeker->init(String());
+    std::vector<const Network::Session*> sessions;
+    seeker->getSessions(sessions);
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions.front()->maxPlayers, 4);
+    EXPECT_EQ(hostClient.server->sessionLimit(), 4) << "and a fifth player would be refused";
+    EXPECT_EQ(hostClient.server->playerLimit, 16) << "the host's own choice stays for a mission with more places";
+}
+
 TEST_F(GameSetupTest, theStarterMultiplayerMissionOffersFourSlotsOnTwoTeamsWithItsTexts) {
     fileManager().setSearchPath(String(QEL_STARTER_DATA));
     ASSERT_TRUE(isSafeMissionPath(String(WGameSetup::kDefaultMission)));
