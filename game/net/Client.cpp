@@ -70,6 +70,11 @@ void Client::tick() {
     if (gameRecord_ != nullptr) gameRecord_->runDueTimers();
     if (theWorld != nullptr) theWorld->frame(clock ? clock() : currentTimeMs(), *this, server);
     if (screenshotEachFrame) writeReplayScreenshot();
+    // Told here, not while the message is read: the box may run frames of its own.
+    if (squadRefused) {
+        squadRefused = false;
+        showError(Exception(String(gamemessages::kSquadRefused)));
+    }
 }
 
 void Client::writeReplayScreenshot() {

@@ -339,6 +339,10 @@ public:
     std::vector<SetupElement> receivedSetup;
     /// Ready sent for this game.
     bool readySent = false;
+    /// Members in the squad this player sent for this game.
+    std::size_t sentSquadSize = 0;
+    /// The server played that squad as none: the player is told at the next frame.
+    bool squadRefused = false;
     /// When the view timer fires (engine milliseconds); -1 while unarmed.
     std::int64_t viewTimerDue = -1;
     void sendPlayerSetup();

@@ -300,6 +300,32 @@ TEST_F(MultiRecruitGameTest, aPickAboveThePointsIsRefusedByTheScreenAndTheStates
     for (GameMachine* machine : machines()) EXPECT_FALSE(machine->client.outOfSyncReported);
 }
 
+TEST_F(MultiRecruitGameTest, aSquadTheServerStillRefusesIsToldToItsPlayerWhoWatchesInStep) {
+    GameSettings settings;
+    openGame(settings);
+    // The server's rules changed after the screens counted: it takes no squad that costs anything.
+    host->client.server->settings.gamePoints = 0;
+    host->picks = {0};
+    guests[0]->picks = {1};
+    guests[1]->leaving = GameMachine::Leaving::Exit;
+    std::vector<std::string> told;
+    for (GameMachine* machine : machines()) {
+        const std::string who = machine == host.get() ? "host" : machine == guests[0].get() ? "guest" : "watcher";
+        machine->client.errorBox = [&told, who](const Exception& error) {
+            told.push_back(who + ": " + error.getMessage().c_str());
+        };
+    }
+    playToTheEnd();
+    EXPECT_EQ(told, (std::vector<std::string>{"host: net_squadRefused", "guest: net_squadRefused"}))
+        << "each player whose squad was refused, once; not the one who chose none";
+    ASSERT_EQ(reached, kLastTick);
+    EXPECT_EQ(squads, (std::vector<std::vector<std::int32_t>>(3, std::vector<std::int32_t>{0, 0, 0})));
+    ASSERT_EQ(checksums.size(), 3u);
+    EXPECT_EQ(checksums[1], checksums[0]);
+    EXPECT_EQ(checksums[2], checksums[0]);
+    for (GameMachine* machine : machines()) EXPECT_FALSE(machine->client.outOfSyncReported);
+}
+
 /// Tick at which a player leaves the running game through its menu.
 constexpr std::int32_t kMenuLeaveTick = 40;
 
