@@ -298,7 +298,14 @@ void WGameSetup::refreshColourList() {
 void WGameSetup::buildGameDescription() {
     descriptionList->setText(String(), 0);
     if (Style* style = this->style()) descriptionList->setColor(style->color_consoleGreen, false);
-    descriptionList->setText(lobby::gameDescription(missionHeader_, client_.settings), 0);
+    String description = lobby::gameDescription(missionHeader_, client_.settings);
+    // A local game chooses no squad: in a mission that brings none of its own the player only watches.
+    if (localGame_ && !missionPath_.empty() && missionHeader_.gameType != 0) {
+        description += "\n<Fy>";
+        description += setupText("gameSetupLocalWatch");
+        description += "<C->\n";
+    }
+    descriptionList->setText(description, 0);
 }
 
 void WGameSetup::onLeaveGame(Event*) { tryClose(kLeave); }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/CommandLine.h"
@@ -23,6 +24,7 @@
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
+#include "engine/gui/MarkupLayout.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WColorPicker.h"
@@ -200,6 +202,22 @@ TEST_F(GameSetupTest, aLocalNormalGamePutsThePlayerIntoSlotOneWithThatSlotsTeam)
     ASSERT_EQ(lobby->playerList->items().size(), 1u);
     EXPECT_EQ(row(lobby, 0)->entry().slot, 1);
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(GameSetupTest, aLocalLobbySaysThePlayerOnlyWatchesAMissionThatBringsNoSquadOfItsOwn) {
+    Language::interfaceTexts.insert(String("gameSetupLocalWatch"), String("You watch this game."));
+    for (const auto& [mission, watches] :
+         std::vector<std::pair<const char*, bool>>{{"missions/skirmish4.mis", true}, {"missions/normal.mis", false}}) {
+        SCOPED_TRACE(mission);
+        Options::instance().lastMap = mission;
+        hostClient.hostLocalServer();
+        auto* lobby = new WGameSetup(&manager, hostClient, hostClient.server, true);
+        exchange();
+        std::string description;
+        for (const MarkupLine& line : lobby->descriptionList->markup().lines()) description += line.text.c_str();
+        EXPECT_EQ(description.find("You watch this game.") != std::string::npos, watches) << description;
+        while (WWindow* child = manager.firstChild()) delete child;
+    }
 }
 
 TEST_F(GameSetupTest, aMissingLastMapFallsBackToTheStarterMissionWrittenBackOnlyOnceRead) {
