@@ -70,6 +70,11 @@ void Client::tick() {
     if (gameRecord_ != nullptr) gameRecord_->runDueTimers();
     if (theWorld != nullptr) theWorld->frame(clock ? clock() : currentTimeMs(), *this, server);
     if (screenshotEachFrame) writeReplayScreenshot();
+    // Told here, not while the message is read: the box may run frames of its own.
+    if (squadRefused) {
+        squadRefused = false;
+        showError(Exception(String(gamemessages::kSquadRefused)));
+    }
 }
 
 void Client::writeReplayScreenshot() {
@@ -90,6 +95,7 @@ void Client::writeReplayScreenshot() {
 }
 
 void Client::resetSession() {
+    departedPlayers.clear();
     nextFrameTick = 1;
     lastSendTick = 0;
 }
@@ -166,6 +172,7 @@ void Client::playerLeft(std::int32_t playerId) {
     if (ClientWindow* screen = findClientWindow()) screen->onPlayerLeft(playerId);
     for (const PlayerInfo& player : players) {
         if (playerinfo::playerId(player) != playerId) continue;
+        departedPlayers.push_back(player.nameText());
         String line = player.nameText();
         line += "\n";
         line += Language::interfaceTexts.lookup(String("net_playerLeft"));

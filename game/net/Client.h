@@ -156,6 +156,9 @@ public:
     std::vector<PlayerInfo> players;
     /// Every chat line shown so far, one per line.
     String chatLog;
+    /// The names of the players who left the game being played, in order:
+    /// its end screen says so, where a win alone would not tell why.
+    std::vector<String> departedPlayers;
     /// Control+T: no floating texts, screen lines or hover labels over the world.
     bool worldViewToggle = false;
     /// Control+M in a game: a developer's switch that nothing reads yet.
@@ -336,11 +339,21 @@ public:
     std::vector<SetupElement> receivedSetup;
     /// Ready sent for this game.
     bool readySent = false;
+    /// Members in the squad this player sent for this game.
+    std::size_t sentSquadSize = 0;
+    /// The server played that squad as none: the player is told at the next frame.
+    bool squadRefused = false;
     /// When the view timer fires (engine milliseconds); -1 while unarmed.
     std::int64_t viewTimerDue = -1;
     void sendPlayerSetup();
     /// Asked to close: unless a mission is loading the title menu opens.
     void tryClose();
+    /// The player leaves the running game through its menu. A network game's
+    /// session ends here at once, so the others hear of it as of a closed
+    /// process (a host's players lose the session; a joiner's entry passes to
+    /// the computer and the game goes on), and the session loop ends instead
+    /// of going back to a lobby nobody is in. A local game has nobody to tell.
+    void leaveGame();
     /// The client window closes; the session loops end.
     void close() { closing_ = true; }
     bool isClosing() const { return closing_; }

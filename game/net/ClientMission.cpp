@@ -178,6 +178,7 @@ void Client::sendSetupStrings() {
     for (const std::vector<std::uint8_t>& blob : outgoingSetup)
         out.i32(static_cast<std::int32_t>(blob.size())).raw(blob.data(), blob.size());
     send(out.bytes.data(), static_cast<std::uint32_t>(out.bytes.size()), true);
+    sentSquadSize = outgoingSetup.size();
     outgoingSetup.clear();
 }
 
@@ -261,6 +262,13 @@ void Client::receiveSetupStrings(const std::uint8_t* data, std::uint32_t size) {
         }
         parsed.push_back(std::move(element));
     }
+    // The server plays a squad above the game's points as none on every
+    // machine alike; its own player is told why it watches.
+    for (const Parsed& element : parsed)
+        if (!localGame && sentSquadSize != 0 && element.playerId == playerinfo::playerId(ownPlayer) &&
+            element.blobs.empty())
+            squadRefused = true;
+    sentSquadSize = 0;
     receivedSetup.clear();
     for (const Parsed& element : parsed) {
         SetupElement& setup = receivedSetup.emplace_back();

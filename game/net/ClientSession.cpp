@@ -264,6 +264,12 @@ void Client::tryClose() {
     if (openTitleMenu) openTitleMenu();
 }
 
+void Client::leaveGame() {
+    if (localGame) return;
+    shutdownSession();
+    close();
+}
+
 void Client::showError(const Exception& error) {
     if (errorBox) {
         errorBox(error);

@@ -59,6 +59,8 @@ inline constexpr std::size_t kMaxSetupString = 4u << 20;
 inline constexpr const char* kLostSession = "net_lostSession";
 /// The error key of a start while some player is not ready.
 inline constexpr const char* kPlayersReady = "net_playersReady";
+/// The error key told to a player whose squad the server played as none.
+inline constexpr const char* kSquadRefused = "net_squadRefused";
 
 /// The type word of a message of at least 4 bytes; 0 for a shorter one.
 std::int32_t typeOf(const std::uint8_t* data, std::size_t size);

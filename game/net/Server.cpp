@@ -77,8 +77,19 @@ void Server::playerJoined(NetworkPlayerId transportId) {
     sendGameSettings(false, 0);
 }
 
+std::int32_t Server::sessionLimit() const {
+    if (playerLimit <= 0) return missionPlayers > 0 ? missionPlayers : 0;
+    return missionPlayers > 0 ? std::min(playerLimit, missionPlayers) : playerLimit;
+}
+
+void Server::setMissionPlayers(std::int32_t places) {
+    missionPlayers = places > 0 ? places : 0;
+    setSessionInfo(sessionName(), sessionLimit(), password());
+}
+
 std::int32_t Server::addPlayer(const PlayerInfo& entry) {
-    if (playerLimit > 0 && players.size() >= static_cast<std::size_t>(playerLimit)) return 0;
+    const std::int32_t limit = sessionLimit();
+    if (limit > 0 && players.size() >= static_cast<std::size_t>(limit)) return 0;
     players.push_back(entry);
     setPlayerId(players.back(), nextPlayerId++);
     players.back().colourIndex = 2;
@@ -288,8 +299,8 @@ void Server::receiveSetupString(const std::uint8_t* data, std::uint32_t size, Ne
     gamemessages::Bytes& kept = setupStrings.emplace_back(data + 4, data + size);
     // The squad is the sender's own, whatever identifier it claims.
     wire::putI32(kept.data(), playerId(*entry));
-    // The squad selection only marks a squad above the points; a client that
-    // sends one anyway plays without a squad, on every machine alike.
+    // The squad selection refuses a squad above the points; one that comes
+    // anyway plays as none, on every machine alike, and its player is told.
     const std::int64_t points = squadPoints(kept.data(), kept.size());
     if (points > settings.gamePoints) {
         reportWarning(kServerSource, 221, "squad of %lld points from player %d refused: the game allows %d",

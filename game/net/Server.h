@@ -102,6 +102,14 @@ public:
     std::int32_t nextPlayerId = 1;
     /// 0: no limit.
     std::int32_t playerLimit = 0;
+    /// The places of the lobby's mission (0: none chosen yet).
+    std::int32_t missionPlayers = 0;
+    /// The smaller of playerLimit and the mission's places (0: no limit):
+    /// what the session shows in the game lists and holds joins to.
+    std::int32_t sessionLimit() const;
+    /// The lobby chose a mission with this many places; the session's shown
+    /// limit follows.
+    void setMissionPlayers(std::int32_t places);
     /// Bit 0 of the first word: the game has started; bits 1-4: the game type.
     std::uint32_t sessionInfo[4] = {0, 0, 0, 0};
 

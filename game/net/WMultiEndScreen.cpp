@@ -24,6 +24,17 @@ WMultiEndScreen::WMultiEndScreen(WWindow* parent, const String& picturePath, boo
     picture_ = imageFormatManager().getImage(picturePath, false);
     new WQELLargeText(this, Rect(0, 50, 800, 75), endScreenText(won ? "misc_victory" : "misc_failure"),
                       Style::kCentred);
+    // A win because the others left says so.
+    if (!client.departedPlayers.empty()) {
+        String departures;
+        for (const String& name : client.departedPlayers) {
+            if (!departures.empty()) departures += "  ";
+            departures += name;
+            departures += " ";
+            departures += endScreenText("net_playerLeft");
+        }
+        new WQELMediumText(this, Rect(0, 78, 800, 98), departures, Style::kCentred);
+    }
     new WQELMediumText(this, Rect(135, 165, 425, 185), endScreenText("scoreList_teams"), kLeft);
     new WQELMediumText(this, Rect(455, 165, 555, 185), endScreenText("scoreList_numGamesWon"), kLeft);
     new WQELMediumText(this, Rect(555, 165, 655, 185), endScreenText("scoreList_frags"), kLeft);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -845,6 +847,70 @@ TEST_F(FrontEndScreensTest, aCampaignSaveRestartsItsCampaignOnTheWorldMapWhereIt
     EXPECT_EQ(shownClock, 987654321);
     EXPECT_TRUE(campaign.isEmpty()) << "leaving the world map ends the campaign";
     EXPECT_NE(titleMenu(), nullptr);
+    campaignFilePath = previousCampaignPath;
+    theCampaign = previousCampaign;
+}
+
+TEST_F(FrontEndScreensTest, aCampaignSaveWhoseMissionCannotBeReadShowsItsErrorOverTheTitleMenu) {
+    const menutest::RunWorld world;
+    Campaign campaign;
+    Campaign* const previousCampaign = std::exchange(theCampaign, &campaign);
+    const String previousCampaignPath = campaignFilePath;
+    CoreMission depot;
+    depot.name = "depot";
+    campaign.coreMissions = {depot};
+    campaign.gridWidth = campaign.gridHeight = 1;
+    campaign.resizeGrid();
+    driveC.write("campaigns/readme.txt", "campaign files");
+    fileManager().makeFolder(String("/c:/$$current$$/"));
+    fileManager().setSearchPath(String(driveC.path().string().c_str()));
+    ASSERT_TRUE(campaign.save(String("campaigns/world.cam"), nullptr, false));
+    campaignFilePath = "campaigns/world.cam";
+    // Saved in a mission met on the way: its World goes into the save as "random.sav".
+    campaign.missionKind = MissionKindRandomEncounter;
+    campaign.currentMissionFile = "missions/met.mis";
+    SaveHeader header;
+    header.campaignSave = 1;
+    ASSERT_TRUE(campaign.saveGame(String("/c:/campaign.sav"), nullptr, header, nullptr, false));
+    campaign.clear();
+    // The mission's bytes are damaged; the save around them stays whole and loads.
+    std::string bytes = driveC.read("campaign.sav");
+    const auto u32At = [&bytes](std::size_t at) {
+        std::uint32_t value = 0;
+        for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+        return value;
+    };
+    bool damaged = false;
+    for (std::size_t at = bytes.find("random.sav"); at != std::string::npos && !damaged;
+         at = bytes.find("random.sav", at + 1)) {
+        const std::size_t nameEnd = at + std::strlen("random.sav");
+        // The entry's stored name is preceded by its length and followed by the size of its bytes.
+        for (std::size_t start = at; start >= 4 && start + 64 > at && !damaged; --start) {
+            if (u32At(start - 4) != nameEnd - start) continue;
+            const std::uint32_t size = u32At(nameEnd);
+            if (size == 0 || nameEnd + 4 + size > bytes.size()) continue;
+            std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(nameEnd + 4), size, 'X');
+            damaged = true;
+        }
+    }
+    ASSERT_TRUE(damaged) << "the mission's entry in the save";
+    driveC.write("campaign.sav", bytes);
+
+    openMenus();
+    testsupport::WarningCapture warnings;
+    EXPECT_NO_THROW(loadSavedGame(menus, String("/c:/campaign.sav"), false, false));
+    // The box logs its text, the mission reader's refusal.
+    EXPECT_TRUE(std::any_of(warnings.lines().begin(), warnings.lines().end(), [](const std::string& line) {
+        return line.find("wmisc_gui") != std::string::npos && line.find("mission_readHeader") != std::string::npos;
+    })) << "the error box's message";
+    bool boxShown = false;
+    for (WWindow* child = manager.firstChild(); child != nullptr; child = child->next())
+        boxShown = boxShown || dynamic_cast<WQELMessageBox*>(child) != nullptr;
+    for (WWindow* child = menus->firstChild(); child != nullptr; child = child->next())
+        boxShown = boxShown || dynamic_cast<WQELMessageBox*>(child) != nullptr;
+    EXPECT_TRUE(boxShown);
+    EXPECT_NE(titleMenu(), nullptr) << "back where the load came from";
+    EXPECT_TRUE(campaign.isEmpty()) << "nothing of the failed campaign goes on";
     campaignFilePath = previousCampaignPath;
     theCampaign = previousCampaign;
 }

@@ -532,23 +532,31 @@ void addCursors(std::vector<Output>& files) {
     files.push_back({"gui/cursors.cfg", config});
 }
 
+constexpr int kMiddleBand = 250;
+/// Clear of a network game's end screen: below its title, above its score table (from y 165 on).
+constexpr int kEndBand = 100;
+constexpr int kBandHeight = 60;
+
 /// An 800 x 600 screen picture: a vertical shade from top to bottom colour,
-/// a band across the middle and its words in the starter font.
+/// a band across it and its words in the starter font.
 struct ScreenLook {
     const char* file;
     const char* words;
     Color top;
     Color bottom;
     Color ink;
+    /// The band's top line: the middle of the screen, or above the score
+    /// table that a network game's end screen lays over its picture.
+    int bandTop = kMiddleBand;
 };
 
 const ScreenLook kScreenLooks[] = {
     {"gui/back/title_screen.jpg", "QEL", rgb(10, 20, 40), rgb(40, 60, 30), rgb(230, 200, 90)},
-    {"gui/back/deathscreen.jpg", "YOUR SQUAD IS DEAD", rgb(40, 0, 0), rgb(5, 0, 0), rgb(220, 40, 30)},
-    {"gui/back/deathscreen2.jpg", "ALL MEMBERS LOST", rgb(30, 5, 20), rgb(5, 0, 0), rgb(210, 60, 80)},
-    {"gui/back/failscreenmale.jpg", "HE FAILED", rgb(30, 30, 36), rgb(6, 6, 10), rgb(200, 200, 210)},
-    {"gui/back/failscreenfemale.jpg", "SHE FAILED", rgb(36, 30, 36), rgb(10, 6, 10), rgb(210, 200, 210)},
-    {"gui/back/winscreen.jpg", "VICTORY", rgb(10, 40, 10), rgb(60, 50, 10), rgb(250, 230, 120)},
+    {"gui/back/deathscreen.jpg", "YOUR SQUAD IS DEAD", rgb(40, 0, 0), rgb(5, 0, 0), rgb(220, 40, 30), kEndBand},
+    {"gui/back/deathscreen2.jpg", "ALL MEMBERS LOST", rgb(30, 5, 20), rgb(5, 0, 0), rgb(210, 60, 80), kEndBand},
+    {"gui/back/failscreenmale.jpg", "HE FAILED", rgb(30, 30, 36), rgb(6, 6, 10), rgb(200, 200, 210), kEndBand},
+    {"gui/back/failscreenfemale.jpg", "SHE FAILED", rgb(36, 30, 36), rgb(10, 6, 10), rgb(210, 200, 210), kEndBand},
+    {"gui/back/winscreen.jpg", "VICTORY", rgb(10, 40, 10), rgb(60, 50, 10), rgb(250, 230, 120), kEndBand},
     {"gui/back/render1.jpg", "CREDITS", rgb(20, 30, 60), rgb(4, 8, 20), rgb(120, 170, 240)},
     {"gui/back/render2.jpg", "QUOTES", rgb(50, 36, 14), rgb(12, 8, 2), rgb(230, 180, 90)},
     {"gui/back/trainstation.jpg", "STATION", rgb(36, 36, 44), rgb(60, 44, 24), rgb(200, 190, 170)},
@@ -565,13 +573,16 @@ std::string screenPicture(const ScreenLook& look) {
         c.fill(0, y, kWidth, y + 1,
                rgb(mixChannel(look.top.r, look.bottom.r, y, kHeight), mixChannel(look.top.g, look.bottom.g, y, kHeight),
                    mixChannel(look.top.b, look.bottom.b, y, kHeight)));
-    c.fill(0, 250, kWidth, 350, rgb(look.ink.r / 6, look.ink.g / 6, look.ink.b / 6));
-    c.fill(0, 250, kWidth, 252, look.ink);
-    c.fill(0, 348, kWidth, 350, look.ink);
+    const int top = look.bandTop;
+    const int bottom = top + (top == kMiddleBand ? 100 : kBandHeight);
+    c.fill(0, top, kWidth, bottom, rgb(look.ink.r / 6, look.ink.g / 6, look.ink.b / 6));
+    c.fill(0, top, kWidth, top + 2, look.ink);
+    c.fill(0, bottom - 2, kWidth, bottom, look.ink);
     constexpr int kScale = 6;
     const int textWidth = static_cast<int>(std::strlen(look.words)) * 6 * kScale;
     for (int i = 0; look.words[i] != '\0'; ++i)
-        c.glyph(look.words[i], (kWidth - textWidth) / 2 + i * 6 * kScale, 300 - 7 * kScale / 2, kScale, look.ink);
+        c.glyph(look.words[i], (kWidth - textWidth) / 2 + i * 6 * kScale, (top + bottom) / 2 - 7 * kScale / 2, kScale,
+                look.ink);
     return jpegBytes(c);
 }
 

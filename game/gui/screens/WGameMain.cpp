@@ -346,7 +346,10 @@ void WGameMain::askQuit() {
     const auto& ask = quitQuestion();
     const std::int32_t answer =
         ask ? ask(this) : qelMessageBox(this, interfaceTextOf("menu_quit"), kYesNo, Point(0, -64));
-    if (answer == kYes) openTitleMenu();
+    if (answer == kYes) {
+        client.leaveGame();
+        openTitleMenu();
+    }
     pause.set(false);
     windowId = kGameView;
 }

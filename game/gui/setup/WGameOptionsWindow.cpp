@@ -121,8 +121,9 @@ WGameOptionsWindow::WGameOptionsWindow(WWindow* parent, Server& server, const Lo
     gamePointsList->setEntries(points);
 
     new WQELMediumText(this, Rect(310, 150, 610, 170), text("optionsNet_timeOfDay"), 0);
+    // Wide enough for its longest entry, "As the mission says".
     timeOfDayList =
-        new WQELPullDownList(this, Rect(340, 176, 440, 190), EventCallback(this, &WGameOptionsWindow::onTimeOfDay));
+        new WQELPullDownList(this, Rect(340, 176, 480, 190), EventCallback(this, &WGameOptionsWindow::onTimeOfDay));
     timeOfDayList->helpText = text("optionsNetHelp_timeOfDay");
     timeOfDayList->setEntries(
         texts({"tod_random", "tod_default", "tod_predawn", "tod_day", "tod_evening", "tod_night"}));

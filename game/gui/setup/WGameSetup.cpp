@@ -267,6 +267,7 @@ void WGameSetup::setMission(const String& path) {
     client_.sendPlayerSetup();
     if (server_ != nullptr) {
         server_->setGameType(static_cast<std::uint32_t>(missionHeader_.gameType) & 0x0Fu);
+        server_->setMissionPlayers(missionHeader_.maxPlayers);
         Options::instance().lastMap = path;
     }
     refreshSlotList();
@@ -297,7 +298,14 @@ void WGameSetup::refreshColourList() {
 void WGameSetup::buildGameDescription() {
     descriptionList->setText(String(), 0);
     if (Style* style = this->style()) descriptionList->setColor(style->color_consoleGreen, false);
-    descriptionList->setText(lobby::gameDescription(missionHeader_, client_.settings), 0);
+    String description = lobby::gameDescription(missionHeader_, client_.settings);
+    // A local game chooses no squad: in a mission that brings none of its own the player only watches.
+    if (localGame_ && !missionPath_.empty() && missionHeader_.gameType != 0) {
+        description += "\n<Fy>";
+        description += setupText("gameSetupLocalWatch");
+        description += "<C->\n";
+    }
+    descriptionList->setText(description, 0);
 }
 
 void WGameSetup::onLeaveGame(Event*) { tryClose(kLeave); }
@@ -392,10 +400,9 @@ void WGameSetup::onHostSettings(Event*) {
     if (server_ == nullptr) return;
     auto* box = new WCreateServerBox(this, server_->sessionName());
     if (runModal(box) != kStart) return;
-    const std::int32_t limit = box->maxClientsBox->getValue();
-    server_->setSessionInfo(box->nameBox->text(), limit, box->passwordBox->text());
-    // The limit shown to others is the one a join is held to.
-    server_->playerLimit = limit;
+    // The limit shown to others is the one a join is held to: no more than the mission has places for.
+    server_->playerLimit = box->maxClientsBox->getValue();
+    server_->setSessionInfo(box->nameBox->text(), server_->sessionLimit(), box->passwordBox->text());
 }
 
 void WGameSetup::onChatEntered(TextChangedEvent* event) {

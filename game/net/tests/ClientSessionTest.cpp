@@ -24,6 +24,7 @@
 #include "game/net/tests/NetTestSupport.h"
 #include "game/world/World.h"
 #include "game/world/tests/CampaignScope.h"
+#include "tests/support/MemoryNetwork.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TempDrive.h"
 
@@ -382,6 +383,48 @@ TEST_F(ClientSessionTest, aNetworkGameWhoseSessionIsLostEndsTheSessionInsteadOfR
     EXPECT_EQ(shown(), (Names{"WMultiSetup", "WGameSetup", "WMultiRecruit", "WGameMain"}));
     EXPECT_EQ(errors, std::vector<std::string>{"net_lostSession"});
     EXPECT_TRUE(soundManager().menuMusic());
+}
+
+TEST_F(ClientSessionTest, aNetworkGameLeftThroughTheMenuEndsTheSessionWhereALocalGameJustEnds) {
+    struct Case {
+        const char* name;
+        std::int32_t mode;
+        Names shown;
+    };
+    const Case cases[] = {
+        // No lobby again: nobody is in it any more.
+        {"network game", Client::MultiplayerMode, {"WMultiSetup", "WGameSetup", "WMultiRecruit", "WGameMain"}},
+        {"local game", Client::SinglePlayerMode, {"WGameSetup", "WGameMain"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInScreen::resetForTests();
+        testsupport::MemoryHub hub;
+        const Ref<testsupport::MemoryNetwork> host = testsupport::MemoryNetwork::create(hub);
+        host->init(String());
+        host->hostSession(String("game"), 4, String(), nullptr);
+        Client player;
+        player.errorBox = [](const Exception&) {};
+        player.directPlayTransport = [&hub] { return Ref<Network>(testsupport::MemoryNetwork::create(hub)); };
+        bool connectedInGame = false;
+        // The entry screen joins the game it lists.
+        StandInScreen::script("WMultiSetup", kOk, [&] { player.joinSession(String(), nullptr); });
+        StandInScreen::script("WGameSetup", kOk);
+        StandInScreen::script("WMultiRecruit", kOk);
+        StandInScreen::script("WGameMain", kOk, [&] {
+            connectedInGame = player.isConnected();
+            player.leaveGame();
+        });
+        // Were the lobby shown again, it would leave.
+        StandInScreen::script("WGameSetup", kCancel);
+        player.start(c.mode);
+        EXPECT_EQ(shown(), c.shown);
+        EXPECT_TRUE(connectedInGame);
+        EXPECT_EQ(player.isConnected(), c.mode != Client::MultiplayerMode) << "a network session ends at once";
+        EXPECT_TRUE(hub.clientIds().empty()) << "nobody is left in the hosted game";
+        EXPECT_TRUE(soundManager().menuMusic());
+        player.shutdownSession();
+    }
 }
 
 class ClientErrorBoxTest : public dialogtest::DialogTest {};

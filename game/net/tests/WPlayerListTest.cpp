@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -460,6 +464,59 @@ TEST_F(EndScreenTest, theScreenShowsTheOutcomeAndGamesWonByTeamCentredInItsParen
         manager.setSize(Point(800, 600));
         EXPECT_EQ(screen->rect(), Rect(0, 0, 800, 600)) << "centred again";
         manager.setSize(Point(1024, 768));
+        screen->close(0);
+        manager.flushDeletes();
+    }
+}
+
+TEST_F(EndScreenTest, aWinBecauseAPlayerLeftNamesThePlayerWhoLeftAndTheNextGameDoesNot) {
+    joinWorld({{0, true}, {0, true}});
+    playerinfo::setPlayerId(client.ownPlayer, 1);
+    client.players = {world->players[1].info, world->players[2].info};
+    const auto texts = [this] {
+        auto* screen = new WMultiEndScreen(&manager, String("gui/back/winscreen.jpg"), true, client);
+        std::vector<std::string> shown;
+        for (WWindow* child = screen->firstChild(); child != nullptr; child = child->next())
+            if (dynamic_cast<WText*>(child) != nullptr) shown.emplace_back(child->text().c_str());
+        screen->close(0);
+        manager.flushDeletes();
+        return shown;
+    };
+    Language::interfaceTexts.insert(String("net_playerLeft"), String("has left the game."));
+    // The other player's process ended: its departure reaches the game as command 36.
+    client.playerLeft(2);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"misc_victory", "player2 has left the game.", "scoreList_teams",
+                                                 "scoreList_numGamesWon", "scoreList_frags"}));
+    client.resetSession();
+    EXPECT_EQ(texts(),
+              (std::vector<std::string>{"misc_victory", "scoreList_teams", "scoreList_numGamesWon", "scoreList_frags"}))
+        << "the next game of the session";
+}
+
+TEST_F(EndScreenTest, theOutcomePicturesKeepTheirWordsClearOfTheScoreTable) {
+    for (const char* path : {"gui/back/winscreen.jpg", "gui/back/failscreenmale.jpg", "gui/back/failscreenfemale.jpg",
+                             "gui/back/deathscreen.jpg", "gui/back/deathscreen2.jpg"}) {
+        SCOPED_TRACE(path);
+        std::ifstream in(std::string(QEL_STARTER_DATA) + "/" + path, std::ios::binary);
+        files.set(path, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        auto* screen = new WMultiEndScreen(&manager, String(path), true, client);
+        Image32 canvas(Point(800, 600));
+        DrawContext context(&canvas, Rect(0, 0, 800, 600));
+        screen->draw(context);
+        ImageLock lock(canvas);
+        // The picture is a shade from top to bottom: under the table's headings
+        // and rows every line is one colour unless words or a band cross it.
+        int crossedLines = 0;
+        for (int y = 165; y < 530; ++y) {
+            const Color first = canvas.getPixel(Point(125, y));
+            int spread = 0;
+            for (int x = 125; x < 675; ++x) {
+                const Color c = canvas.getPixel(Point(x, y));
+                spread = std::max({spread, std::abs(c.r - first.r), std::abs(c.g - first.g), std::abs(c.b - first.b)});
+            }
+            if (spread > 24) ++crossedLines;
+        }
+        EXPECT_EQ(crossedLines, 0);
         screen->close(0);
         manager.flushDeletes();
     }

@@ -3,10 +3,14 @@
 // pick their squads on the squad selection screen and play the lobby's
 // mission in lockstep. A squad above the game's points (the screen only
 // marks it) enters on no machine, and the states still agree; a player who
-// leaves the screen without a squad watches, and nobody waits for it.
+// leaves the screen without a squad watches, and nobody waits for it. A
+// player who leaves the running game through its menu is gone for the others
+// at once: a guest's squad falls and the rest play on in step, a host's
+// guests are told that the session went.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -16,6 +20,7 @@
 #include "common/Options.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/event/EventManager.h"
+#include "engine/exception/Exception.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/WWindowManager.h"
@@ -73,6 +78,21 @@ struct GameMachine {
             for (const ChecksumRecord& record : client.localChecksums) records[record.tick] = record.checksums;
         });
     }
+    /// The living members of the player with the network id, in this machine's World.
+    std::int32_t livingOf(std::int32_t playerId) const {
+        const Player* player = world->findPlayerByNetworkId(playerId);
+        if (player == nullptr) return -1;
+        std::int32_t living = 0;
+        for (EntityHandle member : player->squad) {
+            World* previous = theWorld;
+            theWorld = world;
+            Entity* entity = member.resolve();
+            if (entity != nullptr && entity->isAlive()) ++living;
+            theWorld = previous;
+        }
+        return living;
+    }
+    bool playing() const { return !client.isClosing() && client.lostSessionKey.empty(); }
     /// The squad size of the player with the network id, in this machine's World.
     std::int32_t squadOf(std::int32_t playerId) const {
         const Player* player = world->findPlayerByNetworkId(playerId);
@@ -202,8 +222,17 @@ protected:
                     next->in([next] { next->client.runGame(); });
                     return;
                 }
-                for (int frame = 0; frame < 2000 && host->world->tickCount < kLastTick; ++frame)
-                    for (GameMachine* machine : all) machine->frame();
+                for (int frame = 0; frame < 2000 && host->world->tickCount < kLastTick; ++frame) {
+                    if (duringPlay) duringPlay();
+                    bool anyPlaying = false;
+                    // A machine whose player left, or whose session went, runs no more frames.
+                    for (GameMachine* machine : all) {
+                        if (!machine->playing()) continue;
+                        machine->frame();
+                        anyPlaying = true;
+                    }
+                    if (!anyPlaying) break;
+                }
                 reached = host->world->tickCount;
                 for (GameMachine* machine : all) checksums.push_back(machine->world->stateChecksum());
                 for (GameMachine* machine : all) {
@@ -221,6 +250,8 @@ protected:
     WWindowManager windows{nullptr, nullptr};
     std::unique_ptr<GameMachine> host;
     std::vector<std::unique_ptr<GameMachine>> guests;
+    /// Before each round of frames while the last machine drives the game.
+    std::function<void()> duringPlay;
     std::vector<std::size_t> offered;
     std::vector<std::string> errors;
     std::int32_t reached = 0;
@@ -267,6 +298,92 @@ TEST_F(MultiRecruitGameTest, aPickAboveThePointsIsRefusedByTheScreenAndTheStates
     EXPECT_EQ(checksums[2], checksums[0]);
     for (auto& guest : guests) EXPECT_EQ(guest->records, host->records);
     for (GameMachine* machine : machines()) EXPECT_FALSE(machine->client.outOfSyncReported);
+}
+
+TEST_F(MultiRecruitGameTest, aSquadTheServerStillRefusesIsToldToItsPlayerWhoWatchesInStep) {
+    GameSettings settings;
+    openGame(settings);
+    // The server's rules changed after the screens counted: it takes no squad that costs anything.
+    host->client.server->settings.gamePoints = 0;
+    host->picks = {0};
+    guests[0]->picks = {1};
+    guests[1]->leaving = GameMachine::Leaving::Exit;
+    std::vector<std::string> told;
+    for (GameMachine* machine : machines()) {
+        const std::string who = machine == host.get() ? "host" : machine == guests[0].get() ? "guest" : "watcher";
+        machine->client.errorBox = [&told, who](const Exception& error) {
+            told.push_back(who + ": " + error.getMessage().c_str());
+        };
+    }
+    playToTheEnd();
+    EXPECT_EQ(told, (std::vector<std::string>{"host: net_squadRefused", "guest: net_squadRefused"}))
+        << "each player whose squad was refused, once; not the one who chose none";
+    ASSERT_EQ(reached, kLastTick);
+    EXPECT_EQ(squads, (std::vector<std::vector<std::int32_t>>(3, std::vector<std::int32_t>{0, 0, 0})));
+    ASSERT_EQ(checksums.size(), 3u);
+    EXPECT_EQ(checksums[1], checksums[0]);
+    EXPECT_EQ(checksums[2], checksums[0]);
+    for (GameMachine* machine : machines()) EXPECT_FALSE(machine->client.outOfSyncReported);
+}
+
+/// Tick at which a player leaves the running game through its menu.
+constexpr std::int32_t kMenuLeaveTick = 40;
+
+TEST_F(MultiRecruitGameTest, aGuestWhoLeavesThroughTheMenuIsGoneForTheOthersWhoPlayOnInStep) {
+    GameSettings settings;
+    openGame(settings);
+    host->picks = {0, 1};
+    guests[0]->picks = {2};
+    guests[1]->picks = {3};
+    std::vector<std::string> boxes;
+    for (GameMachine* machine : machines())
+        machine->client.errorBox = [&boxes](const Exception& error) { boxes.emplace_back(error.getMessage().c_str()); };
+    GameMachine& leaver = *guests[0];
+    duringPlay = [&leaver] {
+        if (leaver.playing() && leaver.world->tickCount == kMenuLeaveTick)
+            leaver.in([&leaver] { leaver.client.leaveGame(); });
+    };
+    playToTheEnd();
+    EXPECT_TRUE(boxes.empty()) << "nobody lost the session";
+    ASSERT_EQ(reached, kLastTick) << "the host plays on";
+    EXPECT_EQ(guests[1]->world->tickCount, kLastTick) << "the other guest plays on";
+    EXPECT_EQ(leaver.world->tickCount, kMenuLeaveTick) << "the leaver's game stopped where it left";
+    EXPECT_FALSE(leaver.client.isConnected()) << "its session ended at once";
+    EXPECT_EQ(leaver.client.server, nullptr);
+    // The squad of the one who left is gone for the others, on the same tick on both.
+    for (GameMachine* other : {host.get(), guests[1].get()}) {
+        std::vector<std::int32_t> living;
+        for (GameMachine* owner : machines())
+            living.push_back(other->livingOf(playerinfo::playerId(owner->client.ownPlayer)));
+        EXPECT_EQ(living, (std::vector<std::int32_t>{2, 0, 1}));
+    }
+    EXPECT_EQ(checksums[2], checksums[0]);
+    EXPECT_EQ(guests[1]->records, host->records);
+    for (GameMachine* machine : machines()) EXPECT_FALSE(machine->client.outOfSyncReported);
+}
+
+TEST_F(MultiRecruitGameTest, aHostWhoLeavesThroughTheMenuEndsTheSessionAndEveryGuestIsTold) {
+    GameSettings settings;
+    openGame(settings);
+    host->picks = {0};
+    guests[0]->picks = {1};
+    guests[1]->picks = {2};
+    std::vector<std::string> boxes;
+    for (GameMachine* machine : machines())
+        machine->client.errorBox = [&boxes](const Exception& error) { boxes.emplace_back(error.getMessage().c_str()); };
+    duringPlay = [this] {
+        if (host->playing() && host->world->tickCount == kMenuLeaveTick) host->in([this] { host->client.leaveGame(); });
+    };
+    playToTheEnd();
+    EXPECT_EQ(reached, kMenuLeaveTick);
+    EXPECT_FALSE(host->client.isConnected());
+    EXPECT_EQ(host->client.server, nullptr) << "the hosted session is closed";
+    EXPECT_EQ(boxes, (std::vector<std::string>{"net_lostSession", "net_lostSession"})) << "each guest is told";
+    for (auto& guest : guests) {
+        EXPECT_STREQ(guest->client.lostSessionKey.c_str(), "net_lostSession");
+        EXPECT_FALSE(guest->client.isConnected());
+        EXPECT_LE(guest->world->tickCount, kMenuLeaveTick + 4) << "no guest waits on for frames that never come";
+    }
 }
 
 struct LeavingCase {

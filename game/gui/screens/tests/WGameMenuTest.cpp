@@ -15,10 +15,23 @@
 #include "game/gui/saveload/WSaveLoad.h"
 #include "game/gui/screens/WTutor.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
+#include "tests/support/MemoryNetwork.h"
 #include "tests/support/TempDrive.h"
 #include "tests/support/WarningCapture.h"
 
 namespace {
+
+/// The host end of a session: counts who joins and leaves.
+struct SessionHost : Network::Handler {
+    explicit SessionHost(testsupport::MemoryHub& hub) : transport(testsupport::MemoryNetwork::create(hub)) {}
+    void playerJoined(NetworkPlayerId) override { ++joined; }
+    void playerLeft(NetworkPlayerId) override { ++left; }
+    void sessionLost() override {}
+    void receiveMessage(const std::uint8_t*, std::uint32_t, NetworkPlayerId) override {}
+    Ref<testsupport::MemoryNetwork> transport;
+    int joined = 0;
+    int left = 0;
+};
 
 constexpr std::int32_t kMenuOkFlag = 4;
 constexpr std::int32_t kMenuCancelFlag = 16;
@@ -260,6 +273,36 @@ TEST_F(GameMenuTest, aWorldResetWhileTheGameIsHeldGetsNoPauseBack) {
     world->setPaused(true);
     EXPECT_NE(world->paused, 0) << "the World still pauses";
     world->setPaused(false);
+}
+
+TEST_F(GameMenuTest, leavingANetworkGameThroughTheMenuEndsItsSessionForTheOthersAndOpensTheTitleMenu) {
+    testsupport::MemoryHub hub{NetworkKind::DirectPlay};
+    SessionHost host(hub);
+    host.transport->init(String());
+    host.transport->hostSession(String("game"), 4, String(), &host);
+    client.attachNetwork(testsupport::MemoryNetwork::create(hub).get(), String());
+    client.joinSession(String(), nullptr);
+    host.transport->poll();
+    ASSERT_EQ(host.joined, 1);
+    int titleMenus = 0;
+    setTitleMenuOpener([&titleMenus] { ++titleMenus; });
+    answer = 1;  // yes
+    // The menu and its buttons as the player sees them, so a click finds the exit button.
+    useStarterFile("gui/back/menu.zar");
+    for (const char* face : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "up", "dn"})
+        useStarterFile(std::string("gui/btn/big/") + face + ".zar");
+    WGameMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    const Point origin = menu->exitButton->screenOrigin();
+    click(Point(origin.x + 20, origin.y + 10));
+    flush();
+    setTitleMenuOpener(nullptr);
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(titleMenus, 1);
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_TRUE(client.isClosing()) << "the session loop ends: no lobby after the game";
+    host.transport->poll();
+    EXPECT_EQ(host.left, 1) << "the others hear of it at once";
 }
 
 TEST_F(GameMenuTest, keysHelpReturnsToTheGameViewAndShowsTheHelpFileInTheTutor) {

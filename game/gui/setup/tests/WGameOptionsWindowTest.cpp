@@ -22,6 +22,7 @@
 #include "common/WQELControls.h"
 #include "common/WQELText.h"
 #include "engine/dictionary/Dictionary.h"
+#include "engine/font/FontManager.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WEditBox.h"
@@ -285,6 +286,21 @@ TEST_F(ServerOptionsTest, theBandwidthKnobAndTheTimeOfDayListMapTheirValuesBothW
     }
     hostClient.server->settings.timeOfDay = 30.0f;
     EXPECT_EQ(openOver(hostLobby)->timeOfDayList->getSelectedIndex(), -1);
+}
+
+TEST_F(ServerOptionsTest, everyTimeOfDayShowsWholeInItsListInTheStarterFont) {
+    style->font_console = fontManager().getFont(String("font_console"), 0, String("gui/font/small.zar"));
+    ASSERT_NE(style->font_console, nullptr);
+    hostAlone();
+    WGameOptionsWindow* window = openOver(hostLobby);
+    const WText* label = window->timeOfDayList->label();
+    ASSERT_NE(label->labelFont(), nullptr);
+    for (const String& entry : window->timeOfDayList->entries())
+        EXPECT_LE(label->labelFont()->textSize(entry).x, label->width()) << entry.c_str();
+    window->close(0);
+    manager.flushDeletes();
+    style->font_console = nullptr;
+    fontManager().clear();
 }
 
 TEST_F(ServerOptionsTest, doneClearsEveryReadyFlagAndEveryLobbyDescribesTheNewRules) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/CommandLine.h"
@@ -23,6 +24,7 @@
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
+#include "engine/gui/MarkupLayout.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WColorPicker.h"
@@ -202,6 +204,22 @@ TEST_F(GameSetupTest, aLocalNormalGamePutsThePlayerIntoSlotOneWithThatSlotsTeam)
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(GameSetupTest, aLocalLobbySaysThePlayerOnlyWatchesAMissionThatBringsNoSquadOfItsOwn) {
+    Language::interfaceTexts.insert(String("gameSetupLocalWatch"), String("You watch this game."));
+    for (const auto& [mission, watches] :
+         std::vector<std::pair<const char*, bool>>{{"missions/skirmish4.mis", true}, {"missions/normal.mis", false}}) {
+        SCOPED_TRACE(mission);
+        Options::instance().lastMap = mission;
+        hostClient.hostLocalServer();
+        auto* lobby = new WGameSetup(&manager, hostClient, hostClient.server, true);
+        exchange();
+        std::string description;
+        for (const MarkupLine& line : lobby->descriptionList->markup().lines()) description += line.text.c_str();
+        EXPECT_EQ(description.find("You watch this game.") != std::string::npos, watches) << description;
+        while (WWindow* child = manager.firstChild()) delete child;
+    }
+}
+
 TEST_F(GameSetupTest, aMissingLastMapFallsBackToTheStarterMissionWrittenBackOnlyOnceRead) {
     Options::instance().lastMap = "missions/gone.mis";
     hostClient.hostLocalServer();
@@ -281,6 +299,22 @@ TEST_F(GameSetupTest, aLimitLoweredToTheCurrentCountRefusesTheNextJoin) {
     }
     EXPECT_EQ(hostClient.server->players.size(), 2u);
     third.shutdownSession();
+}
+
+TEST_F(GameSetupTest, theGameListShowsThePlacesOfTheLobbysMissionWhenTheHostAllowsMore) {
+    hostClient.ownPlayer.setName(String("Host"));
+    hostClient.hostNetworkGame(String("Game"), 16, String());
+    hostLobby = new WGameSetup(&manager, hostClient, hostClient.server, false);
+    exchange();
+    // What another player's entry screen finds: the four-place mission, not the host's 16.
+    const Ref<testsupport::MemoryNetwork> seeker = testsupport::MemoryNetwork::create(hub);
+    seeker->init(String());
+    std::vector<const Network::Session*> sessions;
+    seeker->getSessions(sessions);
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions.front()->maxPlayers, 4);
+    EXPECT_EQ(hostClient.server->sessionLimit(), 4) << "and a fifth player would be refused";
+    EXPECT_EQ(hostClient.server->playerLimit, 16) << "the host's own choice stays for a mission with more places";
 }
 
 TEST_F(GameSetupTest, theStarterMultiplayerMissionOffersFourSlotsOnTwoTeamsWithItsTexts) {
