@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <typeinfo>
 
@@ -23,6 +24,8 @@ namespace {
 
 /// Points sampled across a control's width and height for the cover rule.
 constexpr int kSamplesAcross = 9;
+/// The smallest screen the program shows.
+const Point kSmallestScreen(800, 600);
 
 std::string className(const WWindow& window) {
     const char* mangled = typeid(window).name();
@@ -113,28 +116,12 @@ public:
     Checker(WWindow& root, const LayoutCheckOptions& options) : root_(root), options_(options) {}
 
     std::vector<LayoutFault> run() {
-        inputScope_ = scopeOf(root_);
+        inputScope_ = &inputScope(root_);
         for (WWindow* child = root_.firstChild(); child != nullptr; child = child->next()) walk(*child);
         return std::move(faults_);
     }
 
 private:
-    /// The window whose subtree takes input: the topmost modal one, level by level.
-    static WWindow* scopeOf(WWindow& root) {
-        WWindow* scope = &root;
-        for (;;) {
-            WWindow* modal = nullptr;
-            for (WWindow* child = scope->lastChild(); child != nullptr; child = child->previous()) {
-                if (child->isVisible() && child->hasWindowFlag(WWindow::kModalFlag)) {
-                    modal = child;
-                    break;
-                }
-            }
-            if (modal == nullptr) return scope;
-            scope = modal;
-        }
-    }
-
     void fault(const WWindow& window, std::string rule) { faults_.push_back({windowPath(window), std::move(rule)}); }
 
     void walk(WWindow& window) {
@@ -213,8 +200,11 @@ private:
         if (!window.hasWindowFlag(WWindow::kModalFlag)) return;
         const WWindow* parent = window.parent();
         if (parent == &root_) return;
+        // A whole screen (the front end's are 800 x 600 on any display) holds
+        // its dialogs as the root would; a tool window does not.
+        if (parent->width() >= kSmallestScreen.x && parent->height() >= kSmallestScreen.y) return;
         if (options_.modalParentAllowed && options_.modalParentAllowed(window, *parent)) return;
-        fault(window, "modal dialog hangs from " + windowPath(*parent) + ", not the root");
+        fault(window, "modal dialog hangs from " + windowPath(*parent) + ", not the root or a screen");
     }
 
     WWindow& root_;
@@ -224,6 +214,21 @@ private:
 };
 
 }  // namespace
+
+WWindow& inputScope(WWindow& root) {
+    // The last visible window in paint order that runs modally: its subtree
+    // takes the input, whatever lies above or below it.
+    WWindow* scope = &root;
+    const std::function<void(WWindow&)> visit = [&](WWindow& window) {
+        for (WWindow* child = window.firstChild(); child != nullptr; child = child->next()) {
+            if (!child->isVisible()) continue;
+            if (child->hasWindowFlag(WWindow::kModalFlag)) scope = child;
+            visit(*child);
+        }
+    };
+    visit(root);
+    return *scope;
+}
 
 std::vector<LayoutFault> checkLayout(WWindow& root, const LayoutCheckOptions& options) {
     return Checker(root, options).run();

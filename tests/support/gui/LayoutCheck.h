@@ -2,7 +2,7 @@
 // A check over a laid-out window tree, as a person sees the screen: every
 // visible window lies inside the screen and its parent, no enabled control is
 // hidden where it takes clicks, every text label has room for its text in its
-// font, and a modal dialog hangs from the root. Each fault names the window by
+// font, and a modal dialog hangs from the root or a screen. Each fault names the window by
 // its path from the root and the rule it breaks.
 
 #include <functional>
@@ -44,6 +44,10 @@ std::string describe(const std::vector<LayoutFault>& faults);
 /// window manager follows from the root (modal windows take it wherever the
 /// point is), to its deepest window.
 WWindow* windowTakingClickAt(WWindow& root, const Point& screenPoint);
+
+/// The part of the tree that takes input: the topmost window running
+/// modally, or the root when none does.
+WWindow& inputScope(WWindow& root);
 
 /// The text a control or label shows: a button's label or the window's text.
 std::string shownText(const WWindow& window);

@@ -1,5 +1,6 @@
 #include "tests/support/gui/ScreenDriver.h"
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 
@@ -11,26 +12,19 @@
 namespace guidrive {
 namespace {
 
-WWindow* inputScope(WWindow& root) {
-    WWindow* scope = &root;
-    for (;;) {
-        WWindow* modal = nullptr;
-        for (WWindow* child = scope->lastChild(); child != nullptr; child = child->previous()) {
-            if (child->isVisible() && child->hasWindowFlag(WWindow::kModalFlag)) {
-                modal = child;
-                break;
-            }
-        }
-        if (modal == nullptr) return scope;
-        scope = modal;
-    }
+/// The text without the marks that underline a key letter ("~Cancel").
+std::string withoutMarks(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '~'), text.end());
+    return text;
 }
 
 WWindow* findBelow(WWindow& window, const std::string& wanted) {
     for (WWindow* child = window.lastChild(); child != nullptr; child = child->previous()) {
         if (!child->isVisible()) continue;
         if (WWindow* below = findBelow(*child, wanted)) return below;
-        if (guicheck::shownText(*child) == wanted || std::string(child->name.c_str()) == wanted) return child;
+        if (withoutMarks(guicheck::shownText(*child)) == withoutMarks(wanted) ||
+            std::string(child->name.c_str()) == wanted)
+            return child;
     }
     return nullptr;
 }
@@ -65,7 +59,9 @@ platform::HeadlessWindow* headlessWindowOf(WWindowManager& windows) {
     return dynamic_cast<platform::HeadlessWindow*>(display->window().nativeWindow());
 }
 
-WWindow* findControl(WWindow& root, const std::string& textOrName) { return findBelow(*inputScope(root), textOrName); }
+WWindow* findControl(WWindow& root, const std::string& textOrName) {
+    return findBelow(guicheck::inputScope(root), textOrName);
+}
 
 Point centreOnScreen(const WWindow& window) {
     const Point origin = window.screenOrigin();
@@ -92,10 +88,16 @@ void ScreenDriver::clickAt(const Point& screen, int button) {
 
 bool ScreenDriver::click(const std::string& textOrName) {
     WWindow* control = findControl(windows_, textOrName);
-    if (control == nullptr || native_ == nullptr) return false;
-    const Point centre = centreOnScreen(*control);
+    return control != nullptr && click(*control);
+}
+
+bool ScreenDriver::click(WWindow& control) {
+    if (native_ == nullptr) return false;
+    const Point centre = centreOnScreen(control);
     WWindow* taker = guicheck::windowTakingClickAt(windows_, centre);
-    if (taker != control && (taker == nullptr || !taker->isDescendantOf(control))) return false;
+    // A label's click goes to the control it lies on.
+    if (taker == nullptr || (taker != &control && !taker->isDescendantOf(&control) && !control.isDescendantOf(taker)))
+        return false;
     clickAt(centre);
     return true;
 }

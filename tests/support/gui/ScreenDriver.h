@@ -60,6 +60,8 @@ public:
     /// Clicks the centre of the control; false (and no click) when none shows
     /// the text or the click there would reach another window.
     bool click(const std::string& textOrName);
+    /// Clicks the window's centre; false (and no click) when another window would take it.
+    bool click(WWindow& control);
     /// A key down and up, with the character SDL types for it (0 for none).
     void pressKey(std::uint8_t virtualKey, char character = 0, bool extended = false);
     /// Each character as its key and the character typed.

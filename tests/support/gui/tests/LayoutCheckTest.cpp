@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                          auto* dialog = new WDialog(tool, Rect(0, 0, 200, 150), String("Open"));
                          dialog->setModalFlag();
                      },
-                     "/WWindow/WDialog \"Open\":", "modal dialog hangs from /WWindow, not the root"}),
+                     "/WWindow/WDialog \"Open\":", "modal dialog hangs from /WWindow, not the root or a screen"}),
     [](const testing::TestParamInfo<PlantedFault>& info) { return std::string(info.param.what); });
 
 TEST_F(LayoutCheckTest, aModalDialogOnTheRootCoversTheScreenBelowWithoutAFault) {
