@@ -12,6 +12,7 @@
 #include "engine/gui/ControlSupport.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WCheckBox.h"
+#include "engine/gui/WDialog.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WPullDown.h"
@@ -111,6 +112,15 @@ Point laidOutSize(const DrawnText& drawn) {
     return Point(widest, (lines - 1) * advance + font.getHeight());
 }
 
+/// The window lies in a window the player drags out of the way (a modeless
+/// dialog) that does not hold the control.
+bool isMovableOver(const WWindow* hit, const WWindow& control) {
+    for (const WWindow* w = hit; w != nullptr; w = w->parent()) {
+        if (dynamic_cast<const WDraggableWindow*>(w) != nullptr && !control.isDescendantOf(w)) return true;
+    }
+    return false;
+}
+
 class Checker {
 public:
     Checker(WWindow& root, const LayoutCheckOptions& options) : root_(root), options_(options) {}
@@ -177,6 +187,7 @@ private:
             ++taking;
             WWindow* hit = windowTakingClickAt(root_, Point(origin.x + x, origin.y + y));
             if (hit == &window || (hit != nullptr && hit->isDescendantOf(&window))) return;
+            if (isMovableOver(hit, window)) return;
             ++covered;
             if (cover == nullptr || centre) cover = hit;
             centreCovered = centreCovered || centre;

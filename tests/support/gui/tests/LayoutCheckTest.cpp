@@ -142,6 +142,11 @@ TEST_F(LayoutCheckTest, aModalDialogOnTheRootCoversTheScreenBelowWithoutAFault) 
     EXPECT_NE(faults().find("WButton \"Yes\": covered"), std::string::npos) << faults();
 }
 
+TEST_F(LayoutCheckTest, aModelessDialogThePlayerDragsAsideMayLieOverTheScreen) {
+    new WDialog(manager.root(), Rect(100, 320, 400, 420), String("Log"));
+    EXPECT_EQ(faults(), "");
+}
+
 TEST_F(LayoutCheckTest, aDisabledOrHiddenButtonMayLieUnderASibling) {
     new WWindow(panel, Rect(10, 240, 250, 290));
     ok->setEnabled(false);
