@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "common/WTabGroup.h"
+#include "engine/gui/WButton.h"
 #include "game/gui/options/WOptionsWindow.h"
 #include "main_menu/WMainMenu.h"
+#include "main_menu/character/CharacterIdentityPanel.h"
+#include "main_menu/character/WCharacter.h"
 #include "platform/window/Window.h"
 #include "std_app/tests/AppFixture.h"
 #include "tests/screens/ScreenSweep.h"
@@ -130,6 +133,31 @@ const Entry kEntries[] = {
          r.click("character selection", "New Character");
          r.script.settle(10);
          r.check("character creation");
+         // The fullest state: the longest name the name box takes, in its widest letters.
+         ScreenDriver& driver = r.driver;
+         Findings& findings = r.findings;
+         WWindow& root = r.root;
+         r.script.then([&driver, &findings, &root] {
+             auto* sheet = findWindow<WCharacter>(root);
+             if (sheet == nullptr || sheet->identity == nullptr || sheet->identity->nameButton == nullptr ||
+                 !driver.click(*sheet->identity->nameButton))
+                 findings.missed("character creation", "the name takes no click");
+         });
+         r.waitForModal("the name box");
+         r.check("character name box");
+         r.script.then([&driver] {
+             driver.type("WMWMWMWMWMW");
+             driver.pressKey(platform::vk::kReturn);
+         });
+         r.script.settle(10);
+         r.script.then([&findings, &root] {
+             auto* sheet = findWindow<WCharacter>(root);
+             const std::string shown =
+                 sheet == nullptr ? std::string() : guicheck::shownText(*sheet->identity->nameButton);
+             if (shown != "WMWMWMWMWMW")
+                 findings.missed("character creation", "the typed name shows as \"" + shown + "\"");
+         });
+         r.check("character creation, longest name");
      }},
     {"multiplayer",
      [](Reach& r) {

@@ -9,7 +9,15 @@
 namespace sweep {
 
 void Findings::check(const std::string& screen, WWindow& root, const guicheck::LayoutCheckOptions& options) {
-    checked.push_back(screen);
+    // What was on the screen: the window taking input and the topmost window it holds.
+    WWindow* shown = &guicheck::inputScope(root);
+    for (WWindow* w = shown->lastChild(); w != nullptr; w = w->previous()) {
+        if (w->isVisible() && w->width() > 0) {
+            shown = w;
+            break;
+        }
+    }
+    checked.push_back(screen + " (" + guicheck::windowPath(*shown) + ")");
     for (const guicheck::LayoutFault& fault : guicheck::checkLayout(root, options)) {
         const std::string line = screen + ": " + fault.path + ": " + fault.rule + "\n";
         bool known = false;

@@ -211,9 +211,10 @@ private:
         if (!window.hasWindowFlag(WWindow::kModalFlag)) return;
         const WWindow* parent = window.parent();
         if (parent == &root_) return;
-        // A whole screen (the front end's are 800 x 600 on any display) holds
-        // its dialogs as the root would; a tool window does not.
-        if (parent->width() >= kSmallestScreen.x && parent->height() >= kSmallestScreen.y) return;
+        // A screen, or a panel spanning one (the front end's are 800 x 600 on
+        // any display), holds its dialogs as the root would; a tool window,
+        // which would cut them off and carry them about, does not.
+        if (parent->width() >= kSmallestScreen.x || parent->height() >= kSmallestScreen.y) return;
         if (options_.modalParentAllowed && options_.modalParentAllowed(window, *parent)) return;
         fault(window, "modal dialog hangs from " + windowPath(*parent) + ", not the root or a screen");
     }

@@ -2,7 +2,7 @@
 // A check over a laid-out window tree, as a person sees the screen: every
 // visible window lies inside the screen and its parent, no enabled control is
 // hidden where it takes clicks, every text label has room for its text in its
-// font, and a modal dialog hangs from the root or a screen. Each fault names the window by
+// font, and a modal dialog hangs from the root or a screen-wide window. Each fault names the window by
 // its path from the root and the rule it breaks.
 
 #include <functional>
