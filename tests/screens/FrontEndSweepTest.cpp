@@ -16,7 +16,6 @@
 #include "main_menu/character/CharacterIdentityPanel.h"
 #include "main_menu/character/WCharacter.h"
 #include "platform/window/Window.h"
-#include "std_app/tests/AppFixture.h"
 #include "tests/screens/ScreenSweep.h"
 
 namespace {
@@ -179,7 +178,7 @@ const Entry kEntries[] = {
      }},
 };
 
-class FrontEndSweep : public apptest::AppFixture,
+class FrontEndSweep : public sweep::SweepFixture,
                       public testing::WithParamInterface<std::tuple<std::size_t, ScreenSize>> {};
 
 TEST_P(FrontEndSweep, theScreenPassesTheLayoutCheck) {

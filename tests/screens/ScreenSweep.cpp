@@ -35,7 +35,8 @@ void Findings::check(const std::string& screen, WWindow& root, const guicheck::L
 
 void Findings::missed(const std::string& screen, const std::string& why) { misses += screen + ": " + why + "\n"; }
 
-std::string runProgram(const ScreenSize& size, const Script& script) {
+std::string runProgram(const ScreenSize& size, const Script& script, const std::vector<const char*>& arguments,
+                       const std::string& dataPath) {
     std::string failure = "the front end never ran";
     setFrontEndForTests([&](WWindowManager* windows) {
         setFrontEndForTests(nullptr);
@@ -55,11 +56,17 @@ std::string runProgram(const ScreenSize& size, const Script& script) {
         script(*runner, driver, *windows);
         runner->onEnd = [runner] { quitApplicationOf(runner); };
         runFrontEnd(windows);
-        failure = runner->failure();
+        failure = runner->finished()
+                      ? runner->failure()
+                      : "the program ended before the script did, at step \"" + runner->stepUnderWay() + "\"";
     });
-    std::vector<const char*> line{"qel", "-path", QEL_STARTER_DATA, "-nosound"};
+    // The run ends when the script does, not after the title menu's few headless frames.
+    keepFrontEndOpenForTests(true);
+    std::vector<const char*> line{"qel", "-path", dataPath.c_str(), "-nosound"};
+    line.insert(line.end(), arguments.begin(), arguments.end());
     programMain(makeArgumentList(static_cast<int>(line.size()), line.data()));
     setFrontEndForTests(nullptr);
+    keepFrontEndOpenForTests(false);
     return failure;
 }
 

@@ -6,15 +6,24 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/gui/WWindowManager.h"
+#include "std_app/tests/AppFixture.h"
 #include "tests/support/gui/LayoutCheck.h"
 #include "tests/support/gui/ScreenDriver.h"
 
 namespace sweep {
+
+/// A fresh process state whose interface files are the starter data's own:
+/// the fixture's small test font would measure every text too narrow.
+class SweepFixture : public apptest::AppFixture {
+protected:
+    SweepFixture() { std::filesystem::remove_all(drive.path() / "core" / "gui"); }
+};
 
 struct ScreenSize {
     int width;
@@ -57,8 +66,10 @@ using Script =
 
 /// Runs the program headless on the starter data at the size; the script
 /// runs on its GUI root from the first frame, and the program quits when it
-/// ends. Answers the script's failure (empty when it ran through).
-std::string runProgram(const ScreenSize& size, const Script& script);
+/// ends. More arguments follow the data path's (the starter data unless given). Answers the script's
+/// failure (empty when it ran through).
+std::string runProgram(const ScreenSize& size, const Script& script, const std::vector<const char*>& arguments = {},
+                       const std::string& dataPath = QEL_STARTER_DATA);
 
 /// Prints what was checked and found, then fails on new faults and misses.
 void report(const Findings& findings);

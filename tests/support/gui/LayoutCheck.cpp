@@ -19,6 +19,7 @@
 #include "engine/gui/WScroller.h"
 #include "engine/gui/WText.h"
 #include "engine/style/Style.h"
+#include "engine/window/Region.h"
 
 namespace guicheck {
 namespace {
@@ -121,6 +122,14 @@ bool isMovableOver(const WWindow* hit, const WWindow& control) {
     return false;
 }
 
+/// The window lies in a later sibling of the control (the same window's layout).
+bool isUnderSibling(const WWindow* hit, const WWindow& control) {
+    for (const WWindow* w = hit; w != nullptr; w = w->parent()) {
+        if (w->parent() == control.parent()) return w != &control;
+    }
+    return false;
+}
+
 class Checker {
 public:
     Checker(WWindow& root, const LayoutCheckOptions& options) : root_(root), options_(options) {}
@@ -179,6 +188,12 @@ private:
         if (&window != inputScope_ && !window.isDescendantOf(inputScope_)) return;
         if (window.width() <= 0 || window.height() <= 0) return;
         const Point origin = window.screenOrigin();
+        // Where the control shows: an opaque window elsewhere in the tree may
+        // hide it whole (a page over the game bar), which is no trap; a click
+        // lost where it shows, or under a sibling laid over it, is.
+        Region shows;
+        shows.addRect(Rect(0, 0, window.width(), window.height()));
+        window.clipToVisible(shows, Point(0, 0), false);
         int taking = 0, covered = 0;
         WWindow* cover = nullptr;
         bool centreCovered = false;
@@ -188,6 +203,7 @@ private:
             WWindow* hit = windowTakingClickAt(root_, Point(origin.x + x, origin.y + y));
             if (hit == &window || (hit != nullptr && hit->isDescendantOf(&window))) return;
             if (isMovableOver(hit, window)) return;
+            if (!isUnderSibling(hit, window) && !shows.intersectsRect(Rect(x, y, x + 1, y + 1))) return;
             ++covered;
             if (cover == nullptr || centre) cover = hit;
             centreCovered = centreCovered || centre;

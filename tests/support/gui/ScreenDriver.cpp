@@ -109,6 +109,13 @@ void ScreenDriver::pressKey(std::uint8_t virtualKey, char character, bool extend
     native_->injectKey(virtualKey, extended, false);
 }
 
+void ScreenDriver::pressChord(std::uint8_t modifierKey, std::uint8_t virtualKey) {
+    if (native_ == nullptr) return;
+    native_->injectKey(modifierKey, false, true);
+    pressKey(virtualKey);
+    native_->injectKey(modifierKey, false, false);
+}
+
 void ScreenDriver::type(const std::string& text) {
     for (const char c : text) {
         bool shifted = false;

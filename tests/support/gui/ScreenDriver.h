@@ -64,6 +64,8 @@ public:
     bool click(WWindow& control);
     /// A key down and up, with the character SDL types for it (0 for none).
     void pressKey(std::uint8_t virtualKey, char character = 0, bool extended = false);
+    /// A key held with a modifier key (Control, Shift, Alt), as a chord.
+    void pressChord(std::uint8_t modifierKey, std::uint8_t virtualKey);
     /// Each character as its key and the character typed.
     void type(const std::string& text);
 
@@ -97,6 +99,8 @@ public:
     bool finished() const { return next_ >= steps_.size(); }
     /// What the script waited for in vain; empty while none failed.
     const std::string& failure() const { return failure_; }
+    /// What the step under way waits for (empty for a plain step or when done).
+    std::string stepUnderWay() const { return next_ < steps_.size() ? steps_[next_].what : std::string(); }
     /// Called once when the script ends (done or failed).
     std::function<void()> onEnd;
 

@@ -142,6 +142,15 @@ TEST_F(LayoutCheckTest, aModalDialogOnTheRootCoversTheScreenBelowWithoutAFault) 
     EXPECT_NE(faults().find("WButton \"Yes\": covered"), std::string::npos) << faults();
 }
 
+TEST_F(LayoutCheckTest, aPageOverTheScreenHidesItsButtonsWithoutAFaultButLosesNoClickWhereTheyShow) {
+    // A page laid over the panel from elsewhere in the tree hides the Save button whole.
+    auto* page = new WWindow(screen, Rect(110, 340, 240, 390));
+    EXPECT_EQ(faults(), "");
+    // Transparent, it lets the button show but still takes its clicks.
+    page->setAttribute(WWindow::kTransparent, true);
+    EXPECT_NE(faults().find("WButton \"Save\": covered"), std::string::npos) << faults();
+}
+
 TEST_F(LayoutCheckTest, aModelessDialogThePlayerDragsAsideMayLieOverTheScreen) {
     new WDialog(manager.root(), Rect(100, 320, 400, 420), String("Log"));
     EXPECT_EQ(faults(), "");
