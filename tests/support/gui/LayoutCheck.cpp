@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <typeinfo>
 
@@ -122,6 +121,15 @@ bool isMovableOver(const WWindow* hit, const WWindow& control) {
     return false;
 }
 
+/// The click goes to a window running modally that does not hold the control:
+/// everything below it waits, by design.
+bool isBelowModal(const WWindow* hit, const WWindow& control) {
+    for (const WWindow* w = hit; w != nullptr; w = w->parent()) {
+        if (w->hasWindowFlag(WWindow::kModalFlag) && !control.isDescendantOf(w) && w != &control) return true;
+    }
+    return false;
+}
+
 /// The window lies in a later sibling of the control (the same window's layout).
 bool isUnderSibling(const WWindow* hit, const WWindow& control) {
     for (const WWindow* w = hit; w != nullptr; w = w->parent()) {
@@ -135,7 +143,6 @@ public:
     Checker(WWindow& root, const LayoutCheckOptions& options) : root_(root), options_(options) {}
 
     std::vector<LayoutFault> run() {
-        inputScope_ = &inputScope(root_);
         for (WWindow* child = root_.firstChild(); child != nullptr; child = child->next()) walk(*child);
         return std::move(faults_);
     }
@@ -185,7 +192,6 @@ private:
 
     void checkCover(WWindow& window) {
         if (!isEnabledControl(window, options_)) return;
-        if (&window != inputScope_ && !window.isDescendantOf(inputScope_)) return;
         if (window.width() <= 0 || window.height() <= 0) return;
         const Point origin = window.screenOrigin();
         // Where the control shows: an opaque window elsewhere in the tree may
@@ -202,7 +208,7 @@ private:
             ++taking;
             WWindow* hit = windowTakingClickAt(root_, Point(origin.x + x, origin.y + y));
             if (hit == &window || (hit != nullptr && hit->isDescendantOf(&window))) return;
-            if (isMovableOver(hit, window)) return;
+            if (isMovableOver(hit, window) || isBelowModal(hit, window)) return;
             if (!isUnderSibling(hit, window) && !shows.intersectsRect(Rect(x, y, x + 1, y + 1))) return;
             ++covered;
             if (cover == nullptr || centre) cover = hit;
@@ -237,25 +243,27 @@ private:
 
     WWindow& root_;
     const LayoutCheckOptions& options_;
-    WWindow* inputScope_ = nullptr;
     std::vector<LayoutFault> faults_;
 };
 
 }  // namespace
 
 WWindow& inputScope(WWindow& root) {
-    // The last visible window in paint order that runs modally: its subtree
-    // takes the input, whatever lies above or below it.
+    // Down the topmost window of each level: the deepest one running modally
+    // takes the input; a window laid over a modal one takes it back.
     WWindow* scope = &root;
-    const std::function<void(WWindow&)> visit = [&](WWindow& window) {
-        for (WWindow* child = window.firstChild(); child != nullptr; child = child->next()) {
-            if (!child->isVisible()) continue;
-            if (child->hasWindowFlag(WWindow::kModalFlag)) scope = child;
-            visit(*child);
+    for (WWindow* level = &root;;) {
+        WWindow* top = nullptr;
+        for (WWindow* child = level->lastChild(); child != nullptr; child = child->previous()) {
+            if (child->isVisible() && child->width() > 0 && child->height() > 0) {
+                top = child;
+                break;
+            }
         }
-    };
-    visit(root);
-    return *scope;
+        if (top == nullptr) return *scope;
+        if (top->hasWindowFlag(WWindow::kModalFlag)) scope = top;
+        level = top;
+    }
 }
 
 std::vector<LayoutFault> checkLayout(WWindow& root, const LayoutCheckOptions& options) {
