@@ -275,6 +275,7 @@ std::string shownText(const WWindow& window) {
         if (!button->label().empty()) return button->label().c_str();
     }
     if (const auto* speed = dynamic_cast<const WSpeedButton*>(&window)) return speed->label().c_str();
+    if (const auto* entry = dynamic_cast<const WPullDownItem*>(&window)) return entry->itemText().c_str();
     return window.text().c_str();
 }
 
