@@ -158,6 +158,16 @@ const Entry kEntries[] = {
          });
          r.check("character creation, longest name");
      }},
+    {"campaignStart",
+     [](Reach& r) {
+         r.click("title menu", "Single Player");
+         r.waitForTitleMenuToGo("the single player menu");
+         r.click("single player menu", "New Campaign");
+         r.script.settle(20);
+         r.click("character selection", "Select");
+         r.script.settle(60);
+         r.check("the campaign's first screen");
+     }},
     {"multiplayer",
      [](Reach& r) {
          r.click("title menu", "Multiplayer");
