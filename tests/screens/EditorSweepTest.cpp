@@ -67,6 +67,32 @@ void levelEditorDeeper(ScriptWindow& script, ScreenDriver& driver, Findings& fin
         });
         checkAfter(script, findings, root, std::string("level editor, ") + mode + " mode" + at, 5);
     }
+    // The level tool window's dialogs, with the Level mode open again.
+    clickFound(script, driver, findings, "level editor, Level mode", [&root] {
+        auto* editorMain = findWindow<WEditorMain>(root);
+        for (WWindow* child = editorMain != nullptr ? editorMain->firstChild() : nullptr; child != nullptr;
+             child = child->next()) {
+            if (dynamic_cast<WGroupBox*>(child) == nullptr) continue;
+            if (WWindow* found = guidrive::findControl(*child, "Level")) return found;
+        }
+        return static_cast<WWindow*>(nullptr);
+    });
+    script.settle(5);
+    for (const char* button : {"Minimap...", "Team...", "Player...", "Speech File...", "Speech...", "Triggers..."}) {
+        const std::string label = button;
+        script.then([&driver, &findings, label] {
+            if (!driver.click(label)) findings.missed("level editor", "its " + label + " takes no click");
+        });
+        script.waitFor(label + " to open", [&root] { return &guicheck::inputScope(root) != &root; });
+        checkAfter(script, findings, root, "level editor, " + label + at, 3);
+        script.then([&driver] {
+            for (const char* close : {"Cancel", "Close", "Done", "OK", "Ok"}) {
+                if (driver.click(close)) return;
+            }
+            driver.pressKey(platform::vk::kEscape);
+        });
+        script.settle(5);
+    }
     for (const char* menu : {"File", "Edit", "View", "Tools"}) {
         const std::string title = menu;
         script.then([&driver, &findings, title] {
