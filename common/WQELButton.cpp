@@ -65,6 +65,9 @@ WQELButton::WQELButton(WWindow* parent, const Point& position, const EventCallba
     pressSound = look.pressSound;
     moveTo(position);
     if (upImage_) setSize(upImage_->size());
+    // A face narrower than the label's place cuts the label at its edge: the
+    // label's box ends there too, so that what does not fit shows as such.
+    if (upImage_ && width() < look.labelRect.right) caption_->setWidth(std::max(0, width() - look.labelRect.left));
     keepLabelClearOfRightEnd(look.labelRect, label);
     framed_ = false;
     centred_ = false;

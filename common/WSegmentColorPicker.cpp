@@ -48,6 +48,8 @@ WSegmentColorPicker::WSegmentColorPicker(WWindow* parent, const Point& position,
         items.push_back(item);
     }
     if (!items.empty()) list_->setItems(items);
+    // The short window of kind 0 has no room for the list below its sliders.
+    if (kind == 0) list_->hide();
     setColor(entry);
 }
 

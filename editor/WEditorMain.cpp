@@ -182,7 +182,8 @@ void WEditorMain::onParentResized(const Point& parentSize) {
     selectionText_->setRect(Rect(split + 5, 0, d, 20));
     entPathButton_->setRect(Rect(w - 298, 3, w - 281, 17));
     cursorText_->setRect(Rect(w - 275, 0, w - 160, 20));
-    gridLabel_->setRect(Rect(w - 155, 0, w - 105, 20));
+    // Four pixels wider on the left than its place: the label's text needs 54.
+    gridLabel_->setRect(Rect(w - 159, 0, w - 105, 20));
     gridBox_->setRect(Rect(w - 100, 0, w - 80, 20));
     colorButton_->setRect(Rect(w - 75, 2, w - 35, 18));
     if (fpsBox_ != nullptr) fpsBox_->moveTo(Point(w - 75, 0));

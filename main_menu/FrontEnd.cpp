@@ -82,8 +82,20 @@ String playCampaignSave(const String& path) {
 
 void setFrontEndForTests(std::function<void(WWindowManager*)> runner) { testRunner() = std::move(runner); }
 
+namespace {
+
+bool& keptOpenForTests() {
+    static bool kept = false;
+    return kept;
+}
+
+}  // namespace
+
+void keepFrontEndOpenForTests(bool keep) { keptOpenForTests() = keep; }
+
 bool frontEndStaysOpen(WWindowManager* windowManager) {
     if (windowManager == nullptr || windowManager->display() == nullptr) return false;
+    if (keptOpenForTests()) return true;
     // Under CI a run must end by itself, window or not.
     return windowManager->display()->showsWindow() && std::getenv("CI") == nullptr;
 }

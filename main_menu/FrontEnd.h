@@ -23,6 +23,10 @@ void runFrontEnd(WWindowManager* windowManager);
 /// runFrontEnd itself.
 void setFrontEndForTests(std::function<void(WWindowManager*)> runner);
 
+/// While set, the front end stays open as in a window a person watches, also
+/// headless (tests that act on its screens end the run themselves).
+void keepFrontEndOpenForTests(bool keep);
+
 /// How many frames the title menu runs before it quits, headless or under CI.
 inline constexpr std::int32_t kFrontEndFrames = 30;
 

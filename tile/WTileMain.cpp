@@ -126,7 +126,8 @@ void WTileMain::placeMovableControls() {
     const std::int32_t h = height();
     preview_->setRect(Rect(100, 30, w - 180, h - 2));
     fileNameText_->setRect(Rect(80, 10, w - 60, 30));
-    fpsBox_->moveTo(Point(w - 50, 5));
+    // The box is wider than the 50 pixels left of the right edge: it ends at the edge.
+    fpsBox_->moveTo(Point(w - WFPSBox::kWidth, 5));
     changeDirButton_->setRect(Rect(w - 100, 30, w - 10, 46));
     fileList_->setRect(Rect(w - 170, 50, w - 5, h - 5));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -74,7 +75,10 @@ TEST_F(QELButtonTest, eachSizeTakesItsLabelClassPlaceAndSound) {
     for (const Case& c : cases) {
         auto* button = new WQELButton(&manager, Point(0, 0), receiver.callback(), String("Go"), c.kind);
         EXPECT_EQ(button->caption()->labelFont(), c.font);
-        EXPECT_EQ(button->caption()->rect(), c.labelRect);
+        // The test's faces (40 to 50 wide) are narrower than every label's place: the label ends with the face.
+        const Rect labelBox(c.labelRect.left, c.labelRect.top, std::max(button->width(), c.labelRect.left),
+                            c.labelRect.bottom);
+        EXPECT_EQ(button->caption()->rect(), labelBox);
         EXPECT_EQ(button->labelColor(), style->color_qelText);
         EXPECT_TRUE(button->isTransparent());
         forgetSounds();

@@ -34,6 +34,7 @@ TEST_F(SegmentColorPickerTest, eachKindHasItsHeightAndPresets) {
         auto* picker = new WSegmentColorPicker(&manager, Point(3, 4), TintEntry(), receiver.callback(), c.kind);
         EXPECT_EQ(picker->rect(), Rect(3, 4, 103, 4 + c.height)) << c.kind;
         EXPECT_EQ(picker->presetList()->items().size(), c.presets) << c.kind;
+        EXPECT_EQ(picker->presetList()->isVisible(), c.kind != 0) << "the short window shows no list";
         EXPECT_EQ(picker->aSlider()->rect(), Rect(23, 34, 97, 50));
         EXPECT_EQ(picker->sSlider()->rect(), Rect(23, 22, 97, 38));
         EXPECT_EQ(picker->button()->rect(), Rect(23, 6, 93, 20));

@@ -97,7 +97,8 @@ WFileDialog::WFileDialog(WWindow* parent, const String& title, const String& pat
 
     typeLabel_ = new WText(this, Rect(90, h - 25, 295, h - 5),
                            filterExtension_.empty() ? String("All files") : filterExtension_, Style::kLeft);
-    new WText(this, Rect(5, h - 25, 85, h - 5), "Files of type:", Style::kLeft);
+    // Reaches to the type's box: the label needs 84 pixels in the toolkit's font.
+    new WText(this, Rect(5, h - 25, 89, h - 5), "Files of type:", Style::kLeft);
 }
 
 WFileDialog::~WFileDialog() = default;

@@ -1,0 +1,176 @@
+// The editors at each screen size, each opened from the title menu as a
+// person opens it (its row or its key): the level editor, the campaign
+// editor, the entity editor, the sprite editor and the tile tool, their
+// frames first.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "editor/WEditorMain.h"
+#include "engine/gui/WCheckBox.h"
+#include "main_menu/WMainMenu.h"
+#include "platform/window/Window.h"
+#include "sprite/entity_editor/WEntityEditor.h"
+#include "tests/screens/ScreenSweep.h"
+
+namespace {
+
+using guidrive::findWindow;
+using guidrive::ScreenDriver;
+using guidrive::ScriptWindow;
+using sweep::Findings;
+using sweep::ScreenSize;
+
+/// What a script does once the editor's frame is checked.
+using Deeper = void (*)(ScriptWindow& script, ScreenDriver& driver, Findings& findings, WWindow& root,
+                        const std::string& at);
+
+/// Clicks the window found then, noting a miss when there is none or it takes no click.
+void clickFound(ScriptWindow& script, ScreenDriver& driver, Findings& findings, const std::string& screen,
+                std::function<WWindow*()> find) {
+    script.then([&driver, &findings, screen, find] {
+        WWindow* found = find();
+        if (found == nullptr || !driver.click(*found)) {
+            std::string why = found == nullptr ? std::string("no such control") : guicheck::windowPath(*found);
+            if (found != nullptr) {
+                WWindow* taker = guicheck::windowTakingClickAt(*found->getRoot(), guidrive::centreOnScreen(*found));
+                why += " takes no click; " +
+                       (taker != nullptr ? guicheck::windowPath(*taker) : std::string("nothing")) + " takes it";
+            }
+            findings.missed(screen, why);
+        }
+    });
+}
+
+void checkAfter(ScriptWindow& script, Findings& findings, WWindow& root, const std::string& name, int frames) {
+    script.settle(frames);
+    script.then([&findings, &root, name] { findings.check(name, root); });
+}
+
+/// The level editor: each mode's tool window from the mode bar, the entity
+/// list, each menu of the top bar, the file dialog and the undo options.
+void levelEditorDeeper(ScriptWindow& script, ScreenDriver& driver, Findings& findings, WWindow& root,
+                       const std::string& at) {
+    for (const char* mode : {"Select", "Tile", "Entity", "Entity Edit", "Auto Group", "Man Group", "Level", "Zone"}) {
+        const std::string label = mode;
+        clickFound(script, driver, findings, std::string("level editor, ") + mode + " mode", [&root, label] {
+            // The mode bar: a group box of the editor's own.
+            auto* editorMain = findWindow<WEditorMain>(root);
+            for (WWindow* child = editorMain != nullptr ? editorMain->firstChild() : nullptr; child != nullptr;
+                 child = child->next()) {
+                if (dynamic_cast<WGroupBox*>(child) == nullptr) continue;
+                if (WWindow* found = guidrive::findControl(*child, label)) return found;
+            }
+            return static_cast<WWindow*>(nullptr);
+        });
+        checkAfter(script, findings, root, std::string("level editor, ") + mode + " mode" + at, 5);
+    }
+    // The level tool window's dialogs, with the Level mode open again.
+    clickFound(script, driver, findings, "level editor, Level mode", [&root] {
+        auto* editorMain = findWindow<WEditorMain>(root);
+        for (WWindow* child = editorMain != nullptr ? editorMain->firstChild() : nullptr; child != nullptr;
+             child = child->next()) {
+            if (dynamic_cast<WGroupBox*>(child) == nullptr) continue;
+            if (WWindow* found = guidrive::findControl(*child, "Level")) return found;
+        }
+        return static_cast<WWindow*>(nullptr);
+    });
+    script.settle(5);
+    for (const char* button : {"Minimap...", "Team...", "Player...", "Speech File...", "Speech...", "Triggers..."}) {
+        const std::string label = button;
+        script.then([&driver, &findings, label] {
+            if (!driver.click(label)) findings.missed("level editor", "its " + label + " takes no click");
+        });
+        script.waitFor(label + " to open", [&root] { return &guicheck::inputScope(root) != &root; });
+        checkAfter(script, findings, root, "level editor, " + label + at, 3);
+        script.then([&driver] {
+            for (const char* close : {"Cancel", "Close", "Done", "OK", "Ok"}) {
+                if (driver.click(close)) return;
+            }
+            driver.pressKey(platform::vk::kEscape);
+        });
+        script.settle(5);
+    }
+    for (const char* menu : {"File", "Edit", "View", "Tools"}) {
+        const std::string title = menu;
+        script.then([&driver, &findings, title] {
+            if (!driver.click(title)) findings.missed("level editor", "its " + title + " menu takes no click");
+        });
+        checkAfter(script, findings, root, "level editor, " + title + " menu" + at, 3);
+        script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+        script.settle(2);
+    }
+    for (const auto& [menu, item] : {std::pair{"File", "Open"}, std::pair{"Edit", "Undo Options ..."}}) {
+        const std::string title = menu, entry = item;
+        script.then([&driver, title] { driver.click(title); });
+        script.settle(3);
+        script.then([&driver, &findings, entry] {
+            if (!driver.click(entry)) findings.missed("level editor", "its menu entry " + entry + " takes no click");
+        });
+        script.waitFor(entry + " to open", [&root] { return &guicheck::inputScope(root) != &root; });
+        checkAfter(script, findings, root, "level editor, " + entry + at, 3);
+        script.then([&driver, &findings, entry] {
+            if (!driver.click("Cancel")) findings.missed("level editor, " + entry, "its Cancel takes no click");
+        });
+        script.settle(3);
+    }
+    script.then([&driver] { driver.pressChord(platform::vk::kControl, platform::vk::kF1 + 3); });
+    checkAfter(script, findings, root, "level editor, entity list" + at, 5);
+}
+
+struct Editor {
+    const char* name;
+    const char* row;   ///< the title menu's row that opens it, or null
+    std::uint8_t key;  ///< else the title menu's key
+    Deeper deeper;     ///< its tool windows, menus and dialogs, or null
+};
+
+const Editor kEditors[] = {
+    {"levelEditor", "Level Editor", 0, levelEditorDeeper}, {"campaignEditor", "Campaign Editor", 0, nullptr},
+    {"entityEditor", "Entity Editor", 0, nullptr},         {"spriteEditor", nullptr, platform::vk::kF1 + 3, nullptr},
+    {"tileTool", nullptr, platform::vk::kF1 + 4, nullptr},
+};
+
+class EditorSweep : public sweep::SweepFixture,
+                    public testing::WithParamInterface<std::tuple<std::size_t, ScreenSize>> {};
+
+TEST_P(EditorSweep, theEditorsFramePassesTheLayoutCheck) {
+    const Editor& editor = kEditors[std::get<0>(GetParam())];
+    const ScreenSize size = std::get<1>(GetParam());
+    const std::string screen = std::string(editor.name) + " at " + sweep::sizeName(size);
+    Findings findings;
+    const std::string failure =
+        sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            script.waitFor("the title menu", [&root] { return findWindow<WMainMenu>(root) != nullptr; });
+            script.settle();
+            script.then([&] {
+                if (editor.row != nullptr) {
+                    if (!driver.click(editor.row)) findings.missed(screen, "its row takes no click");
+                } else {
+                    driver.pressKey(editor.key);
+                }
+            });
+            // The entity editor opens on the root over the title menu; the others replace it.
+            script.waitFor("the editor to open", [&root] {
+                return findWindow<WMainMenu>(root) == nullptr || findWindow<WEntityEditor>(root) != nullptr;
+            });
+            script.settle(20);
+            script.then([&] { findings.check(screen + ", frame", root); });
+            if (editor.deeper != nullptr) editor.deeper(script, driver, findings, root, " at " + sweep::sizeName(size));
+        });
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    sweep::report(findings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, EditorSweep,
+                         testing::Combine(testing::Range<std::size_t>(0, std::size(kEditors)),
+                                          testing::Values(ScreenSize{800, 600}, ScreenSize{1024, 768})),
+                         [](const testing::TestParamInfo<std::tuple<std::size_t, ScreenSize>>& info) {
+                             return std::string(kEditors[std::get<0>(info.param)].name) + "_" +
+                                    sweep::sizeName(std::get<1>(info.param));
+                         });
+
+}  // namespace

@@ -1,0 +1,218 @@
+// The front end's screens at each screen size, each reached from the title
+// menu by clicking and typing as a person does, in a run of its own: the
+// title menu, the options pages, the credits, the load screen, the single
+// player menus, character selection and creation, the multiplayer and local
+// game entries, the message log and the editors the title menu opens.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/WTabGroup.h"
+#include "engine/gui/WButton.h"
+#include "game/gui/options/WOptionsWindow.h"
+#include "main_menu/WMainMenu.h"
+#include "main_menu/character/CharacterIdentityPanel.h"
+#include "main_menu/character/WCharacter.h"
+#include "platform/window/Window.h"
+#include "tests/screens/ScreenSweep.h"
+
+namespace {
+
+using guidrive::findWindow;
+using guidrive::ScreenDriver;
+using guidrive::ScriptWindow;
+using sweep::Findings;
+using sweep::ScreenSize;
+
+/// What an entry's script reaches its screens through.
+struct Reach {
+    ScriptWindow& script;
+    ScreenDriver& driver;
+    Findings& findings;
+    WWindow& root;
+    std::string at;  ///< " at 800x600"
+
+    /// Clicks the control showing the text, noting a miss when none takes the click.
+    void click(const std::string& screen, const std::string& text) {
+        ScreenDriver& d = driver;
+        Findings& f = findings;
+        script.then([&d, &f, screen, text] {
+            if (!d.click(text)) f.missed(screen, "no control \"" + text + "\" takes a click");
+        });
+    }
+    void key(std::uint8_t virtualKey) {
+        ScreenDriver& d = driver;
+        script.then([&d, virtualKey] { d.pressKey(virtualKey); });
+    }
+    /// Waits for the title menu to go (its screen replaced) and the next to settle.
+    void waitForTitleMenuToGo(const std::string& screen) {
+        WWindow& r = root;
+        script.waitFor(screen + " in place of the title menu", [&r] { return findWindow<WMainMenu>(r) == nullptr; });
+        script.settle(10);
+    }
+    /// Waits for a window running modally over the screen and lets it settle.
+    void waitForModal(const std::string& screen) {
+        WWindow& r = root;
+        script.waitFor(screen + " to open", [&r] { return &guicheck::inputScope(r) != &r; });
+        script.settle(5);
+    }
+    template <class T>
+    void waitFor(const std::string& screen) {
+        WWindow& r = root;
+        script.waitFor(screen + " to open", [&r] { return findWindow<T>(r) != nullptr; });
+        script.settle(5);
+    }
+    void check(const std::string& screen) {
+        Findings& f = findings;
+        WWindow& r = root;
+        const std::string name = screen + at;
+        script.then([&f, &r, name] { f.check(name, r); });
+    }
+};
+
+struct Entry {
+    const char* name;
+    std::function<void(Reach&)> reach;
+};
+
+const Entry kEntries[] = {
+    {"titleMenu", [](Reach& r) { r.check("title menu"); }},
+    {"options",
+     [](Reach& r) {
+         r.click("title menu", "Options");
+         r.waitFor<WOptionsWindow>("the options window");
+         r.check("options, game page");
+         for (const char* page : {"display", "sound"}) {
+             ScreenDriver& driver = r.driver;
+             Findings& findings = r.findings;
+             WWindow& root = r.root;
+             const std::string tab = page;
+             r.script.then([&driver, &findings, &root, tab] {
+                 auto* options = findWindow<WOptionsWindow>(root);
+                 WTab* wanted = options == nullptr ? nullptr
+                                : tab == "display" ? options->displayTab
+                                                   : options->soundTab;
+                 if (wanted == nullptr || !driver.click(*wanted))
+                     findings.missed("options", "the " + tab + " tab takes no click");
+             });
+             r.script.settle(3);
+             r.check(std::string("options, ") + page + " page");
+         }
+     }},
+    {"credits",
+     [](Reach& r) {
+         r.click("title menu", "Credits");
+         r.script.settle(10);
+         r.check("credits");
+     }},
+    {"loadGame",
+     [](Reach& r) {
+         r.click("title menu", "Load Game");
+         r.waitForModal("the load screen");
+         r.check("load screen, no saves");
+     }},
+    {"singlePlayer",
+     [](Reach& r) {
+         r.click("title menu", "Single Player");
+         r.waitForTitleMenuToGo("the single player menu");
+         r.check("single player menu");
+         r.click("single player menu", "Tutorials");
+         r.script.settle(10);
+         r.check("tutorials menu");
+     }},
+    {"characterSelection",
+     [](Reach& r) {
+         r.click("title menu", "Single Player");
+         r.waitForTitleMenuToGo("the single player menu");
+         r.click("single player menu", "New Campaign");
+         r.script.settle(20);
+         r.check("character selection");
+         r.click("character selection", "New Character");
+         r.script.settle(10);
+         r.check("character creation");
+         // The fullest state: the longest name the name box takes, in its widest letters.
+         ScreenDriver& driver = r.driver;
+         Findings& findings = r.findings;
+         WWindow& root = r.root;
+         r.script.then([&driver, &findings, &root] {
+             auto* sheet = findWindow<WCharacter>(root);
+             if (sheet == nullptr || sheet->identity == nullptr || sheet->identity->nameButton == nullptr ||
+                 !driver.click(*sheet->identity->nameButton))
+                 findings.missed("character creation", "the name takes no click");
+         });
+         r.waitForModal("the name box");
+         r.check("character name box");
+         r.script.then([&driver] {
+             driver.type("WMWMWMWMWMW");
+             driver.pressKey(platform::vk::kReturn);
+         });
+         r.script.settle(10);
+         r.script.then([&findings, &root] {
+             auto* sheet = findWindow<WCharacter>(root);
+             const std::string shown =
+                 sheet == nullptr ? std::string() : guicheck::shownText(*sheet->identity->nameButton);
+             if (shown != "WMWMWMWMWMW")
+                 findings.missed("character creation", "the typed name shows as \"" + shown + "\"");
+         });
+         r.check("character creation, longest name");
+     }},
+    {"campaignStart",
+     [](Reach& r) {
+         r.click("title menu", "Single Player");
+         r.waitForTitleMenuToGo("the single player menu");
+         r.click("single player menu", "New Campaign");
+         r.script.settle(20);
+         r.click("character selection", "Select");
+         r.script.settle(60);
+         r.check("the campaign's first screen");
+     }},
+    {"multiplayer",
+     [](Reach& r) {
+         r.click("title menu", "Multiplayer");
+         r.waitForTitleMenuToGo("the multiplayer entry");
+         r.check("multiplayer entry");
+     }},
+    {"localGame",
+     [](Reach& r) {
+         r.key(platform::vk::kF1 + 9);
+         r.waitForTitleMenuToGo("the local game's setup");
+         r.check("local game setup");
+     }},
+    {"messageLog",
+     [](Reach& r) {
+         r.key(platform::vk::kF1 + 7);
+         r.script.settle(5);
+         r.check("message log");
+     }},
+};
+
+class FrontEndSweep : public sweep::SweepFixture,
+                      public testing::WithParamInterface<std::tuple<std::size_t, ScreenSize>> {};
+
+TEST_P(FrontEndSweep, theScreenPassesTheLayoutCheck) {
+    const Entry& entry = kEntries[std::get<0>(GetParam())];
+    const ScreenSize size = std::get<1>(GetParam());
+    Findings findings;
+    const std::string failure =
+        sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            script.waitFor("the title menu", [&root] { return findWindow<WMainMenu>(root) != nullptr; });
+            script.settle();
+            Reach reach{script, driver, findings, root, " at " + sweep::sizeName(size)};
+            entry.reach(reach);
+        });
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    sweep::report(findings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FrontEndSweep,
+                         testing::Combine(testing::Range<std::size_t>(0, std::size(kEntries)),
+                                          testing::Values(ScreenSize{800, 600}, ScreenSize{1024, 768})),
+                         [](const testing::TestParamInfo<std::tuple<std::size_t, ScreenSize>>& info) {
+                             return std::string(kEntries[std::get<0>(info.param)].name) + "_" +
+                                    sweep::sizeName(std::get<1>(info.param));
+                         });
+
+}  // namespace

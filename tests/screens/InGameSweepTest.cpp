@@ -1,0 +1,121 @@
+// The in-game windows at each screen size over the starter skirmish: the game
+// view with its bar, then each window its key opens (as the starter key
+// bindings name them), each closed again before the next.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/gui/screens/WGameMain.h"
+#include "game/gui/screens/WGameWorld.h"
+#include "game/world/Player.h"
+#include "main/tests/SkirmishFolder.h"
+#include "platform/window/Window.h"
+#include "tests/screens/ScreenSweep.h"
+
+namespace {
+
+using guidrive::ScreenDriver;
+using guidrive::ScriptWindow;
+using platform::vk::kControl;
+using sweep::Findings;
+using sweep::ScreenSize;
+
+/// A window of the game and the key that opens it.
+struct KeyedWindow {
+    const char* screen;
+    std::uint8_t modifier;  ///< 0, or the key held with it
+    std::uint8_t key;
+    std::int32_t id;  ///< the in-game window it opens; kModal for a window run modally over the game
+};
+
+constexpr std::int32_t kModal = -1;
+
+const KeyedWindow kKeyedWindows[] = {
+    {"game menu", 0, platform::vk::kF1 + 9, InGameWindow::kGameMenu},
+    {"options", kControl, 'O', InGameWindow::kOptions},
+    {"inventory", 0, 'I', InGameWindow::kSquadEquip},
+    {"character", 0, 'Z', InGameWindow::kCharacter},
+    {"skill chooser", 0, 'K', InGameWindow::kSkillChooser},
+    {"wrist computer", 0, 'D', InGameWindow::kWristComputer},
+    {"wrist computer map", 0, 'G', InGameWindow::kWristComputer},
+    {"pause", 0, platform::vk::kF1 + 8, InGameWindow::kPause},
+    {"save screen", kControl, 'S', kModal},
+    {"load screen", kControl, 'L', kModal},
+    {"help", 0, platform::vk::kF12, kModal},
+    {"quit question", 0, platform::vk::kEscape, InGameWindow::kQuitConfirm},
+};
+
+class InGameSweep : public sweep::SweepFixture, public testing::WithParamInterface<ScreenSize> {};
+
+TEST_P(InGameSweep, everyKeyedWindowPassesTheLayoutCheck) {
+    const ScreenSize size = GetParam();
+    const std::string at = " at " + sweep::sizeName(size);
+    Findings findings;
+    // The generated skirmish: a human squad for the viewer, with the starter data's sprites.
+    const std::filesystem::path folder = drive.path() / "skirmish";
+    ASSERT_TRUE(smokemission::writeSkirmish(folder));
+    const std::string failure = sweep::runProgram(
+        size,
+        [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            script.waitFor(
+                "the game", [] { return WGameMain::current() != nullptr; }, 2000);
+            script.waitFor(
+                "the squad",
+                [] {
+                    WGameMain* main = WGameMain::current();
+                    Player* viewer =
+                        main != nullptr && main->worldView != nullptr ? main->worldView->getPlayer() : nullptr;
+                    return viewer != nullptr && !viewer->squad.empty();
+                },
+                600);
+            script.settle(10);
+            script.then([&] { findings.check("game view" + at, root); });
+            // The squad selected with its key, as the windows of a character need.
+            script.then([&driver] { driver.pressKey('A'); });
+            script.waitFor("a selected fighter", [] {
+                WGameMain* main = WGameMain::current();
+                return main != nullptr && !main->worldView->firstSelectedUnit().isNull();
+            });
+            script.settle(5);
+            for (const KeyedWindow& keyed : kKeyedWindows) {
+                script.then([&driver, keyed] {
+                    if (keyed.modifier != 0)
+                        driver.pressChord(keyed.modifier, keyed.key);
+                    else
+                        driver.pressKey(keyed.key);
+                });
+                script.settle(10);
+                script.then([&, keyed] {
+                    WGameMain* main = WGameMain::current();
+                    if (keyed.id == kModal) {
+                        if (&guicheck::inputScope(root) == static_cast<WWindow*>(main))
+                            findings.missed(keyed.screen, "its key opened nothing over the game");
+                    } else if (main == nullptr || main->currentWindowId() != keyed.id)
+                        findings.missed(keyed.screen,
+                                        "its key opened window id " +
+                                            std::to_string(main == nullptr ? -1 : main->currentWindowId()));
+                    findings.check(keyed.screen + at, root);
+                });
+                // Back to the game view: Escape closes what runs modally; the
+                // dispatcher goes back as the window's own Done would.
+                script.then([&driver, keyed] {
+                    if (keyed.id == kModal) {
+                        driver.pressKey(platform::vk::kEscape);
+                    } else if (WGameMain* main = WGameMain::current()) {
+                        main->openWindow(InGameWindow::kGameView);
+                    }
+                });
+                script.settle(5);
+            }
+        },
+        {"-mission", "missions/skirmish.mis"}, (folder / "").string() + ";" + QEL_STARTER_DATA);
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    sweep::report(findings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, InGameSweep, testing::Values(ScreenSize{800, 600}, ScreenSize{1024, 768}),
+                         [](const testing::TestParamInfo<ScreenSize>& info) { return sweep::sizeName(info.param); });
+
+}  // namespace

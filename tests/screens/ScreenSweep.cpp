@@ -1,0 +1,82 @@
+#include "tests/screens/ScreenSweep.h"
+
+#include <cstdio>
+
+#include "common/OptionsServices.h"
+#include "main/ProgramMain.h"
+#include "main_menu/FrontEnd.h"
+
+namespace sweep {
+
+void Findings::check(const std::string& screen, WWindow& root, const guicheck::LayoutCheckOptions& options) {
+    // What was on the screen: the window taking input and the topmost window it holds.
+    WWindow* shown = &guicheck::inputScope(root);
+    for (WWindow* w = shown->lastChild(); w != nullptr; w = w->previous()) {
+        if (w->isVisible() && w->width() > 0) {
+            shown = w;
+            break;
+        }
+    }
+    checked.push_back(screen + " (" + guicheck::windowPath(*shown) + ")");
+    for (const guicheck::LayoutFault& fault : guicheck::checkLayout(root, options)) {
+        const std::string line = screen + ": " + fault.path + ": " + fault.rule + "\n";
+        bool known = false;
+        for (const KnownFault& k : knownFaults()) {
+            if (screen.find(k.screen) != std::string::npos && fault.path.find(k.path) != std::string::npos &&
+                fault.rule.find(k.rule) != std::string::npos) {
+                knownFound += line + "    (known: " + k.why + ")\n";
+                known = true;
+                break;
+            }
+        }
+        if (!known) newFaults += line;
+    }
+}
+
+void Findings::missed(const std::string& screen, const std::string& why) { misses += screen + ": " + why + "\n"; }
+
+std::string runProgram(const ScreenSize& size, const Script& script, const std::vector<const char*>& arguments,
+                       const std::string& dataPath) {
+    std::string failure = "the front end never ran";
+    setFrontEndForTests([&](WWindowManager* windows) {
+        setFrontEndForTests(nullptr);
+        auto* runner = new guidrive::ScriptWindow(windows->root());
+        guidrive::ScreenDriver driver(*windows);
+        if (!driver.ready()) {
+            failure = "the display is not the headless window";
+            runner->close(0);
+            return;
+        }
+        runner->then([size] {
+            // The size a player picks on the display page.
+            optionsServices().setDisplayMode(size.width, size.height, 32);
+        });
+        runner->waitFor("the screen to take the size " + sizeName(size),
+                        [windows, size] { return windows->width() == size.width && windows->height() == size.height; });
+        script(*runner, driver, *windows);
+        runner->onEnd = [runner] { quitApplicationOf(runner); };
+        runFrontEnd(windows);
+        failure = runner->finished()
+                      ? runner->failure()
+                      : "the program ended before the script did, at step \"" + runner->stepUnderWay() + "\"";
+    });
+    // The run ends when the script does, not after the title menu's few headless frames.
+    keepFrontEndOpenForTests(true);
+    std::vector<const char*> line{"qel", "-path", dataPath.c_str(), "-nosound"};
+    line.insert(line.end(), arguments.begin(), arguments.end());
+    programMain(makeArgumentList(static_cast<int>(line.size()), line.data()));
+    setFrontEndForTests(nullptr);
+    keepFrontEndOpenForTests(false);
+    return failure;
+}
+
+void report(const Findings& findings) {
+    std::string checked;
+    for (const std::string& screen : findings.checked) checked += "  " + screen + "\n";
+    std::printf("Screens checked:\n%s", checked.c_str());
+    if (!findings.knownFound.empty()) std::printf("Known faults, mended elsewhere:\n%s", findings.knownFound.c_str());
+    if (!findings.newFaults.empty()) ADD_FAILURE() << "Layout faults:\n" << findings.newFaults;
+    if (!findings.misses.empty()) ADD_FAILURE() << "Screens the sweep could not open:\n" << findings.misses;
+}
+
+}  // namespace sweep

@@ -1,0 +1,77 @@
+#pragma once
+// What the sweep's tests share: the program run headless on the starter data
+// at one screen size with a script on its GUI root, and the findings of the
+// layout check on each screen the script opens, faults already known to the
+// sweep listed apart (printed, never hidden) from new ones.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/gui/WWindowManager.h"
+#include "std_app/tests/AppFixture.h"
+#include "tests/support/gui/LayoutCheck.h"
+#include "tests/support/gui/ScreenDriver.h"
+
+namespace sweep {
+
+/// A fresh process state whose interface files are the starter data's own:
+/// the fixture's small test font would measure every text too narrow.
+class SweepFixture : public apptest::AppFixture {
+protected:
+    SweepFixture() { std::filesystem::remove_all(drive.path() / "core" / "gui"); }
+};
+
+struct ScreenSize {
+    int width;
+    int height;
+};
+
+inline std::string sizeName(const ScreenSize& size) {
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+/// A fault the sweep finds and lists instead of failing on: one another
+/// change mends. Matched by the screen's name and parts of the path and rule.
+struct KnownFault {
+    const char* screen;
+    const char* path;
+    const char* rule;
+    const char* why;
+};
+
+/// The faults the sweep knows of (KnownFaults.cpp).
+const std::vector<KnownFault>& knownFaults();
+
+class Findings {
+public:
+    /// Runs the check on the tree as it is now, under the screen's name.
+    void check(const std::string& screen, WWindow& root, const guicheck::LayoutCheckOptions& options = {});
+    /// A screen the script could not reach, and why.
+    void missed(const std::string& screen, const std::string& why);
+
+    std::vector<std::string> checked;
+    /// "screen: path: rule" lines.
+    std::string newFaults;
+    std::string knownFound;
+    std::string misses;
+};
+
+/// The script's part: steps added to the script, acting through the driver.
+using Script =
+    std::function<void(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindowManager& windows)>;
+
+/// Runs the program headless on the starter data at the size; the script
+/// runs on its GUI root from the first frame, and the program quits when it
+/// ends. More arguments follow the data path's (the starter data unless given). Answers the script's
+/// failure (empty when it ran through).
+std::string runProgram(const ScreenSize& size, const Script& script, const std::vector<const char*>& arguments = {},
+                       const std::string& dataPath = QEL_STARTER_DATA);
+
+/// Prints what was checked and found, then fails on new faults and misses.
+void report(const Findings& findings);
+
+}  // namespace sweep

@@ -1,0 +1,325 @@
+#include "tests/support/gui/LayoutCheck.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include "engine/font/Font.h"
+#include "engine/gui/ControlSupport.h"
+#include "engine/gui/WButton.h"
+#include "engine/gui/WCheckBox.h"
+#include "engine/gui/WDialog.h"
+#include "engine/gui/WEditBox.h"
+#include "engine/gui/WListBox.h"
+#include "engine/gui/WPullDown.h"
+#include "engine/gui/WScroller.h"
+#include "engine/gui/WText.h"
+#include "engine/style/Style.h"
+#include "engine/window/Region.h"
+
+namespace guicheck {
+namespace {
+
+/// Points sampled across a control's width and height for the cover rule.
+constexpr int kSamplesAcross = 9;
+/// The smallest screen the program shows.
+const Point kSmallestScreen(800, 600);
+
+std::string className(const WWindow& window) {
+    const char* mangled = typeid(window).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(mangled);
+}
+
+bool scrollsItsChildren(const WWindow& window, const LayoutCheckOptions& options) {
+    if (dynamic_cast<const WListBox*>(&window) != nullptr || dynamic_cast<const WTextList*>(&window) != nullptr ||
+        dynamic_cast<const WPullDownList*>(&window) != nullptr || dynamic_cast<const WScroller*>(&window) != nullptr)
+        return true;
+    return options.scrollsChildren && options.scrollsChildren(window);
+}
+
+bool isEnabledControl(const WWindow& window, const LayoutCheckOptions& options) {
+    if (const auto* button = dynamic_cast<const WButton*>(&window)) return button->isEnabled();
+    if (dynamic_cast<const WSpeedButton*>(&window) != nullptr || dynamic_cast<const WCheckBox*>(&window) != nullptr ||
+        dynamic_cast<const WListBox*>(&window) != nullptr || dynamic_cast<const WEditBox*>(&window) != nullptr ||
+        dynamic_cast<const WSlider*>(&window) != nullptr || dynamic_cast<const WPullDown*>(&window) != nullptr)
+        return true;
+    return options.isControl && options.isControl(window);
+}
+
+/// A label's text as it is drawn: its font, its layout and the box it is drawn in.
+struct DrawnText {
+    String text;
+    Font* font = nullptr;
+    int layout = Style::kLeft;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+bool drawnTextOf(const WWindow& window, DrawnText& out) {
+    Style& style = controls::styleOf(window);
+    if (const auto* button = dynamic_cast<const WButton*>(&window)) {
+        out.text = button->label();
+        out.font = button->labelFont();
+        out.layout = button->textFlags();
+        // A framed face keeps its one-pixel edge clear of the text.
+        const std::int32_t frame = button->isFramed() ? 2 : 0;
+        out.width = window.width() - frame;
+        out.height = window.height() - frame;
+    } else if (const auto* speed = dynamic_cast<const WSpeedButton*>(&window)) {
+        out.text = speed->label();
+        out.layout = Style::kCentred;
+        out.width = window.width() - 2;
+        out.height = window.height() - 2;
+    } else if (const auto* text = dynamic_cast<const WText*>(&window)) {
+        out.text = text->text();
+        out.font = text->labelFont();
+        out.layout = text->textFlags();
+        out.width = window.width();
+        out.height = window.height();
+    } else {
+        return false;
+    }
+    if (out.font == nullptr) out.font = style.font_normal;
+    return !out.text.empty();
+}
+
+/// The text's size laid out as Style::drawText lays it out in a box this wide.
+Point laidOutSize(const DrawnText& drawn) {
+    Font& font = *drawn.font;
+    if (drawn.layout < Style::kWrappedLeft || drawn.layout > Style::kWrappedCentred) return font.textSize(drawn.text);
+    const std::int32_t space = font.charSize(' ').x;
+    const std::int32_t advance = font.getHeight() + font.getHeight() / 4;
+    const std::string text(drawn.text.c_str(), drawn.text.length());
+    std::int32_t widest = 0, lineWidth = 0, lines = 1;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && text[at] == ' ') ++at;
+        if (at >= text.size()) break;
+        std::int32_t wordWidth = 0;
+        while (at < text.size() && text[at] != ' ') wordWidth += font.charSize(text[at++]).x;
+        if (lineWidth + wordWidth > drawn.width && lineWidth > 0) {
+            ++lines;
+            lineWidth = 0;
+        }
+        lineWidth += wordWidth + space;
+        widest = std::max(widest, lineWidth - space);
+    }
+    return Point(widest, (lines - 1) * advance + font.getHeight());
+}
+
+/// The window lies in a window the player drags out of the way (a modeless
+/// dialog) that does not hold the control.
+bool isMovableOver(const WWindow* hit, const WWindow& control) {
+    for (const WWindow* w = hit; w != nullptr; w = w->parent()) {
+        if (dynamic_cast<const WDraggableWindow*>(w) != nullptr && !control.isDescendantOf(w)) return true;
+    }
+    return false;
+}
+
+/// The click goes to a window running modally that does not hold the control:
+/// everything below it waits, by design.
+bool isBelowModal(const WWindow* hit, const WWindow& control) {
+    for (const WWindow* w = hit; w != nullptr; w = w->parent()) {
+        if (w->hasWindowFlag(WWindow::kModalFlag) && !control.isDescendantOf(w) && w != &control) return true;
+    }
+    return false;
+}
+
+/// The window lies in a later sibling of the control (the same window's layout).
+bool isUnderSibling(const WWindow* hit, const WWindow& control) {
+    for (const WWindow* w = hit; w != nullptr; w = w->parent()) {
+        if (w->parent() == control.parent()) return w != &control;
+    }
+    return false;
+}
+
+class Checker {
+public:
+    Checker(WWindow& root, const LayoutCheckOptions& options) : root_(root), options_(options) {}
+
+    std::vector<LayoutFault> run() {
+        for (WWindow* child = root_.firstChild(); child != nullptr; child = child->next()) walk(*child);
+        return std::move(faults_);
+    }
+
+private:
+    void fault(const WWindow& window, std::string rule) { faults_.push_back({windowPath(window), std::move(rule)}); }
+
+    void walk(WWindow& window) {
+        if (!window.isVisible()) return;
+        checkPlace(window);
+        checkLabel(window);
+        checkCover(window);
+        checkModalParent(window);
+        for (WWindow* child = window.firstChild(); child != nullptr; child = child->next()) walk(*child);
+    }
+
+    void checkPlace(const WWindow& window) {
+        const Rect& r = window.rect();
+        if (r.right <= r.left || r.bottom <= r.top) return;
+        const WWindow& parent = *window.parent();
+        if (&parent != &root_ && scrollsItsChildren(parent, options_)) return;
+        if (r.left >= 0 && r.top >= 0 && r.right <= parent.width() && r.bottom <= parent.height()) return;
+        const bool wholly = r.right <= 0 || r.bottom <= 0 || r.left >= parent.width() || r.top >= parent.height();
+        fault(window, std::string(wholly ? "wholly" : "partly") + " outside " +
+                          (&parent == &root_ ? "the screen" : "its parent") + ": (" + std::to_string(r.left) + ", " +
+                          std::to_string(r.top) + ", " + std::to_string(r.right) + ", " + std::to_string(r.bottom) +
+                          ") in " + std::to_string(parent.width()) + " x " + std::to_string(parent.height()));
+    }
+
+    void checkLabel(const WWindow& window) {
+        DrawnText drawn;
+        if (!drawnTextOf(window, drawn)) return;
+        const std::string quoted = "\"" + std::string(drawn.text.c_str()) + "\"";
+        if (window.width() <= 0 || window.height() <= 0) {
+            fault(window, "label " + quoted + " has an empty size");
+            return;
+        }
+        if (drawn.font == nullptr) return;
+        const Point size = laidOutSize(drawn);
+        if (size.x > drawn.width)
+            fault(window, "text " + quoted + " is " + std::to_string(size.x) + " wide in a box " +
+                              std::to_string(drawn.width) + " wide");
+        if (size.y > drawn.height)
+            fault(window, "text " + quoted + " is " + std::to_string(size.y) + " high in a box " +
+                              std::to_string(drawn.height) + " high");
+    }
+
+    void checkCover(WWindow& window) {
+        if (!isEnabledControl(window, options_)) return;
+        if (window.width() <= 0 || window.height() <= 0) return;
+        const Point origin = window.screenOrigin();
+        // Where the control shows: an opaque window elsewhere in the tree may
+        // hide it whole (a page over the game bar), which is no trap; a click
+        // lost where it shows, or under a sibling laid over it, is.
+        Region shows;
+        shows.addRect(Rect(0, 0, window.width(), window.height()));
+        window.clipToVisible(shows, Point(0, 0), false);
+        int taking = 0, covered = 0;
+        WWindow* cover = nullptr;
+        bool centreCovered = false;
+        const auto sample = [&](std::int32_t x, std::int32_t y, bool centre) {
+            if (!window.contains(Point(x, y))) return;
+            ++taking;
+            WWindow* hit = windowTakingClickAt(root_, Point(origin.x + x, origin.y + y));
+            if (hit == &window || (hit != nullptr && hit->isDescendantOf(&window))) return;
+            if (isMovableOver(hit, window) || isBelowModal(hit, window)) return;
+            if (!isUnderSibling(hit, window) && !shows.intersectsRect(Rect(x, y, x + 1, y + 1))) return;
+            ++covered;
+            if (cover == nullptr || centre) cover = hit;
+            centreCovered = centreCovered || centre;
+        };
+        for (int i = 0; i < kSamplesAcross; ++i) {
+            for (int j = 0; j < kSamplesAcross; ++j) {
+                sample(window.width() * (2 * i + 1) / (2 * kSamplesAcross),
+                       window.height() * (2 * j + 1) / (2 * kSamplesAcross), false);
+            }
+        }
+        sample(window.width() / 2, window.height() / 2, true);
+        // A sliver under a neighbour's edge still takes clicks; the centre or a
+        // quarter of the face does not.
+        if (!centreCovered && covered * 4 < taking) return;
+        fault(window, "covered where it takes clicks (" + std::to_string(covered) + " of " + std::to_string(taking) +
+                          " points" + (centreCovered ? ", the centre among them" : "") + ") by " +
+                          (cover != nullptr ? windowPath(*cover) : std::string("nothing that takes the click")));
+    }
+
+    void checkModalParent(const WWindow& window) {
+        if (!window.hasWindowFlag(WWindow::kModalFlag)) return;
+        const WWindow* parent = window.parent();
+        if (parent == &root_) return;
+        // A screen, or a panel spanning one (the front end's are 800 x 600 on
+        // any display), holds its dialogs as the root would; a tool window,
+        // which would cut them off and carry them about, does not.
+        if (parent->width() >= kSmallestScreen.x || parent->height() >= kSmallestScreen.y) return;
+        if (options_.modalParentAllowed && options_.modalParentAllowed(window, *parent)) return;
+        fault(window, "modal dialog hangs from " + windowPath(*parent) + ", not the root or a screen");
+    }
+
+    WWindow& root_;
+    const LayoutCheckOptions& options_;
+    std::vector<LayoutFault> faults_;
+};
+
+}  // namespace
+
+WWindow& inputScope(WWindow& root) {
+    // Down the topmost window of each level: the deepest one running modally
+    // takes the input; a window laid over a modal one takes it back.
+    WWindow* scope = &root;
+    for (WWindow* level = &root;;) {
+        WWindow* top = nullptr;
+        for (WWindow* child = level->lastChild(); child != nullptr; child = child->previous()) {
+            if (child->isVisible() && child->width() > 0 && child->height() > 0) {
+                top = child;
+                break;
+            }
+        }
+        if (top == nullptr) return *scope;
+        if (top->hasWindowFlag(WWindow::kModalFlag)) scope = top;
+        level = top;
+    }
+}
+
+std::vector<LayoutFault> checkLayout(WWindow& root, const LayoutCheckOptions& options) {
+    return Checker(root, options).run();
+}
+
+std::string shownText(const WWindow& window) {
+    if (const auto* button = dynamic_cast<const WButton*>(&window)) {
+        if (!button->label().empty()) return button->label().c_str();
+    }
+    if (const auto* speed = dynamic_cast<const WSpeedButton*>(&window)) return speed->label().c_str();
+    if (const auto* entry = dynamic_cast<const WPullDownItem*>(&window)) return entry->itemText().c_str();
+    return window.text().c_str();
+}
+
+std::string windowPath(const WWindow& window) {
+    std::vector<const WWindow*> chain;
+    for (const WWindow* w = &window; w != nullptr && w->parent() != nullptr; w = w->parent()) chain.push_back(w);
+    std::string path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const WWindow& w = **it;
+        path += "/" + className(w);
+        if (!w.name.empty()) {
+            path += " '" + std::string(w.name.c_str()) + "'";
+        } else if (const std::string text = shownText(w); !text.empty()) {
+            path += " \"" + text.substr(0, 32) + "\"";
+        }
+        if (w.id != 0) path += " #" + std::to_string(w.id);
+    }
+    return path.empty() ? std::string("/") : path;
+}
+
+std::string describe(const std::vector<LayoutFault>& faults) {
+    std::string text;
+    for (const LayoutFault& f : faults) text += f.path + ": " + f.rule + "\n";
+    return text;
+}
+
+WWindow* windowTakingClickAt(WWindow& root, const Point& screenPoint) {
+    if (!root.contains(screenPoint)) return nullptr;
+    WWindow* window = &root;
+    Point p = screenPoint;
+    for (;;) {
+        WWindow* found = nullptr;
+        for (WWindow* child = window->lastChild(); child != nullptr; child = child->previous()) {
+            if (!child->isVisible() || (child->attributes() & WWindow::kMouseTransparent) != 0) continue;
+            const Point local(p.x - child->rect().left, p.y - child->rect().top);
+            if (child->hasWindowFlag(WWindow::kModalFlag) || child->contains(local)) {
+                found = child;
+                break;
+            }
+        }
+        if (found == nullptr) return window;
+        p = Point(p.x - found->rect().left, p.y - found->rect().top);
+        window = found;
+    }
+}
+
+}  // namespace guicheck

@@ -1,0 +1,55 @@
+#pragma once
+// A check over a laid-out window tree, as a person sees the screen: every
+// visible window lies inside the screen and its parent, no enabled control is
+// hidden where it takes clicks, every text label has room for its text in its
+// font, and a modal dialog hangs from the root or a screen-wide window. Each fault names the window by
+// its path from the root and the rule it breaks.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/image/Rect.h"
+
+class WWindow;
+
+namespace guicheck {
+
+struct LayoutFault {
+    std::string path;
+    std::string rule;
+};
+
+struct LayoutCheckOptions {
+    /// Children this window may hold partly or wholly out of its rectangle on
+    /// purpose (a scrolled pane), besides the toolkit's lists and text panes.
+    std::function<bool(const WWindow&)> scrollsChildren;
+    /// A window the check treats as a control besides the toolkit's own.
+    std::function<bool(const WWindow&)> isControl;
+    /// A modal dialog may hang from this parent besides the root.
+    std::function<bool(const WWindow& dialog, const WWindow& parent)> modalParentAllowed;
+};
+
+/// Every fault of the tree under root (the root's rectangle is the screen).
+std::vector<LayoutFault> checkLayout(WWindow& root, const LayoutCheckOptions& options = {});
+
+/// The window's place in the tree: each level's class, with its name or text
+/// and id where it has them, from below the root down.
+std::string windowPath(const WWindow& window);
+
+/// One fault a line, "path: rule".
+std::string describe(const std::vector<LayoutFault>& faults);
+
+/// The window that a click at the screen point reaches: the hover chain the
+/// window manager follows from the root (modal windows take it wherever the
+/// point is), to its deepest window.
+WWindow* windowTakingClickAt(WWindow& root, const Point& screenPoint);
+
+/// The part of the tree that takes input: the topmost window running
+/// modally, or the root when none does.
+WWindow& inputScope(WWindow& root);
+
+/// The text a control or label shows: a button's label or the window's text.
+std::string shownText(const WWindow& window);
+
+}  // namespace guicheck

@@ -1,0 +1,174 @@
+#include "tests/support/gui/ScreenDriver.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+#include "engine/display/win32/Win32WindowDisplay.h"
+#include "engine/gui/WWindowManager.h"
+#include "platform/window/Window.h"
+#include "tests/support/gui/LayoutCheck.h"
+
+namespace guidrive {
+namespace {
+
+/// The text without the marks that underline a key letter ("~Cancel").
+std::string withoutMarks(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '~'), text.end());
+    return text;
+}
+
+WWindow* findBelow(WWindow& window, const std::string& wanted) {
+    for (WWindow* child = window.lastChild(); child != nullptr; child = child->previous()) {
+        if (!child->isVisible()) continue;
+        if (WWindow* below = findBelow(*child, wanted)) return below;
+        if (withoutMarks(guicheck::shownText(*child)) == withoutMarks(wanted) ||
+            std::string(child->name.c_str()) == wanted)
+            return child;
+    }
+    return nullptr;
+}
+
+/// The virtual key of a character on the US layout, and whether Shift types it.
+std::uint8_t keyOf(char c, bool& shifted) {
+    shifted = std::isupper(static_cast<unsigned char>(c)) != 0;
+    if (std::isalnum(static_cast<unsigned char>(c)) != 0)
+        return static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(c)));
+    switch (c) {
+        case ' ':
+            return platform::vk::kSpace;
+        case '.':
+            return platform::vk::kOemPeriod;
+        case ',':
+            return platform::vk::kOemComma;
+        case '-':
+            return platform::vk::kOemMinus;
+        case '_':
+            shifted = true;
+            return platform::vk::kOemMinus;
+        default:
+            return platform::vk::kSpace;
+    }
+}
+
+}  // namespace
+
+platform::HeadlessWindow* headlessWindowOf(WWindowManager& windows) {
+    auto* display = dynamic_cast<Win32WindowDisplay*>(windows.display());
+    if (display == nullptr) return nullptr;
+    return dynamic_cast<platform::HeadlessWindow*>(display->window().nativeWindow());
+}
+
+WWindow* findControl(WWindow& root, const std::string& textOrName) {
+    return findBelow(guicheck::inputScope(root), textOrName);
+}
+
+Point centreOnScreen(const WWindow& window) {
+    const Point origin = window.screenOrigin();
+    return Point(origin.x + window.width() / 2, origin.y + window.height() / 2);
+}
+
+ScreenDriver::ScreenDriver(WWindowManager& windows)
+    : windows_(windows), native_(headlessWindowOf(windows)), typedText_(platform::HeadlessWindow::typesText) {
+    platform::HeadlessWindow::typesText = true;
+}
+
+ScreenDriver::~ScreenDriver() { platform::HeadlessWindow::typesText = typedText_; }
+
+void ScreenDriver::moveTo(const Point& screen) {
+    if (native_ != nullptr) native_->post(platform::wm::kMouseMove, 0, platform::packPoint(screen.x, screen.y));
+}
+
+void ScreenDriver::clickAt(const Point& screen, int button) {
+    if (native_ == nullptr) return;
+    moveTo(screen);
+    native_->injectMouseButton(button, screen.x, screen.y, true, 1);
+    native_->injectMouseButton(button, screen.x, screen.y, false, 1);
+}
+
+bool ScreenDriver::click(const std::string& textOrName) {
+    WWindow* control = findControl(windows_, textOrName);
+    return control != nullptr && click(*control);
+}
+
+bool ScreenDriver::click(WWindow& control) {
+    if (native_ == nullptr) return false;
+    const Point centre = centreOnScreen(control);
+    WWindow* taker = guicheck::windowTakingClickAt(windows_, centre);
+    // A label's click goes to the control it lies on.
+    if (taker == nullptr || (taker != &control && !taker->isDescendantOf(&control) && !control.isDescendantOf(taker)))
+        return false;
+    clickAt(centre);
+    return true;
+}
+
+void ScreenDriver::pressKey(std::uint8_t virtualKey, char character, bool extended) {
+    if (native_ == nullptr) return;
+    native_->injectKey(virtualKey, extended, true);
+    if (character != 0) native_->post(platform::wm::kChar, static_cast<unsigned char>(character), 1);
+    native_->injectKey(virtualKey, extended, false);
+}
+
+void ScreenDriver::pressChord(std::uint8_t modifierKey, std::uint8_t virtualKey) {
+    if (native_ == nullptr) return;
+    native_->injectKey(modifierKey, false, true);
+    pressKey(virtualKey);
+    native_->injectKey(modifierKey, false, false);
+}
+
+void ScreenDriver::type(const std::string& text) {
+    for (const char c : text) {
+        bool shifted = false;
+        const std::uint8_t key = keyOf(c, shifted);
+        if (shifted && native_ != nullptr) native_->injectKey(platform::vk::kShift, false, true);
+        pressKey(key, c);
+        if (shifted && native_ != nullptr) native_->injectKey(platform::vk::kShift, false, false);
+    }
+}
+
+ScriptWindow::ScriptWindow(WWindow* parent) : WWindow(parent, Rect()) {
+    setAttribute(kMouseTransparent, true);
+    setAttribute(kTransparent, true);
+}
+
+ScriptWindow& ScriptWindow::then(std::function<void()> action) {
+    steps_.push_back({std::string(),
+                      [action = std::move(action)] {
+                          action();
+                          return true;
+                      },
+                      1});
+    return *this;
+}
+
+ScriptWindow& ScriptWindow::waitFor(std::string what, std::function<bool()> condition, int frames) {
+    steps_.push_back({std::move(what), std::move(condition), frames});
+    return *this;
+}
+
+ScriptWindow& ScriptWindow::settle(int frames) {
+    auto left = std::make_shared<int>(frames);
+    steps_.push_back({std::string(), [left] { return --*left <= 0; }, frames + 1});
+    return *this;
+}
+
+void ScriptWindow::tick() {
+    if (ended_) return;
+    if (next_ < steps_.size()) {
+        // A step may add steps: it runs from a copy.
+        const Entry entry = steps_[next_];
+        if (entry.step()) {
+            ++next_;
+            spent_ = 0;
+        } else if (++spent_ >= entry.frames) {
+            failure_ = entry.what.empty() ? std::string("a step") : entry.what;
+            next_ = steps_.size();
+        }
+    }
+    if (next_ >= steps_.size()) {
+        ended_ = true;
+        if (onEnd) onEnd();
+    }
+}
+
+}  // namespace guidrive

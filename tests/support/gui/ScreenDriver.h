@@ -1,0 +1,120 @@
+#pragma once
+// Acts on a screen as a person does, through the window manager's own input:
+// finds a control by the text it shows or its name, moves the pointer to its
+// centre and clicks there, and types keys as the SDL window gives them (a key
+// down, the character the layout types, the key up). The program's frames
+// deliver it, so a script runs one step a frame on a window of its own and
+// waits, frame by frame, for a window to open or close.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/gui/WWindow.h"
+
+class WWindowManager;
+
+namespace platform {
+class HeadlessWindow;
+}
+
+namespace guidrive {
+
+/// The headless native window behind the manager's display, or null.
+platform::HeadlessWindow* headlessWindowOf(WWindowManager& windows);
+
+/// The topmost visible window in the part of the tree that takes input (the
+/// top modal window's, else the root's) that shows this text or has this
+/// name; null when there is none.
+WWindow* findControl(WWindow& root, const std::string& textOrName);
+
+/// The first visible window of the type under root, topmost last child first.
+template <class T>
+T* findWindow(WWindow& root) {
+    for (WWindow* child = root.lastChild(); child != nullptr; child = child->previous()) {
+        if (!child->isVisible()) continue;
+        if (auto* found = dynamic_cast<T*>(child)) return found;
+        if (T* below = findWindow<T>(*child)) return below;
+    }
+    return nullptr;
+}
+
+/// The window's centre on the screen.
+Point centreOnScreen(const WWindow& window);
+
+class ScreenDriver {
+public:
+    /// Characters come as character messages while the driver lives, as SDL sends them.
+    explicit ScreenDriver(WWindowManager& windows);
+    ~ScreenDriver();
+    ScreenDriver(const ScreenDriver&) = delete;
+    ScreenDriver& operator=(const ScreenDriver&) = delete;
+
+    /// A headless window to act through.
+    bool ready() const { return native_ != nullptr; }
+
+    void moveTo(const Point& screen);
+    /// Move, press and release there.
+    void clickAt(const Point& screen, int button = 1);
+    /// Clicks the centre of the control; false (and no click) when none shows
+    /// the text or the click there would reach another window.
+    bool click(const std::string& textOrName);
+    /// Clicks the window's centre; false (and no click) when another window would take it.
+    bool click(WWindow& control);
+    /// A key down and up, with the character SDL types for it (0 for none).
+    void pressKey(std::uint8_t virtualKey, char character = 0, bool extended = false);
+    /// A key held with a modifier key (Control, Shift, Alt), as a chord.
+    void pressChord(std::uint8_t modifierKey, std::uint8_t virtualKey);
+    /// Each character as its key and the character typed.
+    void type(const std::string& text);
+
+private:
+    WWindowManager& windows_;
+    platform::HeadlessWindow* native_;
+    bool typedText_;
+};
+
+/// A step of a script: answers true when it is done.
+using Step = std::function<bool()>;
+
+/// Runs its steps one after another, each on the frames that tick it, and
+/// gives a step that waits up to its budget of frames before it fails the
+/// script; the window takes no room and no input.
+class ScriptWindow : public WWindow {
+public:
+    static constexpr int kDefaultWait = 300;
+
+    explicit ScriptWindow(WWindow* parent);
+
+    /// A step done in one frame.
+    ScriptWindow& then(std::function<void()> action);
+    /// A step repeated each frame until it answers true, failing after the frames given.
+    ScriptWindow& waitFor(std::string what, std::function<bool()> condition, int frames = kDefaultWait);
+    /// Lets the frames pass (input delivered, windows laid out).
+    ScriptWindow& settle(int frames = 3);
+
+    void tick() override;
+
+    bool finished() const { return next_ >= steps_.size(); }
+    /// What the script waited for in vain; empty while none failed.
+    const std::string& failure() const { return failure_; }
+    /// What the step under way waits for (empty for a plain step or when done).
+    std::string stepUnderWay() const { return next_ < steps_.size() ? steps_[next_].what : std::string(); }
+    /// Called once when the script ends (done or failed).
+    std::function<void()> onEnd;
+
+private:
+    struct Entry {
+        std::string what;
+        Step step;
+        int frames;
+    };
+    std::vector<Entry> steps_;
+    std::size_t next_ = 0;
+    int spent_ = 0;
+    bool ended_ = false;
+    std::string failure_;
+};
+
+}  // namespace guidrive

@@ -1,0 +1,166 @@
+// The layout check over small window trees: a tidy screen passes, and each
+// kind of fault planted in it (a window off the screen, a button under a
+// sibling, a label of empty size, a text longer than its box, a dialog on a
+// tool window) fails it with the window's path and the rule.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "engine/event/EventManager.h"
+#include "engine/gui/WButton.h"
+#include "engine/gui/WCheckBox.h"
+#include "engine/gui/WDialog.h"
+#include "engine/gui/WListBox.h"
+#include "engine/gui/WText.h"
+#include "engine/gui/WWindowManager.h"
+#include "engine/gui/tests/FakeFont.h"
+#include "engine/object/Ref.h"
+#include "engine/style/Style.h"
+#include "tests/support/gui/LayoutCheck.h"
+
+namespace {
+
+using controltest::FakeFont;
+using guicheck::checkLayout;
+using guicheck::describe;
+
+class LayoutCheckTest : public testing::Test {
+protected:
+    LayoutCheckTest() : style(makeRef<Style>()), font(makeRef<FakeFont>()), manager(nullptr, withFont()) {
+        eventManager().resetForTests();
+        manager.setSize(Point(800, 600));
+        // A screen as the front end lays one out: a panel, a row of buttons,
+        // a check box, a list of more rows than it shows, a caption.
+        screen = new WWindow(manager.root(), Rect(0, 0, 800, 600));
+        panel = new WWindow(screen, Rect(100, 100, 500, 400));
+        ok = new WButton(panel, Rect(20, 250, 120, 280), EventCallback(), String("Save"));
+        cancel = new WButton(panel, Rect(140, 250, 240, 280), EventCallback(), String("Cancel"));
+        box = new WCheckBox(panel, Rect(20, 200, 200, 220), EventCallback(), String("Show hints"), false);
+        list = new WListBox(panel, Rect(20, 20, 380, 120));
+        std::vector<WListItem*> rows;
+        for (int i = 0; i < 12; ++i)
+            rows.push_back(new WStdItem(Point(340, 20), nullptr, String("Row"), EventCallback(), EventCallback(), true,
+                                        Style::kLeft, false));
+        list->setItems(rows);
+        caption = new WText(panel, Rect(20, 150, 380, 170), String("Choose a slot"), Style::kLeft);
+    }
+    ~LayoutCheckTest() override {
+        screen->close(0);
+        eventManager().resetForTests();
+    }
+
+    Style* withFont() {
+        font->retain();  // the style's own reference
+        style->font_normal = font.get();
+        return style.get();
+    }
+
+    std::string faults() { return describe(checkLayout(manager)); }
+
+public:
+    Ref<Style> style;
+    Ref<FakeFont> font;
+    WWindowManager manager;
+    WWindow* screen;
+    WWindow* panel;
+    WButton* ok;
+    WButton* cancel;
+    WCheckBox* box;
+    WListBox* list;
+    WText* caption;
+};
+
+TEST_F(LayoutCheckTest, aTidyScreenWithAScrolledListPasses) {
+    ASSERT_TRUE(list->canScroll()) << "the list holds rows below its foot";
+    EXPECT_EQ(faults(), "");
+}
+
+struct PlantedFault {
+    const char* what;
+    std::function<void(LayoutCheckTest&)> plant;
+    const char* path;
+    const char* rule;
+};
+
+class PlantedFaultTest : public LayoutCheckTest, public testing::WithParamInterface<PlantedFault> {};
+
+TEST_P(PlantedFaultTest, failsNamingTheWindowAndTheRule) {
+    GetParam().plant(*this);
+    const std::string found = faults();
+    EXPECT_NE(found.find(GetParam().path), std::string::npos) << found;
+    EXPECT_NE(found.find(GetParam().rule), std::string::npos) << found;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PlantedFaultTest,
+    testing::Values(
+        PlantedFault{"screenAboveTheScreen", [](LayoutCheckTest& t) { t.screen->moveTo(Point(0, -40)); },
+                     "/WWindow:", "partly outside the screen"},
+        PlantedFault{"panelWhollyOffItsScreen", [](LayoutCheckTest& t) { t.panel->moveTo(Point(820, 100)); },
+                     "/WWindow/WWindow:", "wholly outside its parent"},
+        PlantedFault{"buttonPastItsPanel", [](LayoutCheckTest& t) { t.cancel->moveTo(Point(340, 250)); },
+                     "/WWindow/WWindow/WButton \"Cancel\":", "partly outside its parent"},
+        PlantedFault{"buttonUnderASibling",
+                     [](LayoutCheckTest& t) {
+                         // A picture laid on the row after it takes the clicks.
+                         new WWindow(t.panel, Rect(10, 240, 130, 290));
+                     },
+                     "/WWindow/WWindow/WButton \"Save\":", "covered where it takes clicks"},
+        PlantedFault{"buttonMovedUnderItsNeighbour", [](LayoutCheckTest& t) { t.ok->moveTo(Point(130, 250)); },
+                     "WButton \"Save\":", "by /WWindow/WWindow/WButton \"Cancel\""},
+        PlantedFault{"checkBoxLabelOfEmptySize", [](LayoutCheckTest& t) { t.box->label()->setSize(Point(0, 0)); },
+                     "/WCheckBox/WText \"Show hints\":", "has an empty size"},
+        PlantedFault{"buttonTextLongerThanItsBox",
+                     [](LayoutCheckTest& t) { t.cancel->setText(String("Cancel and go back")); },
+                     "WButton \"Cancel and go back\":", "is 102 wide in a box 98 wide"},
+        PlantedFault{"captionLowerThanItsText", [](LayoutCheckTest& t) { t.caption->setSize(Point(360, 8)); },
+                     "WText \"Choose a slot\":", "is 10 high in a box 8 high"},
+        PlantedFault{"wrappedTextTallerThanItsBox",
+                     [](LayoutCheckTest& t) {
+                         t.caption->setTextFlags(Style::kWrappedLeft);
+                         t.caption->setText(String("Choose a slot to save the game in, or type a new name"));
+                         t.caption->setSize(Point(120, 20));
+                     },
+                     "WText \"Choose a slot to save the game", "high in a box 20 high"},
+        PlantedFault{"dialogOnAToolWindow",
+                     [](LayoutCheckTest& t) {
+                         auto* tool = new WWindow(t.manager.root(), Rect(600, 0, 800, 200));
+                         auto* dialog = new WDialog(tool, Rect(0, 0, 200, 150), String("Open"));
+                         dialog->setModalFlag();
+                     },
+                     "/WWindow/WDialog \"Open\":", "modal dialog hangs from /WWindow, not the root or a screen"}),
+    [](const testing::TestParamInfo<PlantedFault>& info) { return std::string(info.param.what); });
+
+TEST_F(LayoutCheckTest, aModalDialogOnTheRootCoversTheScreenBelowWithoutAFault) {
+    auto* dialog = new WDialog(manager.root(), Rect(200, 200, 600, 400), String("Sure?"));
+    dialog->setModalFlag();
+    new WButton(dialog, Rect(150, 150, 250, 180), EventCallback(), String("Yes"));
+    EXPECT_EQ(faults(), "");
+    // Its own buttons are checked: one under a later sibling is a fault.
+    new WWindow(dialog, Rect(140, 140, 260, 190));
+    EXPECT_NE(faults().find("WButton \"Yes\": covered"), std::string::npos) << faults();
+}
+
+TEST_F(LayoutCheckTest, aPageOverTheScreenHidesItsButtonsWithoutAFaultButLosesNoClickWhereTheyShow) {
+    // A page laid over the panel from elsewhere in the tree hides the Save button whole.
+    auto* page = new WWindow(screen, Rect(110, 340, 240, 390));
+    EXPECT_EQ(faults(), "");
+    // Transparent, it lets the button show but still takes its clicks.
+    page->setAttribute(WWindow::kTransparent, true);
+    EXPECT_NE(faults().find("WButton \"Save\": covered"), std::string::npos) << faults();
+}
+
+TEST_F(LayoutCheckTest, aModelessDialogThePlayerDragsAsideMayLieOverTheScreen) {
+    new WDialog(manager.root(), Rect(100, 320, 400, 420), String("Log"));
+    EXPECT_EQ(faults(), "");
+}
+
+TEST_F(LayoutCheckTest, aDisabledOrHiddenButtonMayLieUnderASibling) {
+    new WWindow(panel, Rect(10, 240, 250, 290));
+    ok->setEnabled(false);
+    cancel->hide();
+    EXPECT_EQ(faults(), "");
+}
+
+}  // namespace
