@@ -11,10 +11,10 @@
 
 #include "common/WTabGroup.h"
 #include "engine/gui/WButton.h"
+#include "game/gui/character/CharacterIdentityPanel.h"
+#include "game/gui/character/WCharacter.h"
 #include "game/gui/options/WOptionsWindow.h"
 #include "main_menu/WMainMenu.h"
-#include "main_menu/character/CharacterIdentityPanel.h"
-#include "main_menu/character/WCharacter.h"
 #include "platform/window/Window.h"
 #include "tests/screens/ScreenSweep.h"
 
