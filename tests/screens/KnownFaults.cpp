@@ -5,10 +5,7 @@
 namespace sweep {
 
 const std::vector<KnownFault>& knownFaults() {
-    static const std::vector<KnownFault> faults = {
-        {"tileTool", "WText \"Texture Coords\"", "wide in a box",
-         "the tile tool's label is being widened with the editors' labels"},
-    };
+    static const std::vector<KnownFault> faults = {};
     return faults;
 }
 
