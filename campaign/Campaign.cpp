@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "campaign/CampaignInternal.h"
+#include "common/colours/ColourTables.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/file/File.h"
 #include "engine/filemanager/FileManager.h"
@@ -11,7 +12,6 @@
 #include "engine/report/ErrorReporter.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/stream/BIStream.h"
-#include "game/core/colours/ColourTables.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityStream.h"
 #include "game/save_header/SaveHeader.h"

@@ -1,6 +1,6 @@
 #include "common/TintPresets.h"
 
-#include "game/core/colours/ColourTables.h"
+#include "common/colours/ColourTables.h"
 
 std::span<const TintEntry> tintPresetsOfKind(int kind) {
     switch (kind) {

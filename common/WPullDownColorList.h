@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/colours/PlayerColours.h"
 #include "engine/event/EventCallback.h"
 #include "engine/gui/WWindow.h"
 #include "engine/object/Ref.h"
-#include "game/core/colours/PlayerColours.h"
 
 class Image;
 class WImagePullDown;

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "campaign/Campaign.h"
+#include "common/colours/ColourTables.h"
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteAnimation.h"
 #include "engine/stream/BOStream.h"
-#include "game/core/colours/ColourTables.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/collectable/Collectable.h"
 #include "game/world/tests/UnitFixture.h"

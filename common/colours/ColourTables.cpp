@@ -1,4 +1,4 @@
-#include "game/core/colours/ColourTables.h"
+#include "common/colours/ColourTables.h"
 
 namespace {
 

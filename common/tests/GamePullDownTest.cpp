@@ -9,18 +9,18 @@
 #include "common/WImagePullDown.h"
 #include "common/WPullDownColorList.h"
 #include "common/WSegmentColorPicker.h"
+#include "common/colours/PlayerColours.h"
 #include "common/tests/WidgetFixture.h"
 #include "engine/display/DrawContext.h"
 #include "engine/gui/ControlSupport.h"
-#include "engine/gui/WText.h"
 #include "engine/gui/WColorButtons.h"
 #include "engine/gui/WColorPicker.h"
+#include "engine/gui/WText.h"
 #include "engine/gui/WindowEvent.h"
 #include "engine/gui/tests/ControlFixture.h"
 #include "engine/gui/tests/FakeFont.h"
 #include "engine/image/Image32.h"
 #include "engine/style/Style.h"
-#include "game/core/colours/PlayerColours.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include "common/TintPresets.h"
 #include "common/WColorItem.h"
 #include "common/WSegmentColorPicker.h"
+#include "common/colours/ColourTables.h"
 #include "engine/gui/WColorButtons.h"
 #include "engine/gui/WColorPicker.h"
 #include "engine/gui/tests/ControlFixture.h"
-#include "game/core/colours/ColourTables.h"
 
 namespace {
 

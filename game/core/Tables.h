@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/colours/ColourTables.h"
 #include "engine/math/Vector3.h"
 #include "engine/string/String.h"
-#include "game/core/colours/ColourTables.h"
 #include "game/world/EntityHandle.h"
 
 struct Attributes;

@@ -2,6 +2,7 @@
 
 #include "common/Language.h"
 #include "common/WQELText.h"
+#include "common/colours/PlayerColours.h"
 #include "engine/display/DrawContext.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/GuiColour.h"
@@ -9,7 +10,6 @@
 #include "engine/image/Image.h"
 #include "engine/image/Palette.h"
 #include "engine/style/Style.h"
-#include "game/core/colours/PlayerColours.h"
 #include "game/net/Client.h"
 #include "game/net/PlayerInfo.h"
 #include "game/viewer/GameWindowRecord.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
+#include "common/colours/ColourTables.h"
 #include "engine/report/ErrorReporter.h"
-#include "game/core/colours/ColourTables.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/SpawnPoint.h"

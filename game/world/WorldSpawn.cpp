@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 
+#include "common/colours/PlayerColours.h"
 #include "engine/exception/Exception.h"
 #include "engine/file/File.h"
 #include "engine/file/StringFile.h"
@@ -17,7 +18,6 @@
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
-#include "game/core/colours/PlayerColours.h"
 #include "game/entity/CharacterFiles.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"

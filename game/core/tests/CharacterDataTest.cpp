@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "common/colours/ColourTables.h"
+#include "common/colours/PlayerColours.h"
 #include "game/core/CharacterDelta.h"
-#include "game/core/colours/ColourTables.h"
-#include "game/core/colours/PlayerColours.h"
 
 namespace {
 

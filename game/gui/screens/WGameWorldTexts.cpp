@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "common/CommandLine.h"
+#include "common/colours/PlayerColours.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WText.h"
 #include "engine/sound/SoundManager.h"
-#include "game/core/colours/PlayerColours.h"
 #include "game/entity/EntityLookup.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
