@@ -7,6 +7,7 @@
 
 #include "engine/map/MapDrawPass.h"
 #include "engine/map/MapEditorHooks.h"
+#include "engine/map/MapEntity.h"
 #include "engine/map/MapLightManager.h"
 #include "engine/map/MapManager.h"
 #include "engine/map/MapRenderState.h"
@@ -17,7 +18,6 @@
 #include "engine/profile/Profile.h"
 #include "engine/render/Render.h"
 #include "engine/status/Status.h"
-#include "game/entity/MapEntity.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <algorithm>
 
 #include "engine/map/MapDrawPass.h"
+#include "engine/map/MapEntity.h"
 #include "engine/map/MapManager.h"
 #include "engine/map/MapRenderState.h"
 #include "engine/math/Saturate.h"
 #include "engine/profile/Profile.h"
 #include "engine/render/Render.h"
 #include "engine/status/Status.h"
-#include "game/entity/MapEntity.h"
 
 // ---- MapManager entry points -------------------------------------------------
 

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "engine/map/MapEditorHooks.h"
+#include "engine/map/MapEntity.h"
 #include "engine/map/MapManager.h"
 #include "engine/map/MapProjection.h"
 #include "engine/map/MapRegion.h"
 #include "engine/map/MapRenderState.h"
 #include "engine/map/MapSearch.h"
 #include "engine/map/TileFlags.h"
-#include "game/entity/MapEntity.h"
 #include "game/entity/unusable/LightSource.h"
 
 namespace {

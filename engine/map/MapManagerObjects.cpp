@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/map/MapEntity.h"
 #include "engine/map/MapManager.h"
 #include "engine/map/MapSearch.h"
-#include "game/entity/MapEntity.h"
 
 namespace {
 

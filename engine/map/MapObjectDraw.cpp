@@ -8,12 +8,12 @@
 
 #include "engine/map/MapDrawPass.h"
 #include "engine/map/MapEditorHooks.h"
+#include "engine/map/MapEntity.h"
 #include "engine/map/MapManager.h"
 #include "engine/map/MapRenderState.h"
 #include "engine/map/MapViewOptions.h"
 #include "engine/map/Tile.h"
 #include "engine/render/Render.h"
-#include "game/entity/MapEntity.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/image/Drawing.h"
+#include "engine/map/MapEntity.h"
 #include "engine/map/MapManager.h"
 #include "engine/map/MapObjectCore.h"
 #include "engine/map/MapProjection.h"
@@ -14,7 +15,6 @@
 #include "engine/map/Tile.h"
 #include "engine/map/TileFlags.h"
 #include "engine/profile/Profile.h"
-#include "game/entity/MapEntity.h"
 
 namespace {
 

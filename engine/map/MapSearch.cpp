@@ -6,9 +6,9 @@
 #include <limits>
 #include <utility>
 
+#include "engine/map/MapEntity.h"
 #include "engine/map/MapObjectCore.h"
 #include "engine/map/TileFlags.h"
-#include "game/entity/MapEntity.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "engine/image/Rect.h"
+#include "engine/map/MapEntity.h"
 #include "engine/map/MapManager.h"
 #include "engine/map/MapRoomGeometry.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/status/Status.h"
-#include "game/entity/MapEntity.h"
 
 namespace {
 

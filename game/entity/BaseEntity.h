@@ -7,11 +7,11 @@
 #include <cstdint>
 
 #include "common/ToolBarValues.h"
+#include "engine/map/MapEntity.h"
 #include "engine/math/Matrix3.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/string/String.h"
 #include "game/entity/HeldField.h"
-#include "game/entity/MapEntity.h"
 
 class BaseEntity : public MapEntity {
 public:

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/WQELText.h"
+#include "engine/map/MapEntity.h"
 #include "game/entity/EntityLookup.h"
-#include "game/entity/MapEntity.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"

@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/map/MapEntity.h"
 #include "game/entity/CharacterFiles.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
-#include "game/entity/MapEntity.h"
 #include "game/entity/usable/Container.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "engine/gui/WButton.h"
+#include "engine/map/MapEntity.h"
 #include "engine/map/MapObjectCore.h"
 #include "engine/map/Tile.h"
 #include "game/entity/EntityLookup.h"
-#include "game/entity/MapEntity.h"
 #include "game/gui/screens/WAccuracy.h"
 #include "game/gui/screens/WEndCombat.h"
 #include "game/gui/screens/WGameBar.h"

@@ -12,9 +12,9 @@
 #include <cstdlib>
 
 #include "common/WQELButton.h"
+#include "engine/map/MapEntity.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
-#include "game/entity/MapEntity.h"
 #include "game/gui/screens/WBarter.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"

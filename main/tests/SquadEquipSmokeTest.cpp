@@ -13,10 +13,10 @@
 #include <utility>
 
 #include "engine/gui/ControlSupport.h"
+#include "engine/map/MapEntity.h"
 #include "engine/time/TimeManager.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
-#include "game/entity/MapEntity.h"
 #include "game/gui/screens/WEntityDisplay.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameMain.h"

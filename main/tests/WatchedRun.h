@@ -5,8 +5,8 @@
 #include <atomic>
 #include <string>
 
+#include "engine/map/MapEntity.h"
 #include "game/entity/EntityLookup.h"
-#include "game/entity/MapEntity.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WTutor.h"
 #include "game/world/Player.h"

@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/map/MapEntity.h"
 #include "engine/map/MapManager.h"
 #include "engine/map/MapObjectCore.h"
 #include "engine/map/Tile.h"
-#include "game/entity/MapEntity.h"
 
 namespace mapgen {
 

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/map/MapEntity.h"
 #include "engine/map/MapManager.h"
 #include "engine/map/MapObjectCore.h"
 #include "engine/map/MapSearch.h"
 #include "engine/map/Tile.h"
 #include "engine/status/Status.h"
-#include "game/entity/MapEntity.h"
 
 namespace maptest {
 

@@ -23,6 +23,7 @@
 #include "engine/image/Color.h"
 #include "engine/image/Image32.h"
 #include "engine/image/Rect.h"
+#include "engine/map/MapEntity.h"
 #include "engine/map/MapManager.h"
 #include "engine/map/MapObjectCore.h"
 #include "engine/map/MapObjectDraw.h"
@@ -30,7 +31,6 @@
 #include "engine/map/Tile.h"
 #include "engine/render/Render.h"
 #include "engine/status/Status.h"
-#include "game/entity/MapEntity.h"
 
 class RecordingRender : public Render {
 public:

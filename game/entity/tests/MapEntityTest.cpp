@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "game/entity/MapEntity.h"
+#include "engine/map/MapEntity.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The game bar's two hands: clicks use, switch, reload or cycle; drops move,
 // give or drop the item.
+#include "engine/map/MapEntity.h"
 #include "engine/window/KeyState.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
-#include "game/entity/MapEntity.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"

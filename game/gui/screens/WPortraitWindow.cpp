@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/map/MapEntity.h"
 #include "engine/window/KeyState.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
-#include "game/entity/MapEntity.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WPortrait.h"

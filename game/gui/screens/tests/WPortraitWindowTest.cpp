@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/gui/tests/ControlFixture.h"
-#include "game/entity/MapEntity.h"
+#include "engine/map/MapEntity.h"
 #include "game/gui/screens/WPortrait.h"
 #include "game/gui/screens/WPortraitWindow.h"
 #include "game/gui/screens/WRecruit.h"

@@ -10,7 +10,7 @@
 
 #include "engine/gui/WButton.h"
 #include "engine/gui/tests/ControlFixture.h"
-#include "game/entity/MapEntity.h"
+#include "engine/map/MapEntity.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WPortrait.h"
 #include "game/gui/screens/WPortraitWindow.h"

@@ -8,10 +8,10 @@
 #include "engine/display/DrawContext.h"
 #include "engine/gui/tests/FakeFont.h"
 #include "engine/image/Image32.h"
+#include "engine/map/MapEntity.h"
 #include "engine/style/Style.h"
 #include "game/core/ActorStatus.h"
 #include "game/core/attribs/Attributes.h"
-#include "game/entity/MapEntity.h"
 #include "game/gui/screens/WSquadMember.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 

@@ -1,6 +1,6 @@
-// MapEntity is header-only (the map calls through it without linking this
-// module); this file checks the shape the map relies on.
-#include "game/entity/MapEntity.h"
+// MapEntity is header-only (the map calls through it; the entity classes
+// derive from it); this file checks the shape the map relies on.
+#include "engine/map/MapEntity.h"
 
 #include <type_traits>
 
