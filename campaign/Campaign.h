@@ -15,11 +15,11 @@
 #include "engine/file/File.h"
 #include "engine/image/Color.h"
 #include "engine/image/ImageZAR.h"
+#include "engine/map/EntityHandle.h"
 #include "engine/object/Ref.h"
 #include "engine/render/TintEntry.h"
 #include "engine/string/String.h"
 #include "game/entity/EntityStreamStruct.h"
-#include "game/world/EntityHandle.h"
 #include "game/world/VariableSet.h"
 
 class BIStream;

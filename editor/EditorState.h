@@ -8,9 +8,9 @@
 
 #include "engine/file/StringFile.h"
 #include "engine/image/Color.h"
+#include "engine/map/EntityHandle.h"
 #include "engine/object/Ref.h"
 #include "engine/string/String.h"
-#include "game/world/EntityHandle.h"
 
 class WEditorMain;
 

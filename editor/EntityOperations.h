@@ -10,11 +10,11 @@
 
 #include "engine/file/StringFile.h"
 #include "engine/map/Box3.h"
+#include "engine/map/EntityHandle.h"
 #include "engine/math/Integer3.h"
 #include "engine/math/Vector3.h"
 #include "engine/object/Ref.h"
 #include "engine/undo/UndoManager.h"
-#include "game/world/EntityHandle.h"
 
 using EntityIdList = std::vector<std::int32_t>;
 using EntityFileList = std::vector<Ref<StringFile>>;

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/gui/WDialog.h"
-#include "game/world/EntityHandle.h"
+#include "engine/map/EntityHandle.h"
 
 class ButtonPressEvent;
 class Event;

@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "engine/map/EntityHandle.h"
 #include "engine/string/String.h"
-#include "game/world/EntityHandle.h"
 
 namespace startingkit {
 

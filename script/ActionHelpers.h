@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/map/EntityHandle.h"
 #include "engine/string/String.h"
 #include "game/entity/EntityStream.h"
-#include "game/world/EntityHandle.h"
 
 namespace actionhelpers {
 

@@ -2,8 +2,8 @@
 // What trigger conditions ask about tagged entities: the entities under a tag
 // in the World's tag index, and an entity's tag name.
 
+#include "engine/map/EntityHandle.h"
 #include "engine/string/String.h"
-#include "game/world/EntityHandle.h"
 
 class Entity;
 

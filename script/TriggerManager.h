@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/map/EntityHandle.h"
 #include "engine/string/String.h"
-#include "game/world/EntityHandle.h"
 #include "script/Trigger.h"
 
 class BIStream;

@@ -11,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/map/LightSource.h"
 #include "engine/map/MapEditorHooks.h"
 #include "engine/map/MapEntity.h"
 #include "engine/map/MapManager.h"
@@ -19,7 +20,6 @@
 #include "engine/map/MapRenderState.h"
 #include "engine/map/MapSearch.h"
 #include "engine/map/TileFlags.h"
-#include "game/entity/unusable/LightSource.h"
 
 namespace {
 

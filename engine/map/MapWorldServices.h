@@ -11,7 +11,7 @@
 class Player;
 
 // The World's handle of an entity; the map names entities by table index only.
-#include "game/world/EntityHandle.h"
+#include "engine/map/EntityHandle.h"
 
 class MapWorldServices {
 public:

@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "engine/image/Color.h"
+#include "engine/map/EntityHandle.h"
 #include "engine/string/String.h"
 #include "game/entity/EntityStream.h"
-#include "game/world/EntityHandle.h"
 
 class Entity;
 

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/map/EntityHandle.h"
 #include "engine/string/String.h"
 #include "game/core/attribs/Attributes.h"
-#include "game/world/EntityHandle.h"
 
 class Dictionary;
 

@@ -4,7 +4,7 @@
 // first entity is made; until then a handle names nothing and log lines go
 // to the error reporter.
 
-#include "game/world/EntityHandle.h"
+#include "engine/map/EntityHandle.h"
 
 class Entity;
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "common/colours/ColourTables.h"
+#include "engine/map/EntityHandle.h"
 #include "engine/math/Vector3.h"
 #include "engine/string/String.h"
-#include "game/world/EntityHandle.h"
 
 struct Attributes;
 

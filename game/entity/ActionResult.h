@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/map/EntityHandle.h"
 #include "engine/string/String.h"
-#include "game/world/EntityHandle.h"
 
 struct ActionResult {
     /// Result code; 0 done, else failure flags. kNothing means that no action took place.

@@ -43,6 +43,7 @@
 
 #include "engine/image/Color.h"
 #include "engine/image/Rect.h"
+#include "engine/map/EntityHandle.h"
 #include "engine/math/Integer3.h"
 #include "engine/math/Random.h"
 #include "engine/math/Transform.h"
@@ -53,7 +54,6 @@
 #include "game/entity/BaseEntity.h"
 #include "game/entity/EntitySchedule.h"
 #include "game/entity/EntityStreamStruct.h"
-#include "game/world/EntityHandle.h"
 
 class BIStream;
 class BOStream;

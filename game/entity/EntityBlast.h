@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/map/EntityHandle.h"
 #include "engine/math/Vector3.h"
-#include "game/world/EntityHandle.h"
 
 class CombatMessage;
 class Entity;

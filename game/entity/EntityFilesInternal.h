@@ -6,13 +6,13 @@
 
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/map/EntityHandle.h"
 #include "engine/object/Ref.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/string/String.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
-#include "game/world/EntityHandle.h"
 
 namespace entityfiles {
 

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "game/world/EntityHandle.h"
+#include "engine/map/EntityHandle.h"
 
 inline constexpr std::int32_t kEntityVoiceBase = 0x100000;
 

@@ -29,13 +29,13 @@
 #include "common/ToolBarValues.h"
 #include "engine/image/Color.h"
 #include "engine/image/Rect.h"
+#include "engine/map/EntityHandle.h"
 #include "engine/math/Transform.h"
 #include "engine/object/Ref.h"
 #include "engine/stream/BIStream.h"
 #include "engine/string/String.h"
 #include "game/entity/EntityStreamStruct.h"
 #include "game/entity/QualifiedNumber.h"
-#include "game/world/EntityHandle.h"
 
 class BOStream;
 class SubFile;

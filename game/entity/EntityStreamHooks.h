@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/map/EntityHandle.h"
 #include "game/entity/Entity.h"
-#include "game/world/EntityHandle.h"
 
 class BIStream;
 class BOStream;

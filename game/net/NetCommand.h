@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/map/EntityHandle.h"
 #include "engine/math/Vector3.h"
-#include "game/world/EntityHandle.h"
 
 class NetCommand {
 public:

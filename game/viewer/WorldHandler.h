@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
+#include "engine/map/EntityHandle.h"
 #include "engine/math/Vector3.h"
 #include "engine/string/String.h"
-#include "game/world/EntityHandle.h"
 
 class InGameWindow;
 class Player;

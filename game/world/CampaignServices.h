@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/file/File.h"
+#include "engine/map/EntityHandle.h"
 #include "engine/object/Ref.h"
 #include "engine/string/String.h"
-#include "game/world/EntityHandle.h"
 
 struct TintEntry;
 

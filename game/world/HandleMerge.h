@@ -2,7 +2,7 @@
 // Merging a list of handles kept in a saved game with the handles that
 // registered while the game was read.
 
-#include "game/world/EntityHandle.h"
+#include "engine/map/EntityHandle.h"
 
 namespace worldsave {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/map/EntityHandle.h"
 #include "engine/string/String.h"
-#include "game/world/EntityHandle.h"
 
 /// The path given to the last World::loadMission; written into saved games.
 extern String currentMissionPath;

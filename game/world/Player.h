@@ -12,10 +12,10 @@
 #include <list>
 #include <vector>
 
+#include "engine/map/EntityHandle.h"
 #include "engine/math/Vector3.h"
 #include "engine/string/String.h"
 #include "game/core/CharacterDelta.h"
-#include "game/world/EntityHandle.h"
 #include "game/world/PlayerSetup.h"
 #include "game/world/SquadList.h"
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/map/EntityHandle.h"
 #include "engine/string/String.h"
-#include "game/world/EntityHandle.h"
 
 class BIStream;
 class BOStream;

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "engine/map/Box3.h"
+#include "engine/map/EntityHandle.h"
 #include "engine/map/MapSearch.h"
 #include "engine/math/Integer3.h"
 #include "engine/math/Vector3.h"
-#include "game/world/EntityHandle.h"
 
 class Entity;
 

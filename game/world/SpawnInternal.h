@@ -1,8 +1,8 @@
 #pragma once
 // What the World's spawning of squads and its encounters share.
 
+#include "engine/map/EntityHandle.h"
 #include "game/entity/Entity.h"
-#include "game/world/EntityHandle.h"
 #include "game/world/World.h"
 
 namespace spawninternal {

@@ -14,7 +14,7 @@
 #include <list>
 #include <vector>
 
-#include "game/world/EntityHandle.h"
+#include "engine/map/EntityHandle.h"
 
 class SquadList {
 public:

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "game/world/EntityHandle.h"
+#include "engine/map/EntityHandle.h"
 
 class BIStream;
 class BOStream;

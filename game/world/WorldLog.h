@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "engine/image/Color.h"
+#include "engine/map/EntityHandle.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/string/String.h"
-#include "game/world/EntityHandle.h"
 
 /// Formats the line, adds ". Tick: <n>" in a multiplayer game, reports it as
 /// a warning and shows it in yellow.

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "game/world/EntityHandle.h"
+#include "engine/map/EntityHandle.h"
 
 class BIStream;
 class BOStream;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <deque>
 
+#include "engine/map/EntityHandle.h"
 #include "engine/string/String.h"
-#include "game/world/EntityHandle.h"
 
 class BIStream;
 class BOStream;

@@ -10,10 +10,10 @@
 
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WPicture.h"
+#include "engine/map/EntityHandle.h"
 #include "engine/network/Network.h"
 #include "engine/object/Ref.h"
 #include "engine/time/TimeManager.h"
-#include "game/world/EntityHandle.h"
 
 class Client;
 class Exception;

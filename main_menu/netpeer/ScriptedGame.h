@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/map/EntityHandle.h"
 #include "engine/math/Vector3.h"
-#include "game/world/EntityHandle.h"
 
 class Client;
 class World;

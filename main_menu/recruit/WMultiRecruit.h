@@ -10,8 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "engine/map/EntityHandle.h"
 #include "game/gui/screens/WRecruit.h"
-#include "game/world/EntityHandle.h"
 
 class Client;
 class Event;

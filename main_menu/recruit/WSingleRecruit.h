@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
+#include "engine/map/EntityHandle.h"
 #include "game/gui/screens/WRecruit.h"
-#include "game/world/EntityHandle.h"
 #include "game/world/PlayerSetup.h"
 
 class Client;

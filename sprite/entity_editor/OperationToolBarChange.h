@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "common/ToolBarParam.h"
+#include "engine/map/EntityHandle.h"
 #include "engine/undo/UndoManager.h"
-#include "game/world/EntityHandle.h"
 
 class WEntityEditor;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/gui/WDialog.h"
-#include "game/world/EntityHandle.h"
+#include "engine/map/EntityHandle.h"
 
 class DrawContext;
 class ToolBarParamChangedEvent;

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "engine/gui/WWindow.h"
+#include "engine/map/EntityHandle.h"
 #include "engine/object/Ref.h"
 #include "engine/undo/UndoManager.h"
-#include "game/world/EntityHandle.h"
 
 class Entity;
 class Image;

@@ -9,13 +9,13 @@
 #include <memory>
 #include <random>
 
+#include "engine/map/LightSource.h"
 #include "engine/map/MapEditorHooks.h"
 #include "engine/map/MapLight.h"
 #include "engine/map/MapManager.h"
 #include "engine/map/MapRenderState.h"
 #include "engine/map/TileFlags.h"
 #include "engine/map/tests/MapTestScene.h"
-#include "game/entity/unusable/LightSource.h"
 
 using maptest::placeTile;
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/map/EntityHandle.h"
 #include "engine/math/Integer3.h"
 #include "engine/math/Saturate.h"
 #include "engine/math/Vector3.h"
@@ -17,7 +18,6 @@
 #include "game/entity/actor/PathNodeIndex.h"
 #include "game/entity/actor/PathNodePool.h"
 #include "game/entity/actor/PathOpenList.h"
-#include "game/world/EntityHandle.h"
 
 class BIStream;
 class BOStream;

@@ -2,9 +2,9 @@
 // The entities an attack can reach: a sphere around a point, around the
 // attacker or ahead of it, nearest to the attacker first.
 
+#include "engine/map/EntityHandle.h"
 #include "engine/math/Vector3.h"
 #include "engine/string/String.h"
-#include "game/world/EntityHandle.h"
 
 /// Kind "Radius": within the weapon's blast radius of the point. "Radial":
 /// within the weapon's range + 3 of the attacker. Anything else ("Burst",

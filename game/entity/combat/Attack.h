@@ -7,11 +7,11 @@
 
 #include <cstdint>
 
+#include "engine/map/EntityHandle.h"
 #include "engine/math/Vector3.h"
 #include "engine/string/String.h"
 #include "game/entity/ActionResult.h"
 #include "game/entity/combat/Messages.h"
-#include "game/world/EntityHandle.h"
 
 /// Failure bits of a HitChance.
 namespace HitFailure {

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
+#include "engine/map/EntityHandle.h"
 #include "engine/math/Saturate.h"
 #include "engine/math/Vector3.h"
-#include "game/world/EntityHandle.h"
 
 class Entity;
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "game/world/EntityHandle.h"
+#include "engine/map/EntityHandle.h"
 
 struct RollResult {
     static constexpr std::uint8_t kSuccess = 1;

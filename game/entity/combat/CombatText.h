@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "engine/map/EntityHandle.h"
 #include "engine/math/Random.h"
 #include "engine/string/String.h"
-#include "game/world/EntityHandle.h"
 
 class Dictionary;
 class Entity;

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/map/EntityHandle.h"
 #include "engine/math/Vector3.h"
 #include "engine/string/String.h"
 #include "game/entity/ActionResult.h"
-#include "game/world/EntityHandle.h"
 
 class BIStream;
 class BOStream;

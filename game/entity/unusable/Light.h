@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/map/LightSource.h"
 #include "engine/math/Transform.h"
 #include "game/entity/Entity.h"
-#include "game/entity/unusable/LightSource.h"
 
 class Light : public Entity, public LightSource {
 public:

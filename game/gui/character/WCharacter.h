@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "engine/gui/WWindow.h"
+#include "engine/map/EntityHandle.h"
 #include "engine/time/TimeManager.h"
 #include "game/core/ActorStatus.h"
 #include "game/core/CharacterDelta.h"
 #include "game/core/CharacterSheet.h"
 #include "game/core/GameData.h"
-#include "game/world/EntityHandle.h"
 #include "game/world/WorldPauseHolder.h"
 
 class CharacterIdentityPanel;

@@ -8,7 +8,7 @@
 
 #include "engine/gui/WDialog.h"
 #include "engine/gui/WListBox.h"
-#include "game/world/EntityHandle.h"
+#include "engine/map/EntityHandle.h"
 
 class Entity;
 class WCheckBox;

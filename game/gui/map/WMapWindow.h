@@ -11,10 +11,10 @@
 #include <cstdint>
 
 #include "engine/gui/WWindow.h"
+#include "engine/map/EntityHandle.h"
 #include "engine/math/Integer3.h"
 #include "engine/math/Vector3.h"
 #include "engine/time/TimeManager.h"
-#include "game/world/EntityHandle.h"
 
 class Cursor;
 class Player;

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "engine/gui/WPicture.h"
+#include "engine/map/EntityHandle.h"
 #include "game/gui/saveload/WSaveScreen.h"
-#include "game/world/EntityHandle.h"
 
 class Image;
 class WListBox;

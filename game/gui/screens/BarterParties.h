@@ -1,7 +1,7 @@
 #pragma once
 // The two sides of a trade, handed to the barter screen's windows when they open.
 
-#include "game/world/EntityHandle.h"
+#include "engine/map/EntityHandle.h"
 
 /// The player's character and the trader; 0:0 where there is none.
 struct BarterParties {

@@ -14,8 +14,8 @@
 #include <cstdint>
 
 #include "engine/gui/WPicture.h"
+#include "engine/map/EntityHandle.h"
 #include "game/gui/screens/BarterParties.h"
-#include "game/world/EntityHandle.h"
 #include "game/world/WorldPauseHolder.h"
 
 class ButtonPressEvent;

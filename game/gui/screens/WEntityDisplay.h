@@ -9,9 +9,9 @@
 
 #include "engine/gui/WWindow.h"
 #include "engine/image/Color.h"
+#include "engine/map/EntityHandle.h"
 #include "engine/render/TintEntry.h"
 #include "engine/string/String.h"
-#include "game/world/EntityHandle.h"
 
 class Dictionary;
 class WTextList;

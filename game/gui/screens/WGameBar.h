@@ -10,10 +10,10 @@
 #include "engine/gui/WButton.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WWindow.h"
+#include "engine/map/EntityHandle.h"
 #include "engine/object/Ref.h"
 #include "engine/time/TimeManager.h"
 #include "game/gui/screens/WMinimap.h"
-#include "game/world/EntityHandle.h"
 
 class Client;
 class IIDragDropEvent;
@@ -111,7 +111,6 @@ public:
 
     WTextList* messageList() const { return messageList_; }
     bool minimapShown() const { return minimapShown_; }
-
 
     Client& client;
     /// The world view of the main window, found at each use; null without one.

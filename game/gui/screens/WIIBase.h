@@ -10,7 +10,7 @@
 #include "engine/event/EventCallback.h"
 #include "engine/gui/WListBox.h"
 #include "engine/image/Color.h"
-#include "game/world/EntityHandle.h"
+#include "engine/map/EntityHandle.h"
 
 class WIIBase;
 

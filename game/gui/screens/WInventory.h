@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/gui/WListBox.h"
+#include "engine/map/EntityHandle.h"
 #include "game/gui/screens/BarterParties.h"
-#include "game/world/EntityHandle.h"
 
 class WQELPullDownList;
 class WQELText;

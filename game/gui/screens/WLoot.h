@@ -5,7 +5,7 @@
 // target's inventory. It closes itself once the target is gone or closed.
 
 #include "engine/gui/WPicture.h"
-#include "game/world/EntityHandle.h"
+#include "engine/map/EntityHandle.h"
 
 class Client;
 class IIDragDropEvent;

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "engine/gui/WWindow.h"
-#include "game/world/EntityHandle.h"
+#include "engine/map/EntityHandle.h"
 
 class ButtonPressEvent;
 class Client;

@@ -8,8 +8,8 @@
 #include "engine/event/EventCallback.h"
 #include "engine/gui/WWindow.h"
 #include "engine/image/Color.h"
+#include "engine/map/EntityHandle.h"
 #include "engine/object/Ref.h"
-#include "game/world/EntityHandle.h"
 
 class Image;
 

@@ -8,7 +8,7 @@
 
 #include "engine/gui/WWindow.h"
 #include "engine/gui/WindowEvent.h"
-#include "game/world/EntityHandle.h"
+#include "engine/map/EntityHandle.h"
 
 class WPortrait;
 class WRecruit;

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "engine/gui/WPicture.h"
-#include "game/world/EntityHandle.h"
+#include "engine/map/EntityHandle.h"
 
 class Actor;
 class ButtonPressEvent;

@@ -9,9 +9,9 @@
 
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WWindow.h"
+#include "engine/map/EntityHandle.h"
 #include "engine/string/String.h"
 #include "game/net/Client.h"
-#include "game/world/EntityHandle.h"
 #include "game/world/WorldPauseHolder.h"
 
 class ButtonPressEvent;

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "engine/gui/WPicture.h"
+#include "engine/map/EntityHandle.h"
 #include "engine/math/Vector3.h"
-#include "game/world/EntityHandle.h"
 #include "game/world/WorldPauseHolder.h"
 
 class ButtonPressEvent;

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/gui/WPicture.h"
-#include "game/world/EntityHandle.h"
+#include "engine/map/EntityHandle.h"
 
 class Client;
 class Entity;

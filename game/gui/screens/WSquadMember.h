@@ -8,9 +8,9 @@
 
 #include "engine/gui/WWindow.h"
 #include "engine/image/Color.h"
+#include "engine/map/EntityHandle.h"
 #include "engine/object/Ref.h"
 #include "engine/time/TimeManager.h"
-#include "game/world/EntityHandle.h"
 
 class Image;
 class WGameWorld;

@@ -5,7 +5,7 @@
 // neither moves anything nor pauses the game.
 
 #include "engine/gui/WPicture.h"
-#include "game/world/EntityHandle.h"
+#include "engine/map/EntityHandle.h"
 
 class Client;
 class IIDragDropEvent;

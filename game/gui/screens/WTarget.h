@@ -11,8 +11,8 @@
 #include <functional>
 
 #include "engine/gui/WPicture.h"
+#include "engine/map/EntityHandle.h"
 #include "game/entity/ActionResult.h"
-#include "game/world/EntityHandle.h"
 #include "game/world/WorldPauseHolder.h"
 
 class ButtonPressEvent;

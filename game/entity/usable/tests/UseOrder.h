@@ -1,8 +1,8 @@
 #pragma once
 // The network order a player's character sends to use the object it names.
 
+#include "engine/map/EntityHandle.h"
 #include "game/net/NetCommand.h"
-#include "game/world/EntityHandle.h"
 
 namespace usabletest {
 

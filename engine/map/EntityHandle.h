@@ -8,8 +8,8 @@
 // the index in the high half. The index comes first in memory so that the map,
 // which knows only table indexes, can name an entity as EntityHandle{index}.
 //
-// Header-only data; the look-ups are in the World (EntityTable.cpp), so the
-// map can pass handles without linking the World.
+// Header-only data beside the map, which names entities by it; the look-ups
+// are in the World (EntityTable.cpp), which the map never calls.
 
 #include <cstdint>
 #include <vector>
