@@ -87,8 +87,8 @@ void Container::start() {
     ensureInventory();
     // A file gives the state before the sprite, so the read could not show it:
     // an open container looked shut, and the use meant to open it closed it.
-    // A saved game's sequence, already the state's, goes on where it was.
-    if (sequenceName != stateName) setSequence(stateName);
+    // A saved game's sequence goes on where it was: a load derives nothing.
+    if (!isBeingRestored() && sequenceName != stateName) setSequence(stateName);
 }
 
 void Container::createChildren() {
