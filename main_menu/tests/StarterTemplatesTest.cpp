@@ -313,6 +313,24 @@ TEST_F(StarterTemplatesTest, everyStarterItemHasANameAPlayerReads) {
     EXPECT_GE(named, 20u);
 }
 
+// The description panel reads "desc_" and the item's kind: without it a
+// player learns nothing but "Nothing more is known about it".
+TEST_F(StarterTemplatesTest, everyStarterItemHasADescriptionAPlayerReads) {
+    Dictionary items;
+    ASSERT_TRUE(items.Load(String("locale/game/items.txt")));
+    std::size_t described = 0;
+    for (const std::string& path : templatePaths()) {
+        Entity* entity = liveEntity(createEntityFromFile(String(path.c_str()), -1));
+        if (entity == nullptr || dynamic_cast<Collectable*>(entity) == nullptr) continue;
+        if (path.find("/weapons/Punches/") != std::string::npos || path.find("/weapons/Kicks/") != std::string::npos)
+            continue;
+        SCOPED_TRACE(path + ": " + entity->displayName.c_str());
+        EXPECT_FALSE(items.lookup(String("desc_") + entity->displayName).empty());
+        ++described;
+    }
+    EXPECT_GE(described, 40u);
+}
+
 // A character read from its template owns one brain and one inventory: the
 // ones made with the actor must not outlive those the file holds.
 TEST_F(StarterTemplatesTest, aCharacterTemplateLeavesOneBrainAndOneInventory) {
