@@ -105,6 +105,17 @@ TEST_F(StarterCampaignTest, aNewGameBeginsAtTheOutpostAndTheOutpostIsVisited) {
     EXPECT_EQ(campaign.visitedMissions, std::vector<String>{first.name});
 }
 
+// The world map enters no covered place, and nothing in the starter
+// campaign uncovers one: a story location covered at the start is never played.
+TEST_F(StarterCampaignTest, everyStoryLocationCanBeEnteredFromANewGame) {
+    Campaign campaign;
+    ASSERT_TRUE(campaign.load("campaigns/qel.cam", nullptr, false, false, false));
+    campaign.beginNewGame();
+    ASSERT_GE(campaign.coreMissions.size(), 2u);
+    for (const CoreMission& mission : campaign.coreMissions)
+        EXPECT_NE(mission.state, CoreMission::Covered) << mission.name.c_str();
+}
+
 TEST_F(StarterCampaignTest, everyMissionTemplateAndItemItNamesIsInTheStarterData) {
     Campaign campaign;
     ASSERT_TRUE(campaign.load("campaigns/qel.cam", nullptr, false, false, false));

@@ -1,6 +1,7 @@
 #include "CampaignMissions.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -8,6 +9,7 @@
 
 #include "data/generators/art/SkirmishArt.h"
 #include "data/generators/entities/StarterTemplates.h"
+#include "data/generators/missions/CatalogueMission.h"
 #include "data/generators/missions/MinimapPicture.h"
 #include "data/generators/missions/SkirmishMission.h"
 #include "engine/file/StringFile.h"
@@ -18,6 +20,8 @@
 #include "game/entity/SpawnPoint.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/collectable/Consumable.h"
+#include "game/entity/collectable/Weapon.h"
+#include "game/entity/usable/Container.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
 #include "script/CampaignActions.h"
@@ -196,6 +200,57 @@ bool fillOutpost(World& world) {
     return true;
 }
 
+/// The items of the templates, so many of each, put in the holder's inventory; false when one was not taken.
+bool stock(Entity& holder, std::initializer_list<std::pair<const char*, std::int32_t>> items) {
+    for (const auto& [path, count] : items) {
+        Entity* item = liveEntity(createEntityFromFile(String(path), -1));
+        if (item == nullptr) return false;
+        item->setCount(count);
+        if (holder.addToInventory(item->getHandle(), count, 0).code != 0) return false;
+    }
+    return true;
+}
+
+/// At the first check the ferry's film plays and goes into the archives.
+void addFerryFilm(World& world) {
+    auto* trigger = new Trigger();
+    trigger->name = "film";
+    trigger->addProperty(new ConditionAlways());
+    auto* film = new ActionPlayBink();
+    film->titleKeys = kFerryMovieTitle;
+    film->movieFiles = kFerryMovie;
+    trigger->addProperty(film);
+    trigger->computeEventMask();
+    world.triggers.add(trigger);
+}
+
+/// The ferry: its fence, the ferryman lying dead on the landing with his
+/// pistol and pay on him, and a crate of supplies beside the squad's entry.
+bool fillFerry(World& world) {
+    if (!placeAll(world, placeTiles(1))) return false;
+    addFerryFilm(world);
+    auto* body = skirmishgen::fromTemplate<Actor>(startertemplates::kHumanCharacter);
+    if (body == nullptr) return false;
+    body->displayName = "ferryman";
+    body->playerIndex = 0;
+    body->makeDead = 1;
+    body->setTagName(String(kFerryBodyTag));
+    skirmishgen::standAt(*body, Vector3(kFerryBodyX, kPlaceGround, kFerryBodyZ));
+    auto* pistol = skirmishgen::fromTemplate<Weapon>(startertemplates::kPistol);
+    if (pistol == nullptr || body->addToInventory(pistol->getHandle(), 1, 0).code != 0) return false;
+    if (!stock(*body, {{startertemplates::kPistolRounds, 8}, {"entities/items/money/scripQEL.ent", 40}})) return false;
+
+    Container* crate = Container::createRegistered();
+    if (crate == nullptr || !crate->setSprite(String(cataloguegen::kSpritePath))) return false;
+    crate->displayName = "crate";
+    crate->maximumWeight = 100;
+    crate->setTagName(String(kFerryCrateTag));
+    skirmishgen::placeAt(crate, Vector3(kFerryCrateX, kPlaceGround, kFerryCrateZ), Integer3(4, 6, 4));
+    return stock(*crate, {{"entities/items/food/rations.ent", 3},
+                          {"entities/items/drink/water.ent", 2},
+                          {startertemplates::kMedicalKit, 1}});
+}
+
 // The wrist computer's map: the field as a square, north (larger z) up and
 // east (larger x) right, as the page's north arrow shows; the panel's height
 // holds five pixels to every two map units, so a wall two units thick shows.
@@ -307,6 +362,7 @@ std::vector<MinimapObjective> mapMarkers(std::int32_t index) {
         }
         case 1:
             markers.push_back(markerOver(ferryGap(), 1, kObjective, 1, "qel_ferry_marker_gap"));
+            markers.push_back(markerOver(around(kFerryBodyX, kFerryBodyZ, 0), 0, kInfo, 0, "qel_ferry_marker_body"));
             break;
         default: {
             MapBox wreck = footprint(kWreck[0]);
@@ -369,7 +425,12 @@ std::string speechText(std::int32_t index) {
                 "\n"
                 "// The wrist computer's map markers.\n"
                 "qel_ferry_marker_gap = \"The landing's gap, the one way through the fence.\"\n"
-                "title_qel_ferry_marker_gap = \"Gap\"\n";
+                "title_qel_ferry_marker_gap = \"Gap\"\n"
+                "qel_ferry_marker_body = \"The ferryman lies dead on the landing. Search him.\"\n"
+                "title_qel_ferry_marker_body = \"Ferryman\"\n"
+                "\n"
+                "// The dead ferryman, by his kind.\n"
+                "name_ferryman = \"Ferryman\"\n";
             break;
         case 2:
             text =
@@ -410,7 +471,10 @@ bool fillWorld(World& world, std::int32_t index) {
         return false;
     markExit(world, kMapSize, leadsNorth);
     addObjective(world, kCampaignMissionFiles[index].objective);
-    if (index == 0 ? !fillOutpost(world) : !placeAll(world, placeTiles(index))) return false;
+    const bool filled = index == 0   ? fillOutpost(world)
+                        : index == 1 ? fillFerry(world)
+                                     : placeAll(world, placeTiles(index));
+    if (!filled) return false;
     world.minimapObjectives = mapMarkers(index);
     world.mplayerHeader.minimapImage = mapPicture(index);
     return static_cast<bool>(world.mplayerHeader.minimapImage);

@@ -8,7 +8,9 @@
 // place's objective; once it has run, the mission has no trigger left and
 // the exit opens. The wrist computer's map page shows the field drawn from
 // the same layout, north up, with markers for the squad's ways in, what the
-// objective names and the exit. Its two encounter landscapes are wider open fields with a
+// objective names and the exit. The ferry also holds a body and a crate to
+// loot, and shows a film on arrival that the wrist computer's archives keep.
+// Its two encounter landscapes are wider open fields with a
 // "Revisit" point in the middle, where the squad meets an encounter, generic
 // points for the encounter's groups 36 world units around it, and exit grids
 // along every edge. The same index always gives the same bytes.
@@ -48,6 +50,19 @@ inline constexpr float kOutpostRecruiterX = 3.0f;
 inline constexpr float kOutpostRecruiterZ = 10.0f;
 /// The recruit rows the outpost's start applies.
 inline constexpr const char* kOutpostRecruitTag = "qel_start";
+
+/// The ferry's dead ferryman with his belongings on him, and the crate left
+/// on the landing: what the squad finds there it takes in the loot window.
+inline constexpr const char* kFerryBodyTag = "ferry body";
+inline constexpr const char* kFerryCrateTag = "ferry crate";
+inline constexpr float kFerryBodyX = 14.0f;
+inline constexpr float kFerryBodyZ = 10.0f;
+inline constexpr float kFerryCrateX = 20.0f;
+inline constexpr float kFerryCrateZ = 8.0f;
+/// The film the ferry shows on arrival, and its title in the wrist
+/// computer's archives (a generic mission text, so every mission reads it).
+inline constexpr const char* kFerryMovie = "movie/ferry.avi";
+inline constexpr const char* kFerryMovieTitle = "qel_movie_ferry";
 
 /// The encounter landscapes (0 fields, 1 riverbank).
 inline constexpr std::int32_t kLandscapeCount = 2;

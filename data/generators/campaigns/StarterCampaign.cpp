@@ -135,8 +135,10 @@ void fillStarterCampaign(Campaign& campaign) {
 
     campaign.coreMissions.push_back(
         coreLocation("qel_outpost", 150, 150, "campaigns/missions/qel/outpost.mis", CoreMission::UnCovered));
+    // The ferry is marked from the start, as a place not yet known by name:
+    // a covered place takes no click, and nothing would uncover it.
     campaign.coreMissions.push_back(
-        coreLocation("qel_ferry", 700, 420, "campaigns/missions/qel/ferry.mis", CoreMission::Covered));
+        coreLocation("qel_ferry", 700, 420, "campaigns/missions/qel/ferry.mis", CoreMission::UnCovered));
     SpecialMission wreck;
     wreck.name = "qel_wreck";
     wreck.locX = 250;

@@ -49,11 +49,13 @@ struct MovieFile {
 /// Every movie the starter data holds: the starter clip, and a second each
 /// of the same picture at half its size for the title menu's intro play
 /// list (the names are what the game asks for; the content is an AVI, which
-/// the movie layer tells by its bytes).
+/// the movie layer tells by its bytes), and the starter campaign's ferry
+/// film, two seconds at half size, which the wrist computer's archives keep.
 inline constexpr MovieFile kMovieFiles[] = {
     {"starter.avi", kWidth, kHeight, kFrameCount},
     {"intro.bik", kWidth / 2, kHeight / 2, kFramesPerSecond},
     {"ss00.bik", kWidth / 2, kHeight / 2, kFramesPerSecond},
+    {"ferry.avi", kWidth / 2, kHeight / 2, 2 * kFramesPerSecond},
 };
 
 }  // namespace starterclip

@@ -276,6 +276,8 @@ std::string shownText(const WWindow& window) {
     }
     if (const auto* speed = dynamic_cast<const WSpeedButton*>(&window)) return speed->label().c_str();
     if (const auto* entry = dynamic_cast<const WPullDownItem*>(&window)) return entry->itemText().c_str();
+    // A list's row draws its own text, not the window's.
+    if (const auto* row = dynamic_cast<const WStdItem*>(&window)) return row->itemText().c_str();
     return window.text().c_str();
 }
 

@@ -49,7 +49,7 @@ WWindow* windowTakingClickAt(WWindow& root, const Point& screenPoint);
 /// modally, or the root when none does.
 WWindow& inputScope(WWindow& root);
 
-/// The text a control or label shows: a button's label or the window's text.
+/// The text a control or label shows: a button's label, a list row's text or the window's text.
 std::string shownText(const WWindow& window);
 
 }  // namespace guicheck

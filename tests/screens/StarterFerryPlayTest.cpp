@@ -1,0 +1,305 @@
+// The starter campaign's ferry as a player meets it, the program run headless
+// on the starter data: a campaign game saved with the party at the ferry,
+// the party clicked on the world map; the film the landing shows on arrival
+// plays and is skipped with Escape; member 1, chosen with its key, is sent
+// with a click to the dead ferryman and then to the crate, and each time the
+// loot window opens on what was clicked with every item it holds; the wrist
+// computer's archives then list the film, and a click on its row plays it
+// again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "campaign/Campaign.h"
+#include "campaign/world_map/WWorldWindow.h"
+#include "campaign/world_map_screen/WCampaignWindow.h"
+#include "data/generators/campaigns/CampaignMissions.h"
+#include "data/generators/entities/StarterTemplates.h"
+#include "data/generators/missions/SkirmishMission.h"
+#include "engine/gui/WListBox.h"
+#include "engine/render/Render.h"
+#include "game/entity/EntityLookup.h"
+#include "game/entity/actor/Actor.h"
+#include "game/gui/screens/WGameMain.h"
+#include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WIIBase.h"
+#include "game/gui/screens/WInventory.h"
+#include "game/gui/screens/WKavdexScreen.h"
+#include "game/gui/screens/WLoot.h"
+#include "game/gui/screens/WMovieWindow.h"
+#include "game/save_header/SaveHeader.h"
+#include "game/world/CurrentWorld.h"
+#include "game/world/MissionGenerator.h"
+#include "game/world/World.h"
+#include "platform/window/Window.h"
+#include "script/TaggedEntities.h"
+#include "tests/screens/ScreenSweep.h"
+
+namespace {
+
+using guidrive::findWindow;
+using guidrive::ScreenDriver;
+using guidrive::ScriptWindow;
+
+constexpr const char* kFerrySavePath = "/c:/ferry_campaign.sav";
+
+/// The starter campaign with one carried member, its party at the ferry, saved as a campaign game.
+bool writeFerrySave() {
+    Campaign campaign;
+    if (!campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false)) return false;
+    const CoreMission* ferry = campaign.findCoreMission(String("qel_ferry"));
+    if (ferry == nullptr) return false;
+    campaign.partyX = static_cast<float>(ferry->locX);
+    campaign.partyY = static_cast<float>(ferry->locY);
+    campaign.currentMissionFile = String();
+    {
+        World world;
+        const CurrentWorld current(&world);
+        world.reset();
+        auto* member = skirmishgen::fromTemplate<Actor>(startertemplates::kHumanCharacter);
+        if (member == nullptr) return false;
+        member->displayName = "scout";
+        member->playerIndex = campaignmissiongen::kSquadPlayer;
+        campaign.storeCarriedEntity(member->getHandle());
+        missiongen::removeAllEntities(world);
+    }
+    SaveHeader header;
+    header.campaignSave = 1;
+    return campaign.saveGame(String(kFerrySavePath), nullptr, header, nullptr, false);
+}
+
+Entity* tagged(const char* tag) {
+    const EntityHandleList found = taggedEntities(String(tag));
+    return found.empty() ? nullptr : liveEntity(found.front());
+}
+
+/// Where the map draws an entity's feet, on the screen.
+Point screenPointOf(Entity& entity) {
+    Render* render = theWorld->map.getRender();
+    const Point centre = render != nullptr ? render->viewCentre() : Point();
+    const Point p = theWorld->map.projection().worldToScreen(entity.worldPosition() + entity.drawingOffset);
+    return Point(p.x + centre.x, p.y + centre.y);
+}
+
+/// The display names of the items the loot window pictures in its cells.
+std::multiset<std::string> lootShown(WLoot& loot) {
+    std::multiset<std::string> names;
+    std::vector<WWindow*> open{loot.panel};
+    while (!open.empty()) {
+        WWindow* w = open.back();
+        open.pop_back();
+        if (w == nullptr) continue;
+        for (WWindow* child = w->firstChild(); child != nullptr; child = child->next()) {
+            if (auto* cell = dynamic_cast<WIIBase*>(child); cell != nullptr && cell->isVisible()) {
+                if (Entity* item = liveEntity(cell->item)) names.insert(item->displayName.c_str());
+            }
+            open.push_back(child);
+        }
+    }
+    return names;
+}
+
+std::multiset<std::string> heldBy(Entity& holder) {
+    std::multiset<std::string> names;
+    for (EntityHandle held : holder.getInventory(true))
+        if (Entity* item = liveEntity(held)) names.insert(item->displayName.c_str());
+    return names;
+}
+
+/// What the run saw of one thing looted.
+struct Looted {
+    bool opened = false;
+    bool onTarget = false;
+    std::multiset<std::string> held;
+    std::multiset<std::string> shown;
+};
+
+/// Points the mouse about the entity's feet until the view hovers it, then
+/// clicks there: what a player does to send the selected member to it.
+class ClickOnEntity {
+public:
+    ClickOnEntity(ScreenDriver& driver, const char* tag)
+        : driver_(driver), tag_(tag), state_(std::make_shared<State>()) {}
+
+    bool operator()() {
+        WGameMain* main = WGameMain::current();
+        Entity* target = tagged(tag_);
+        if (main == nullptr || target == nullptr) return false;
+        // The view picks what lies under the pointer as it draws: a move is
+        // seen a frame or two later, so each place is looked at after three.
+        State& state = *state_;
+        const int phase = state.frame++ % 4;
+        if (phase == 3 && main->worldView->hoveredEntity == target->getHandle()) {
+            driver_.clickAt(state.at);
+            return true;
+        }
+        if (phase != 0) return false;
+        static constexpr int kOffsets[][2] = {{0, -2}, {0, -6}, {2, -4}, {-2, -4}, {0, -10}, {0, 0}, {4, -8}, {-4, -8}};
+        const auto& offset = kOffsets[state.next++ % std::size(kOffsets)];
+        const Point feet = screenPointOf(*target);
+        state.at = Point(feet.x + offset[0], feet.y + offset[1]);
+        driver_.moveTo(state.at);
+        return false;
+    }
+
+private:
+    /// The script runs each step from a copy: what the clicks remember is shared.
+    struct State {
+        Point at;
+        std::size_t next = 0;
+        int frame = 0;
+    };
+    ScreenDriver& driver_;
+    const char* tag_;
+    std::shared_ptr<State> state_;
+};
+
+class StarterFerryPlay : public sweep::SweepFixture {};
+
+TEST_F(StarterFerryPlay, theFerrysBodyAndCrateOpenTheLootWindowAndItsFilmReplaysFromTheArchives) {
+    bool saveWritten = false, arrivalFilm = false, escaped = false, archived = false, replayed = false;
+    bool listKept = false;
+    std::vector<std::string> archiveRows;
+    Looted body, crate;
+    const std::string failure = sweep::runProgram(
+        {800, 600},
+        [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            saveWritten = writeFerrySave();
+            // The pointer away from the screen's edges from the start, or the world map scrolls the party out of sight.
+            script.then([&driver] { driver.moveTo(Point(400, 300)); });
+            script.waitFor(
+                "the world map",
+                [&root] {
+                    WCampaignWindow* map = findWindow<WCampaignWindow>(root);
+                    return map != nullptr && map->worldView() != nullptr;
+                },
+                2000);
+            // The world map takes no input for its first 100 ms: click the party until the game begins.
+            auto frames = std::make_shared<int>(0);
+            script.waitFor(
+                "the ferry with the squad in it",
+                [&root, &driver, frames] {
+                    WGameMain* main = WGameMain::current();
+                    if (main != nullptr && theWorld != nullptr && tagged(campaignmissiongen::kFerryBodyTag) != nullptr)
+                        return !theWorld->players[campaignmissiongen::kSquadPlayer].squad.empty();
+                    WCampaignWindow* map = findWindow<WCampaignWindow>(root);
+                    if (map == nullptr || theCampaign == nullptr || ++*frames % 20 != 0) return false;
+                    WWorldWindow& view = *map->worldView();
+                    // The party in sight first, as a player scrolls the map to it.
+                    view.setView(theCampaign->partyX - static_cast<float>(view.width() / 2),
+                                 theCampaign->partyY - static_cast<float>(view.height() / 2));
+                    const Point origin = view.screenOrigin();
+                    driver.clickAt(Point(origin.x + static_cast<int>(theCampaign->partyX - theCampaign->viewX),
+                                         origin.y + static_cast<int>(theCampaign->partyY - theCampaign->viewY)));
+                    return false;
+                },
+                3000);
+            // The film shows on arrival; Escape skips it.
+            script.waitFor(
+                "the arrival film, played and skipped",
+                [&] {
+                    if (WMovieWindow* movie = findWindow<WMovieWindow>(root)) {
+                        arrivalFilm = arrivalFilm || movie->started();
+                        if (movie->started() && !escaped) {
+                            driver.pressKey(platform::vk::kEscape);
+                            escaped = true;
+                        }
+                        return false;
+                    }
+                    return arrivalFilm;
+                },
+                1500);
+            script.then([&] {
+                archived = theCampaign != nullptr &&
+                           std::find(theCampaign->movieTitleKeys.begin(), theCampaign->movieTitleKeys.end(),
+                                     String(campaignmissiongen::kFerryMovieTitle)) != theCampaign->movieTitleKeys.end();
+            });
+            script.settle(10);
+            script.then([&driver] { driver.pressKey('1'); });
+            script.waitFor("member 1 selected", [] {
+                WGameMain* main = WGameMain::current();
+                return main != nullptr && !main->worldView->firstSelectedUnit().isNull();
+            });
+            const struct {
+                const char* tag;
+                Looted* looted;
+            } targets[] = {{campaignmissiongen::kFerryBodyTag, &body}, {campaignmissiongen::kFerryCrateTag, &crate}};
+            for (const auto& target : targets) {
+                const char* tag = target.tag;
+                Looted* looted = target.looted;
+                script.waitFor(std::string("a click on the ") + tag, ClickOnEntity(driver, tag), 400);
+                script.waitFor(
+                    std::string("the loot window over the ") + tag,
+                    [looted, tag] {
+                        WGameMain* main = WGameMain::current();
+                        if (main == nullptr || main->loot == nullptr) return false;
+                        Entity* target = tagged(tag);
+                        looted->opened = true;
+                        looted->onTarget = target != nullptr && main->loot->target == target->getHandle();
+                        if (target != nullptr) looted->held = heldBy(*target);
+                        return true;
+                    },
+                    1500);
+                script.settle(5);
+                script.then([looted] {
+                    WGameMain* main = WGameMain::current();
+                    if (main == nullptr || main->loot == nullptr) return;
+                    looted->shown = lootShown(*main->loot);
+                    main->openWindow(InGameWindow::kGameView);
+                });
+                script.settle(5);
+            }
+            // The wrist computer's archives, its key and its page button.
+            script.then([&driver] { driver.pressKey('D'); });
+            script.waitFor("the wrist computer", [&root] { return findWindow<WKavdexScreen>(root) != nullptr; });
+            script.settle(5);
+            script.then([&driver] { EXPECT_TRUE(driver.click("Archives")) << "the archives button"; });
+            script.settle(5);
+            script.then([&root, &archiveRows, &driver] {
+                WKavdexScreen* kavdex = findWindow<WKavdexScreen>(root);
+                if (kavdex == nullptr) return;
+                for (WListItem* row : kavdex->entryList->items()) archiveRows.push_back(guicheck::shownText(*row));
+                EXPECT_TRUE(driver.click("The ferry landing")) << "the film's row";
+            });
+            script.waitFor(
+                "the film again",
+                [&] {
+                    WMovieWindow* movie = findWindow<WMovieWindow>(root);
+                    if (movie == nullptr || !movie->started()) return false;
+                    replayed = true;
+                    driver.pressKey(platform::vk::kEscape);
+                    return true;
+                },
+                600);
+            script.waitFor("the film to end", [&root] { return findWindow<WMovieWindow>(root) == nullptr; });
+            script.then([&root, &listKept] {
+                WKavdexScreen* kavdex = findWindow<WKavdexScreen>(root);
+                listKept =
+                    kavdex != nullptr && kavdex->entryList->isVisible() && kavdex->entryList->getSelectedIndex() < 0;
+            });
+        },
+        {"-save", kFerrySavePath});
+    ASSERT_TRUE(saveWritten) << "the campaign's saved game could not be made";
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    EXPECT_TRUE(arrivalFilm) << "the landing's film on arrival";
+    EXPECT_TRUE(archived) << "the film in the campaign's archives";
+    for (const auto& [what, looted] : {std::pair{"body", &body}, std::pair{"crate", &crate}}) {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(looted->opened);
+        EXPECT_TRUE(looted->onTarget) << "the loot window is over what was clicked";
+        EXPECT_GE(looted->held.size(), 3u);
+        EXPECT_EQ(looted->shown, looted->held) << "every item it holds, pictured";
+    }
+    EXPECT_EQ(archiveRows, std::vector<std::string>{"The ferry landing"});
+    EXPECT_TRUE(replayed) << "the archives' row plays the film";
+    EXPECT_TRUE(listKept) << "the archives stay, no row selected";
+}
+
+}  // namespace
