@@ -11,7 +11,7 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/a ${WORK}/b/replays)
 set(mission missions/replay_skirmish.mis)
-execute_process(COMMAND ${GENERATOR} --view-triggers ${WORK}/data ${mission} RESULT_VARIABLE status
+execute_process(COMMAND ${GENERATOR} --view-triggers --templates ${DATA} ${WORK}/data ${mission} RESULT_VARIABLE status
                 ERROR_VARIABLE error)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the mission was not generated (${status}): ${error}")

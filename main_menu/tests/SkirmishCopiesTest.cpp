@@ -174,7 +174,8 @@ private:
 // in their hands through the mission's load instead of falling back on their
 // pistols, and when the skirmish's doors gained their picture and the door
 // tile's full height (they stood unseen and half as tall as the wall), and
-// when the checksum began to read whom each entity names (the same ticks).
+// when the checksum began to read whom each entity names (the same ticks),
+// and when the chests gained their picture (and its box).
 TEST_F(SkirmishCopiesTest, aCrowdedWorldTicksToTheSameStateEveryTick) {
     CrowdedWorld crowded(1);
     World* world = crowded.world;
@@ -195,7 +196,7 @@ TEST_F(SkirmishCopiesTest, aCrowdedWorldTicksToTheSameStateEveryTick) {
     }
     EXPECT_EQ(world->tickCount, kTicks);
     EXPECT_EQ(heard, 2367) << "the sides met and their controllers relayed what they saw and heard";
-    EXPECT_EQ(folded, 1551460485u);
+    EXPECT_EQ(folded, 1872316579u);
 }
 
 // Fighters walk their patrols and paths, fight, die and open doors; after

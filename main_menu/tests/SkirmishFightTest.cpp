@@ -61,7 +61,8 @@ Fighters fightersOf(World& world) {
     Fighters out;
     for (std::size_t slot = 1; slot < world.table().size(); ++slot) {
         auto* actor = dynamic_cast<Actor*>(world.lookup(world.handleOfSlot(slot)));
-        if (actor == nullptr) continue;
+        // The field's trader belongs to neither side.
+        if (actor == nullptr || actor->playerIndex < 1 || actor->playerIndex > 2) continue;
         out.hitPoints.push_back(actor->status.hitPoints);
         out.x.push_back(actor->worldPosition().x);
         out.z.push_back(actor->worldPosition().z);
@@ -112,6 +113,13 @@ protected:
         World world;
         const CurrentWorld current(&world);
         EXPECT_TRUE(skirmishgen::fillWorld(world, options));
+        // The two sides alone: the field's trader, chest and truck stay out of these fights.
+        for (const char* tag : {skirmishgen::kHarnessTrader, skirmishgen::kHarnessChest, skirmishgen::kHarnessTruck}) {
+            for (std::size_t slot = 1; slot < world.table().size(); ++slot) {
+                Entity* entity = world.lookup(world.handleOfSlot(slot));
+                if (entity != nullptr && !entity->deleted && entity->tagName == String(tag)) entity->remove();
+            }
+        }
         for (std::size_t slot = 1; slot < world.table().size(); ++slot) {
             auto* brain = dynamic_cast<BaseAI*>(world.lookup(world.handleOfSlot(slot)));
             auto* body = brain != nullptr ? dynamic_cast<Actor*>(world.lookup(brain->attached)) : nullptr;
@@ -139,7 +147,7 @@ protected:
     static void joinSquads() {
         for (std::size_t slot = 1; slot < theWorld->table().size(); ++slot) {
             auto* actor = dynamic_cast<Actor*>(theWorld->lookup(theWorld->handleOfSlot(slot)));
-            if (actor == nullptr) continue;
+            if (actor == nullptr || actor->playerIndex < 1 || actor->playerIndex > 2) continue;
             theWorld->players[static_cast<std::size_t>(actor->playerIndex)].addMember(actor->getHandle());
         }
     }

@@ -15,6 +15,9 @@
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/map/MapObjectCore.h"
+#include "engine/map/MapRegion.h"
+#include "engine/map/TileFlags.h"
 #include "engine/stream/BOStream.h"
 #include "game/core/GameData.h"
 #include "game/entity/EntityFiles.h"
@@ -110,7 +113,8 @@ TEST_F(SkirmishMissionTest, twoHostileSidesEachCarryALoadedWeaponAndSpareAmmunit
         int fighters[3] = {0, 0, 0};
         for (std::size_t i = 1; i < world.table().size(); ++i) {
             auto* actor = dynamic_cast<Actor*>(world.lookup(world.handleOfSlot(i)));
-            if (actor == nullptr) continue;
+            // The trader stands apart, of no side.
+            if (actor == nullptr || actor->tagName == String(skirmishgen::kHarnessTrader)) continue;
             ASSERT_TRUE(actor->playerIndex == 1 || actor->playerIndex == 2);
             ++fighters[actor->playerIndex];
             auto* weapon = dynamic_cast<Weapon*>(world.lookup(actor->getActiveHandSlot()));
@@ -132,6 +136,62 @@ TEST_F(SkirmishMissionTest, twoHostileSidesEachCarryALoadedWeaponAndSpareAmmunit
     missiongen::removeAllEntities(world);
 }
 
+// The screens a squad meets besides the fight: the trader's barter, the
+// chest's loot, a truck to board and the exit grid's way out.
+TEST_F(SkirmishMissionTest, theOpenFieldHoldsATraderAChestAnEmptyTruckAndAnExitAlongItsNorthEdge) {
+    World world;
+    ASSERT_TRUE(skirmishgen::fillWorld(world, options));
+    {
+        const CurrentWorld current(&world);
+        const auto tagged = [&world](const char* tag) -> Entity* {
+            for (std::size_t i = 1; i < world.table().size(); ++i) {
+                Entity* entity = world.lookup(world.handleOfSlot(i));
+                if (entity != nullptr && !entity->deleted && entity->tagName == String(tag)) return entity;
+            }
+            return nullptr;
+        };
+        auto* trader = dynamic_cast<Actor*>(tagged(skirmishgen::kHarnessTrader));
+        ASSERT_NE(trader, nullptr);
+        EXPECT_EQ(trader->barterRole, 1);
+        EXPECT_GE(world.getRelation(1, trader->playerIndex), 0) << "the rangers may trade with him";
+        EXPECT_GE(world.getRelation(2, trader->playerIndex), 0) << "and the raiders leave him be";
+        EXPECT_GE(trader->getInventory(true).size(), 3u) << "goods to sell";
+
+        auto* chest = dynamic_cast<Container*>(tagged(skirmishgen::kHarnessChest));
+        ASSERT_NE(chest, nullptr);
+        EXPECT_NE(chest->currentSprite(), nullptr) << "seen, and clicked";
+        EXPECT_GE(chest->getInventory(true).size(), 2u);
+
+        Entity* truck = tagged(skirmishgen::kHarnessTruck);
+        ASSERT_NE(truck, nullptr);
+        ASSERT_TRUE(truck->isVehicle());
+        EXPECT_NE(truck->currentSprite(), nullptr);
+        Actor* ranger = nullptr;
+        for (EntityHandle member : world.players[1].squad)
+            if ((ranger = dynamic_cast<Actor*>(world.lookup(member))) != nullptr) break;
+        ASSERT_NE(ranger, nullptr);
+        EXPECT_EQ(truck->getDefaultAction(ranger->getHandle(), 0).code, 0) << "a ranger boards the empty truck";
+        EXPECT_EQ(ranger->vehicle, truck->getHandle());
+
+        // Every ground tile of the north edge, and none elsewhere, leads out.
+        std::int32_t exits = 0;
+        for (std::int32_t z = 0; z < options.mapSize; z += 16) {
+            for (std::int32_t x = 0; x < options.mapSize; x += 16) {
+                std::vector<MapObjectCore*> tiles;
+                world.map.getRegionAt(x, z)->appendTiles(tiles);
+                for (MapObjectCore* tile : tiles) {
+                    if ((tile->flags & TileFlag::kExit) == 0 || tile->position.x != x || tile->position.z != z)
+                        continue;
+                    ++exits;
+                    EXPECT_EQ(z, options.mapSize - 16) << x;
+                }
+            }
+        }
+        EXPECT_EQ(exits, options.mapSize / 16);
+    }
+    missiongen::removeAllEntities(world);
+}
+
 TEST_F(SkirmishMissionTest, itsFightersStartWholeAndTheirGunsAndRoundsHaveTheirNames) {
     const std::string mission = bytes(options);
     World world;
@@ -144,7 +204,7 @@ TEST_F(SkirmishMissionTest, itsFightersStartWholeAndTheirGunsAndRoundsHaveTheirN
     int fighters = 0;
     for (std::size_t i = 1; i < world.table().size(); ++i) {
         auto* actor = dynamic_cast<Actor*>(world.lookup(world.handleOfSlot(i)));
-        if (actor == nullptr) continue;
+        if (actor == nullptr || actor->tagName == String(skirmishgen::kHarnessTrader)) continue;
         ++fighters;
         SCOPED_TRACE(actor->displayName.c_str());
         EXPECT_EQ(actor->status.hitPoints, 40);
@@ -232,7 +292,7 @@ TEST_F(SkirmishMissionTest, aLoadReadsEachNaturalWeaponFileOnceAndAFileEditedAft
     for (std::size_t slot = 1; slot < world.table().size(); ++slot) {
         if (world.lookup(world.handleOfSlot(slot))->isActor()) characters.push_back(world.handleOfSlot(slot));
     }
-    ASSERT_EQ(characters.size(), 12u);
+    ASSERT_EQ(characters.size(), 13u) << "six a side and the trader";
     // Each character's weapons are what their files give when read anew.
     for (EntityHandle character : characters) {
         auto* actor = static_cast<Actor*>(world.lookup(character));
@@ -265,7 +325,7 @@ TEST_F(SkirmishMissionTest, aLoadReadsEachNaturalWeaponFileOnceAndAFileEditedAft
         EXPECT_EQ(std::string(world.lookup(actor->punchWeapon)->displayName.c_str()), "edited punch");
         ++edited;
     }
-    EXPECT_EQ(edited, 2);
+    EXPECT_EQ(edited, 3) << "one a side and the trader";
     missiongen::removeAllEntities(world);
 }
 
@@ -292,7 +352,8 @@ TEST_F(SkirmishMissionTest, itsBrainsDrawTheSameTimesWhileLoadingWhateverTheGene
             runs[i].speech.push_back(static_cast<std::int64_t>(brain->nextGameThink));
         }
     }
-    ASSERT_EQ(runs[0].perception.size(), static_cast<std::size_t>(2 * options.perSide)) << "a brain each";
+    ASSERT_EQ(runs[0].perception.size(), static_cast<std::size_t>(2 * options.perSide + 1))
+        << "a brain each, the trader's too";
     EXPECT_EQ(runs[0].perception, runs[1].perception);
     EXPECT_EQ(runs[0].speech, runs[1].speech);
     EXPECT_EQ(runs[0].result.checksum, runs[1].result.checksum);
@@ -342,6 +403,8 @@ TEST_F(SkirmishMissionTest, theStarterSkirmishHasTwoComputerSquadsOnPatrolALocke
                 EXPECT_TRUE(mine->trapHidden) << "found, or stepped on";
             }
             if (auto* chest = dynamic_cast<Container*>(entity)) {
+                // Without a picture the chest stands unseen, and no click reaches it.
+                EXPECT_NE(chest->currentSprite(), nullptr) << chest->displayName.c_str();
                 for (EntityHandle item : chest->getInventory(true)) {
                     Entity* key = world.lookup(item);
                     if (key->isKey() && key->tagName == String("store room")) ++keysInChests;

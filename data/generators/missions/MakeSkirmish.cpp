@@ -7,7 +7,11 @@
 // with --check, compares those three files with what it would write and
 // fails when one differs or is missing.
 //
-//   make_skirmish_mission [--view-triggers] <data folder> <mission path> [characters per side]
+//   make_skirmish_mission [--view-triggers] [--templates <folder>] <data folder> <mission path>
+//                         [characters per side]
+//
+// The open field's trader, chest and truck come from the starter templates:
+// --templates names a folder that holds them when the data folder does not.
 //   make_skirmish_mission --starter <data folder>
 //   make_skirmish_mission --check <data folder>
 #include <cstdio>
@@ -33,14 +37,17 @@ std::string speechPathOf(std::string mission) {
 /// characters read their sprite from it); empty on failure. With triggers,
 /// also its trigger list as a trigger file.
 std::string generate(const std::filesystem::path& root, const skirmishgen::Options& options,
-                     std::string* triggers = nullptr) {
-    return missiontool::generate(root, [&](World& world) {
-        std::string bytes = skirmishgen::missionBytes(world, options);
-        String trg;
-        if (triggers != nullptr && !bytes.empty() && triggerfile::encode(world.triggers, trg))
-            *triggers = std::string(trg.c_str(), trg.length());
-        return bytes;
-    });
+                     std::string* triggers = nullptr, const std::filesystem::path& templates = {}) {
+    return missiontool::generate(
+        root,
+        [&](World& world) {
+            std::string bytes = skirmishgen::missionBytes(world, options);
+            String trg;
+            if (triggers != nullptr && !bytes.empty() && triggerfile::encode(world.triggers, trg))
+                *triggers = std::string(trg.c_str(), trg.length());
+            return bytes;
+        },
+        templates);
 }
 
 /// The starter skirmish: written, or with check compared with what is there.
@@ -66,15 +73,24 @@ int main(int argc, char** argv) {
     if (argc == 3 && (std::strcmp(argv[1], "--starter") == 0 || std::strcmp(argv[1], "--check") == 0))
         return writeStarter(std::filesystem::path(argv[2]), std::strcmp(argv[1], "--check") == 0);
     skirmishgen::Options options;
-    if (argc >= 2 && std::strcmp(argv[1], "--view-triggers") == 0) {
-        options.viewTriggers = true;
-        --argc;
-        ++argv;
+    std::filesystem::path templates;
+    for (;;) {
+        if (argc >= 2 && std::strcmp(argv[1], "--view-triggers") == 0) {
+            options.viewTriggers = true;
+            --argc;
+            ++argv;
+        } else if (argc >= 3 && std::strcmp(argv[1], "--templates") == 0) {
+            templates = argv[2];
+            argc -= 2;
+            argv += 2;
+        } else {
+            break;
+        }
     }
     if (argc != 3 && argc != 4) {
         std::fprintf(stderr,
-                     "usage: make_skirmish_mission [--view-triggers] <data folder> <mission path> "
-                     "[characters per side]\n"
+                     "usage: make_skirmish_mission [--view-triggers] [--templates <folder>] <data folder> "
+                     "<mission path> [characters per side]\n"
                      "       make_skirmish_mission --starter|--check <data folder>\n");
         return 2;
     }
@@ -97,7 +113,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string triggers;
-    const std::string bytes = generate(root, options, &triggers);
+    const std::string bytes = generate(root, options, &triggers, templates);
     if (bytes.empty() || triggers.empty()) {
         std::fprintf(stderr, "make_skirmish_mission: the generator made no mission\n");
         return 1;

@@ -28,11 +28,13 @@ inline bool writeFile(const std::filesystem::path& file, const std::string& byte
 }
 
 /// What fill(World&) returns, made with the folder as the search path (the
-/// templates, sprites and rule tables are read from it); the World's
-/// entities are removed afterwards.
+/// templates, sprites and rule tables are read from it, then from the
+/// folder after it when one is given); the World's entities are removed afterwards.
 template <class Fill>
-std::string generate(const std::filesystem::path& root, Fill fill) {
-    fileManager().setSearchPath(String(root.string().c_str()));
+std::string generate(const std::filesystem::path& root, Fill fill, const std::filesystem::path& after = {}) {
+    std::string search = root.string();
+    if (!after.empty()) search += ";" + after.string();
+    fileManager().setSearchPath(String(search.c_str()));
     Dictionary::setFileOpener([](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
     registerEntityClasses();
     // The character templates check their race and nature against the rule tables.

@@ -1,13 +1,17 @@
 #include "SkirmishMission.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "data/generators/art/SkirmishArt.h"
 #include "data/generators/entities/StarterTemplates.h"
+#include "data/generators/missions/CatalogueMission.h"
 #include "engine/file/StringFile.h"
 #include "engine/map/MapObjectCore.h"
 #include "engine/map/MapRegion.h"
+#include "engine/map/TileFlags.h"
 #include "engine/math/Random.h"
 #include "engine/object/Ref.h"
 #include "engine/sprite/Sprite.h"
@@ -29,6 +33,7 @@
 #include "game/entity/unusable/Light.h"
 #include "game/entity/usable/Container.h"
 #include "game/entity/usable/Door.h"
+#include "game/entity/vehicle/Vehicle.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
 #include "script/Conditions.h"
@@ -96,6 +101,21 @@ bool buildShelter(World& world, std::int32_t x, std::int32_t z) {
            placeTile(world, skirmishart::kWallXTile, x + 24, z) &&
            placeTile(world, skirmishart::kWallZTile, x + 38, z + 2) &&
            placeTile(world, skirmishart::kWallZTile, x + 38, z + 18);
+}
+
+/// The ground tiles of the north edge lead out of the mission.
+void markNorthExit(World& world, std::int32_t mapSize) {
+    const std::int32_t z = mapSize - skirmishart::kGroundSide;
+    for (std::int32_t x = 0; x < mapSize; x += skirmishart::kGroundSide) {
+        MapRegion* region = world.map.getRegionAt(x, z);
+        if (region == nullptr) continue;
+        std::vector<MapObjectCore*> tiles;
+        region->appendTiles(tiles);
+        for (MapObjectCore* tile : tiles) {
+            if (tile->position.x == x && tile->position.z == z && tile->position.y == 0)
+                world.map.setTileFlags(*tile, static_cast<std::uint16_t>(tile->flags | TileFlag::kExit));
+        }
+    }
 }
 
 /// The starter texts' kind of the default ammunition type.
@@ -180,6 +200,60 @@ Actor* placeCharacter(const Options& options, const String& name, std::int32_t p
     actor->standHeight = 9;
     standAt(*actor, at);
     return actor;
+}
+
+/// The items of the templates, so many of each, in the holder's inventory; false when one was not taken.
+bool stockFrom(Entity& holder, std::initializer_list<std::pair<const char*, std::int32_t>> items) {
+    for (const auto& [path, count] : items) {
+        Entity* item = liveEntity(createEntityFromFile(String(path), -1));
+        if (item == nullptr) return false;
+        item->setCount(count);
+        if (holder.addToInventory(item->getHandle(), count, 0).code != 0) return false;
+    }
+    return true;
+}
+
+/// What the open field holds besides the fight, for the in-game screens to
+/// be tried on: a trader of no side who barters, a chest of supplies and an
+/// empty truck to board, west of the rangers' row and out of the raiders'
+/// way, and an exit grid along the north edge.
+bool furnishOpenField(World& world, const Options& options) {
+    const float ground = static_cast<float>(kGround) * 0.25f;
+    const float x = static_cast<float>(options.mapSize) * 0.25f * 0.1f;
+    const float z = static_cast<float>(options.mapSize) * 0.25f * 0.3f - 8.0f;
+    markNorthExit(world, options.mapSize);
+
+    Actor* trader = fromTemplate<Actor>(startertemplates::kHumanCharacter);
+    if (trader == nullptr) return false;
+    trader->displayName = kHarnessTrader;
+    trader->setTagName(String(kHarnessTrader));
+    trader->setCustomName(String("Trader"));
+    trader->playerIndex = 0;
+    trader->barterRole = 1;
+    standAt(*trader, Vector3(x, ground, z));
+    if (!stockFrom(*trader, {{"entities/items/misc/rope.ent", 2},
+                             {"entities/items/drink/water.ent", 3},
+                             {startertemplates::kMedicalKit, 1}}))
+        return false;
+
+    Container* chest = Container::createRegistered();
+    if (chest == nullptr || !chest->setSprite(String(cataloguegen::kSpritePath))) return false;
+    chest->displayName = "chest";
+    chest->setTagName(String(kHarnessChest));
+    chest->maximumWeight = 100;
+    placeAt(chest, Vector3(x + 4.0f, ground, z), Integer3(4, 6, 4));
+    if (!stockFrom(*chest, {{"entities/items/food/rations.ent", 2}, {startertemplates::kMedicalKit, 1}})) return false;
+
+    Vehicle* truck = Vehicle::createRegistered();
+    if (truck == nullptr || !truck->setSprite(String(cataloguegen::kSpritePath))) return false;
+    truck->displayName = "truck";
+    truck->setTagName(String(kHarnessTruck));
+    truck->attributes.derived[Derived::MaxHitPoints] = 60;
+    truck->status.hitPoints = 60;
+    truck->drawingOffset = Vector3();
+    placeAt(truck, Vector3(x + 10.0f, ground, z), Integer3(8, 8, 12));
+    truck->exitPoint = Vector3(x + 8.5f, ground, z);
+    return true;
 }
 
 /// A character of the player at the position, the rifle in its first hand
@@ -402,8 +476,9 @@ bool furnishField(const StarterField& field, float ground) {
             Vector3(static_cast<float>(rooms[1][0] + 18) * toWorld, ground + 2.5f,
                     static_cast<float>(rooms[1][1] - 2) * toWorld),
             Integer3(1, 1, 1));
+    // Seen and clicked through its sprite: a chest without one stood unseen.
     Container* chest = Container::createRegistered();
-    if (chest == nullptr) return false;
+    if (chest == nullptr || !chest->setSprite(String(cataloguegen::kSpritePath))) return false;
     chest->displayName = "chest";
     placeAt(
         chest,
@@ -555,7 +630,8 @@ bool fillWorld(World& world, const Options& options) {
         world.mplayerHeader.speechFilePath = options.speechFile;
         return fillStarterWorld(world, options);
     }
-    if (!buildShelter(world, options.mapSize * 3 / 4, options.mapSize / 2)) return false;
+    if (!buildShelter(world, options.mapSize * 3 / 4, options.mapSize / 2) || !furnishOpenField(world, options))
+        return false;
     world.mplayerHeader.mapNameKey = options.name;
     world.mplayerHeader.speechFilePath = options.speechFile;
     world.mplayerHeader.maxPlayers = 2;

@@ -1,7 +1,8 @@
 #pragma once
 // Makes a skirmish: two hostile sides of armed characters facing each other
 // across an open field of ground tiles with a walled corner off to one side,
-// their fighters' sprite, and a repeating trigger that draws from the World's
+// a trader, a chest and an empty truck west of the fight, an exit grid along
+// the north edge, their fighters' sprite, and a repeating trigger that draws from the World's
 // generator each time it runs. The tiles and the sprite are the starter
 // data's skirmish art. Everything is drawn from one seed, so the same options
 // always give the same bytes. The starter layout (Options::starter) is the
@@ -22,6 +23,11 @@ struct Vector3;
 class World;
 
 namespace skirmishgen {
+
+/// The open field's trader, chest and truck, by their tags.
+inline constexpr const char* kHarnessTrader = "harness trader";
+inline constexpr const char* kHarnessChest = "harness chest";
+inline constexpr const char* kHarnessTruck = "harness truck";
 
 struct Options {
     String name{"Skirmish"};
