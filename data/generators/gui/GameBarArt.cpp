@@ -195,7 +195,8 @@ const char* const kStarterNames[] = {"Brakka",   "Dog",        "Gearframe", "Hum
                                      "ranger 0", "ranger 1",   "ranger 2",  "ranger 3", "ranger 4", "ranger 5",
                                      "raider 0", "raider 1",   "raider 2",  "raider 3", "raider 4", "raider 5"};
 
-const char* const kMissionPeople[] = {"squad leader", "Trader", "Guard", "Recruiter", "sneaking ranger", "driver"};
+const char* const kMissionPeople[] = {"squad leader",    "Trader", "Guard",   "Recruiter",
+                                      "sneaking ranger", "driver", "ferryman"};
 
 /// The turn panel's backgrounds: a dark plate, the bar's trough on the waiting one.
 /// Tall enough for the end buttons inside its frame.
