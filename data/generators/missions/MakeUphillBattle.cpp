@@ -86,6 +86,8 @@ std::string missionBytes(World& world) {
     skirmishgen::Options options;
     options.name = "uphill_name";
     options.perSide = 0;
+    // A field for the players' squads alone.
+    options.furnished = false;
     options.speechFile = kSpeech;
     if (!skirmishgen::fillWorld(world, options)) return std::string();
     const CurrentWorld current(&world);

@@ -630,7 +630,8 @@ bool fillWorld(World& world, const Options& options) {
         world.mplayerHeader.speechFilePath = options.speechFile;
         return fillStarterWorld(world, options);
     }
-    if (!buildShelter(world, options.mapSize * 3 / 4, options.mapSize / 2) || !furnishOpenField(world, options))
+    if (!buildShelter(world, options.mapSize * 3 / 4, options.mapSize / 2) ||
+        (options.furnished && !furnishOpenField(world, options)))
         return false;
     world.mplayerHeader.mapNameKey = options.name;
     world.mplayerHeader.speechFilePath = options.speechFile;

@@ -59,6 +59,8 @@ struct Options {
     /// player 1 sees player 2's side (its speech partner is a sight source),
     /// so the selection and the sight change the game.
     bool viewTriggers = false;
+    /// The open field only: its trader, chest, truck and exit grid (see fillWorld).
+    bool furnished = true;
 };
 
 /// The options "missions/skirmish.mis" of the starter data is made with:
@@ -75,8 +77,10 @@ std::string spriteBytes();
 
 /// Fills a World (reset first) with the skirmish: player 1 (human, team 1)
 /// and player 2 (team 2), hostile to each other, each with perSide
-/// characters holding a loaded weapon and spare ammunition. The sprite must
-/// be readable at its path. False when an entity could not be made.
+/// characters holding a loaded weapon and spare ammunition; furnished, also
+/// a trader of no side, a chest, an empty truck and an exit grid along the
+/// north edge, made from the starter templates. The sprite must be readable
+/// at its path. False when an entity could not be made.
 bool fillWorld(World& world, const Options& options);
 
 /// The skirmish's mission file bytes as World::save writes them; empty on failure.
