@@ -5,10 +5,12 @@
 // with a click to the dead ferryman and then to the crate, and each time the
 // loot window opens on what was clicked with every item it holds; the wrist
 // computer's archives then list the film, and a click on its row plays it
-// again.
+// again. And the generated open field: member 1 sent to the empty truck with
+// a click boards it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -36,7 +38,9 @@
 #include "game/save_header/SaveHeader.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/MissionGenerator.h"
+#include "game/world/Player.h"
 #include "game/world/World.h"
+#include "main/tests/SkirmishFolder.h"
 #include "platform/window/Window.h"
 #include "script/TaggedEntities.h"
 #include "tests/screens/ScreenSweep.h"
@@ -300,6 +304,54 @@ TEST_F(StarterFerryPlay, theFerrysBodyAndCrateOpenTheLootWindowAndItsFilmReplays
     EXPECT_EQ(archiveRows, std::vector<std::string>{"The ferry landing"});
     EXPECT_TRUE(replayed) << "the archives' row plays the film";
     EXPECT_TRUE(listKept) << "the archives stay, no row selected";
+}
+
+class OpenFieldPlay : public sweep::SweepFixture {};
+
+TEST_F(OpenFieldPlay, memberOneSentToTheEmptyTruckWithAClickBoardsIt) {
+    const std::filesystem::path folder = drive.path() / "skirmish";
+    ASSERT_TRUE(smokemission::writeSkirmish(folder));
+    EntityHandle member;
+    bool boarded = false;
+    const std::string failure = sweep::runProgram(
+        {800, 600},
+        [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager&) {
+            script.then([&driver] { driver.moveTo(Point(400, 300)); });
+            script.waitFor(
+                "the squad",
+                [] {
+                    WGameMain* main = WGameMain::current();
+                    Player* viewer = main != nullptr ? main->worldView->getPlayer() : nullptr;
+                    return viewer != nullptr && !viewer->squad.empty() && tagged(skirmishgen::kHarnessTruck) != nullptr;
+                },
+                2000);
+            script.settle(10);
+            script.then([&driver] { driver.pressKey('1'); });
+            script.waitFor("member 1 selected", [&member] {
+                WGameMain* main = WGameMain::current();
+                member = main != nullptr ? main->worldView->firstSelectedUnit() : EntityHandle();
+                return !member.isNull();
+            });
+            // The view over the truck, as a player scrolls to it.
+            script.then([] {
+                if (WGameMain* main = WGameMain::current())
+                    main->worldView->glideTo(tagged(skirmishgen::kHarnessTruck)->worldPosition());
+            });
+            script.waitFor("the view over the truck", [] { return !WGameMain::current()->worldView->isGliding(); });
+            script.waitFor("a click on the truck", ClickOnEntity(driver, skirmishgen::kHarnessTruck), 400);
+            script.waitFor(
+                "member 1 in the truck",
+                [&member, &boarded] {
+                    Entity* truck = tagged(skirmishgen::kHarnessTruck);
+                    Entity* ranger = liveEntity(member);
+                    boarded = truck != nullptr && ranger != nullptr && ranger->vehicle == truck->getHandle();
+                    return boarded;
+                },
+                2000);
+        },
+        {"-mission", "missions/skirmish.mis"}, (folder / "").string() + ";" + QEL_STARTER_DATA);
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    EXPECT_TRUE(boarded);
 }
 
 }  // namespace
