@@ -133,7 +133,7 @@ String ConditionTimer::getDescription() { return String("If Timer ") + quoted(ti
 
 bool ConditionTimer::test() {
     const std::int64_t milliseconds = theWorld != nullptr ? theWorld->timers.getValue(timer) : 0;
-    return number.test(saturateToInt32(milliseconds / 1000));
+    return testQualifiedNumber(number, saturateToInt32(milliseconds / 1000));
 }
 
 // ---- Entities ----------------------------------------------------------------------------------
