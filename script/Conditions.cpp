@@ -14,6 +14,7 @@
 #include "game/world/World.h"
 #include "script/ActionHelpers.h"
 #include "script/TaggedEntities.h"
+#include "script/TriggerManager.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "script/Conditions.h"
 #include "script/MissionFlowActions.h"
 #include "script/Trigger.h"
+#include "script/TriggerManager.h"
 
 namespace campaignmissiongen {
 
