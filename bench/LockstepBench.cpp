@@ -15,6 +15,7 @@
 #include "game/net/Client.h"
 #include "game/net/LocalServer.h"
 #include "game/world/World.h"
+#include "script/TriggerManager.h"
 
 namespace {
 

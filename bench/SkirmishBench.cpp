@@ -28,6 +28,7 @@
 #include "game/world/CurrentWorld.h"
 #include "game/world/MissionGenerator.h"
 #include "game/world/World.h"
+#include "script/TriggerManager.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "game/viewer/InGameWindow.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
+#include "script/TriggerManager.h"
 
 namespace {
 

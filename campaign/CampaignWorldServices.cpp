@@ -6,6 +6,8 @@
 #include "game/viewer/InGameWindow.h"
 #include "game/world/World.h"
 
+bool CampaignWorldServices::hasRecord() const { return theCampaign != nullptr; }
+
 bool CampaignWorldServices::isRunning() const { return theCampaign != nullptr && !theCampaign->isEmpty(); }
 
 bool CampaignWorldServices::isToughGuy() const { return ::isToughGuy(); }
@@ -13,6 +15,12 @@ bool CampaignWorldServices::isToughGuy() const { return ::isToughGuy(); }
 String CampaignWorldServices::currentMissionFile() const {
     return theCampaign != nullptr ? theCampaign->currentMissionFile : String();
 }
+
+String CampaignWorldServices::currentMissionDiscKey() const {
+    return theCampaign != nullptr ? theCampaign->currentMissionDiscKey() : String();
+}
+
+bool CampaignWorldServices::isInMission() const { return theCampaign != nullptr && theCampaign->isInMission(); }
 
 bool CampaignWorldServices::missionEntered() const { return theCampaign != nullptr && theCampaign->carryClock; }
 
@@ -157,6 +165,14 @@ void CampaignWorldServices::setEncounterEnabled(const String& name, bool enabled
     const std::int32_t index = theCampaign->findRandomEncounter(name);
     if (index < 0 || static_cast<std::size_t>(index) >= theCampaign->randomForces.size()) return;
     theCampaign->randomForces[static_cast<std::size_t>(index)].enabled = enabled;
+}
+
+void CampaignWorldServices::includeOptionalTown() {
+    if (theCampaign != nullptr) theCampaign->variables.set(String(Campaign::kOptionalTownVariable), String("TRUE"));
+}
+
+void CampaignWorldServices::clear() {
+    if (theCampaign != nullptr) theCampaign->clear();
 }
 
 void CampaignWorldServices::exitToWorldMap() {

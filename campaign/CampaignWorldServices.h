@@ -5,9 +5,12 @@
 
 class CampaignWorldServices : public CampaignServices {
 public:
+    bool hasRecord() const override;
     bool isRunning() const override;
     bool isToughGuy() const override;
     String currentMissionFile() const override;
+    String currentMissionDiscKey() const override;
+    bool isInMission() const override;
     bool missionEntered() const override;
     bool isRevisit() const override;
     bool isEncounterMission() const override;
@@ -39,6 +42,8 @@ public:
     void addQuarterMasterItems(const String& item, std::int32_t count) override;
     void archiveMovie(const String& titleKey, const String& movieFile) override;
     void setEncounterEnabled(const String& name, bool enabled) override;
+    void includeOptionalTown() override;
+    void clear() override;
     void exitToWorldMap() override;
 
     /// Installs the process's one instance (start-up and tests), or puts the defaults back.

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#include "common/QualifiedNumber.h"
 #include "common/ToolBarValues.h"
 #include "engine/image/Color.h"
 #include "engine/string/String.h"
-#include "game/entity/QualifiedNumber.h"
 
 class WWindow;
 

@@ -14,6 +14,7 @@
 #include "game/world/World.h"
 #include "script/ActionHelpers.h"
 #include "script/TaggedEntities.h"
+#include "script/TriggerManager.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ String ConditionTimer::getDescription() { return String("If Timer ") + quoted(ti
 
 bool ConditionTimer::test() {
     const std::int64_t milliseconds = theWorld != nullptr ? theWorld->timers.getValue(timer) : 0;
-    return number.test(saturateToInt32(milliseconds / 1000));
+    return testQualifiedNumber(number, saturateToInt32(milliseconds / 1000));
 }
 
 // ---- Entities ----------------------------------------------------------------------------------

@@ -75,7 +75,7 @@ bool ConditionQuantityCheckTeam::test() {
     if (theWorld == nullptr) return false;
     const Zone zone = zoneOf(check);
     for (const Team& entry : theWorld->teams) {
-        if (entry.name == team) return check.number.test(entry.getQuantity(check.type, zone));
+        if (entry.name == team) return testQualifiedNumber(check.number, entry.getQuantity(check.type, zone));
     }
     return false;
 }
@@ -97,7 +97,7 @@ bool ConditionQuantityCheckPlayer::test() {
         for (Player* player : selected) count = add32(count, player->getQuantity(check.type, zone));
         if (isHitPoints(check.type)) count = averageOf(count, selected.size());
     }
-    return check.number.test(count);
+    return testQualifiedNumber(check.number, count);
 }
 
 void ConditionQuantityCheckPlayerKills::describeFields(EntityStream& stream) {
@@ -119,7 +119,7 @@ bool ConditionQuantityCheckPlayerKills::test() {
             }
         }
     }
-    return number.test(count);
+    return testQualifiedNumber(number, count);
 }
 
 // ---- Tagged entities ----------------------------------------------------------------------------
@@ -143,5 +143,5 @@ bool ConditionQuantityCheckUnit::test() {
         for (EntityHandle handle : units) count = add32(count, theWorld->lookup(handle)->getQuantity(check.type, zone));
         if (count != 0 && isHitPoints(check.type)) count = averageOf(count, units.size());
     }
-    return check.number.test(count);
+    return testQualifiedNumber(check.number, count);
 }

@@ -12,6 +12,7 @@
 #include "game/viewer/InGameWindow.h"
 #include "game/world/World.h"
 #include "script/TriggerClock.h"
+#include "script/TriggerManager.h"
 #include "script/TriggerProperty.h"
 
 namespace {

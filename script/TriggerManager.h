@@ -11,6 +11,7 @@
 
 #include "engine/map/EntityHandle.h"
 #include "engine/string/String.h"
+#include "game/world/WorldTriggerHooks.h"
 #include "script/Trigger.h"
 
 class BIStream;
@@ -28,7 +29,7 @@ void resetTriggerActionState();
 class TriggerManager {
 public:
     /// The most triggers a stored list may claim.
-    static constexpr std::uint32_t kMaxTriggers = 1u << 16;
+    static constexpr std::uint32_t kMaxTriggers = kMaxStoredTriggers;
     static constexpr const char* kDeathTriggerName = "__obj_dude_dead__";
 
     TriggerManager() = default;

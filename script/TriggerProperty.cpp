@@ -19,6 +19,7 @@
 #include "script/QuantityConditions.h"
 #include "script/SpeechActions.h"
 #include "script/TriggerClock.h"
+#include "script/TriggerManager.h"
 #include "script/VariableActions.h"
 #include "script/VictoryActions.h"
 

@@ -55,7 +55,7 @@ String ActionSetTimer::getDescription() {
 void ActionSetTimer::start() {
     if (timer.empty() || theWorld == nullptr) return;
     const QualifiedNumber bounds{QualifiedNumber::LessThan, duration.low, duration.high};
-    theWorld->timers.start(timer, bounds.roll(), descending);
+    theWorld->timers.start(timer, rollQualifiedNumber(bounds), descending);
 }
 
 void ActionStopTimer::describeFields(EntityStream& stream) {

@@ -18,6 +18,7 @@
 #include "engine/gui/tests/ControlFixture.h"
 #include "game/entity/Entity.h"
 #include "game/world/World.h"
+#include "script/TriggerManager.h"
 #include "script/TriggerProperty.h"
 #include "script/editor/WTriggerMenu.h"
 

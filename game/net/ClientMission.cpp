@@ -29,6 +29,7 @@
 #include "game/world/MissionFile.h"
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
+#include "game/world/WorldTriggerHooks.h"
 
 namespace {
 
@@ -369,7 +370,7 @@ std::int32_t Client::runGameWindowOn(InGameWindow& window) {
         worldLog("Loading Done...%s", ownPlayer.observer != 0 ? " [Observer Mode]" : "");
         window.openWindow(kPlayerListWindow);
     }
-    if (theWorld != nullptr) theWorld->triggers.beforeFirstTick(saveGameMode);
+    if (theWorld != nullptr) worldTriggerHooks().beforeFirstTick(theWorld->triggers, saveGameMode);
     return window.run();
 }
 

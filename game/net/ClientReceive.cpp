@@ -26,6 +26,7 @@
 #include "game/net/SessionScreens.h"
 #include "game/net/WireBytes.h"
 #include "game/world/World.h"
+#include "game/world/WorldTriggerHooks.h"
 
 namespace {
 
@@ -321,7 +322,7 @@ void Client::applyFrameBlock(const CommandFrame::Block& block) {
         }
         // A member gone by the tick has no tab to have been clicked.
         if (theWorld == nullptr || theWorld->slotOf(member) == nullptr || member.index == 0) return;
-        theWorld->triggers.fireRightClickOnTabEvent(member);
+        worldTriggerHooks().fireRightClickOnTabEvent(theWorld->triggers, member);
     } else if (type == gamemessages::SelectionBlock) {
         applySelection(block);
     } else if (type == gamemessages::SpeechPartnerBlock) {

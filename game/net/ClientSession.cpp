@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include "campaign/Campaign.h"
 #include "common/DiscLocator.h"
 #include "common/FrontEndState.h"
 #include "common/MissionOutcome.h"
@@ -20,6 +19,7 @@
 #include "game/net/LocalServer.h"
 #include "game/net/NetInternal.h"
 #include "game/net/SessionScreens.h"
+#include "game/world/CampaignServices.h"
 #include "game/world/World.h"
 
 namespace {
@@ -122,26 +122,25 @@ void Client::playCampaign() {
     // world map would show that game's end screen.
     missionOutcome().clear();
     hostLocalServer();
-    ::Campaign* campaign = theCampaign;
+    CampaignServices& campaign = CampaignServices::get();
     do {
         campaignLoopCheck() = true;
         started = false;
         if (server != nullptr) server->resetLobby();
         resetSession();
-        if (campaign == nullptr) break;
-        if (campaign->currentMissionFile.empty()) {
+        if (!campaign.hasRecord()) break;
+        if (campaign.currentMissionFile().empty()) {
             soundManager().setWorldMapMusic(true);
             if (runCampaignWindowScreen(*this, server) == kCancel) break;
             soundManager().setWorldMapMusic(false);
         }
         if (closing_) break;
-        const bool running = !campaign->isEmpty();
+        const bool running = campaign.isRunning();
         if (WDummyGameSetup(*this, server).execute() == kOk) {
-            missionPath = campaign->currentMissionFile;
-            if (Options::instance().bonusMission)
-                campaign->variables.set(String(::Campaign::kOptionalTownVariable), String("TRUE"));
+            missionPath = campaign.currentMissionFile();
+            if (Options::instance().bonusMission) campaign.includeOptionalTown();
             // The disc table names missions by their key, not by their path.
-            if (!DiscLocator::requireDisc(nullptr, campaign->currentMissionDiscKey(), false)) break;
+            if (!DiscLocator::requireDisc(nullptr, campaign.currentMissionDiscKey(), false)) break;
             campaignMission = true;
             runGame();
             campaignMission = false;
@@ -152,10 +151,10 @@ void Client::playCampaign() {
         if (!frontEndState().pendingLoadPath.empty()) break;
         // The title menu empties the campaign (a quit to it from the mission): nothing is left
         // to go on with, and the world map would show an empty one.
-        if (running && campaign->isEmpty()) break;
-    } while (!closing_ && (!campaignLoopCheck() || campaign->missionKind == 0));
+        if (running && !campaign.isRunning()) break;
+    } while (!closing_ && (!campaignLoopCheck() || !campaign.isInMission()));
     soundManager().setMenuMusic(true);
-    if (campaign != nullptr) campaign->clear();
+    campaign.clear();
 }
 
 void Client::playMission(const String& path) {

@@ -45,10 +45,16 @@ class CampaignServices {
 public:
     virtual ~CampaignServices() = default;
 
+    /// The program holds a campaign record (running or empty).
+    virtual bool hasRecord() const { return false; }
     /// A campaign is running (it has story locations).
     virtual bool isRunning() const { return false; }
     virtual bool isToughGuy() const { return false; }
     virtual String currentMissionFile() const { return String(); }
+    /// The disc the current mission needs is named by this key.
+    virtual String currentMissionDiscKey() const { return String(); }
+    /// A mission is pending or being played, entered from the world map or a trigger.
+    virtual bool isInMission() const { return false; }
     /// The world map entered the mission just started.
     virtual bool missionEntered() const { return false; }
     /// The mission being entered is a saved state of the campaign.
@@ -101,6 +107,10 @@ public:
     virtual void archiveMovie(const String& /*titleKey*/, const String& /*movieFile*/) {}
     /// Enables or disables the random encounter with exactly that name; nothing when none has it.
     virtual void setEncounterEnabled(const String& /*name*/, bool /*enabled*/) {}
+    /// The optional town is in play (a bonus mission).
+    virtual void includeOptionalTown() {}
+    /// Back to an empty campaign, when the campaign loop ends.
+    virtual void clear() {}
     /// Ends the running mission toward the world map: the triggers are
     /// cleared, no mission is pending and the game window closes.
     virtual void exitToWorldMap() {}

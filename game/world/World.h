@@ -47,7 +47,6 @@
 #include "game/world/VariableSet.h"
 #include "game/world/WorldTriggerHooks.h"
 #include "game/world/Zone.h"
-#include "script/TriggerManager.h"
 
 class BIStream;
 class BOStream;
@@ -60,6 +59,7 @@ class StringFile;
 class ScoreTable;
 class Status;
 class Server;
+class TriggerManager;
 class WorldHandler;
 
 /// One slot of the entity table; two to a cache line.

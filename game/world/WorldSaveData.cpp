@@ -43,6 +43,7 @@
 #include "game/world/VariableSet.h"
 #include "game/world/World.h"
 #include "game/world/WorldServerHooks.h"
+#include "game/world/WorldTriggerHooks.h"
 
 namespace {
 
@@ -216,10 +217,7 @@ void World::writeContinuation(BOStream& out) {
         out.writeString(entry.key);
     }
     // The places in the list of the triggers forced to fire at their next check.
-    std::vector<std::uint32_t> forced;
-    const std::vector<Trigger*> listed = worldTriggerHooks().listed(triggers);
-    for (std::size_t i = 0; i < listed.size(); ++i)
-        if (listed[i]->forceFire) forced.push_back(static_cast<std::uint32_t>(i));
+    const std::vector<std::uint32_t> forced = worldTriggerHooks().forcedPlaces(triggers);
     out.writeUInt(static_cast<std::uint32_t>(forced.size()));
     for (const std::uint32_t place : forced) out.writeUInt(place);
 }
@@ -430,7 +428,7 @@ bool World::readContinuation(BIStream& in) {
     if (header.version >= kForcedTriggersVersion) {
         std::uint32_t count = 0;
         in.readUInt(count);
-        if (in.failed() || !streamlimits::countFits(in, count, 4, TriggerManager::kMaxTriggers)) {
+        if (in.failed() || !streamlimits::countFits(in, count, 4, kMaxStoredTriggers)) {
             in.setState(Stream::kFail);
             savedPresence_.clear();
             return false;
@@ -501,9 +499,7 @@ void World::finishContinuation() {
         }
     }
     // The saved game's triggers were read after its continuation block.
-    const std::vector<Trigger*> listed = worldTriggerHooks().listed(triggers);
-    for (const std::uint32_t place : savedForcedTriggers_)
-        if (place < listed.size()) listed[place]->forceFire = true;
+    worldTriggerHooks().forcePlaces(triggers, savedForcedTriggers_);
     savedForcedTriggers_.clear();
     savedLights_.reset();
     savedTags_.reset();

@@ -5,6 +5,7 @@
 // start-up (a program that links it pulls the installer in), so the World
 // never calls into it by name.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -13,8 +14,10 @@
 class BIStream;
 class BOStream;
 class String;
-class Trigger;
 class TriggerManager;
+
+/// The most triggers a stored list may claim.
+inline constexpr std::uint32_t kMaxStoredTriggers = 1u << 16;
 
 struct WorldTriggerHooks {
     TriggerManager* (*make)() = nullptr;
@@ -24,12 +27,18 @@ struct WorldTriggerHooks {
     void (*update)(TriggerManager& triggers) = nullptr;
     void (*clear)(TriggerManager& triggers) = nullptr;
     void (*resetAll)(TriggerManager& triggers) = nullptr;
+    /// The "before_first_tick" pass; a resumed saved game leaves it to its ticks.
+    void (*beforeFirstTick)(TriggerManager& triggers, bool resuming) = nullptr;
     void (*fireSpeechEvent)(TriggerManager& triggers, const String& event) = nullptr;
     void (*fireSkillUseEvent)(TriggerManager& triggers, EntityHandle user, EntityHandle target,
                               const String& skill) = nullptr;
+    void (*fireRightClickOnTabEvent)(TriggerManager& triggers, EntityHandle member) = nullptr;
     bool (*read)(TriggerManager& triggers, BIStream& in) = nullptr;
     bool (*write)(TriggerManager& triggers, BOStream& out) = nullptr;
-    std::vector<Trigger*> (*listed)(const TriggerManager& triggers) = nullptr;
+    /// The places in the list of the triggers forced to fire at their next check.
+    std::vector<std::uint32_t> (*forcedPlaces)(const TriggerManager& triggers) = nullptr;
+    /// Forces the triggers at those places to fire at their next check; a place past the list's end is skipped.
+    void (*forcePlaces)(TriggerManager& triggers, const std::vector<std::uint32_t>& places) = nullptr;
 };
 
 /// The hooks in force; a World cannot be made before they are installed.

@@ -24,6 +24,7 @@
 #include "platform/os/Os.h"
 #include "platform/window/XTestInput.h"
 #include "platform/window/tests/RealWindow.h"
+#include "script/TriggerManager.h"
 #include "script/WLiveTriggerMenu.h"
 #include "std_app/tests/AppFixture.h"
 

@@ -20,6 +20,7 @@
 #include "game/viewer/WorldHandler.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
+#include "script/TriggerManager.h"
 #include "tests/support/MemoryNetwork.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "campaign/Campaign.h"
+#include "campaign/CampaignWorldServices.h"
 #include "campaign/editor/WCampaignMain.h"
 #include "common/CommandLine.h"
 #include "common/DiscLocator.h"
@@ -74,6 +75,14 @@
 #include "tests/support/WarningCapture.h"
 
 namespace {
+
+/// The campaign services for one test, installed as the application installs them beside its record.
+struct CampaignServicesScope {
+    CampaignServicesScope() { CampaignWorldServices::install(true); }
+    ~CampaignServicesScope() { CampaignWorldServices::install(false); }
+    CampaignServicesScope(const CampaignServicesScope&) = delete;
+    CampaignServicesScope& operator=(const CampaignServicesScope&) = delete;
+};
 
 /// A memory screen that says it is a window on a desktop.
 class ShownDisplay : public HeadlessDisplay {
@@ -807,6 +816,7 @@ TEST_F(FrontEndScreensTest, aSaveWhoseHeaderCannotBeReadIsStartedAsAMissionAndIt
 TEST_F(FrontEndScreensTest, aCampaignSaveRestartsItsCampaignOnTheWorldMapWhereItWasSaved) {
     Campaign campaign;
     Campaign* const previousCampaign = std::exchange(theCampaign, &campaign);
+    const CampaignServicesScope services;
     const String previousCampaignPath = campaignFilePath;
     CoreMission depot;
     depot.name = "depot";
@@ -855,6 +865,7 @@ TEST_F(FrontEndScreensTest, aCampaignSaveWhoseMissionCannotBeReadShowsItsErrorOv
     const menutest::RunWorld world;
     Campaign campaign;
     Campaign* const previousCampaign = std::exchange(theCampaign, &campaign);
+    const CampaignServicesScope services;
     const String previousCampaignPath = campaignFilePath;
     CoreMission depot;
     depot.name = "depot";

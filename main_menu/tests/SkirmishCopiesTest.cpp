@@ -26,6 +26,7 @@
 #include "game/world/MissionGenerator.h"
 #include "game/world/World.h"
 #include "game/world/tests/SlotPositions.h"
+#include "script/TriggerManager.h"
 #include "tests/support/TempDir.h"
 
 namespace {

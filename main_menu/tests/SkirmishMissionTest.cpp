@@ -40,6 +40,7 @@
 #include "main_menu/HeadlessMission.h"
 #include "main_menu/tests/RunWorld.h"
 #include "script/Trigger.h"
+#include "script/TriggerManager.h"
 #include "script/TriggerProperty.h"
 #include "tests/support/TempDir.h"
 

@@ -14,6 +14,7 @@
 #include "main_menu/tests/RunWorld.h"
 #include "script/Conditions.h"
 #include "script/Trigger.h"
+#include "script/TriggerManager.h"
 #include "script/VariableActions.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "campaign/Campaign.h"
+#include "campaign/CampaignWorldServices.h"
 #include "campaign/world_map_screen/WCampaignWindow.h"
 #include "common/CommandLine.h"
 #include "common/FrontEndState.h"
@@ -90,6 +91,8 @@ protected:
         Language::resetForTests();
         Language::gameTexts.parse("name_Human = \"Human\"\nname_Sereth = \"Sereth\"\n", String("test"));
         previousCampaign_ = std::exchange(theCampaign, &campaign);
+        // The campaign loop reaches the record through these, as the application installs them.
+        CampaignWorldServices::install(true);
         previousCampaignPath_ = campaignFilePath;
         savedFactories_ = clientScreenFactories();
         clientScreenFactories().campaignWindow = [this](Client&, Server*) {
@@ -113,6 +116,7 @@ protected:
         missionOutcome() = MissionOutcome();
         resetStartStateForTests();
         campaign.clear();
+        CampaignWorldServices::install(false);
         theCampaign = previousCampaign_;
         campaignFilePath = previousCampaignPath_;
         Language::resetForTests();

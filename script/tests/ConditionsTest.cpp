@@ -16,6 +16,7 @@
 #include "game/world/CampaignServices.h"
 #include "script/Conditions.h"
 #include "script/QuantityConditions.h"
+#include "script/TriggerManager.h"
 #include "script/VariableActions.h"
 #include "script/tests/ConditionFixture.h"
 #include "tests/support/WarningCapture.h"

@@ -10,6 +10,7 @@
 #include "engine/stream/BOStream.h"
 #include "game/entity/EntityStream.h"
 #include "game/world/tests/WorldFixture.h"
+#include "script/TriggerManager.h"
 #include "script/TriggerProperty.h"
 #include "tests/support/WarningCapture.h"
 

@@ -46,7 +46,7 @@ TEST(ValueTypesTest, aRollDrawsOnceBetweenTheBoundsInEitherOrder) {
         world->getRandom().seed = 1;
         for (int i = 0; i < 400; ++i) {
             const std::uint32_t before = world->getRandom().seed;
-            seen.insert(number.roll());
+            seen.insert(rollQualifiedNumber(number));
             // One draw of the World's generator per roll.
             EXPECT_EQ(world->getRandom().seed, before * 214013u + 2531011u);
         }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "campaign/CampaignWorldServices.h"
 #include "campaign/world_map/WWorldWindow.h"
 #include "campaign/world_map_screen/WWorldMenu.h"
 #include "campaign/world_map_screen/tests/CampaignScreenFixture.h"
@@ -180,7 +181,15 @@ TEST_F(WorldMenuTest, exitAnsweredYesEndsTheCampaignLoopAndClearsTheCampaign) {
         ASSERT_NE(box, nullptr);
         box->close(1);  // yes
     });
-    client.playCampaign();
+    // The program answers the campaign loop from its record through the campaign services.
+    struct InstalledServices {
+        InstalledServices() { CampaignWorldServices::install(true); }
+        ~InstalledServices() { CampaignWorldServices::install(false); }
+    };
+    {
+        const InstalledServices services;
+        client.playCampaign();
+    }
     clientScreenFactories() = savedFactories;
     ASSERT_NE(shownScreen, nullptr);
     EXPECT_EQ(runs, 1);

@@ -28,6 +28,7 @@
 #include "script/Conditions.h"
 #include "script/MissionFlowActions.h"
 #include "script/Trigger.h"
+#include "script/TriggerManager.h"
 
 namespace campaignmissiongen {
 

@@ -46,6 +46,7 @@
 #include "script/Conditions.h"
 #include "script/EntityActions.h"
 #include "script/Trigger.h"
+#include "script/TriggerManager.h"
 #include "script/VariableActions.h"
 
 namespace cataloguegen {

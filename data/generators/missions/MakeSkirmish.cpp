@@ -24,6 +24,7 @@
 #include "SkirmishMission.h"
 #include "game/world/World.h"
 #include "script/TriggerFile.h"
+#include "script/TriggerManager.h"
 
 namespace {
 

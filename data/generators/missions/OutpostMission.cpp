@@ -17,6 +17,7 @@
 #include "script/CampaignActions.h"
 #include "script/Conditions.h"
 #include "script/Trigger.h"
+#include "script/TriggerManager.h"
 
 namespace outpostgen {
 

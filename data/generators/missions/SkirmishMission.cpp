@@ -40,6 +40,7 @@
 #include "script/MissionFlowActions.h"
 #include "script/QuantityConditions.h"
 #include "script/Trigger.h"
+#include "script/TriggerManager.h"
 #include "script/VariableActions.h"
 
 namespace skirmishgen {

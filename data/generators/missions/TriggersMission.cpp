@@ -19,6 +19,7 @@
 #include "script/MissionFlowActions.h"
 #include "script/SpeechActions.h"
 #include "script/Trigger.h"
+#include "script/TriggerManager.h"
 #include "script/VariableActions.h"
 
 namespace triggersgen {

@@ -23,6 +23,7 @@
 #include "script/QuantityConditions.h"
 #include "script/SpeechActions.h"
 #include "script/Trigger.h"
+#include "script/TriggerManager.h"
 
 namespace tutorialgen {
 

@@ -9,6 +9,7 @@
 #include "game/world/tests/UnitFixture.h"
 #include "script/Conditions.h"
 #include "script/Trigger.h"
+#include "script/TriggerManager.h"
 #include "tests/support/WarningCapture.h"
 
 namespace {

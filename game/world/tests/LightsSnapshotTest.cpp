@@ -9,6 +9,7 @@
 #include "game/world/MissionFile.h"
 #include "game/world/MissionGenerator.h"
 #include "game/world/tests/WorldFixture.h"
+#include "script/TriggerManager.h"
 #include "tests/support/WarningCapture.h"
 
 namespace {

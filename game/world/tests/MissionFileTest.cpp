@@ -4,6 +4,7 @@
 
 #include "game/world/MissionFile.h"
 #include "game/world/tests/MissionFixture.h"
+#include "script/TriggerManager.h"
 #include "script/TriggerProperty.h"
 #include "script/VariableActions.h"
 

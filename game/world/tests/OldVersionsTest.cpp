@@ -11,6 +11,7 @@
 #include "engine/stream/BOStream.h"
 #include "game/net/LocalServer.h"
 #include "game/world/tests/MissionFixture.h"
+#include "script/TriggerManager.h"
 #include "tests/support/ByteBuilder.h"
 
 using missiontest::MissionFileTest;

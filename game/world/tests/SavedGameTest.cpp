@@ -11,6 +11,7 @@
 #include "game/save_header/SaveHeader.h"
 #include "game/world/tests/MissionFixture.h"
 #include "game/world/tests/SlotPositions.h"
+#include "script/TriggerManager.h"
 #include "script/VariableActions.h"
 #include "tests/support/ByteBuilder.h"
 

@@ -4,6 +4,7 @@
 #include "game/world/World.h"
 #include "game/world/tests/RecordBytes.h"
 #include "game/world/tests/WorldFixture.h"
+#include "script/TriggerManager.h"
 #include "tests/support/ByteBuilder.h"
 #include "tests/support/WarningCapture.h"
 

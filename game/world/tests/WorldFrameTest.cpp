@@ -14,6 +14,7 @@
 #include "game/world/WorldPauseHolder.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
+#include "script/TriggerManager.h"
 
 namespace {
 

@@ -75,11 +75,14 @@ TEST(WorldHooks, theScriptAndNetworkLibrariesInstallEveryHook) {
         QEL_NAMED_HOOK(T, update),
         QEL_NAMED_HOOK(T, clear),
         QEL_NAMED_HOOK(T, resetAll),
+        QEL_NAMED_HOOK(T, beforeFirstTick),
         QEL_NAMED_HOOK(T, fireSpeechEvent),
         QEL_NAMED_HOOK(T, fireSkillUseEvent),
+        QEL_NAMED_HOOK(T, fireRightClickOnTabEvent),
         QEL_NAMED_HOOK(T, read),
         QEL_NAMED_HOOK(T, write),
-        QEL_NAMED_HOOK(T, listed),
+        QEL_NAMED_HOOK(T, forcedPlaces),
+        QEL_NAMED_HOOK(T, forcePlaces),
     };
     expectAllSet(worldTriggerHooks(), triggers);
     using S = WorldServerHooks;

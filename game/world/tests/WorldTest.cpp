@@ -9,6 +9,7 @@
 #include "game/world/WorldLog.h"
 #include "game/world/WorldRecreateHook.h"
 #include "game/world/tests/WorldFixture.h"
+#include "script/TriggerManager.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "game/gui/screens/tests/ScopedGameCursors.h"
 #include "game/world/CampaignServices.h"
 #include "game/world/MissionFile.h"
+#include "script/TriggerManager.h"
 
 namespace {
 

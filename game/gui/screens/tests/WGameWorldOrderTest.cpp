@@ -25,6 +25,7 @@
 #include "script/Conditions.h"
 #include "script/QuantityConditions.h"
 #include "script/Trigger.h"
+#include "script/TriggerManager.h"
 #include "tests/support/TempDrive.h"
 #include "tests/support/WarningCapture.h"
 
