@@ -108,6 +108,7 @@ void Campaign::clear() {
     revealBonus = travelBonus = encounterBonus = false;
     travelFactor = 1.0f;
     gameClock = dayCycleClock = 0;
+    dateStepTaken = false;
     experienceTotal = 0;
     toughGuy = false;
     viewX = viewY = 0.0f;

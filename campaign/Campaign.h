@@ -317,6 +317,9 @@ public:
     /// Set when the world map enters a mission: the mission starts its clocks from the campaign's.
     bool carryClock = false;
     std::int64_t gameClock = 0;
+    /// Set by a load of a game saved on the world map: its date already holds
+    /// the step its screen took, so the first screen after the load takes none.
+    bool dateStepTaken = false;
     std::int64_t dayCycleClock = 0;
     std::int32_t experienceTotal = 0;
     bool toughGuy = false;

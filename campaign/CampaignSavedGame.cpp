@@ -209,6 +209,7 @@ bool Campaign::loadGame(const String& path, Status* status) {
         }
     }
     if (!load(referenceCampaignPath(), status, false, false, false)) return false;
+    dateStepTaken = currentMissionFile.empty();
     if (!currentMissionFile.empty()) {
         String name;
         String extension;

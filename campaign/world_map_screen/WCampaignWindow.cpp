@@ -138,7 +138,13 @@ WCampaignWindow::WCampaignWindow(WWindow* parent, Client& client, Server* server
     }
     busy_ = false;
     guardTimer_.start(kGuardMs, false);
-    updateDate();
+    if (theCampaign != nullptr && theCampaign->dateStepTaken) {
+        // A game saved on the world map goes on at the date it was saved at.
+        theCampaign->dateStepTaken = false;
+        showDate();
+    } else {
+        updateDate();
+    }
     lastDateTime_ = WWorldWindow::engineTimeMs();
     dateTimer_.start(1, true);
 }
@@ -197,6 +203,11 @@ bool WCampaignWindow::canClose() { return !busy_; }
 void WCampaignWindow::updateDate() {
     if (theCampaign == nullptr) return;
     theCampaign->gameClock += kDateStepMs;
+    showDate();
+}
+
+void WCampaignWindow::showDate() {
+    if (theCampaign == nullptr) return;
     GameTime time;
     time.fromMilliseconds(theCampaign->gameClock, true);
     time.toCalendar();

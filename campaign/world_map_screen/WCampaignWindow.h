@@ -69,6 +69,8 @@ public:
 
     /// One date step: the counters, the month picture and the hour dial.
     void updateDate();
+    /// The date's counters and pictures for the campaign's clock.
+    void showDate();
     /// During travel, the clock follows the engine time travelled since the last call.
     void onDateTimer(Event* event);
     /// No encounter is showing.

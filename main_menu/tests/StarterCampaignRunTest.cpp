@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -713,8 +714,169 @@ TEST_F(StarterCampaignRunTest, aQuickSaveOnTheWorldMapRestartsThroughLoadSavedGa
     const Shown restarted = run("/c:/quicksave.sav", false);
     EXPECT_FLOAT_EQ(restarted.x, saved.x);
     EXPECT_FLOAT_EQ(restarted.y, saved.y);
-    EXPECT_EQ(restarted.clock, saved.clock + WCampaignWindow::kDateStepMs)
-        << "the date, and the step of the new screen";
+    EXPECT_EQ(restarted.clock, saved.clock)
+        << "the date it was saved at: the load goes on, with no step of a new screen";
+}
+
+/// A campaign run through the outpost that the continuation test repeats:
+/// on the world map a click on the party enters the outpost, where every
+/// half second of game time each idle member walks north to the exit's row
+/// until the squad leaves for the world map. On the way it may quick save,
+/// on the world map before the click and in the mission at a tick; each
+/// save is kept under its own name. The state checksum of every tick of the
+/// mission is noted, as first seen.
+class OutpostContinuation {
+public:
+    OutpostContinuation(WWindowManager& manager, testsupport::TempDrive& drive) : manager_(manager), drive_(drive) {}
+
+    void operator()() {
+        if (WGameMain* main = WGameMain::current(); main != nullptr && theWorld != nullptr) {
+            playMission(*main);
+            return;
+        }
+        WCampaignWindow* screen = openCampaignWindow();
+        if (screen == nullptr) return;
+        if (entered) {
+            left = true;
+            screen->close(WCampaignWindow::kLeave);
+            return;
+        }
+        ++screenFrames_;
+        if (!worldMapSaveAs.empty() && !worldMapSaved) {
+            // The screen takes no quick save in its first 100 ms.
+            if (screenFrames_ >= 10) screen->onKeyPress(83, 0, 0x40);
+            worldMapSaved = keep(worldMapSaveAs);
+            return;
+        }
+        // The screen ignores input for its first 100 ms.
+        if (clicked_ || screenFrames_ < 10) return;
+        clicked_ = true;
+        const Point at =
+            screenPointOf(screen->worldView(), Point(static_cast<int>(theCampaign->partyX - theCampaign->viewX),
+                                                     static_cast<int>(theCampaign->partyY - theCampaign->viewY)));
+        MouseMoveEvent move(at.x, at.y, 0, 0);
+        manager_.evtMouseMove(&move);
+        MousePressEvent press(at.x, at.y, 1, 0, 0);
+        MouseReleaseEvent release(at.x, at.y, 1, 0, 0);
+        manager_.evtMousePress(&press);
+        manager_.evtMouseRelease(&release);
+    }
+
+    /// Quick save on the world map, kept under this name (none when empty).
+    std::string worldMapSaveAs;
+    /// Quick save in the mission at this tick, kept under the name.
+    std::int32_t missionSaveTick = -1;
+    std::string missionSaveAs;
+
+    bool worldMapSaved = false;
+    bool missionSaved = false;
+    bool entered = false;
+    bool left = false;
+    std::int32_t lastTick = -1;
+    std::map<std::int32_t, std::uint32_t> checksums;
+
+private:
+    /// The quick save, once written, copied to the name.
+    bool keep(const std::string& name) {
+        if (!drive_.exists("quicksave.sav")) return false;
+        std::filesystem::copy_file(drive_.path() / "quicksave.sav", drive_.path() / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(drive_.path() / "quicksave.sav");
+        return true;
+    }
+
+    void playMission(WGameMain& main) {
+        const std::vector<Actor*> members = squadMembers();
+        if (members.empty()) return;
+        entered = true;
+        const std::int32_t tick = theWorld->tickCount;
+        lastTick = tick;
+        if (checksums.find(tick) == checksums.end()) checksums[tick] = theWorld->stateChecksum();
+        if (missionSaveTick >= 0 && !missionSaved && tick >= missionSaveTick) {
+            main.runKeyAction(String("quickSave"));
+            missionSaved = keep(missionSaveAs);
+            return;
+        }
+        if (tick == lastOrderTick_ || tick % 8 != 0) return;
+        lastOrderTick_ = tick;
+        float x = 10.0f;
+        for (Actor* member : members) {
+            x += 3.0f;
+            if (!member->actionQueue.empty() || member->isMoving()) continue;
+            main.client.queueMoveTo(member->getHandle(), Vector3(x, member->worldPosition().y, 30.0f), 0);
+        }
+    }
+
+    WWindowManager& manager_;
+    testsupport::TempDrive& drive_;
+    int screenFrames_ = 0;
+    bool clicked_ = false;
+    std::int32_t lastOrderTick_ = -1;
+};
+
+/// The first tick from the given one whose checksum differs between the runs,
+/// of those both saw; -1 when none does.
+std::int32_t firstDifferentTick(const std::map<std::int32_t, std::uint32_t>& straight,
+                                const std::map<std::int32_t, std::uint32_t>& resumed, std::int32_t from) {
+    for (const auto& [tick, value] : resumed) {
+        if (tick < from) continue;
+        const auto found = straight.find(tick);
+        if (found != straight.end() && found->second != value) return tick;
+    }
+    return -1;
+}
+
+TEST_F(StarterCampaignRunTest, aCampaignSavedInTheOutpostOrOnTheWorldMapAndReloadedEndsTheOutpostAsTheStraightRun) {
+    ASSERT_TRUE(writeStarterSave());
+    constexpr std::int32_t kSaveTick = 20;
+    const auto play = [this](OutpostContinuation& run, const char* path) {
+        loop.eachFrame = std::ref(run);
+        {
+            // A fresh World and campaign for each run, as a new process has.
+            const menutest::RunWorld world;
+            auto* menus = new WMenuManager(&manager);
+            loadSavedGame(menus, String(path), false, false);
+            loop.eachFrame = nullptr;
+            menus->close(0);
+            manager.flushDeletes();
+        }
+        campaign.clear();
+    };
+    OutpostContinuation straight(manager, driveC);
+    straight.worldMapSaveAs = "on_the_map.sav";
+    straight.missionSaveTick = kSaveTick;
+    straight.missionSaveAs = "in_the_outpost.sav";
+    play(straight, kCampaignSavePath);
+    ASSERT_TRUE(straight.worldMapSaved);
+    ASSERT_TRUE(straight.missionSaved);
+    ASSERT_TRUE(straight.left) << "the squad left the outpost";
+    ASSERT_GT(straight.lastTick, kSaveTick + 20) << "the mission went on well past the save";
+
+    OutpostContinuation fromTheOutpost(manager, driveC);
+    play(fromTheOutpost, "/c:/in_the_outpost.sav");
+    OutpostContinuation fromTheMap(manager, driveC);
+    play(fromTheMap, "/c:/on_the_map.sav");
+
+    // The squad leaves once a check of the game window, every second of the
+    // window's own time, finds it at the exit: the ticks of a resumed game
+    // are compared up to the last one both runs ran.
+    struct Resumed {
+        const char* saved;
+        const OutpostContinuation& run;
+        std::int32_t comparedFrom;
+    };
+    for (const Resumed& resumed :
+         {Resumed{"in the outpost", fromTheOutpost, kSaveTick + 1}, Resumed{"on the world map", fromTheMap, 0}}) {
+        SCOPED_TRACE(resumed.saved);
+        EXPECT_TRUE(resumed.run.left) << "the squad left the outpost";
+        const std::int32_t end = std::min(resumed.run.lastTick, straight.lastTick);
+        EXPECT_GT(end, kSaveTick + 20) << "the resumed outpost ran well past the save";
+        EXPECT_EQ(firstDifferentTick(straight.checksums, resumed.run.checksums, resumed.comparedFrom), -1);
+        const auto last = resumed.run.checksums.find(end);
+        ASSERT_NE(last, resumed.run.checksums.end());
+        EXPECT_EQ(last->second, straight.checksums.at(end)) << "the state at the end, tick " << end;
+    }
+    EXPECT_EQ(fromTheOutpost.checksums.begin()->first, kSaveTick) << "the outpost went on from the tick it was saved";
 }
 
 }  // namespace

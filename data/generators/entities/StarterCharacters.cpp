@@ -62,41 +62,54 @@ struct KitContents {
     std::vector<Entity*> carried;
 };
 
+/// Full magazines carried beside the loaded one: a game between squads is
+/// fought at range for minutes, and a fighter whose gun runs dry early
+/// leaves the game to its time limit.
+constexpr std::int32_t kSpareMagazines = 6;
+
+/// A loaded gun in hand and so many magazines of its rounds in the pack.
+void armWith(KitContents& made, const char* gunPath, const char* roundsPath, std::int32_t spareMagazines) {
+    made.inHand = loadedGun(gunPath, roundsPath);
+    auto* gun = dynamic_cast<Weapon*>(made.inHand);
+    made.carried.push_back(gun != nullptr ? itemFrom(roundsPath, gun->magazineCapacity * spareMagazines) : nullptr);
+}
+
 KitContents makeKit(Kit which) {
     KitContents made;
     switch (which) {
         case Kit::None:
             break;
         case Kit::Pistol:
-            made.inHand = loadedGun(kit::kPistol, kit::kPistolRounds);
-            made.carried = {itemFrom(kit::kPistolRounds)};
+            armWith(made, kit::kPistol, kit::kPistolRounds, kSpareMagazines);
             break;
         case Kit::Rifle:
-            made.inHand = loadedGun(kit::kRifle, kit::kRifleRounds);
-            made.carried = {itemFrom(kit::kRifleRounds), itemFrom(kit::kVest)};
+            armWith(made, kit::kRifle, kit::kRifleRounds, kSpareMagazines);
+            made.carried.push_back(itemFrom(kit::kVest));
             break;
         case Kit::Smg:
-            made.inHand = loadedGun("entities/items/weapons/smg.ent", "entities/items/ammo/rounds10mm.ent");
-            made.carried = {itemFrom("entities/items/ammo/rounds10mm.ent")};
+            armWith(made, "entities/items/weapons/smg.ent", "entities/items/ammo/rounds10mm.ent", kSpareMagazines);
             break;
         case Kit::Shotgun:
-            made.inHand = loadedGun("entities/items/weapons/shotgun.ent", "entities/items/ammo/shells12ga.ent");
-            made.carried = {itemFrom("entities/items/ammo/shells12ga.ent"),
-                            itemFrom("entities/items/armour/boots.ent")};
+            // Two shells a load: the spares count in loads too.
+            armWith(made, "entities/items/weapons/shotgun.ent", "entities/items/ammo/shells12ga.ent",
+                    kSpareMagazines * 4);
+            made.carried.push_back(itemFrom("entities/items/armour/boots.ent"));
             break;
         case Kit::Heavy:
-            made.inHand = loadedGun("entities/items/weapons/machineGun.ent", "entities/items/ammo/rounds762.ent");
-            made.carried = {itemFrom("entities/items/ammo/rounds762.ent"),
-                            itemFrom("entities/items/armour/metalArmour.ent"),
-                            itemFrom("entities/items/armour/helmet.ent")};
+            armWith(made, "entities/items/weapons/machineGun.ent", "entities/items/ammo/rounds762.ent",
+                    kSpareMagazines);
+            made.carried.push_back(itemFrom("entities/items/armour/metalArmour.ent"));
+            made.carried.push_back(itemFrom("entities/items/armour/helmet.ent"));
             break;
         case Kit::Laser:
-            made.inHand = loadedGun("entities/items/weapons/laserPistol.ent", "entities/items/ammo/energyCell.ent");
-            made.carried = {itemFrom("entities/items/ammo/energyCell.ent"), itemFrom(kit::kVest)};
+            armWith(made, "entities/items/weapons/laserPistol.ent", "entities/items/ammo/energyCell.ent",
+                    kSpareMagazines);
+            made.carried.push_back(itemFrom(kit::kVest));
             break;
         case Kit::Medic:
-            made.inHand = loadedGun(kit::kPistol, kit::kPistolRounds);
-            made.carried = {itemFrom(kit::kMedicalKit, 2), itemFrom("entities/items/kits/firstAidKit.ent")};
+            armWith(made, kit::kPistol, kit::kPistolRounds, kSpareMagazines / 2);
+            made.carried.push_back(itemFrom(kit::kMedicalKit, 2));
+            made.carried.push_back(itemFrom("entities/items/kits/firstAidKit.ent"));
             break;
         case Kit::Blades:
             made.inHand = itemFrom("entities/items/weapons/knife.ent");

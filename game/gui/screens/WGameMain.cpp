@@ -219,6 +219,19 @@ void WGameMain::openWindow(std::int32_t id) {
     if (!createScreens(id, unit)) windowId = kGameView;
     if (id == kQuitConfirm) askQuit();
     arrangeGameWindows();
+    // The view heard no pointer while screens lay over it: what it last saw
+    // under the pointer (the trader a talk began with) is not there now, and
+    // the next click must not act on it.
+    worldView->hoveredEntity = EntityHandle();
+    pickUnderPointer();
+}
+
+void WGameMain::pickUnderPointer() {
+    const WWindowManager* manager = windowManager();
+    if (manager == nullptr || !manager->mousePositionKnown()) return;
+    const Point origin = worldView->screenOrigin();
+    const Point& mouse = manager->mousePosition();
+    worldView->pickAt(Point(mouse.x - origin.x, mouse.y - origin.y));
 }
 
 void WGameMain::toggleWindow(std::int32_t id) { openWindow(id == windowId ? kGameView : id); }
@@ -486,11 +499,7 @@ void WGameMain::tick() {
         // The dragged item's cell holds the pointer, so the view hears no
         // move: its pick follows the pointer here, and the view's own tick,
         // which comes after ours, finds what a drop would land on.
-        if (manager != nullptr && manager->mousePositionKnown()) {
-            const Point origin = worldView->screenOrigin();
-            const Point& mouse = manager->mousePosition();
-            worldView->pickAt(Point(mouse.x - origin.x, mouse.y - origin.y));
-        }
+        pickUnderPointer();
         return;
     }
     // The screen edges scroll only in full screen: in a window the pointer leaves instead.

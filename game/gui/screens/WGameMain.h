@@ -170,6 +170,8 @@ public:
     bool canClose() override { return !inputBlocked; }
     void removeChild(WWindow* child) override;
     void tick() override;
+    /// The view's pick follows the pointer where the view hears no move of it.
+    void pickUnderPointer();
     bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
     bool onKeyRelease(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
     void onParentResized(const Point& parentSize) override;

@@ -54,6 +54,16 @@ Color scaledColour(const ColorVector& colour, float factor) {
     return Color(channel(colour.b), channel(colour.g), channel(colour.r), 255);
 }
 
+/// Whether the player's slot and team are among the mission's and the slot is not another's.
+bool choiceFitsMission(const MPlayerHeader& header, const PlayerInfo& own, const std::vector<PlayerInfo>& players) {
+    bool slotFits = own.slot == 0;
+    for (std::size_t j = 0; j < header.playerIndices.size() && !slotFits; ++j)
+        slotFits = header.playerIndices[j] == own.slot && lobby::isSlotAvailable(header, own, players, j);
+    bool teamFits = own.team == 0;
+    for (const std::int32_t team : header.teamNumbers) teamFits = teamFits || team == own.team;
+    return slotFits && teamFits;
+}
+
 }  // namespace
 
 // ---- WSetupItem ------------------------------------------------------------------------
@@ -244,6 +254,7 @@ void WGameSetup::onChatMessage(std::int32_t, const String&, const String& line, 
 
 void WGameSetup::setMission(const String& path) {
     if (path == missionPath_) return;
+    const bool opening = missionPath_.empty();
     missionPath_ = path;
     missionHeader_.clear();
     // No settings have arrived yet: nothing to read.
@@ -256,7 +267,14 @@ void WGameSetup::setMission(const String& path) {
     if (theWorld != nullptr && !missionHeader_.speechFilePath.empty())
         theWorld->loadSpeechFile(missionHeader_.speechFilePath);
     PlayerInfo& own = client_.ownPlayer;
-    if (!localGame_ || missionHeader_.gameType != 0) {
+    // A lobby opened again after a game keeps what the player chose for this
+    // mission, as his row in the server's list still shows it: resetting the
+    // choice here showed "Automatic" beside a row naming his slot.
+    const bool reopened =
+        opening && (own.slot != 0 || own.team != 0) && choiceFitsMission(missionHeader_, own, client_.players);
+    if (reopened) {
+        // The choice stands as the server holds it.
+    } else if (!localGame_ || missionHeader_.gameType != 0) {
         playerinfo::missionSlot(own) = 0;
         own.team = 0;
     } else {

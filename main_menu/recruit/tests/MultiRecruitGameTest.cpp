@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,7 +26,12 @@
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/WWindowManager.h"
 #include "game/core/GameData.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/EntityRegistry.h"
+#include "game/entity/actor/Actor.h"
+#include "game/entity/collectable/Weapon.h"
+#include "game/gui/screens/WPortrait.h"
+#include "game/gui/screens/WRecruit.h"
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
 #include "game/world/Player.h"
@@ -109,6 +115,8 @@ struct GameMachine {
     /// The candidate rows the player hires on the squad screen, counted from
     /// the cheapest (the screen lists the dearest first in a points game).
     std::vector<std::int32_t> picks;
+    /// Then the candidates hired by the names they show.
+    std::vector<std::string> pickedNames;
 };
 
 class MultiRecruitGameTest : public testing::Test {
@@ -163,6 +171,16 @@ protected:
             screen->onListSelect();
             screen->onHireButton(nullptr);
         }
+        for (const std::string& name : machineOf(client).pickedNames) {
+            for (std::int32_t row = 0; row < rows; ++row) {
+                auto* item = dynamic_cast<WRecruitItem*>(screen->list->itemAt(row));
+                Entity* candidate = item != nullptr ? liveEntity(item->portrait->getEntity()) : nullptr;
+                if (candidate == nullptr || name != candidate->getDisplayName().c_str()) continue;
+                screen->list->selectIndex(row, false);
+                screen->onListSelect();
+                screen->onHireButton(nullptr);
+            }
+        }
         GameMachine& machine = machineOf(client);
         if (machine.leaving == GameMachine::Leaving::TimeOut) {
             machine.now += std::int64_t{client.settings.squadSelectTime} * 1000;
@@ -182,11 +200,11 @@ protected:
     }
 
     /// Hosts, joins two guests and starts the lobby's mission once all are in.
-    void openGame(const GameSettings& settings) {
+    void openGame(const GameSettings& settings, int guestCount = 2) {
         Options::instance().gameSettings = settings;
         host = std::make_unique<GameMachine>(hub);
-        host->in([this] { host->client.hostNetworkGame(String("three"), 3, String()); });
-        for (int i = 0; i < 2; ++i) {
+        host->in([this, guestCount] { host->client.hostNetworkGame(String("three"), guestCount + 1, String()); });
+        for (int i = 0; i < guestCount; ++i) {
             guests.push_back(std::make_unique<GameMachine>(hub));
             GameMachine& guest = *guests.back();
             guest.in([&guest] { guest.client.joinNetworkGame(String(), String()); });
@@ -222,7 +240,7 @@ protected:
                     next->in([next] { next->client.runGame(); });
                     return;
                 }
-                for (int frame = 0; frame < 2000 && host->world->tickCount < kLastTick; ++frame) {
+                for (int frame = 0; frame < 20 * lastTick && host->world->tickCount < lastTick; ++frame) {
                     if (duringPlay) duringPlay();
                     bool anyPlaying = false;
                     // A machine whose player left, or whose session went, runs no more frames.
@@ -255,6 +273,8 @@ protected:
     std::vector<std::size_t> offered;
     std::vector<std::string> errors;
     std::int32_t reached = 0;
+    /// The host's tick the game is played to.
+    std::int32_t lastTick = kLastTick;
     std::vector<std::uint32_t> checksums;
     /// Per machine: the squad size it sees of each player, host first.
     std::vector<std::vector<std::int32_t>> squads;
@@ -384,6 +404,101 @@ TEST_F(MultiRecruitGameTest, aHostWhoLeavesThroughTheMenuEndsTheSessionAndEveryG
         EXPECT_FALSE(guest->client.isConnected());
         EXPECT_LE(guest->world->tickCount, kMenuLeaveTick + 4) << "no guest waits on for frames that never come";
     }
+}
+
+/// Rounds a squad member carries: in the gun and in the pack.
+std::int32_t roundsOf(Entity& member) {
+    std::int32_t rounds = 0;
+    for (std::int32_t hand = 0; hand < 2; ++hand)
+        if (auto* gun = dynamic_cast<Weapon*>(liveEntity(member.getHandItem(hand))))
+            if (Entity* loaded = liveEntity(gun->loadedAmmo)) rounds += loaded->getCount();
+    for (EntityHandle item : member.getInventory(false))
+        if (Entity* entity = liveEntity(item); entity != nullptr && entity->isAmmo()) rounds += entity->getCount();
+    return rounds;
+}
+
+/// Orders a player gives his squad every second: an empty gun is reloaded,
+/// a member out of range walks at the first enemy standing, one in range shoots it.
+void orderSquadToFight(GameMachine& machine) {
+    machine.in([&machine] {
+        Player* mine = theWorld->findPlayerByNetworkId(playerinfo::playerId(machine.client.ownPlayer));
+        if (mine == nullptr) return;
+        Entity* enemy = nullptr;
+        for (Player& other : theWorld->players) {
+            if (&other == mine || enemy != nullptr) continue;
+            for (EntityHandle handle : other.squad)
+                if (Entity* entity = liveEntity(handle); entity != nullptr && entity->isAlive() && enemy == nullptr)
+                    enemy = entity;
+        }
+        if (enemy == nullptr) return;
+        for (EntityHandle handle : mine->squad) {
+            auto* member = dynamic_cast<Actor*>(liveEntity(handle));
+            if (member == nullptr || !member->isAlive() || !member->actionQueue.empty()) continue;
+            Entity* gun = liveEntity(member->getActiveHandSlot());
+            if (gun != nullptr && !gun->canFire())
+                machine.client.queueReload(handle, EntityHandle());
+            else if (member->canAttackEntity(enemy->ownHandle, 0).failures != 0)
+                machine.client.queueMoveTo(handle, enemy->worldPosition(), 0);
+            else
+                machine.client.queueAttack(handle, enemy->ownHandle, true, 0, false);
+        }
+    });
+}
+
+TEST_F(MultiRecruitGameTest, twoArmedStarterSquadsFightItOutLongBeforeTheTimeLimitWithoutRunningDry) {
+    GameSettings settings;
+    openGame(settings, 1);
+    // Two squads of the ready-made characters' guns within the game's 500 points.
+    host->pickedNames = {"Aldo", "Ilsa"};
+    guests[0]->pickedNames = {"Bram", "Thessa"};
+    // Four of the game's fifteen minutes, at sixteen ticks a second.
+    lastTick = 16 * 60 * 4;
+    std::int32_t lastOrders = -1;
+    std::int32_t startRounds = -1;
+    std::int32_t mostRounds = 0;
+    std::int32_t decidedAt = -1;
+    bool bothStood = false;
+    const auto tally = [this](std::int32_t& living, std::int32_t& rounds) {
+        World* previous = theWorld;
+        theWorld = host->world;
+        living = 0;
+        rounds = 0;
+        for (GameMachine* machine : machines()) {
+            const Player* player = host->world->findPlayerByNetworkId(playerinfo::playerId(machine->client.ownPlayer));
+            if (player == nullptr) continue;
+            bool anyAlive = false;
+            for (EntityHandle member : player->squad) {
+                Entity* entity = liveEntity(member);
+                if (entity == nullptr) continue;
+                anyAlive = anyAlive || entity->isAlive();
+                rounds += roundsOf(*entity);
+            }
+            living += anyAlive ? 1 : 0;
+        }
+        theWorld = previous;
+    };
+    duringPlay = [&] {
+        const std::int32_t tick = host->world->tickCount;
+        if (tick == lastOrders || tick % 16 != 0) return;
+        lastOrders = tick;
+        std::int32_t sidesStanding = 0;
+        std::int32_t rounds = 0;
+        tally(sidesStanding, rounds);
+        // From the first look at the spawned squads.
+        if (startRounds <= 0) startRounds = rounds;
+        mostRounds = std::max(mostRounds, rounds);
+        bothStood = bothStood || sidesStanding == 2;
+        if (bothStood && sidesStanding < 2 && decidedAt < 0) decidedAt = tick;
+        for (GameMachine* machine : machines()) orderSquadToFight(*machine);
+    };
+    playToTheEnd();
+    ASSERT_EQ(reached, lastTick);
+    EXPECT_TRUE(bothStood);
+    EXPECT_GE(decidedAt, 0) << "both squads still stood after four minutes";
+    EXPECT_EQ(mostRounds, startRounds) << "no round came from nowhere";
+    ASSERT_EQ(checksums.size(), 2u);
+    EXPECT_EQ(checksums[1], checksums[0]);
+    for (GameMachine* machine : machines()) EXPECT_FALSE(machine->client.outOfSyncReported);
 }
 
 struct LeavingCase {

@@ -4,6 +4,7 @@
 // the session limit and the start of the game with everybody's choices.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -412,6 +413,52 @@ TEST_F(GameSetupTest, withUnrestrictedPathsTheMissionComesFromTheFileDialog) {
     startState().unrestrictedMissionPaths = saved;
     EXPECT_FALSE(browsed);
     EXPECT_NE(std::string(hostClient.server->missionPath.c_str()).find("skirmish4.mis"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+/// What a guest's lobby shows of his own slot: the list's choice and his row's.
+struct ShownSlot {
+    std::int32_t chosen = -1;
+    std::string row;
+    friend bool operator==(const ShownSlot&, const ShownSlot&) = default;
+};
+
+void PrintTo(const ShownSlot& shown, std::ostream* out) {
+    *out << "list entry " << shown.chosen << ", row \"" << shown.row << "\"";
+}
+
+TEST_F(GameSetupTest, theLobbyAfterAGameShowsTheSlotThePlayerChoseInItsListAndOnHisRow) {
+    hostAndJoin();
+    guestLobby->slotList->setSelectedIndex(2);  // South
+    guestLobby->onSlotChanged(nullptr);
+    exchange();
+    const auto shown = [this] {
+        ShownSlot now{guestLobby->slotList->getSelectedIndex(), std::string()};
+        for (std::int32_t r = 0; r < static_cast<std::int32_t>(guestLobby->playerList->items().size()); ++r)
+            if (row(guestLobby, r)->entry().name == guestClient.ownPlayer.name)
+                now.row = row(guestLobby, r)->slotText().c_str();
+        return now;
+    };
+    const ShownSlot before = shown();
+    ASSERT_EQ(before.row, "South");
+    ASSERT_GT(before.chosen, 0) << "a slot, not the automatic choice";
+    hostLobby->onStartGame(nullptr);
+    exchange();
+    manager.flushDeletes();
+    // Back from the game, as the multiplayer loop comes back: the session
+    // and the lobby start again and each player's lobby opens anew.
+    for (Client* client : {&hostClient, &guestClient}) client->resetSession();
+    hostClient.server->resetLobby();
+    hostLobby = new WGameSetup(&manager, hostClient, hostClient.server, false);
+    guestLobby = new WGameSetup(&manager, guestClient, nullptr, false);
+    EXPECT_EQ(shown(), before) << "as the lobby opens";
+    exchange();
+    flush();
+    EXPECT_EQ(shown(), before) << "once the server has answered";
+    EXPECT_EQ(row(hostLobby, 1)->entry().slot, 1) << "the host's list keeps it too";
 }
 
 }  // namespace
