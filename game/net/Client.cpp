@@ -53,7 +53,10 @@ Client::~Client() {
 // ---- Lockstep -------------------------------------------------------------------
 
 void Client::tick() {
-    if (server != nullptr) server->poll();
+    if (server != nullptr) {
+        server->poll();
+        server->dropSilentPlayers(clock ? clock() : currentTimeMs());
+    }
     poll();
     checkViewSettled();
     if (theWorld != nullptr) {
