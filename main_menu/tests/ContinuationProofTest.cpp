@@ -24,6 +24,7 @@
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/EntityStream.h"
+#include "game/entity/collectable/Trap.h"
 #include "game/net/Client.h"
 #include "game/save_header/SaveHeader.h"
 #include "game/world/CurrentWorld.h"
@@ -344,6 +345,26 @@ TEST_F(ContinuationProofTest, theCatalogueHoldsEveryRegisteredClassTheStarterDat
         if (held.count(name) != 0 && notPlaced.count(name) != 0) missing += "(listed but placed) " + name + " ";
     }
     EXPECT_EQ(missing, "");
+}
+
+TEST_F(ContinuationProofTest, theCatalogueHoldsATrapOfEveryKindMadeFromItsOwnTemplate) {
+    std::map<std::string, std::string> nameOfKind;
+    {
+        const RunWorld run;
+        const HeadlessMissionResult result =
+            runHeadlessMission(String(cataloguegen::kMissionPath), 1, nullptr, nullptr, false, [&](Client&) {
+                for (const EntityTableSlot& slot : theWorld->table()) {
+                    if (const auto* trap = dynamic_cast<const Trap*>(slot.entity))
+                        nameOfKind.emplace(trap->itemType.c_str(), trap->displayName.c_str());
+                }
+            });
+        ASSERT_TRUE(result.loaded) << result.error.c_str();
+        missiongen::removeAllEntities(*theWorld);
+    }
+    for (const String& kind : Trap::trapKinds()) {
+        ASSERT_EQ(nameOfKind.count(kind.c_str()), 1u) << "no " << kind.c_str() << " in the catalogue";
+        EXPECT_EQ(nameOfKind[kind.c_str()], kind.c_str()) << "a template of another kind, its kind overwritten";
+    }
 }
 
 TEST_F(ContinuationProofTest, theCatalogueSavedAndReloadedEveryKTicksGoesOnAsTheStraightRun) {

@@ -239,28 +239,31 @@ bool placeCharacters(World& world) {
 }
 
 /// Traps: two timer mines (one due soon), a beacon, a pressure mine, a
-/// hidden one and a trigger mine, all armed.
+/// hidden one and a trigger mine, all armed; an item trap and a deadboy
+/// lie unarmed, so every kind of trap is in the mission.
 bool placeTraps() {
     struct Laid {
         const char* path;
-        const char* kind;
         float x, z;
         float delay;
         bool hidden;
+        bool armed = true;
     };
     const Laid traps[] = {
-        {"entities/items/traps/timerMine.ent", "Timer Mine", 56.0f, 8.0f, 3.5f, false},
-        {"entities/items/traps/timerMine.ent", "Timer Mine", 58.0f, 8.0f, 40.0f, false},
-        {"entities/items/traps/timerMine.ent", "Beacon", 56.0f, 12.0f, 0.0f, false},
-        {startertemplates::kPressureMine, "Pressure Mine", 44.0f, 44.0f, 0.0f, false},
-        {startertemplates::kPressureMine, "Pressure Mine", 30.0f, 46.0f, 0.0f, true},
-        {"entities/items/traps/triggerMine.ent", "Trigger Mine", 58.0f, 16.0f, 0.0f, false},
+        {startertemplates::kTimerMine, 56.0f, 8.0f, 3.5f, false},
+        {startertemplates::kTimerMine, 58.0f, 8.0f, 40.0f, false},
+        {startertemplates::kBeacon, 56.0f, 12.0f, 0.0f, false},
+        {startertemplates::kPressureMine, 44.0f, 44.0f, 0.0f, false},
+        {startertemplates::kPressureMine, 30.0f, 46.0f, 0.0f, true},
+        {startertemplates::kTriggerMine, 58.0f, 16.0f, 0.0f, false},
+        {startertemplates::kItemTrap, 58.0f, 20.0f, 0.0f, false, false},
+        {startertemplates::kDeadboy, 58.0f, 24.0f, 0.0f, false, false},
     };
     for (const Laid& laid : traps) {
         Trap* trap = skirmishgen::fromTemplate<Trap>(laid.path);
         if (trap == nullptr) return false;
-        trap->itemType = laid.kind;
         putAt(trap, laid.x, laid.z, Integer3(2, 1, 2));
+        if (!laid.armed) continue;
         trap->arm(EntityHandle(), EntityHandle(), laid.hidden);
         if (laid.delay > 0.0f) trap->applyDetonationDelay(laid.delay);
     }
