@@ -55,7 +55,8 @@ Client::~Client() {
 void Client::tick() {
     if (server != nullptr) {
         server->poll();
-        server->dropSilentPlayers(clock ? clock() : currentTimeMs());
+        // A local game has nobody else to wait for.
+        if (!localGame) server->dropSilentPlayers(clock ? clock() : currentTimeMs());
     }
     poll();
     checkViewSettled();

@@ -151,7 +151,8 @@ void Server::dropSilentPlayers(std::int64_t nowMs) {
     if (nowMs - waitSinceMs_ < kStartWaitSeconds * 1000) return;
     std::vector<NetworkPlayerId> silent;
     for (PlayerInfo& p : players)
-        if (takesPart(p) && (stage == 0 ? setupReceived(p) == 0 : loaded(p) == 0))
+        // The host's own player is never let go: the game is its.
+        if (takesPart(p) && playerId(p) != hostPlayerId && (stage == 0 ? setupReceived(p) == 0 : loaded(p) == 0))
             silent.push_back(playerinfo::transportId(p));
     for (const NetworkPlayerId transport : silent) {
         PlayerInfo* entry = findByTransport(transport);
