@@ -34,6 +34,7 @@
 #include "main_menu/HeadlessMission.h"
 #include "main_menu/tests/RunWorld.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WarningCapture.h"
 
 namespace {
 
@@ -323,6 +324,7 @@ TEST_F(ContinuationProofTest, theCatalogueHoldsEveryRegisteredClassTheStarterDat
         {"Usable", "the base class of doors, switches, containers and alarms"},
         {"Unusable", "made only during play, as the effects of spawners, blasts and wrecks"},
         {"CombatFX", "made only during play, by shots, blood and blasts"},
+        {"Physics", "made only during play: a level stores none of its motion, so a placed one never moves"},
     };
     // As the game has it once started: the brains a start gives are counted.
     std::set<std::string> held;
@@ -365,6 +367,20 @@ TEST_F(ContinuationProofTest, theCatalogueHoldsATrapOfEveryKindMadeFromItsOwnTem
         ASSERT_EQ(nameOfKind.count(kind.c_str()), 1u) << "no " << kind.c_str() << " in the catalogue";
         EXPECT_EQ(nameOfKind[kind.c_str()], kind.c_str()) << "a template of another kind, its kind overwritten";
     }
+}
+
+TEST_F(ContinuationProofTest, theCatalogueRunsToItsEndWithoutWarningsOfFaultsItDoesNotHave) {
+    // Past the truck putting out its crew (near tick 394) and the long walks
+    // across the field, then the World's end: noise here would hide a real fault.
+    testsupport::WarningCapture warnings;
+    {
+        const RunWorld run;
+        const HeadlessMissionResult result = runHeadlessMission(String(cataloguegen::kMissionPath), 1200);
+        ASSERT_TRUE(result.loaded) << result.error.c_str();
+        ASSERT_EQ(result.tick, 1200);
+    }
+    for (const char* noise : {"Could not remove", "Leak: ", "Headed to Node: -1"})
+        EXPECT_FALSE(warnings.contains(noise)) << noise;
 }
 
 TEST_F(ContinuationProofTest, theCatalogueSavedAndReloadedEveryKTicksGoesOnAsTheStraightRun) {
