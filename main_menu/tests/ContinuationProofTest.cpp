@@ -204,6 +204,10 @@ protected:
         ASSERT_NE(made, nullptr);
         made->setWorldPosition(Vector3(24.0f, 1.0f, 24.0f));
         made->updateMapCells();
+        // As a hire or a trigger's recruit: it joins the first side's squad.
+        ASSERT_GE(theWorld->players.size(), 2u);
+        made->playerIndex = 1;
+        theWorld->players[1].addMember(made->getHandle());
     }
 
     /// The whole of a file the game wrote.
@@ -398,6 +402,15 @@ TEST_F(ContinuationProofTest, theCatalogueGoesOnExactlyPastItsCrewLeavingWithANe
     // last load starts as one in a game never saved.
     newcomerTick = 517;
     EXPECT_EQ(proof(cataloguegen::kMissionPath, 700, {250}), "");
+}
+
+TEST_F(ContinuationProofTest, aCharacterMadeAfterALoadGoesOnExactlyThroughTheNextLoad) {
+    // Made from its template at tick 250 of a game resumed at 200, it joins
+    // the first side's squad; saved at 300 and loaded again, it keeps its own
+    // brain and has no start number, as in the game never saved.
+    newcomerTick = 250;
+    EXPECT_EQ(proof("missions/skirmish.mis", 400, {100}), "");
+    EXPECT_EQ(proof(cataloguegen::kMissionPath, 400, {100}), "");
 }
 
 TEST_F(ContinuationProofTest, theSkirmishGoesOnExactlyToItsEnd) {
