@@ -12,6 +12,7 @@
 #include "engine/file/LogStream.h"
 #include "engine/network/DPNetwork.h"
 #include "game/net/Client.h"
+#include "game/net/GameMessages.h"
 #include "game/net/PlayerInfo.h"
 #include "game/net/SessionScreens.h"
 #include "game/viewer/WorldHandler.h"
@@ -206,6 +207,9 @@ HeadlessMissionResult runNetworkGame(const NetworkGameOptions& options) {
     if (!result.loaded && result.error.empty())
         result.error = client.lostSessionKey.empty() ? String("mission_connect") : client.lostSessionKey;
     if (result.loaded && !client.lostSessionKey.empty()) result.error = client.lostSessionKey;
+    // Waiting for a player until the run's patience ran out is no game played.
+    if (result.loaded && result.error.empty() && !client.started)
+        result.error = String(gamemessages::kNeverStarted);
     client.shutdownSession();
     return result;
 }
@@ -226,7 +230,10 @@ bool runStartNetworkGame() {
         startState().exitCode = 1;
         return true;
     }
-    if (!result.error.empty()) {
+    if (result.error == gamemessages::kNeverStarted) {
+        getLogStream()->printf("Network game: error: %s\n", Language::errorText(result.error).c_str());
+        startState().exitCode = 1;
+    } else if (!result.error.empty()) {
         const String host = options.host ? String("this machine") : options.address;
         getLogStream()->printf("Network game: error: lost the host %s at tick %d: %s\n", host.c_str(),
                                static_cast<int>(result.tick), Language::errorText(result.error).c_str());

@@ -53,7 +53,11 @@ Client::~Client() {
 // ---- Lockstep -------------------------------------------------------------------
 
 void Client::tick() {
-    if (server != nullptr) server->poll();
+    if (server != nullptr) {
+        server->poll();
+        // A local game has nobody else to wait for.
+        if (!localGame) server->dropSilentPlayers(clock ? clock() : currentTimeMs());
+    }
     poll();
     checkViewSettled();
     if (theWorld != nullptr) {

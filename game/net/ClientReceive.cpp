@@ -26,6 +26,7 @@
 #include "game/net/SessionScreens.h"
 #include "game/net/WireBytes.h"
 #include "game/world/World.h"
+#include "game/world/WorldLog.h"
 #include "game/world/WorldTriggerHooks.h"
 
 namespace {
@@ -119,6 +120,18 @@ void Client::receiveGameSettings(const std::uint8_t* data, std::uint32_t size) {
         closeResult = StandInScreen::kCancel;
         close();
         return;
+    }
+    // A player whose connection the server let go after the start is held by
+    // the computer from now on: every machine's log names it.
+    if (joined && !started) {
+        for (const PlayerInfo& entry : message.players) {
+            const PlayerInfo* before = findPlayerById(playerinfo::playerId(entry));
+            if (before == nullptr || playerinfo::transportId(*before) == 0 || playerinfo::transportId(entry) != 0)
+                continue;
+            worldLog("Player %d(%s) left before the game started", static_cast<int>(playerinfo::playerId(entry)),
+                     entry.nameText().c_str());
+            if (ClientWindow* screen = screenOf(*this)) screen->onPlayerLeft(playerinfo::playerId(entry));
+        }
     }
     players.clear();
     // A count the bytes do not hold leaves the list empty (the parser gives no players).

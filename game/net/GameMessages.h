@@ -59,6 +59,8 @@ inline constexpr std::size_t kMaxSetupString = 4u << 20;
 inline constexpr const char* kLostSession = "net_lostSession";
 /// The error key of a start while some player is not ready.
 inline constexpr const char* kPlayersReady = "net_playersReady";
+/// The error key of a game that ended before its first tick.
+inline constexpr const char* kNeverStarted = "net_neverStarted";
 /// The error key told to a player whose squad the server played as none.
 inline constexpr const char* kSquadRefused = "net_squadRefused";
 

@@ -17,6 +17,7 @@
 #include "game/world/CurrentWorld.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
+#include "game/world/WorldLog.h"
 
 namespace {
 
@@ -99,23 +100,68 @@ std::int32_t Server::addPlayer(const PlayerInfo& entry) {
 void Server::playerLeft(NetworkPlayerId transportId) {
     PlayerInfo* entry = findByTransport(transportId);
     if (entry == nullptr) return;
-    if (!running) {
+    if (!starting && !running) {
         players.erase(players.begin() + (entry - players.data()));
         sendGameSettings(false, 0);
-        if (!checkAllReady()) checkSetupStrings();
         return;
     }
-    // The entry stays for the rest of the game, held by the computer.
-    setTransportId(*entry, 0);
-    normalisePlayer(*entry);
+    leaveStartedGame(*entry);
+}
+
+void Server::leaveStartedGame(PlayerInfo& entry) {
+    // The entry stays for the rest of the game, held by the computer: every
+    // machine has entered the mission with it.
+    const std::int32_t id = playerId(entry);
+    setTransportId(entry, 0);
+    normalisePlayer(entry);
+    if (running) {
+        queueLeaving(id);
+        return;
+    }
+    // Spawned squads leave in the first frame, on every machine at once; a
+    // player gone before the setup strings plays with an empty squad.
+    if (setupStringsSent) leftBeforeStart_.push_back(id);
+    sendGameSettings(false, 0);
+    if (!checkAllReady()) checkSetupStrings();
+}
+
+void Server::queueLeaving(std::int32_t id) {
     if (theWorld == nullptr) return;
-    Player* player = theWorld->findPlayerByNetworkId(playerId(*entry));
-    if (player == nullptr) return;
+    Player* player = theWorld->findPlayerByNetworkId(id);
+    // A squad of none has nobody to leave: the order would name the null entity.
+    if (player == nullptr || player->getMemberHandle(0).index == 0) return;
     NetCommand leave;
     leave.opcode = NetCommand::PlayerLeft;
     leave.actor = player->getMemberHandle(0).index;
     if (!pendingFrame.addCommand(leave))
         reportWarning(kServerSource, 120, "frame full: a player's leaving was dropped");
+}
+
+void Server::dropSilentPlayers(std::int64_t nowMs) {
+    if (!starting || running) {
+        waitStage_ = -1;
+        return;
+    }
+    const int stage = setupStringsSent ? 1 : 0;
+    if (stage != waitStage_) {
+        waitStage_ = stage;
+        waitSinceMs_ = nowMs;
+        return;
+    }
+    if (nowMs - waitSinceMs_ < kStartWaitSeconds * 1000) return;
+    std::vector<NetworkPlayerId> silent;
+    for (PlayerInfo& p : players)
+        // The host's own player is never let go: the game is its.
+        if (takesPart(p) && playerId(p) != hostPlayerId && (stage == 0 ? setupReceived(p) == 0 : loaded(p) == 0))
+            silent.push_back(playerinfo::transportId(p));
+    for (const NetworkPlayerId transport : silent) {
+        PlayerInfo* entry = findByTransport(transport);
+        if (entry == nullptr) continue;
+        worldLog("Player %d(%s) sent no %s within %d seconds: dropped as a player who left",
+                 static_cast<int>(playerId(*entry)), entry->nameText().c_str(), stage == 0 ? "squad" : "Ready",
+                 static_cast<int>(kStartWaitSeconds));
+        kickPlayer(transport);
+    }
 }
 
 void Server::kickPlayer(NetworkPlayerId transportId) {
@@ -454,6 +500,8 @@ void Server::resetLobby() {
     std::erase_if(players, [](const PlayerInfo& p) { return playerinfo::transportId(p) == 0; });
     setupStrings.clear();
     setupStringsSent = false;
+    leftBeforeStart_.clear();
+    waitStage_ = -1;
     for (PlayerInfo& p : players) {
         setupReceived(p) = 0;
         loaded(p) = 0;
@@ -515,6 +563,8 @@ bool Server::checkAllReady() {
         if (takesPart(p) && loaded(p) == 0) return false;
     broadcastStart();
     running = true;
+    for (const std::int32_t id : leftBeforeStart_) queueLeaving(id);
+    leftBeforeStart_.clear();
     return true;
 }
 

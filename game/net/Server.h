@@ -52,6 +52,13 @@ public:
     /// Back to the lobby for the next game of the session.
     void resetLobby();
     void broadcastStart();
+    /// Seconds a starting game waits for every player's setup string, and
+    /// then again for every Ready, before it goes on without the silent ones.
+    static constexpr std::int64_t kStartWaitSeconds = 60;
+    /// Called every frame with the clock in milliseconds: a player who keeps
+    /// a starting game waiting past kStartWaitSeconds is dropped as a player
+    /// who left, and the others go on.
+    void dropSilentPlayers(std::int64_t nowMs);
     /// Publishes the four session words to every transport.
     void publishSessionInfo();
     /// Stores the game type in bits 1-4 of the first session word and publishes it.
@@ -150,6 +157,19 @@ private:
     bool checkSetupStrings();
     bool checkAllReady();
     void sendTo(const gamemessages::Bytes& message, NetworkPlayerId recipient);
+    /// The player of the entry leaves a game that has started: its entry stays,
+    /// held by the computer; the World hears of it in the first frame.
+    void leaveStartedGame(PlayerInfo& entry);
+    /// Queues PlayerLeft for the player's first member into the pending frame.
+    void queueLeaving(std::int32_t playerId);
+
+    /// Players who left after their squads spawned and before the start,
+    /// whose leaving goes into the first frame.
+    std::vector<std::int32_t> leftBeforeStart_;
+    /// What the starting game waits for (0: setup strings, 1: Ready; -1:
+    /// nothing) and since when.
+    int waitStage_ = -1;
+    std::int64_t waitSinceMs_ = 0;
 
     /// Where squadPoints reads the characters; made on first use.
     std::unique_ptr<World> countingWorld_;

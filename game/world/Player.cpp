@@ -349,7 +349,9 @@ void Player::start() {
             Entity* entity = liveHandleEntity(member);
             if (entity == nullptr) continue;
             Entity* brain = entity->attached.resolve();
-            if (!brain->isSentryAI()) {
+            // A saved game's members keep the brains it stored: one who joined
+            // during play kept its own, and the game never saved goes on so.
+            if (!saveGameMode && !brain->isSentryAI()) {
                 if (brain != theWorld->getNullEntity()) {
                     // The old brain names the member as attached: unhook it
                     // first, or its removal would take the member along.
@@ -374,7 +376,10 @@ void Player::buildCharacterData() {
     for (EntityHandle& member : squad) {
         Entity* entity = member.resolve();
         if (!entity->isActor()) break;
-        entity->setStartIndex(i++);
+        // A saved game's members keep the numbers the mission's start gave
+        // them: one who joined later has none, as in the game never saved.
+        if (!saveGameMode) entity->setStartIndex(i);
+        ++i;
         characterData.emplace_back();
     }
 }

@@ -94,8 +94,9 @@ public:
     void resetForNewRound();
 
     // ---- Multiplayer character records ---------------------------------------
-    /// Numbers the leading actors of the squad from 0 and appends a fresh
-    /// record for each; the list is not emptied first.
+    /// Numbers the leading actors of the squad from 0 (a saved game's keep
+    /// their stored numbers) and appends a fresh record for each; the list is
+    /// not emptied first.
     void buildCharacterData();
     /// In a multiplayer game, replays record i on every actor member started as i.
     void applyCharacterData(std::int32_t i);

@@ -7,7 +7,11 @@
 #            non-zero, with a line naming the lost host and the host's mission;
 #   rogue    a third player breaks every rule (forged and damaged setup strings,
 #            orders for others' characters, junk messages, a flood of empty and
-#            random datagrams); the two honest peers end with the same checksums.
+#            random datagrams); the two honest peers end with the same checksums;
+#   silentsetup, silentready
+#            a third player, ready in the lobby, never sends its setup string
+#            (or never Ready): after the start's wait it is let go, both logs
+#            name it, and the two others play to the end with the same checksums.
 # NetGame.sh <netpeer> <data> <work folder> <case>
 set -u
 netpeer=$1 data=$2 work=$3 case=$4
@@ -41,6 +45,7 @@ case "$case" in
   leave) host_options="--timeout-ms 3000 --frame-ms 20" joiner_options="--frame-ms 20" ;;
   hostlost) host_options="--frame-ms 20" joiner_options="--frame-ms 20" ;;
   rogue) host_options="--players 3 --frame-ms 10" joiner_options="--frame-ms 10" ;;
+  silentsetup|silentready) host_options="--players 3 --frame-ms 10" joiner_options="--frame-ms 10" ;;
   *) fail "unknown case $case" ;;
 esac
 
@@ -55,6 +60,10 @@ if [ "$case" = rogue ]; then
   "$netpeer" --rogue "$address" 60 > rogue.out 2>&1 &
   rogue=$!
 fi
+case "$case" in
+  silentsetup) "$netpeer" --rogue "$address" 60 --silent-setup > rogue.out 2>&1 & rogue=$! ;;
+  silentready) "$netpeer" --rogue "$address" 60 --silent-ready > rogue.out 2>&1 & rogue=$! ;;
+esac
 
 if [ "$case" = hostlost ]; then
   await joiner.out "^checksum tick 193:" || fail "the joiner did not reach tick 193"
@@ -105,6 +114,20 @@ if [ "$case" = rogue ]; then
   grep -q "setup string of .* refused" host.out || fail "the host took the rogue's damaged setup string"
   cmp -s host.lines joiner.lines || fail "the honest peers' checksum lines differ"
   grep -q "out of sync" host.out joiner.out && fail "a side reported out of sync"
+  tail -n 1 host.lines
+  exit 0
+fi
+if [ "$case" = silentsetup ] || [ "$case" = silentready ]; then
+  wait "$rogue"
+  rogue=""
+  cat rogue.out
+  grep -q "the session ended" rogue.out || fail "the silent player was never let go"
+  # The rogue may join before or after the joiner: its number is 2 or 3.
+  grep -q "Player [23](Rogue) sent no .* dropped as a player who left" host.out || fail "the host's log does not name it"
+  grep -q "Player [23](Rogue) left before the game started" joiner.out || fail "the joiner's log does not name it"
+  cmp -s host.lines joiner.lines || fail "the two players' checksum lines differ"
+  grep -q "out of sync" host.out joiner.out && fail "a side reported out of sync"
+  grep "(Rogue)" host.out joiner.out | head -n 2
   tail -n 1 host.lines
   exit 0
 fi

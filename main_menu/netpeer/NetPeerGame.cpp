@@ -16,6 +16,7 @@
 #include "engine/network/DPNetwork.h"
 #include "game/entity/Entity.h"
 #include "game/net/Client.h"
+#include "game/net/GameMessages.h"
 #include "game/world/World.h"
 #include "main_menu/NetworkGame.h"
 
@@ -125,7 +126,9 @@ int runNetPeerGame(int argc, char** argv, const std::function<void(const String&
         std::fprintf(stderr, "netpeer: not played: %s\n", result.error.c_str());
         return 1;
     }
-    if (!result.error.empty())
+    if (result.error == gamemessages::kNeverStarted)
+        std::printf("error: the game never started\n");
+    else if (!result.error.empty())
         std::printf("error: lost the host %s at tick %d: %s (mission %s)\n",
                     host ? "(this machine)" : options.address.c_str(), static_cast<int>(result.tick),
                     result.error.c_str(), result.missionPath.c_str());

@@ -7,6 +7,9 @@
 // and floods the host's port with empty and random datagrams. Everything is
 // bounded by the time and by a count per pass; it answers Ready so the game
 // can start, and prints what it sent.
+//   netpeer --rogue <address> <seconds> --silent-setup|--silent-ready
+// joins as a ready player and then sends nothing: no setup string, or no
+// Ready after its setup string; the others must go on without it.
 #include "main_menu/netpeer/RoguePeer.h"
 
 #include <chrono>
@@ -137,8 +140,12 @@ private:
 }  // namespace
 
 int runRoguePeer(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: netpeer --rogue <address> <seconds>\n");
+    enum class Silence { None, Setup, Ready };
+    Silence silence = Silence::None;
+    if (argc == 5 && std::string(argv[4]) == "--silent-setup") silence = Silence::Setup;
+    if (argc == 5 && std::string(argv[4]) == "--silent-ready") silence = Silence::Ready;
+    if (argc != 4 && silence == Silence::None) {
+        std::fprintf(stderr, "usage: netpeer --rogue <address> <seconds> [--silent-setup|--silent-ready]\n");
         return 2;
     }
     const std::string address = argv[2];
@@ -174,6 +181,18 @@ int runRoguePeer(int argc, char** argv) {
     const RogueClock::time_point end = RogueClock::now() + std::chrono::seconds(seconds);
     for (std::uint32_t pass = 0; RogueClock::now() < end && !hearing.lost; ++pass) {
         while (transport->poll()) {
+        }
+        if (silence != Silence::None) {
+            if (silence == Silence::Ready && hearing.startSeed && !setupSent) {
+                Bytes none;
+                putWord(none, gamemessages::SetupStrings);
+                putWord(none, 0);
+                putWord(none, 0);
+                rogue.send(none);
+                setupSent = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPassMs));
+            continue;
         }
         if (hearing.startSeed && !setupSent) {
             // A string that does not hold together first: it must not shut this player out.

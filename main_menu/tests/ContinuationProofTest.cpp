@@ -24,6 +24,7 @@
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/EntityStream.h"
+#include "game/entity/collectable/Trap.h"
 #include "game/net/Client.h"
 #include "game/save_header/SaveHeader.h"
 #include "game/world/CurrentWorld.h"
@@ -33,6 +34,7 @@
 #include "main_menu/HeadlessMission.h"
 #include "main_menu/tests/RunWorld.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WarningCapture.h"
 
 namespace {
 
@@ -202,6 +204,10 @@ protected:
         ASSERT_NE(made, nullptr);
         made->setWorldPosition(Vector3(24.0f, 1.0f, 24.0f));
         made->updateMapCells();
+        // As a hire or a trigger's recruit: it joins the first side's squad.
+        ASSERT_GE(theWorld->players.size(), 2u);
+        made->playerIndex = 1;
+        theWorld->players[1].addMember(made->getHandle());
     }
 
     /// The whole of a file the game wrote.
@@ -322,6 +328,7 @@ TEST_F(ContinuationProofTest, theCatalogueHoldsEveryRegisteredClassTheStarterDat
         {"Usable", "the base class of doors, switches, containers and alarms"},
         {"Unusable", "made only during play, as the effects of spawners, blasts and wrecks"},
         {"CombatFX", "made only during play, by shots, blood and blasts"},
+        {"Physics", "made only during play: a level stores none of its motion, so a placed one never moves"},
     };
     // As the game has it once started: the brains a start gives are counted.
     std::set<std::string> held;
@@ -346,6 +353,40 @@ TEST_F(ContinuationProofTest, theCatalogueHoldsEveryRegisteredClassTheStarterDat
     EXPECT_EQ(missing, "");
 }
 
+TEST_F(ContinuationProofTest, theCatalogueHoldsATrapOfEveryKindMadeFromItsOwnTemplate) {
+    std::map<std::string, std::string> nameOfKind;
+    {
+        const RunWorld run;
+        const HeadlessMissionResult result =
+            runHeadlessMission(String(cataloguegen::kMissionPath), 1, nullptr, nullptr, false, [&](Client&) {
+                for (const EntityTableSlot& slot : theWorld->table()) {
+                    if (const auto* trap = dynamic_cast<const Trap*>(slot.entity))
+                        nameOfKind.emplace(trap->itemType.c_str(), trap->displayName.c_str());
+                }
+            });
+        ASSERT_TRUE(result.loaded) << result.error.c_str();
+        missiongen::removeAllEntities(*theWorld);
+    }
+    for (const String& kind : Trap::trapKinds()) {
+        ASSERT_EQ(nameOfKind.count(kind.c_str()), 1u) << "no " << kind.c_str() << " in the catalogue";
+        EXPECT_EQ(nameOfKind[kind.c_str()], kind.c_str()) << "a template of another kind, its kind overwritten";
+    }
+}
+
+TEST_F(ContinuationProofTest, theCatalogueRunsToItsEndWithoutWarningsOfFaultsItDoesNotHave) {
+    // Past the truck putting out its crew (near tick 394) and the long walks
+    // across the field, then the World's end: noise here would hide a real fault.
+    testsupport::WarningCapture warnings;
+    {
+        const RunWorld run;
+        const HeadlessMissionResult result = runHeadlessMission(String(cataloguegen::kMissionPath), 1200);
+        ASSERT_TRUE(result.loaded) << result.error.c_str();
+        ASSERT_EQ(result.tick, 1200);
+    }
+    for (const char* noise : {"Could not remove", "Leak: ", "Headed to Node: -1"})
+        EXPECT_FALSE(warnings.contains(noise)) << noise;
+}
+
 TEST_F(ContinuationProofTest, theCatalogueSavedAndReloadedEveryKTicksGoesOnAsTheStraightRun) {
     EXPECT_EQ(proof(cataloguegen::kMissionPath, 36, {1, 7, 20}), "");
 }
@@ -361,6 +402,15 @@ TEST_F(ContinuationProofTest, theCatalogueGoesOnExactlyPastItsCrewLeavingWithANe
     // last load starts as one in a game never saved.
     newcomerTick = 517;
     EXPECT_EQ(proof(cataloguegen::kMissionPath, 700, {250}), "");
+}
+
+TEST_F(ContinuationProofTest, aCharacterMadeAfterALoadGoesOnExactlyThroughTheNextLoad) {
+    // Made from its template at tick 250 of a game resumed at 200, it joins
+    // the first side's squad; saved at 300 and loaded again, it keeps its own
+    // brain and has no start number, as in the game never saved.
+    newcomerTick = 250;
+    EXPECT_EQ(proof("missions/skirmish.mis", 400, {100}), "");
+    EXPECT_EQ(proof(cataloguegen::kMissionPath, 400, {100}), "");
 }
 
 TEST_F(ContinuationProofTest, theSkirmishGoesOnExactlyToItsEnd) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorNames.h"
 #include "game/entity/collectable/Collectable.h"
+#include "game/entity/collectable/Trap.h"
 #include "game/entity/collectable/Weapon.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/MissionGenerator.h"
@@ -84,6 +86,21 @@ TEST_F(StarterTemplatesTest, everyTemplateLoadsQuietlyAndItemsShowASprite) {
         }
     }
     EXPECT_GE(characters, 8u) << "a character of each race of the race table";
+}
+
+TEST_F(StarterTemplatesTest, everyKindOfTrapHasATemplateOfItsOwn) {
+    // An author places a trap of any kind from the editor's templates; a kind
+    // overwritten on another kind's template keeps that one's name and damage.
+    std::map<std::string, std::string> templateOfKind;
+    for (const std::string& path : templatePaths()) {
+        if (path.rfind("entities/items/traps/", 0) != 0) continue;
+        auto* trap = dynamic_cast<Trap*>(liveEntity(createEntityFromFile(String(path.c_str()), -1)));
+        if (trap == nullptr) continue;
+        EXPECT_EQ(std::string(trap->displayName.c_str()), std::string(trap->itemType.c_str())) << path;
+        templateOfKind.emplace(trap->itemType.c_str(), path);
+    }
+    for (const String& kind : Trap::trapKinds())
+        EXPECT_EQ(templateOfKind.count(kind.c_str()), 1u) << "no template for the " << kind.c_str();
 }
 
 TEST_F(StarterTemplatesTest, everyStarterWeaponSoundsItsAttacksAndReloads) {

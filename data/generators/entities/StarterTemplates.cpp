@@ -406,6 +406,10 @@ std::vector<ItemTemplate> itemTemplates() {
         {"entities/items/traps/triggerMine.ent", [] { return makeTrap("Trigger Mine", "Trigger Mine", 10, 20); }},
         {"entities/items/traps/trapTrigger.ent",
          [] { return item<TrapTrigger>("Trap Trigger", art::kTrapTriggerSprite, 0.5f, 40); }},
+        {kItemTrap, [] { return makeTrap("Item Trap", "Item Trap", 10, 20); }},
+        {kDeadboy, [] { return makeTrap("Deadboy", "Deadboy", 12, 24); }},
+        // A beacon only times out: it hurts nobody.
+        {kBeacon, [] { return makeTrap("Beacon", "Beacon", 0, 0); }},
         {"entities/items/vehicle/controls.ent",
          [] { return item<VehicleController>("Vehicle Controls", art::kControlsSprite, 0.0f, 0); }},
         {"entities/items/vehicle/tankCannon.ent", makeVehicleGun},

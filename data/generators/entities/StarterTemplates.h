@@ -17,6 +17,9 @@ inline constexpr const char* kPressureMine = "entities/items/traps/pressureMine.
 inline constexpr const char* kTimerMine = "entities/items/traps/timerMine.ent";
 inline constexpr const char* kTriggerMine = "entities/items/traps/triggerMine.ent";
 inline constexpr const char* kTrapTrigger = "entities/items/traps/trapTrigger.ent";
+inline constexpr const char* kItemTrap = "entities/items/traps/itemTrap.ent";
+inline constexpr const char* kDeadboy = "entities/items/traps/deadboy.ent";
+inline constexpr const char* kBeacon = "entities/items/traps/beacon.ent";
 /// The character every squad member of the starter skirmish is made from.
 inline constexpr const char* kHumanCharacter = "entities/characters/Human.ent";
 /// A human the starter campaign's raiders are made of, called a raider.

@@ -29,7 +29,6 @@
 #include "game/entity/unusable/EffectSpawn.h"
 #include "game/entity/unusable/Light.h"
 #include "game/entity/unusable/Overlay.h"
-#include "game/entity/unusable/Physics.h"
 #include "game/entity/unusable/Radiation.h"
 #include "game/entity/unusable/Scenary.h"
 #include "game/entity/unusable/ScenaryDrift.h"
@@ -225,7 +224,7 @@ bool placeCharacters(World& world) {
     }
 
     Vehicle* vehicle = Vehicle::createRegistered();
-    if (vehicle == nullptr || !vehicle->setSprite(String(kSpritePath))) return false;
+    if (vehicle == nullptr || !vehicle->setSprite(String(kTruckSpritePath))) return false;
     vehicle->displayName = "catalogue truck";
     vehicle->attributes.derived[Derived::MaxHitPoints] = 60;
     vehicle->status.hitPoints = 60;
@@ -240,28 +239,31 @@ bool placeCharacters(World& world) {
 }
 
 /// Traps: two timer mines (one due soon), a beacon, a pressure mine, a
-/// hidden one and a trigger mine, all armed.
+/// hidden one and a trigger mine, all armed; an item trap and a deadboy
+/// lie unarmed, so every kind of trap is in the mission.
 bool placeTraps() {
     struct Laid {
         const char* path;
-        const char* kind;
         float x, z;
         float delay;
         bool hidden;
+        bool armed = true;
     };
     const Laid traps[] = {
-        {"entities/items/traps/timerMine.ent", "Timer Mine", 56.0f, 8.0f, 3.5f, false},
-        {"entities/items/traps/timerMine.ent", "Timer Mine", 58.0f, 8.0f, 40.0f, false},
-        {"entities/items/traps/timerMine.ent", "Beacon", 56.0f, 12.0f, 0.0f, false},
-        {startertemplates::kPressureMine, "Pressure Mine", 44.0f, 44.0f, 0.0f, false},
-        {startertemplates::kPressureMine, "Pressure Mine", 30.0f, 46.0f, 0.0f, true},
-        {"entities/items/traps/triggerMine.ent", "Trigger Mine", 58.0f, 16.0f, 0.0f, false},
+        {startertemplates::kTimerMine, 56.0f, 8.0f, 3.5f, false},
+        {startertemplates::kTimerMine, 58.0f, 8.0f, 40.0f, false},
+        {startertemplates::kBeacon, 56.0f, 12.0f, 0.0f, false},
+        {startertemplates::kPressureMine, 44.0f, 44.0f, 0.0f, false},
+        {startertemplates::kPressureMine, 30.0f, 46.0f, 0.0f, true},
+        {startertemplates::kTriggerMine, 58.0f, 16.0f, 0.0f, false},
+        {startertemplates::kItemTrap, 58.0f, 20.0f, 0.0f, false, false},
+        {startertemplates::kDeadboy, 58.0f, 24.0f, 0.0f, false, false},
     };
     for (const Laid& laid : traps) {
         Trap* trap = skirmishgen::fromTemplate<Trap>(laid.path);
         if (trap == nullptr) return false;
-        trap->itemType = laid.kind;
         putAt(trap, laid.x, laid.z, Integer3(2, 1, 2));
+        if (!laid.armed) continue;
         trap->arm(EntityHandle(), EntityHandle(), laid.hidden);
         if (laid.delay > 0.0f) trap->applyDetonationDelay(laid.delay);
     }
@@ -269,7 +271,7 @@ bool placeTraps() {
 }
 
 /// Scenery, switches, doors, the chest, lights, breakables, capture object,
-/// alarm, death trap, a body in flight, effect spawner and drifting scenery.
+/// alarm, death trap, a rope, effect spawner and drifting scenery.
 bool placeFixtures() {
     if (spriteEntity(StateScenary::createRegistered(), "turning fan", 8.0f, 8.0f) == nullptr ||
         spriteEntity(StateScenary::createRegistered(), "stopping fan", 12.0f, 8.0f, kParkTag) == nullptr ||
@@ -303,14 +305,12 @@ bool placeFixtures() {
     panel->status.hitPoints = 20;
     if (spriteEntity(CaptureItem::createRegistered(), "capture beacon", 44.0f, 8.0f) == nullptr) return false;
 
-    // A rope thrown up from beside the chest: a body in flight when the game starts.
-    GenericItem* thrown = skirmishgen::fromTemplate<GenericItem>("entities/items/misc/rope.ent");
-    Physics* flight = Physics::createRegistered();
-    if (thrown == nullptr || flight == nullptr) return false;
-    putAt(thrown, 36.0f, 34.0f, Integer3(2, 1, 2), 0.5f);
-    flight->setFlags(true, true, false, true, true, true);
-    flight->setMotion(Vector3(1.5f, 6.0f, 0.5f), Vector3(), 0.3f, Vector3(0.0f, 2.0f, 0.0f));
-    flight->setAttached(thrown->getHandle());
+    // A rope beside the chest. A level keeps no body in flight: a mission
+    // file stores none of a Physics' motion, so one placed here only idled
+    // until the World's end.
+    GenericItem* rope = skirmishgen::fromTemplate<GenericItem>("entities/items/misc/rope.ent");
+    if (rope == nullptr) return false;
+    putAt(rope, 36.0f, 34.0f, Integer3(2, 1, 2));
 
     EffectSpawn* sparks = spriteEntity(EffectSpawn::createRegistered(), "sparks", 52.0f, 20.0f);
     if (sparks == nullptr) return false;
@@ -395,12 +395,14 @@ std::string speechText() {
            "catalogue_greeting = \"Everything the starter data makes, all of it going at once.\"\n";
 }
 
-std::string spriteBytes() {
+namespace {
+
+std::string pulseSpriteBytes(std::uint8_t width, std::uint8_t height, std::uint8_t depth) {
     using skirmishart::rgb;
     const Ref<Palette> palette = skirmishart::paletteOf(
         {Color(0, 0, 0, 0), rgb(200, 120, 40), rgb(220, 200, 60), rgb(160, 60, 40), rgb(60, 60, 70)});
     Ref<Sprite> sprite = makeRef<Sprite>();
-    sprite->setBoundingBox(4, 6, 4);
+    sprite->setBoundingBox(width, height, depth);
     sprite->setFootPosition(Point(12, 20));
     Ref<SpriteAnimation> animation = makeRef<SpriteAnimation>();
     animation->setName(String("pulse"));
@@ -425,6 +427,12 @@ std::string spriteBytes() {
     }
     return skirmishart::spriteText(*sprite);
 }
+
+}  // namespace
+
+std::string spriteBytes() { return pulseSpriteBytes(4, 6, 4); }
+
+std::string truckSpriteBytes() { return pulseSpriteBytes(12, 8, 16); }
 
 bool fillWorld(World& world) {
     const CurrentWorld current(&world);

@@ -21,6 +21,9 @@ inline constexpr const char* kMissionPath = "missions/catalogue.mis";
 /// The sprite its scenery, switches, doors and vehicle play: every sequence
 /// they use, each a long run of frames.
 inline constexpr const char* kSpritePath = "sprites/catalogue.spr";
+/// The same pictures in a box the size of a truck: the vehicle puts out a
+/// crew only around a box wider than a person.
+inline constexpr const char* kTruckSpritePath = "sprites/catalogueTruck.spr";
 /// The mission's speech file, written from speechText.
 inline constexpr const char* kSpeechPath = "missions/catalogue_speech.txt";
 
@@ -29,6 +32,8 @@ std::string speechText();
 
 /// The sprite file's bytes.
 std::string spriteBytes();
+/// The truck's sprite file's bytes.
+std::string truckSpriteBytes();
 
 /// Fills a World (reset first) with the catalogue. The starter templates and
 /// the sprites must be readable. False when an entity could not be made.

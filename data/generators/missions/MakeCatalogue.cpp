@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "CatalogueMission.h"
 #include "MissionTool.h"
@@ -20,10 +21,14 @@ int main(int argc, char** argv) {
     const bool check = std::strcmp(argv[1], "--check") == 0;
     const std::filesystem::path root(argv[2]);
     const std::string sprite = cataloguegen::spriteBytes();
-    // The mission's entities read their sprite, so it is written first.
-    if (!check && (sprite.empty() || !missiontool::writeFile(root / cataloguegen::kSpritePath, sprite))) {
-        std::fprintf(stderr, "make_catalogue_mission: %s not written\n", cataloguegen::kSpritePath);
-        return 1;
+    const std::string truckSprite = cataloguegen::truckSpriteBytes();
+    // The mission's entities read their sprites, so they are written first.
+    for (const auto& [path, bytes] : {std::pair{cataloguegen::kSpritePath, &sprite},
+                                      std::pair{cataloguegen::kTruckSpritePath, &truckSprite}}) {
+        if (!check && (bytes->empty() || !missiontool::writeFile(root / path, *bytes))) {
+            std::fprintf(stderr, "make_catalogue_mission: %s not written\n", path);
+            return 1;
+        }
     }
     const std::string mission =
         missiontool::generate(root, [](World& world) { return cataloguegen::missionBytes(world); });
@@ -33,6 +38,7 @@ int main(int argc, char** argv) {
     }
     return missiontool::writeOrCheck("make_catalogue_mission", root, check,
                                      {{cataloguegen::kSpritePath, sprite},
+                                      {cataloguegen::kTruckSpritePath, truckSprite},
                                       {cataloguegen::kMissionPath, mission},
                                       {cataloguegen::kSpeechPath, cataloguegen::speechText()}});
 }

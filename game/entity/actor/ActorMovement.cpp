@@ -241,7 +241,10 @@ void Actor::thinkMovement() {
                 }
             }
         }
-        if (pathPlanner->searchFinished() && pathPlanner->nodesUsed > kLongSearchNodes && hasBrain()) {
+        // A long search is normal across an open map; on a waypoint route it
+        // says the next waypoint is hard to reach.
+        if (pathPlanner->searchFinished() && pathPlanner->nodesUsed > kLongSearchNodes && hasBrain() &&
+            headedToNode >= 0) {
             print("used %d nodes. Waypoints: %s, Headed to Node: %d", pathPlanner->nodesUsed,
                   controllerWaypointText(*this).c_str(), headedToNode);
         }

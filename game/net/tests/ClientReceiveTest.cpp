@@ -32,6 +32,7 @@ public:
         teams.push_back(team);
     }
     void onGameStarting() override { ++starting; }
+    void onPlayerLeft(std::int32_t playerId) override { left.push_back(playerId); }
     void onEntityChatMessage(std::int32_t playerId, EntityHandle speaker, const String& text) override {
         spoken.emplace_back(text.c_str());
         speakers.push_back(speaker);
@@ -43,6 +44,7 @@ public:
     std::vector<std::string> lines;
     std::vector<std::int32_t> senders;
     std::vector<bool> teams;
+    std::vector<std::int32_t> left;
     int starting = 0;
 };
 
@@ -242,6 +244,29 @@ TEST_F(ClientReceiveTest, gameInfoReplacesThePlayersButKeepsTheTypedName) {
     deliver(other);
     EXPECT_TRUE(client.players.empty());
     EXPECT_STREQ(client.missionPath.c_str(), "missions/b.mis");
+}
+
+TEST_F(ClientReceiveTest, aPlayerTheServerLetGoWhileTheGameStartsIsNamedInTheLog) {
+    ChatWatcher screen(client);
+    client.started = false;
+    gamemessages::GameInfoMessage info;
+    info.starting = true;
+    PlayerInfo cid = entry(3, "Cid", 4);
+    playerinfo::setTransportId(cid, 77);
+    info.players = {entry(1, "Host", 0), cid};
+    playerinfo::setTransportId(info.players[0], 11);
+    deliver(gamemessages::gameInfo(info));
+    deliver(gamemessages::typeAndValue(gamemessages::StartSeed, 1));
+    // The same list again changes nobody's connection.
+    deliver(gamemessages::gameInfo(info));
+    EXPECT_TRUE(screen.left.empty());
+
+    testsupport::WarningCapture log;
+    playerinfo::setTransportId(info.players[1], 0);
+    deliver(gamemessages::gameInfo(info));
+    EXPECT_TRUE(log.contains("Player 3(Cid) left before the game started"));
+    EXPECT_EQ(screen.left, std::vector<std::int32_t>{3});
+    ASSERT_EQ(client.players.size(), 2u) << "its entry stays: it spawns with an empty squad";
 }
 
 TEST_F(ClientReceiveTest, damagedMessagesAreDroppedWithAWarningAndChangeNothing) {

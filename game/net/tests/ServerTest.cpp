@@ -359,6 +359,120 @@ TEST_F(ServerTest, aPlayerLeavingWhileTheGameLoadsDoesNotSendTheSetupStringsAgai
     EXPECT_EQ(setupCount(b), 1u);
 }
 
+/// A game starting with three players, each owning one character of the
+/// World; Cid sends nothing from the start on.
+class SilentPlayerTest : public ServerTest {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        ann = &join();
+        bob = &join();
+        cid = &join();
+        setUp(*ann, "Ann");
+        setUp(*bob, "Bob");
+        setUp(*cid, "Cid");
+        for (MessageSink* sink : {ann, bob, cid}) {
+            Player& player = world->players.emplace_back();
+            player.info = entryOf(*sink);
+            player.index = static_cast<std::int32_t>(world->players.size() - 1);
+            player.squad.push_back(EntityHandle::of(nettest::CommandTaker::create(player.index)));
+        }
+        cidId = playerinfo::playerId(entryOf(*cid));
+        cidMember = world->players.back().getMemberHandle(0).index;
+        server.startGame(true);
+        pump();
+    }
+    static std::size_t countOf(const MessageSink& sink, std::int32_t type) {
+        const std::vector<std::int32_t> seen = sink.types();
+        return static_cast<std::size_t>(std::count(seen.begin(), seen.end(), type));
+    }
+    /// Cid's entry in the last GameInfo Ann received.
+    PlayerInfo cidSeenByAnn() const {
+        for (auto it = ann->messages.rbegin(); it != ann->messages.rend(); ++it) {
+            gamemessages::GameInfoMessage info;
+            if (!gamemessages::parseGameInfo(it->data(), it->size(), info)) continue;
+            for (const PlayerInfo& p : info.players)
+                if (playerinfo::playerId(p) == cidId) return p;
+            break;
+        }
+        return PlayerInfo();
+    }
+
+    /// Cid stays silent from the stage on; the wait runs out.
+    void dropAfterTheWait(bool cidSendsSetup) {
+        sendFrom(*ann, setupMessage(0, {}));
+        sendFrom(*bob, setupMessage(0, {}));
+        if (cidSendsSetup) sendFrom(*cid, setupMessage(0, {}));
+        const std::int64_t since = 5000;
+        server.dropSilentPlayers(since);
+        if (cidSendsSetup) {
+            ASSERT_EQ(countOf(*ann, gamemessages::SetupStrings), 1u);
+            sendFrom(*ann, gamemessages::typeOnly(gamemessages::Ready));
+            sendFrom(*bob, gamemessages::typeOnly(gamemessages::Ready));
+            server.dropSilentPlayers(since);
+        }
+
+        server.dropSilentPlayers(since + Server::kStartWaitSeconds * 1000 - 1);
+        pump();
+        EXPECT_FALSE(server.running) << "the wait is not over yet";
+        EXPECT_FALSE(cid->lost);
+
+        testsupport::WarningCapture log;
+        server.dropSilentPlayers(since + Server::kStartWaitSeconds * 1000);
+        pump();
+        EXPECT_TRUE(log.contains("Player 3(Cid) sent no")) << "the host's log names the silent player";
+        EXPECT_GE(countOf(*cid, gamemessages::Kicked), 1u);
+        EXPECT_TRUE(cid->lost) << "its connection is let go";
+        PlayerInfo seen = cidSeenByAnn();
+        EXPECT_EQ(playerinfo::playerId(seen), cidId) << "every machine keeps Cid's entry, held by the computer";
+        EXPECT_EQ(playerinfo::transportId(seen), 0u);
+        EXPECT_EQ(playerinfo::human(seen), 0);
+    }
+    bool firstFrameSaysCidLeft() const {
+        return server.pendingFrame.count() == 1 && server.pendingFrame.command(0).opcode == NetCommand::PlayerLeft &&
+               server.pendingFrame.command(0).actor == cidMember;
+    }
+
+    worldtest::ScopedWorld world;
+    MessageSink* ann = nullptr;
+    MessageSink* bob = nullptr;
+    MessageSink* cid = nullptr;
+    std::int32_t cidId = 0;
+    std::uint16_t cidMember = 0;
+};
+
+TEST_F(SilentPlayerTest, withoutItsSetupStringTheOthersStartAndItPlaysWithAnEmptySquad) {
+    dropAfterTheWait(false);
+    ASSERT_EQ(countOf(*ann, gamemessages::SetupStrings), 1u) << "the others' squads go out";
+    EXPECT_EQ(lastSetupStrings(*ann).size(), 2u) << "none for Cid";
+    EXPECT_FALSE(server.running);
+    sendFrom(*ann, gamemessages::typeOnly(gamemessages::Ready));
+    sendFrom(*bob, gamemessages::typeOnly(gamemessages::Ready));
+    EXPECT_TRUE(server.running) << "nobody waits for Cid's Ready";
+    EXPECT_EQ(countOf(*bob, gamemessages::Start), 1u);
+    EXPECT_EQ(server.pendingFrame.count(), 0u) << "Cid has no squad to leave";
+}
+
+TEST_F(SilentPlayerTest, withoutItsReadyTheOthersStartAndItsSquadLeavesInTheFirstFrame) {
+    dropAfterTheWait(true);
+    EXPECT_TRUE(server.running);
+    EXPECT_EQ(countOf(*bob, gamemessages::Start), 1u);
+    EXPECT_EQ(countOf(*ann, gamemessages::SetupStrings), 1u);
+    EXPECT_TRUE(firstFrameSaysCidLeft()) << "every machine removes its squad at the same tick";
+}
+
+TEST_F(SilentPlayerTest, aPlayerLeavingAfterItsSquadSpawnedLeavesInTheFirstFrame) {
+    for (MessageSink* sink : {ann, bob, cid}) sendFrom(*sink, setupMessage(0, {}));
+    cid->disconnect();
+    server.poll();
+    pump();
+    EXPECT_EQ(playerinfo::transportId(cidSeenByAnn()), 0u);
+    sendFrom(*ann, gamemessages::typeOnly(gamemessages::Ready));
+    sendFrom(*bob, gamemessages::typeOnly(gamemessages::Ready));
+    EXPECT_TRUE(server.running);
+    EXPECT_TRUE(firstFrameSaysCidLeft()) << "its squad would stand in the game held by nobody";
+}
+
 /// A running game with two players, each owning one character of the World.
 class RunningServerTest : public ServerTest {
 protected:

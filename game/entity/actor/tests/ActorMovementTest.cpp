@@ -96,6 +96,32 @@ TEST_F(ActorMovementTest, aMoveOrderIsSearchedOverThinksThenWalkedToTheGoalByThe
     EXPECT_FALSE(actor->isMoving());
 }
 
+TEST_F(ActorMovementTest, aLongSearchIsReportedOnlyOnTheWayToAWaypoint) {
+    // A long search across an open field is the normal case; on a waypoint
+    // route it says the next waypoint is hard to reach.
+    ASSERT_TRUE(actor->hasBrain());
+    ASSERT_NE(maptest::placeTile(world->map, 2, {108, 8, 80}, {110, 30, 120}), nullptr);
+    const struct {
+        const char* name;
+        std::int32_t headedToNode;
+        bool reported;
+    } cases[] = {{"no waypoint route", -1, false}, {"headed to waypoint 0", 0, true}};
+    for (const auto& c : cases) {
+        testsupport::WarningCapture warnings;
+        actor->moveTo(Vector3(30.0f, 2.0f, 25.0f), false, 0.0f, 1.0f, 0);
+        ASSERT_NE(actor->pathPlanner, nullptr) << c.name;
+        ASSERT_FALSE(actor->pathPlanner->searchFinished()) << c.name;
+        // As after a search over most of a large map.
+        actor->pathPlanner->nodeLimit = 4000;
+        actor->pathPlanner->nodesUsed = 1600;
+        actor->headedToNode = c.headedToNode;
+        for (int i = 0; i < 200 && actor->pathPlanner != nullptr && !actor->pathPlanner->searchFinished(); ++i)
+            actor->thinkMovement();
+        EXPECT_EQ(warnings.contains("nodes. Waypoints"), c.reported) << c.name;
+        actor->moveTo(actor->worldPosition(), false, 0.0f, 1.0f, 0);
+    }
+}
+
 TEST_F(ActorMovementTest, nodeLimitsFollowTheSideTheDistanceAndTheDestination) {
     const struct {
         const char* name;
