@@ -338,4 +338,26 @@ TEST_F(EntityPaletteTest, aLevelMadeFromNothingSavesReopensUnchangedAndSavesAgai
     EXPECT_TRUE(fileBytes("missions/again.mis") == first) << "opened and saved unedited, the level is the same";
 }
 
+// The preview of a character is several entities (its brain, its natural
+// weapons) in free slots of the table; gone again when the level is saved,
+// it must leave the table as the level was read.
+TEST_F(EntityPaletteTest, aLevelSavedWhileThePaletteShowsACharacterKeepsItsTableAsRead) {
+    ASSERT_TRUE(frame->loadMission(String("missions/demo.mis"), false));
+    frame->setMode(SelectMode);
+    then([this] { chooseFile("read.mis"); });
+    ASSERT_TRUE(frame->saveMission(true));
+    const std::string asRead = fileBytes("missions/read.mis");
+    ASSERT_FALSE(asRead.empty());
+
+    frame->setMode(EntityMode);
+    openFolderRow("characters");
+    const std::size_t without = liveEntityCount();
+    chooseRow("Human");
+    ASSERT_GT(liveEntityCount(), without + 1) << "the preview takes more than one slot";
+    then([this] { chooseFile("entity.mis"); });
+    ASSERT_TRUE(frame->saveMission(true));
+    EXPECT_TRUE(fileBytes("missions/entity.mis") == asRead) << "free slots in their order, with their serials";
+    EXPECT_GT(liveEntityCount(), without + 1) << "the preview is back after the save";
+}
+
 }  // namespace
