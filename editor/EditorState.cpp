@@ -9,6 +9,8 @@ void resetForTests() {
     placementName = String();
     placementPlayer = 0;
     placementPrototype = EntityHandle();
+    levelFreeSlots = World::FreeSlots();
+    levelFreeSlotsKept = false;
     mapBackgroundColor = ColorVector{0.9f, 0.9f, 0.9f};
     tilePlacementSet.fill(0);
     tilePlacementLast = 0;

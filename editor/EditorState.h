@@ -11,6 +11,7 @@
 #include "engine/map/EntityHandle.h"
 #include "engine/object/Ref.h"
 #include "engine/string/String.h"
+#include "game/world/World.h"
 
 class WEditorMain;
 
@@ -29,6 +30,10 @@ inline String placementTemplatePath;
 inline String placementName;
 inline std::int32_t placementPlayer = 0;
 inline EntityHandle placementPrototype;
+/// The level's free table slots before the first preview took some; a save
+/// writes them so, and the level as it was read comes back.
+inline World::FreeSlots levelFreeSlots;
+inline bool levelFreeSlotsKept = false;
 /// The map view's background.
 inline ColorVector mapBackgroundColor{0.9f, 0.9f, 0.9f};
 /// The tile palette's placement choice: tile ids, the last entry used and the next to place.

@@ -41,6 +41,10 @@ void removePlacementPrototype() {
 void rebuildPlacementPrototype() {
     removePlacementPrototype();
     if (editorstate::placementTemplatePath.empty()) return;
+    if (theWorld != nullptr && !editorstate::levelFreeSlotsKept) {
+        editorstate::levelFreeSlots = theWorld->freeSlots();
+        editorstate::levelFreeSlotsKept = true;
+    }
     editorstate::placementPrototype = createEntityFromFile(editorstate::placementTemplatePath, 0);
     if (Entity* prototype = liveEntity(editorstate::placementPrototype)) prototype->updateMapCells();
 }

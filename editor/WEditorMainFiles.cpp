@@ -47,6 +47,7 @@ void WEditorMain::resetForNewLevel(const Box3& bounds) {
     // The preview entity goes with the World it lives in.
     closeToolWindows();
     World::recreate();
+    editorstate::levelFreeSlotsKept = false;
     if (theWorld == nullptr) return;
     theWorld->map.setDrawingValue(revealStyle);
     // The new World must know it is edited, not played (game clock, actors, doors).
@@ -104,6 +105,8 @@ bool WEditorMain::loadMission(const String& path, bool tilesOnly) {
         mapView_->invalidate();
         return false;
     }
+    // The free slots are kept as this level's table holds them, not the empty level's.
+    editorstate::levelFreeSlotsKept = false;
     theWorld->loadSelectionSprite();
     const Box3& read = theWorld->map.getBounds();
     // The level opens where its tiles are, not at the middle of its bounds (most lie at the bottom).
@@ -133,7 +136,12 @@ bool WEditorMain::saveMission(bool askName) {
     bool written = false;
     {
         WQELStatus progress(this);
+        // The palette's preview took free slots and gave them back renumbered:
+        // the level is written with its free slots as they were read.
+        World::FreeSlots asUsed;
+        if (editorstate::levelFreeSlotsKept) asUsed = theWorld->replaceFreeSlots(editorstate::levelFreeSlots);
         written = theWorld->save(missionPath, &progress, nullptr, nullptr);
+        if (editorstate::levelFreeSlotsKept) theWorld->replaceFreeSlots(asUsed);
     }
     if (!written) {
         errorBox(this, String("Failed write!"));

@@ -17,7 +17,13 @@
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
+#include "game/net/Client.h"
+#include "game/net/LocalServer.h"
+#include "game/world/CurrentWorld.h"
+#include "game/world/MissionGenerator.h"
 #include "game/world/World.h"
+#include "script/Trigger.h"
+#include "script/TriggerProperty.h"
 #include "tests/support/WarningCapture.h"
 
 namespace {
@@ -244,6 +250,7 @@ TEST_F(EntityPaletteTest, everyKindOfEntityGoesDownOnFloorAndARefusedClickSaysWh
     const Case cases[] = {{"items", "misc", "geigerCounter"},
                           {"items", "food", "rations"},
                           {"lights", nullptr, "lamp"},
+                          {"doors", nullptr, "door"},
                           {"characters", nullptr, "Human"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
@@ -290,9 +297,50 @@ TEST_F(EntityPaletteTest, everyKindOfEntityGoesDownOnFloorAndARefusedClickSaysWh
     }
 }
 
-TEST_F(EntityPaletteTest, aLevelMadeFromNothingSavesReopensUnchangedAndSavesAgainTheSame) {
+/// The first button below the window with the label; null when there is none.
+WButton* buttonLabelled(WWindow* window, const std::string& label) {
+    for (WWindow* child = window->firstChild(); child != nullptr; child = child->next()) {
+        if (auto* button = dynamic_cast<WButton*>(child);
+            button != nullptr && dialogtest::text(button->label()) == label)
+            return button;
+        if (WButton* found = buttonLabelled(child, label)) return found;
+    }
+    return nullptr;
+}
+
+/// The level played headless as a game runs it, with a local server: the
+/// World's state checksum once it has run the ticks.
+std::uint32_t playedChecksum(const char* path, std::int32_t ticks) {
+    World played;
+    const CurrentWorld current(&played);
+    played.reset();
+    played.playing = 1;
+    Client client;
+    LocalServer server{client};
+    client.started = true;
+    client.singleStep = true;
+    // Loaded, not spawned through the client: the level's players keep network id 0.
+    client.ownPlayerId = 0;
+    client.resetSession();
+    played.loadMission(String(path), true, nullptr, &client);
+    played.initTimeOfDay();
+    std::int64_t now = played.lastFrameTime;
+    while (played.tickCount < ticks) {
+        const std::int32_t before = played.tickCount;
+        now += 70;
+        played.frame(now, client, &server);
+        if (played.tickCount == before) break;
+    }
+    EXPECT_EQ(played.tickCount, ticks) << "the level plays";
+    const std::uint32_t checksum = played.stateChecksum();
+    missiongen::removeAllEntities(played);
+    return checksum;
+}
+
+TEST_F(EntityPaletteTest, aLevelMadeFromNothingSavesReopensUnchangedSavesAgainTheSameAndPlaysTheSame) {
     usePlayers(3);
-    // A floor and a wall, then an item, food, a lamp and a character, each on its own spot of the floor.
+    registerTriggerProperties();
+    // A floor and a wall, then an item, food, a lamp, a door and a character, each on its own spot of the floor.
     const Point middle = viewMiddle();
     struct Case {
         const char* folder;
@@ -303,6 +351,7 @@ TEST_F(EntityPaletteTest, aLevelMadeFromNothingSavesReopensUnchangedAndSavesAgai
     const Case cases[] = {{"items", "misc", "geigerCounter", Point(middle.x - 60, middle.y)},
                           {"items", "food", "rations", Point(middle.x + 60, middle.y)},
                           {"lights", nullptr, "lamp", Point(middle.x, middle.y - 40)},
+                          {"doors", nullptr, "door", Point(middle.x - 60, middle.y - 40)},
                           {"characters", nullptr, "Human", Point(middle.x, middle.y + 40)}};
     for (const Case& c : cases) layFloorUnder(c.at);
     const Integer3 corner = frame->mapView()->screenToWorld(middle);
@@ -321,10 +370,25 @@ TEST_F(EntityPaletteTest, aLevelMadeFromNothingSavesReopensUnchangedAndSavesAgai
         if (c.sub != nullptr) click(palette()->upButton());
         flushEvents();
     }
-    // The palette's preview takes table slots while it shows: the level is saved from the Select mode.
-    frame->setMode(SelectMode);
-    const std::size_t made = liveEntityCount();
+    // A trigger from the Level mode's trigger list: New, a condition (the first offered), Ok, Ok.
+    frame->setMode(LevelMode);
+    for (const char* label : {"New...", "New...", "Ok", "Ok", "Ok"}) {
+        then([this, label] {
+            WButton* button = buttonLabelled(manager.topModal(), label);
+            ASSERT_NE(button, nullptr) << label;
+            click(button);
+        });
+    }
+    click(frame->triggersButton());
+    flushEvents();
+    ASSERT_EQ(theWorld->triggers.getTriggers().size(), 1u);
+    EXPECT_EQ(theWorld->triggers.getTriggers().front()->getConditions().size(), 1u);
 
+    // Saved while the palette's preview of a character holds table slots, as an author leaves it.
+    frame->setMode(EntityMode);
+    openFolderRow("characters");
+    chooseRow("Human");
+    const std::size_t made = liveEntityCount();
     then([this] { chooseFile("made.mis"); });
     ASSERT_TRUE(frame->saveMission(true));
     const std::string first = fileBytes("missions/made.mis");
@@ -332,10 +396,38 @@ TEST_F(EntityPaletteTest, aLevelMadeFromNothingSavesReopensUnchangedAndSavesAgai
     ASSERT_TRUE(frame->loadMission(String("missions/made.mis"), false));
     EXPECT_FALSE(frame->isModified());
     EXPECT_EQ(liveEntityCount(), made) << "every placed entity (and the palette's preview) is back";
+    EXPECT_EQ(theWorld->triggers.getTriggers().size(), 1u);
     then([this] { chooseFile("again.mis"); });
     ASSERT_TRUE(frame->saveMission(true));
     // Compared as a flag: a failure must not print two missions.
     EXPECT_TRUE(fileBytes("missions/again.mis") == first) << "opened and saved unedited, the level is the same";
+
+    // Played headless twice, the level comes to the same state.
+    const std::uint32_t once = playedChecksum("missions/made.mis", 200);
+    EXPECT_EQ(playedChecksum("missions/made.mis", 200), once);
+    clearTriggerPropertyRegistry();
+}
+
+// The preview of a character is several entities (its brain, its natural
+// weapons) in free slots of the table; gone again when the level is saved,
+// it must leave the table as the level was read.
+TEST_F(EntityPaletteTest, aLevelSavedWhileThePaletteShowsACharacterKeepsItsTableAsRead) {
+    ASSERT_TRUE(frame->loadMission(String("missions/demo.mis"), false));
+    frame->setMode(SelectMode);
+    then([this] { chooseFile("read.mis"); });
+    ASSERT_TRUE(frame->saveMission(true));
+    const std::string asRead = fileBytes("missions/read.mis");
+    ASSERT_FALSE(asRead.empty());
+
+    frame->setMode(EntityMode);
+    openFolderRow("characters");
+    const std::size_t without = liveEntityCount();
+    chooseRow("Human");
+    ASSERT_GT(liveEntityCount(), without + 1) << "the preview takes more than one slot";
+    then([this] { chooseFile("entity.mis"); });
+    ASSERT_TRUE(frame->saveMission(true));
+    EXPECT_TRUE(fileBytes("missions/entity.mis") == asRead) << "free slots in their order, with their serials";
+    EXPECT_GT(liveEntityCount(), without + 1) << "the preview is back after the save";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WText.h"
 #include "engine/map/MapRegion.h"
+#include "game/core/GameData.h"
 #include "tests/support/WarningCapture.h"
 
 namespace {
@@ -124,6 +125,14 @@ std::string firstDifference(const std::string& original, const std::string& save
            std::to_string(saved.size()) + ")";
 }
 
+/// The rule tables loaded while it lives.
+struct RuleTables {
+    RuleTables() { gameData().load(); }
+    ~RuleTables() { gameData().resetForTests(); }
+    RuleTables(const RuleTables&) = delete;
+    RuleTables& operator=(const RuleTables&) = delete;
+};
+
 /// Every mission of the starter data, by its path inside the tree.
 std::vector<std::string> starterMissions() {
     std::vector<std::string> missions;
@@ -135,24 +144,9 @@ std::vector<std::string> starterMissions() {
     return missions;
 }
 
-// These starter missions store the pictures their doors, switches and scenery
-// show as their sprites give them; the others were written without their
-// sprites, and a read shows each entity with its sprite's picture.
-const std::vector<std::string> kMissionsStoredAsShown = {
-    "campaigns/missions/qel/ferry.mis",
-    "campaigns/missions/qel/fields.mis",
-    "campaigns/missions/qel/outpost.mis",
-    "campaigns/missions/qel/riverbank.mis",
-    "campaigns/missions/qel/wreck.mis",
-    "campaigns/missions/tutorials/tut2b.mis",
-    "campaigns/missions/tutorials/tut2c.mis",
-    "missions/assault/uphill battle.mis",
-    "missions/demo.mis",
-    "missions/outpost.mis",
-    "missions/triggers.mis",
-};
-
 TEST_F(LevelFilesTest, everyStarterMissionOpenedAndSavedUneditedWritesTheSameMission) {
+    // The program has its rule tables when it opens a level: a breakable's race is read through them.
+    const RuleTables tables;
     const std::vector<std::string> missions = starterMissions();
     ASSERT_EQ(missions.size(), 15u);
     for (std::size_t k = 0; k < missions.size(); ++k) {
@@ -169,17 +163,10 @@ TEST_F(LevelFilesTest, everyStarterMissionOpenedAndSavedUneditedWritesTheSameMis
         then([this, name] { chooseFile(name); });
         ASSERT_TRUE(frame->saveMission(true));
         const std::string saved = missionBody(fileBytes((folder / name).generic_string()));
-        // The header, the bounds and every region's tile records: all before the entities.
-        const std::string entities("<entity_file>");
-        ASSERT_NE(original.find(entities), std::string::npos);
-        const std::string head = original.substr(0, original.find(entities));
-        EXPECT_TRUE(saved.substr(0, saved.find(entities)) == head) << firstDifference(head, saved);
-        const bool storedAsShown = std::find(kMissionsStoredAsShown.begin(), kMissionsStoredAsShown.end(), relative) !=
-                                   kMissionsStoredAsShown.end();
+        // The whole body: the header, the bounds, every region's tile records,
+        // the entities as their sprites show them, the triggers and the rest.
         // Compared as a flag: a failure must not print two missions.
-        if (storedAsShown) {
-            EXPECT_TRUE(saved == original) << firstDifference(original, saved);
-        }
+        EXPECT_TRUE(saved == original) << firstDifference(original, saved);
 
         // Opened and saved again, every mission stays as the editor wrote it.
         ASSERT_TRUE(frame->loadMission(String((folder / name).generic_string().c_str()), false));

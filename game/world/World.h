@@ -178,6 +178,18 @@ public:
     void flushDeletedEntities();
     /// Destroys one entity and puts its slot at the head of the free list.
     void releaseEntitySlot(Entity* entity);
+    /// The table's size and its free list, head first, each slot with its serial.
+    struct FreeSlots {
+        std::size_t tableSize = 0;
+        std::vector<EntityHandle> list;
+    };
+    FreeSlots freeSlots() const;
+    /// Gives the free slots the order and serials of an earlier free list
+    /// (a slot taken since stays taken; one freed since follows them) and
+    /// the table its size (cut back only when every slot past it is free);
+    /// answers what it replaced, to be given back the same way. The level
+    /// editor writes a level so, its preview's passing use of slots unseen.
+    FreeSlots replaceFreeSlots(const FreeSlots& wanted);
     /// Defaults the null entity and puts it back into slot 0.
     void resetNullEntity();
     /// The table becomes slot 0 alone (other entities are not destroyed).

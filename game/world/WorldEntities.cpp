@@ -130,6 +130,54 @@ void World::releaseEntitySlot(Entity* entity) {
     freeSlotHead = index;
 }
 
+World::FreeSlots World::freeSlots() const {
+    FreeSlots state;
+    state.tableSize = entityTable.size();
+    std::vector<bool> seen(entityTable.size(), false);
+    for (std::size_t index = freeSlotHead; index != 0 && index < entityTable.size() && !seen[index];
+         index = entityTable[index].nextFree) {
+        seen[index] = true;
+        state.list.push_back(EntityHandle{static_cast<std::uint16_t>(index), entityTable[index].serial});
+    }
+    return state;
+}
+
+World::FreeSlots World::replaceFreeSlots(const FreeSlots& wanted) {
+    FreeSlots replaced = freeSlots();
+    if (wanted.tableSize > entityTable.size() && wanted.tableSize <= kMaxTableSize) {
+        for (std::size_t i = entityTable.size(); i < wanted.tableSize; ++i)
+            entityTable.push_back(EntityTableSlot{nullEntity, 0, 0, true, EntityTableSlot::kNotActor, Vector3()});
+    } else if (wanted.tableSize > 0 && wanted.tableSize < entityTable.size() &&
+               std::all_of(entityTable.begin() + static_cast<std::ptrdiff_t>(wanted.tableSize), entityTable.end(),
+                           [this](const EntityTableSlot& slot) { return slot.entity == nullEntity; })) {
+        entityTable.resize(wanted.tableSize);
+    }
+    std::vector<bool> placed(entityTable.size(), false);
+    std::vector<std::uint16_t> order;
+    const auto take = [&](const EntityHandle& slot, bool withSerial) {
+        if (slot.index == 0 || slot.index >= entityTable.size() || placed[slot.index] ||
+            entityTable[slot.index].entity != nullEntity)
+            return;
+        placed[slot.index] = true;
+        if (withSerial) entityTable[slot.index].serial = slot.serial;
+        order.push_back(slot.index);
+    };
+    for (const EntityHandle& slot : wanted.list) take(slot, true);
+    for (const EntityHandle& slot : replaced.list) take(slot, false);
+    // Free slots on no list (a grown table's) end it, lowest first.
+    for (std::size_t i = 1; i < entityTable.size(); ++i)
+        take(EntityHandle{static_cast<std::uint16_t>(i), entityTable[i].serial}, false);
+    freeSlotHead = 0;
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        entityTable[*it].nextFree = freeSlotHead;
+        freeSlotHead = *it;
+    }
+    // Serials changed: the nearby filing may name them.
+    nearbyFiled_ = false;
+    helditems::touch();
+    return replaced;
+}
+
 // ---- Whole table ------------------------------------------------------------
 
 void World::resetNullEntity() {

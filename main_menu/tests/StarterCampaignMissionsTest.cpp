@@ -17,11 +17,15 @@
 #include "campaign/Campaign.h"
 #include "campaign/CampaignWorldServices.h"
 #include "data/generators/campaigns/CampaignMissions.h"
+#include "data/generators/entities/StarterTemplates.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/map/MapRegion.h"
+#include "engine/map/MapRenderState.h"
 #include "engine/map/TileFlags.h"
+#include "engine/render/software/SoftwareRender.h"
+#include "engine/status/Status.h"
 #include "engine/stream/BIStream.h"
 #include "game/core/GameData.h"
 #include "game/entity/EntityFiles.h"
@@ -363,6 +367,84 @@ TEST_F(StarterCampaignMissionsTest, theOutpostsKitLiesInFrontOfEveryWallWhereThe
         }
     }
     EXPECT_GT(walls, 0) << "the shed stands";
+}
+
+// The shed's door is a door entity of the starter template in the south
+// wall's gap, seen and picked through its picture: the gap holds no tile.
+TEST_F(StarterCampaignMissionsTest, theOutpostsShedDoorIsADoorOfTheTemplateStandingInTheWallsGap) {
+    const menutest::RunWorld run;
+    Client client;
+    theWorld->loadMission(String(campaignmissiongen::missionPath(0)), true, nullptr, &client);
+    const EntityHandleList doors = taggedEntities(String(campaignmissiongen::kOutpostDoorTag));
+    ASSERT_EQ(doors.size(), 1u);
+    Entity* door = liveEntity(doors.front());
+    ASSERT_NE(door, nullptr);
+    EXPECT_TRUE(door->isDoor());
+    EXPECT_TRUE(door->isUsable()) << "a click on it is a use";
+    EXPECT_TRUE(door->isClosed());
+    EXPECT_EQ(door->entPath, String(startertemplates::kDoor));
+    ASSERT_NE(door->currentSprite(), nullptr);
+    EXPECT_GT(door->screenRect.width(), 0);
+    EXPECT_GT(door->screenRect.height(), 0);
+    MapRegion* region = theWorld->map.getRegionAt(door->position.x, door->position.z);
+    ASSERT_NE(region, nullptr);
+    std::vector<MapObjectCore*> tiles;
+    region->appendTiles(tiles);
+    for (const MapObjectCore* tile : tiles) {
+        const bool overlaps = tile->position.x < door->farCorner.x && door->position.x < tile->farCorner.x &&
+                              tile->position.z < door->farCorner.z && door->position.z < tile->farCorner.z;
+        // The ground lies under it; nothing stands in its gap.
+        EXPECT_FALSE(overlaps && tile->farCorner.y > door->position.y)
+            << "a tile from (" << tile->position.x << ", " << tile->position.z << ") stands in the door's gap";
+    }
+}
+
+// The render takes away a roof over the member the view follows, ceilings
+// in front of the camera above it, and tiles a closed room covers; no rule
+// takes away a wall at the member's own level. A member at the shed's door
+// sees the shed's walls drawn whole, and the door and the kit before them.
+TEST_F(StarterCampaignMissionsTest, aMemberAtTheShedsDoorSeesItsWallsDrawnWithTheDoorAndTheKitBeforeThem) {
+    const menutest::RunWorld run;
+    Client client;
+    theWorld->loadMission(String(campaignmissiongen::missionPath(0)), true, nullptr, &client);
+    const EntityHandleList doors = taggedEntities(String(campaignmissiongen::kOutpostDoorTag));
+    const EntityHandleList kits = taggedEntities(String(campaignmissiongen::kOutpostKitTag));
+    ASSERT_EQ(doors.size(), 1u);
+    ASSERT_EQ(kits.size(), 1u);
+    Entity* door = liveEntity(doors.front());
+    Entity* kit = liveEntity(kits.front());
+    ASSERT_NE(door, nullptr);
+    ASSERT_NE(kit, nullptr);
+    Ref<SoftwareRender> render = makeRef<SoftwareRender>(nullptr, nullptr);
+    theWorld->map.setRender(render.get());
+    render->prepare(nullptr);
+    // The view follows a member standing before the door.
+    const Vector3 member = door->worldPosition() + Vector3(0.0f, 0.0f, -1.5f);
+    theWorld->map.setFocusPoint(member);
+    const Point centre = theWorld->map.projection().worldToScreen(member);
+    render->setViewAtOrigin(Rect(centre.x - 400, centre.y - 300, centre.x + 400, centre.y + 300));
+    Status status;
+    for (std::int32_t frame = 1; frame <= 2; ++frame)
+        theWorld->map.preRender(render.get(), nullptr, frame, theWorld, {}, status);
+    const auto drawn = [](const MapObjectCore* object) {
+        const auto* record = static_cast<const MapRenderRecord*>(object->renderRecord);
+        return record != nullptr && record->culled == 0;
+    };
+    EXPECT_TRUE(drawn(door));
+    EXPECT_TRUE(drawn(kit));
+    std::int32_t walls = 0;
+    for (const auto& region : theWorld->map.regions()) {
+        if (region == nullptr) continue;
+        std::vector<MapObjectCore*> tiles;
+        region->appendTiles(tiles);
+        for (const MapObjectCore* tile : tiles) {
+            if (tile->farCorner.y - tile->position.y <= 4) continue;
+            ++walls;
+            EXPECT_TRUE(drawn(tile)) << "the wall from (" << tile->position.x << ", " << tile->position.z << ")";
+        }
+    }
+    EXPECT_EQ(walls, 4) << "the shed's four wall pieces";
+    theWorld->map.setRender(nullptr);
 }
 
 TEST_F(StarterCampaignMissionsTest, aLandscapeSaysWhatTheSquadMayDoThereAndItsEdgesLeadOut) {

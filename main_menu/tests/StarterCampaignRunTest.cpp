@@ -880,3 +880,50 @@ TEST_F(StarterCampaignRunTest, aCampaignSavedInTheOutpostOrOnTheWorldMapAndReloa
 }
 
 }  // namespace
+
+namespace {
+
+// The outpost's shed door is a door of the starter template in the south
+// wall's gap: a click on it (the world view's use order for the selection)
+// walks the new campaign's character there and opens it. The painted door
+// tile it replaced opened nothing.
+TEST_F(StarterCampaignRunTest, aClickOnTheOutpostsShedDoorWalksTheCharacterThereAndOpensIt) {
+    missionOutcome() = MissionOutcome();
+    const auto savedQuestion = WGameMain::quitQuestion();
+    WGameMain::quitQuestion() = [](WWindow*) { return static_cast<std::int32_t>(qelbox::kYes); };
+    bool ordered = false;
+    bool opened = false;
+    bool quit = false;
+    std::string doorTemplate;
+    loop.eachFrame = [&] {
+        if (WGameMain* main = WGameMain::current(); main != nullptr && theWorld != nullptr) {
+            if (quit || theWorld->tickCount < 4) return;
+            const EntityHandleList doors = taggedEntities(String(campaignmissiongen::kOutpostDoorTag));
+            Entity* door = doors.empty() ? nullptr : liveEntity(doors.front());
+            if (door != nullptr && !ordered) {
+                doorTemplate = door->entPath.c_str();
+                main->runKeyAction(String("selectAll"));
+                ordered = main->worldView->orderUse(door->getHandle(), 0);
+            }
+            opened = opened || (door != nullptr && door->isOpen());
+            if (opened || theWorld->tickCount > 900) {
+                quit = true;
+                main->runKeyAction(String("quit"));
+            }
+            return;
+        }
+        if (WCampaignWindow* screen = openCampaignWindow()) screen->close(WCampaignWindow::kLeave);
+    };
+    {
+        const menutest::RunWorld run;
+        ASSERT_NE(playNewCampaign(), nullptr);
+    }
+    loop.eachFrame = nullptr;
+    WGameMain::quitQuestion() = savedQuestion;
+    ASSERT_LT(loop.frames, kMostCampaignFrames) << "the run never ended";
+    EXPECT_EQ(doorTemplate, startertemplates::kDoor);
+    EXPECT_TRUE(ordered) << "the door takes a use order";
+    EXPECT_TRUE(opened) << "the character walked to the door and opened it";
+}
+
+}  // namespace

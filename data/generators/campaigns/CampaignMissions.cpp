@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "game/entity/collectable/Consumable.h"
 #include "game/entity/collectable/Weapon.h"
 #include "game/entity/usable/Container.h"
+#include "game/entity/usable/Door.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
 #include "script/CampaignActions.h"
@@ -44,14 +44,16 @@ struct Placement {
     std::int32_t z;
 };
 
-/// The outpost's shed: a wall along x with its door facing the squad's
-/// entry, and a wall back north from its east end.
-constexpr Placement kOutpostDoor = {skirmishart::kDoorTile, 80, 48};
+/// The outpost's shed: a wall along x with a gap for its door facing the
+/// squad's entry, and a wall back north from its east end.
 constexpr Placement kOutpostShed[] = {{skirmishart::kWallXTile, 64, 48},
-                                      kOutpostDoor,
                                       {skirmishart::kWallXTile, 88, 48},
                                       {skirmishart::kWallZTile, 102, 50},
                                       {skirmishart::kWallZTile, 102, 66}};
+/// The shed's door in the gap, map units: a door of the starter template,
+/// which a click opens (a painted door tile opened nothing).
+constexpr std::int32_t kOutpostDoorX = 80;
+constexpr std::int32_t kOutpostDoorZ = 48;
 /// The medical kit left before the shed's door, on the squad's side of its
 /// wall where the view shows it, world units, and its box's side in map units.
 constexpr float kOutpostKitX = 21.0f;
@@ -188,11 +190,16 @@ bool placeAll(World& world, const std::vector<Placement>& tiles) {
     return true;
 }
 
-/// The outpost: a shed in the east with a medical kit left before it, and
-/// the recruit master near the squad's entry.
+/// The outpost: a shed in the east with a door that opens and a medical kit
+/// left before it, and the recruit master near the squad's entry.
 bool fillOutpost(World& world) {
     addOutpostRecruits(world);
     if (!placeRecruiter() || !placeAll(world, placeTiles(0))) return false;
+    Door* door = skirmishgen::placeDoor(
+        "shed door", Vector3(static_cast<float>(kOutpostDoorX) * 0.25f, kPlaceGround, kOutpostDoorZ * 0.25f),
+        startertemplates::kDoor);
+    if (door == nullptr) return false;
+    door->setTagName(String(kOutpostDoorTag));
     auto* kit = skirmishgen::fromTemplate<Consumable>(startertemplates::kMedicalKit);
     if (kit == nullptr) return false;
     kit->setTagName(String(kOutpostKitTag));
@@ -288,6 +295,10 @@ Rect pictureArea(const MapBox& box) {
     return Rect(pictureX(box.x0), pictureY(box.z1), pictureX(box.x1), pictureY(box.z0));
 }
 
+/// The ground the shed's door covers.
+constexpr MapBox kOutpostDoorBox{kOutpostDoorX, kOutpostDoorZ, kOutpostDoorX + skirmishart::kDoorWidth,
+                                 kOutpostDoorZ + skirmishart::kDoorDepth};
+
 /// The ground a placed tile covers.
 MapBox footprint(const Placement& placed) {
     const Ref<Tile> tile = skirmishart::tileFor(placed.tile);
@@ -316,10 +327,8 @@ Ref<ImageZAR> mapPicture(std::int32_t index) {
     // A pad a world unit across under each spawn point, for the start marker to sit on.
     patches.push_back({pictureArea(around(kFirstVisitX, kFirstVisitZ, 2)), kEntryPad});
     patches.push_back({pictureArea(around(kRevisitX, kRevisitZ, 2)), kEntryPad});
-    for (const Placement& placed : placeTiles(index)) {
-        const bool door = std::string_view(placed.tile) == skirmishart::kDoorTile;
-        patches.push_back({pictureArea(footprint(placed)), door ? kDoor : kWall});
-    }
+    for (const Placement& placed : placeTiles(index)) patches.push_back({pictureArea(footprint(placed)), kWall});
+    if (index == 0) patches.push_back({pictureArea(kOutpostDoorBox), kDoor});
     return minimapgen::paint(patches);
 }
 
@@ -355,7 +364,7 @@ std::vector<MinimapObjective> mapMarkers(std::int32_t index) {
         case 0: {
             const MapBox kit{mapUnits(kOutpostKitX), mapUnits(kOutpostKitZ), mapUnits(kOutpostKitX) + kOutpostKitSide,
                              mapUnits(kOutpostKitZ) + kOutpostKitSide};
-            markers.push_back(markerOver(footprint(kOutpostDoor), 0, kObjective, 1, "qel_outpost_marker_shed"));
+            markers.push_back(markerOver(kOutpostDoorBox, 0, kObjective, 1, "qel_outpost_marker_shed"));
             markers.push_back(markerOver(kit, 0, kInfo, 0, "qel_outpost_marker_kit"));
             markers.push_back(markerOver(around(kOutpostRecruiterX, kOutpostRecruiterZ, 0), 0, kInfo, 0,
                                          "qel_outpost_marker_recruiter"));

@@ -44,6 +44,8 @@ inline constexpr float kRevisitX = 24.0f;
 inline constexpr float kRevisitZ = 23.0f;
 /// The outpost's medical kit, left before its shed for the squad to find.
 inline constexpr const char* kOutpostKitTag = "outpost kit";
+/// The outpost's shed door, made from the starter door template.
+inline constexpr const char* kOutpostDoorTag = "shed door";
 /// The outpost's recruit master, beside the squad's first entry.
 inline constexpr const char* kOutpostRecruiterTag = "outpost recruiter";
 inline constexpr float kOutpostRecruiterX = 3.0f;

@@ -2,7 +2,7 @@
 // kind and firing-mode set with its ammunition, armour for each slot,
 // medical and skill kits, food, drink, drugs and an antidote, a lock pick
 // and a repair part, a key, a capture flag, a trap of each kind and the trap
-// trigger, the vehicle controls and a vehicle gun; a character of each race
+// trigger, the vehicle controls and a vehicle gun; a door; a character of each race
 // of "tables/races.txt", each with a nature of "tables/aitable.txt"; and the
 // recruit and quartermaster lists naming them. Every item names a sprite of
 // the starter art. With --check, compares the files already there with what
@@ -35,6 +35,7 @@
 #include "game/entity/collectable/VehicleController.h"
 #include "game/entity/collectable/VehicleWeapon.h"
 #include "game/entity/collectable/Weapon.h"
+#include "game/entity/usable/Door.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
 
@@ -305,6 +306,15 @@ Entity* makeVehicleGun() {
     return gun;
 }
 
+/// A plain door: shut, unlocked, opened by whoever uses it.
+Entity* makeDoor() {
+    Door* door = Door::createRegistered();
+    if (door == nullptr) return nullptr;
+    door->displayName = "Door";
+    door->spritePath = art::kDoorSprite;
+    return door;
+}
+
 // ---- Characters ---------------------------------------------------------------------------
 
 struct RaceSpec {
@@ -413,6 +423,7 @@ std::vector<ItemTemplate> itemTemplates() {
         {"entities/items/vehicle/controls.ent",
          [] { return item<VehicleController>("Vehicle Controls", art::kControlsSprite, 0.0f, 0); }},
         {"entities/items/vehicle/tankCannon.ent", makeVehicleGun},
+        {kDoor, makeDoor},
     };
 }
 
@@ -434,9 +445,8 @@ int main(int argc, char** argv) {
                              return entityFileBytes(world, [&race] { return makeCharacter(race); });
                          }});
     }
-    files.push_back({kRaiderCharacter, [](World& world) {
-                         return entityFileBytes(world, [] { return makeCharacter(kRaider); });
-                     }});
+    files.push_back(
+        {kRaiderCharacter, [](World& world) { return entityFileBytes(world, [] { return makeCharacter(kRaider); }); }});
     std::vector<std::string> recruits;
     for (const char* race : {"Human", "Sereth", "Brakka", "Gearframe", "Dog"})
         recruits.push_back(std::string("entities/characters/") + race + ".ent");

@@ -1,6 +1,6 @@
 #pragma once
-// The starter data's entity templates for the items and characters that the
-// screens, editors and missions load by path: at least one of every item
+// The starter data's entity templates for the items, doors and characters
+// that the screens, editors and missions load by path: at least one of every item
 // class, a character of each race with a nature of the AI table, and the
 // recruit and quartermaster lists that name them.
 
@@ -20,6 +20,9 @@ inline constexpr const char* kTrapTrigger = "entities/items/traps/trapTrigger.en
 inline constexpr const char* kItemTrap = "entities/items/traps/itemTrap.ent";
 inline constexpr const char* kDeadboy = "entities/items/traps/deadboy.ent";
 inline constexpr const char* kBeacon = "entities/items/traps/beacon.ent";
+/// A door of the starter art for the editors to set in a wall's gap; it
+/// opens for whoever uses it.
+inline constexpr const char* kDoor = "entities/doors/door.ent";
 /// The character every squad member of the starter skirmish is made from.
 inline constexpr const char* kHumanCharacter = "entities/characters/Human.ent";
 /// A human the starter campaign's raiders are made of, called a raider.

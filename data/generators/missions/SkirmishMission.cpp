@@ -8,6 +8,8 @@
 #include "data/generators/art/SkirmishArt.h"
 #include "data/generators/entities/StarterTemplates.h"
 #include "data/generators/missions/CatalogueMission.h"
+#include "engine/exception/Exception.h"
+#include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/map/MapObjectCore.h"
 #include "engine/map/MapRegion.h"
@@ -35,6 +37,7 @@
 #include "game/entity/usable/Door.h"
 #include "game/entity/vehicle/Vehicle.h"
 #include "game/world/CurrentWorld.h"
+#include "game/world/MissionGenerator.h"
 #include "game/world/World.h"
 #include "script/Conditions.h"
 #include "script/MissionFlowActions.h"
@@ -325,8 +328,8 @@ void placeAt(Entity* entity, const Vector3& at, const Integer3& size) {
     entity->updateMapCells();
 }
 
-Door* placeDoor(const char* name, const Vector3& corner) {
-    Door* door = Door::createRegistered();
+Door* placeDoor(const char* name, const Vector3& corner, const char* templatePath) {
+    Door* door = templatePath != nullptr ? fromTemplate<Door>(templatePath) : Door::createRegistered();
     if (door == nullptr) return nullptr;
     door->displayName = name;
     door->spritePath = skirmishart::kDoorSprite;
@@ -695,12 +698,52 @@ void setUpRangersAndRaiders(World& world, std::int32_t rangers, std::int32_t rai
     world.timers.start(String("game time"), 0, false);
 }
 
-std::string starterMissionBytes(World& world) {
-    if (world.ambientMusic.empty()) world.ambientMusic = "calm";
+namespace {
+
+/// The World's mission file bytes; empty when the write fails.
+std::string writtenWorld(World& world) {
     Ref<StringFile> file = makeRef<StringFile>();
     if (!world.writeWorldFile(file.get(), nullptr, nullptr, nullptr)) return std::string();
     const String text = file->text();
     return std::string(text.c_str(), text.length());
+}
+
+/// The mission opened as the level editor opens it (no template pass, no
+/// start) and written again; empty when it cannot be read or written.
+std::string asOpenedAndSaved(const std::string& bytes) {
+    World opened;
+    const CurrentWorld current(&opened);
+    opened.reset();
+    opened.editorOpen = 1;
+    Ref<RamFile> source = makeRef<RamFile>();
+    source->openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    std::string again;
+    opened.map.setReady(false);
+    try {
+        if (opened.readWorldFile(source.get(), true, nullptr, nullptr)) again = writtenWorld(opened);
+    } catch (const XRuntime&) {
+        again.clear();
+    }
+    opened.map.setReady(true);
+    missiongen::removeAllEntities(opened);
+    return again;
+}
+
+}  // namespace
+
+std::string starterMissionBytes(World& world) {
+    if (world.ambientMusic.empty()) world.ambientMusic = "calm";
+    std::string bytes = writtenWorld(world);
+    // A starter mission holds what the level editor writes once it has opened
+    // it: a read shows each entity as its sprite gives it (the picture's
+    // rectangle, its state's sequence, a heading settled on one of the
+    // picture's directions). Read back until the bytes hold still.
+    for (int pass = 0; pass < 3 && !bytes.empty(); ++pass) {
+        std::string again = asOpenedAndSaved(bytes);
+        if (again == bytes) break;
+        bytes = std::move(again);
+    }
+    return bytes;
 }
 
 std::string missionBytes(World& world, const Options& options) {

@@ -116,10 +116,10 @@ bool holdInFirstHand(Actor& actor, Entity* item);
 void placeAt(Entity* entity, const Vector3& at, const Integer3& size);
 
 /// A door entity with the door picture, its box's corner at the position
-/// (world units) in a wall along x; null when it was not made. Seen and
-/// picked through its sprite: a door without one stood unseen in its gap,
-/// and no click could reach it.
-Door* placeDoor(const char* name, const Vector3& corner);
+/// (world units) in a wall along x; made from the template when one is
+/// named; null when it was not made. Seen and picked through its sprite: a
+/// door without one stood unseen in its gap, and no click could reach it.
+Door* placeDoor(const char* name, const Vector3& corner, const char* templatePath = nullptr);
 
 /// A single-player mission's players 1 to the count, each on a team of its
 /// own numbered as the player.
@@ -130,9 +130,11 @@ void setUpPlayers(World& world, std::int32_t players);
 /// timer running.
 void setUpRangersAndRaiders(World& world, std::int32_t rangers, std::int32_t raiders);
 
-/// The starter mission's file bytes as World::save writes them; empty on
-/// failure. Every starter mission plays the starter data's quiet theme
-/// between battles: a World that names no ambient music is given it first.
+/// The starter mission's file bytes as the level editor writes them once it
+/// has opened the mission (as World::save writes it, read back until it holds
+/// still); empty on failure. Every starter mission plays the starter data's
+/// quiet theme between battles: a World that names no ambient music is given
+/// it first.
 std::string starterMissionBytes(World& world);
 
 }  // namespace skirmishgen
