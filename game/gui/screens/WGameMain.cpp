@@ -433,6 +433,8 @@ void WGameMain::arrangeGameWindows() {
         worldView->show();
         worldView->setRect(Rect(0, 0, w, h - bar));
     }
+    // The icons an opened window covers hide; those it left bare come back.
+    layoutStatusIcons();
 }
 
 void WGameMain::showPlayerList(bool show) {
