@@ -95,7 +95,8 @@ struct Mission {
                 if (*tries > 0 && main->worldView->hoveredEntity == entity->getHandle()) return true;
                 const int step = (*tries)++ % 20;
                 Vector3 body = entity->worldPosition();
-                body.y += static_cast<float>(entity->farCorner.y - entity->position.y) * 0.25f * (0.05f + 0.1f * (step / 2));
+                body.y +=
+                    static_cast<float>(entity->farCorner.y - entity->position.y) * 0.25f * (0.05f + 0.1f * (step / 2));
                 // Where the view draws it: the map's projection about the view's centre.
                 Render* render = theWorld->map.getRender();
                 const Point half = render != nullptr ? render->viewOffset() : Point();
@@ -168,8 +169,7 @@ TEST_P(InMissionSweep, theWindowsTheOutpostOpensPassTheLayoutCheck) {
         [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
             Mission m{script, driver, findings, windows, " at " + sweep::sizeName(size)};
             m.waitForWindow(
-                "wrist computer, the mission's briefing", [](WGameMain& main) { return main.kavdex != nullptr; },
-                2000);
+                "wrist computer, the mission's briefing", [](WGameMain& main) { return main.kavdex != nullptr; }, 2000);
             m.clickButton("wrist computer", [](WGameMain& main) {
                 return main.kavdex != nullptr ? static_cast<WWindow*>(main.kavdex->backButton) : nullptr;
             });
@@ -190,10 +190,13 @@ TEST_P(InMissionSweep, theWindowsTheOutpostOpensPassTheLayoutCheck) {
             m.backToGame();
 
             m.clickEntity(outpostgen::kTraderName);
-            script.waitFor("the speech window again", [] {
-                WGameMain* main = WGameMain::current();
-                return main != nullptr && main->speech != nullptr;
-            }, 900);
+            script.waitFor(
+                "the speech window again",
+                [] {
+                    WGameMain* main = WGameMain::current();
+                    return main != nullptr && main->speech != nullptr;
+                },
+                900);
             script.settle(5);
             m.clickButton("speech", [](WGameMain& main) {
                 return main.speech != nullptr ? static_cast<WWindow*>(main.speech->gambleButton) : nullptr;

@@ -15,8 +15,8 @@
 #include "data/generators/campaigns/CampaignMissions.h"
 #include "data/generators/entities/StarterTemplates.h"
 #include "data/generators/missions/SkirmishMission.h"
-#include "engine/stream/BOStream.h"
 #include "engine/file/StringFile.h"
+#include "engine/stream/BOStream.h"
 #include "game/entity/actor/Actor.h"
 #include "game/gui/saveload/WSaveLoad.h"
 #include "game/save_header/SaveHeader.h"
@@ -151,15 +151,14 @@ TEST_P(SavedGameSweep, theWorldMapAndItsMenuPassTheLayoutCheck) {
                 const std::string entry = which;
                 script.then([&driver, &findings, &root, entry] {
                     auto* menu = findWindow<WWorldMenu>(root);
-                    WQELButton* button = menu == nullptr          ? nullptr
+                    WQELButton* button = menu == nullptr   ? nullptr
                                          : entry == "save" ? menu->saveButton()
                                                            : menu->optionsButton();
                     if (button == nullptr || !driver.click(*button))
                         findings.missed("world map menu", "its " + entry + " button takes no click");
                 });
-                script.waitFor("the world map menu's " + entry + " screen", [&root] {
-                    return dynamic_cast<WWorldMenu*>(&guicheck::inputScope(root)) == nullptr;
-                });
+                script.waitFor("the world map menu's " + entry + " screen",
+                               [&root] { return dynamic_cast<WWorldMenu*>(&guicheck::inputScope(root)) == nullptr; });
                 script.settle(5);
                 script.then([&findings, &root, at, entry] { findings.check("world map menu, " + entry + at, root); });
                 // Closed by its own Cancel as a person closes it.

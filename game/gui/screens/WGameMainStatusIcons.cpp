@@ -134,7 +134,8 @@ void WGameMain::showUnlessCovered(WEffectButton& icon) {
     // An in-game window laid over the icon would hide it and take its clicks:
     // it stays hidden until the window goes.
     for (const WindowPlacement& entry : placements) {
-        if (entry.window != nullptr && entry.window->isVisible() && !entry.window->rect().intersected(icon.rect()).isEmpty()) {
+        if (entry.window != nullptr && entry.window->isVisible() &&
+            !entry.window->rect().intersected(icon.rect()).isEmpty()) {
             icon.hide();
             return;
         }

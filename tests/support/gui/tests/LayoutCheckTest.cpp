@@ -161,7 +161,8 @@ TEST_F(LayoutCheckTest, aMenuDroppedOverTheScreenCoversItWithoutAFaultWhileItsOw
     // A menu dropped from the panel's top lies over the Save button until a click closes it.
     auto* menu = new WPullDown(panel, Rect(10, 230, 200, 250));
     menu->addEntry(new WPullDownItem(Point(0, 18), nullptr, String("Open"), EventCallback(), EventCallback(), false));
-    menu->addEntry(new WPullDownItem(Point(0, 18), nullptr, String("Save As"), EventCallback(), EventCallback(), false));
+    menu->addEntry(
+        new WPullDownItem(Point(0, 18), nullptr, String("Save As"), EventCallback(), EventCallback(), false));
     ASSERT_GT(menu->height(), 20) << "the menu reaches over the button row";
     EXPECT_EQ(faults(), "");
     // The rule still holds for a window that only looks like a menu.
