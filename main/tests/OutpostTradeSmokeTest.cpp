@@ -45,12 +45,13 @@ Color outpostShotColour(const screenprobe::FittedShot& shot, int x, int y) {
 
 /// Points of the picture's row between the columns (those on the screen)
 /// whose shot colour matches the picture's.
+/// pictureLeft: the picture's column drawn at the window's left edge.
 int matchingRow(const screenprobe::FittedShot& shot, const Rect& placed, const screenprobe::PictureSample& picture,
-                int row, int from, int to) {
+                int row, int from, int to, int pictureLeft = 0) {
     int matches = 0;
     for (int x = std::max(from, -placed.left); x < to && placed.left + x < 800; x += 4) {
         const Color seen = outpostShotColour(shot, placed.left + x, placed.top + row);
-        const Color drawn = picture.at(x, row);
+        const Color drawn = picture.at(pictureLeft + x, row);
         const int off = std::max({std::abs(seen.r - drawn.r), std::abs(seen.g - drawn.g), std::abs(seen.b - drawn.b)});
         matches += off <= screenprobe::kPictureTolerance ? 1 : 0;
     }
@@ -129,7 +130,9 @@ TEST_F(OutpostTradeSmokeTest, talkingToTheTraderShowsTheSpeechWindowAndItsBarter
     ASSERT_TRUE(speechPicture.image);
     EXPECT_EQ(speechRect.bottom, 600) << "at the foot of the screen";
     EXPECT_EQ(speechRect.right, 800) << "its buttons on the screen";
-    EXPECT_GT(matchingRow(speechShot, speechRect, speechPicture, 1, 0, speechRect.width()), 120)
+    EXPECT_EQ(speechRect.left, 0) << "the picture's left edge, wider than the screen, cut off";
+    const int cut = speechPicture.image->width() - speechRect.width();
+    EXPECT_GT(matchingRow(speechShot, speechRect, speechPicture, 1, 0, speechRect.width(), cut), 120)
         << "the speech window's picture shows";
 
     ASSERT_TRUE(done) << "the barter button opened no trade screen";

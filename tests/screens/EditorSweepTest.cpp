@@ -1,10 +1,12 @@
 // The editors at each screen size, each opened from the title menu as a
 // person opens it (its row or its key): the level editor, the campaign
 // editor, the entity editor, the sprite editor and the tile tool, their
-// frames first.
+// frames first, then their menus and the dialogs those open.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -120,6 +122,98 @@ void levelEditorDeeper(ScriptWindow& script, ScreenDriver& driver, Findings& fin
     checkAfter(script, findings, root, "level editor, entity list" + at, 5);
 }
 
+/// A dialog an editor opens from one of its menus (or from a button when the
+/// entry is null), as a person opens it.
+struct MenuDialog {
+    const char* menu;
+    const char* entry;
+};
+
+/// Each menu opened and checked, then each dialog opened through its menu,
+/// checked and closed by its own Cancel (or Close, Done, OK; Escape failing
+/// those) until the editor takes input again.
+void menusAndDialogs(ScriptWindow& script, ScreenDriver& driver, Findings& findings, WWindow& root,
+                     const std::string& editor, const std::string& at, std::initializer_list<const char*> menus,
+                     std::initializer_list<MenuDialog> dialogs) {
+    // The editor's own input scope: the root, or the entity editor when it runs modally.
+    auto editorScope = std::make_shared<WWindow*>(nullptr);
+    script.then([&root, editorScope] { *editorScope = &guicheck::inputScope(root); });
+    for (const char* menu : menus) {
+        const std::string title = menu;
+        script.then([&driver, &findings, editor, title] {
+            if (!driver.click(title)) findings.missed(editor, "its " + title + " menu takes no click");
+        });
+        checkAfter(script, findings, root, editor + ", " + title + " menu" + at, 3);
+        script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+        script.settle(2);
+    }
+    for (const MenuDialog& dialog : dialogs) {
+        const std::string title = dialog.menu;
+        const std::string entry = dialog.entry != nullptr ? dialog.entry : "";
+        const std::string name = editor + ", " + (entry.empty() ? title : entry);
+        script.then([&driver, &findings, editor, title, entry] {
+            if (!driver.click(title))
+                findings.missed(editor, "its " + title + (entry.empty() ? " button" : " menu") + " takes no click");
+        });
+        if (!entry.empty()) {
+            script.settle(3);
+            script.then([&driver, &findings, editor, entry] {
+                if (!driver.click(entry)) findings.missed(editor, "its menu entry " + entry + " takes no click");
+            });
+        }
+        script.waitFor(name + " to open", [&root, editorScope] { return &guicheck::inputScope(root) != *editorScope; });
+        checkAfter(script, findings, root, name + at, 3);
+        script.waitFor(
+            name + " to close",
+            [&driver, &root, editorScope] {
+                if (&guicheck::inputScope(root) == *editorScope) return true;
+                for (const char* close : {"Cancel", "Close", "Done", "OK", "Ok", "No"}) {
+                    if (driver.click(close)) return false;
+                }
+                driver.pressKey(platform::vk::kEscape);
+                return false;
+            },
+            30);
+        script.settle(3);
+    }
+}
+
+void campaignEditorDeeper(ScriptWindow& script, ScreenDriver& driver, Findings& findings, WWindow& root,
+                          const std::string& at) {
+    menusAndDialogs(script, driver, findings, root, "campaign editor", at, {"File", "Edit", "View", "Tools"},
+                    {{"File", "Open"},
+                     {"File", "Save As"},
+                     {"Edit", "Undo Options ..."},
+                     {"Tools", "Import Image"},
+                     {"Tools", "Import Data"},
+                     {"Tools", "Import Core"}});
+}
+
+void entityEditorDeeper(ScriptWindow& script, ScreenDriver& driver, Findings& findings, WWindow& root,
+                        const std::string& at) {
+    menusAndDialogs(script, driver, findings, root, "entity editor", at, {"File", "Edit", "View"},
+                    {{"File", "Open"},
+                     {"File", "Save As"},
+                     {"File", "Print ..."},
+                     {"File", "Update ..."},
+                     {"File", "Open Chr"},
+                     {"Edit", "Undo Options ..."},
+                     {"Change Dir", nullptr}});
+}
+
+void spriteEditorDeeper(ScriptWindow& script, ScreenDriver& driver, Findings& findings, WWindow& root,
+                        const std::string& at) {
+    menusAndDialogs(script, driver, findings, root, "sprite editor", at, {"File", "Animations", "Sequences"},
+                    {{"File", "Open"},
+                     {"File", "Save As"},
+                     {"Animations", "Import Animation"},
+                     {"Animations", "Import Single Frame"},
+                     {"Animations", "Import Sprite Cfg"},
+                     {"Animations", "Dir of Single frame sprites"},
+                     {"Sequences", "Add Sequence"},
+                     {"Sequences", "Find Sequence"}});
+}
+
 struct Editor {
     const char* name;
     const char* row;   ///< the title menu's row that opens it, or null
@@ -128,8 +222,10 @@ struct Editor {
 };
 
 const Editor kEditors[] = {
-    {"levelEditor", "Level Editor", 0, levelEditorDeeper}, {"campaignEditor", "Campaign Editor", 0, nullptr},
-    {"entityEditor", "Entity Editor", 0, nullptr},         {"spriteEditor", nullptr, platform::vk::kF1 + 3, nullptr},
+    {"levelEditor", "Level Editor", 0, levelEditorDeeper},
+    {"campaignEditor", "Campaign Editor", 0, campaignEditorDeeper},
+    {"entityEditor", "Entity Editor", 0, entityEditorDeeper},
+    {"spriteEditor", nullptr, platform::vk::kF1 + 3, spriteEditorDeeper},
     {"tileTool", nullptr, platform::vk::kF1 + 4, nullptr},
 };
 

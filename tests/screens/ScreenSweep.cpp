@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/OptionsServices.h"
+#include "game/gui/screens/WPopupLine.h"
 #include "main/ProgramMain.h"
 #include "main_menu/FrontEnd.h"
 
@@ -18,7 +19,16 @@ void Findings::check(const std::string& screen, WWindow& root, const guicheck::L
         }
     }
     checked.push_back(screen + " (" + guicheck::windowPath(*shown) + ")");
-    for (const guicheck::LayoutFault& fault : guicheck::checkLayout(root, options)) {
+    guicheck::LayoutCheckOptions withPopupLines = options;
+    if (!withPopupLines.scrollsChildren) {
+        // A line over the world view lays its text out on a fixed-width pane
+        // and clips it to the text's own width: the pane's empty rest lies
+        // past the line on purpose.
+        withPopupLines.scrollsChildren = [](const WWindow& window) {
+            return dynamic_cast<const WPopupLine*>(&window) != nullptr;
+        };
+    }
+    for (const guicheck::LayoutFault& fault : guicheck::checkLayout(root, withPopupLines)) {
         const std::string line = screen + ": " + fault.path + ": " + fault.rule + "\n";
         bool known = false;
         for (const KnownFault& k : knownFaults()) {

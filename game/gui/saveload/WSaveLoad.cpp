@@ -12,6 +12,7 @@
 #include "engine/display/DrawContext.h"
 #include "engine/file/FileDevice.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/font/Font.h"
 #include "engine/image/Palette.h"
 #include "engine/image/ZarDrawState.h"
 #include "engine/style/Style.h"
@@ -36,6 +37,23 @@ bool hasSaveExtension(const String& entry) {
     std::string extension = name.substr(dot + 1);
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return extension == "sav";
+}
+
+/// The text as far as it fits the label, cut with "..." where it would run
+/// past it: a player's save name or a leader's name may be far longer than
+/// the info column is wide.
+String fittedText(const WText& label, const String& text) {
+    Font* font = label.labelFont();
+    if (font == nullptr || font->textSize(text).x <= label.width()) return text;
+    const String dots("...");
+    std::string kept(text.c_str(), text.length());
+    while (!kept.empty()) {
+        kept.pop_back();
+        String shown(kept.c_str(), static_cast<std::uint32_t>(kept.size()));
+        shown += dots;
+        if (font->textSize(shown).x <= label.width()) return shown;
+    }
+    return String();
 }
 
 ColorVector scaledColour(const ColorVector& colour, float factor) {
@@ -186,7 +204,7 @@ void WSaveLoad::onSelection(Event* event) {
         invalidateRect(Rect(kPreviewAt.x, kPreviewAt.y, 737, 225));
         const String* texts[5] = {&row->header.description, &row->header.leaderName, &row->header.location,
                                   &row->header.dateText, &row->header.sizeText};
-        for (std::int32_t i = 0; i < 5; ++i) infoTexts[i]->setText(*texts[i]);
+        for (std::int32_t i = 0; i < 5; ++i) infoTexts[i]->setText(fittedText(*infoTexts[i], *texts[i]));
         path = row->path;
     } else {
         path = String();

@@ -276,6 +276,8 @@ bool WGameMain::createScreens(std::int32_t id, EntityHandle unit) {
             }
             squadEquip = new WSquadEquip(this, client);
             place(squadEquip, 0, 0, 0, 2);
+            // The table's offer button lies over the screen's Done; the table's own Done ends the trade.
+            squadEquip->doneButton->hide();
             barter = new WBarter(this, client, mode, parties);
             place(barter, 0, 0, 1, 2);
             barterTable = new WBarterTable(this, client, mode, parties);
@@ -446,6 +448,8 @@ void WGameMain::arrangeGameWindows() {
         worldView->show();
         worldView->setRect(Rect(0, 0, w, h - bar));
     }
+    // The icons an opened window covers hide; those it left bare come back.
+    layoutStatusIcons();
 }
 
 void WGameMain::showPlayerList(bool show) {

@@ -219,6 +219,8 @@ public:
     void updateStatusIcons();
     /// Effects in rows from the top left, notices in a row just above the bar.
     void layoutStatusIcons();
+    /// Shows the status icon unless an open in-game window lies over it.
+    void showUnlessCovered(WEffectButton& icon);
     /// The objective notice opens the briefings, the sneak notice ends sneaking, the rest the character screen.
     void onStatusIconClick(ButtonPressEvent* event);
 

@@ -100,7 +100,7 @@ void WGameMain::layoutStatusIcons() {
         icon->setText(gameTextOf("name_", effectKeys[i]));
         icon->moveTo(Point(x, y));
         icon->helpText = gameTextOf("desc_", effectKeys[i]);
-        icon->show();
+        showUnlessCovered(*icon);
         x += w;
         if (x + w > width() - 1) {
             x = 0;
@@ -121,13 +121,26 @@ void WGameMain::layoutStatusIcons() {
         icon->moveTo(Point(x, y));
         icon->helpText = gameTextOf("desc_", noticeKeys[i]);
         icon->name = noticeKeys[i];
-        icon->show();
+        showUnlessCovered(*icon);
         x += noticeWidth;
         if (x + noticeWidth > width() - 1) {
             x = 0;
             y -= icon->height();
         }
     }
+}
+
+void WGameMain::showUnlessCovered(WEffectButton& icon) {
+    // An in-game window laid over the icon would hide it and take its clicks:
+    // it stays hidden until the window goes.
+    for (const WindowPlacement& entry : placements) {
+        if (entry.window != nullptr && entry.window->isVisible() &&
+            !entry.window->rect().intersected(icon.rect()).isEmpty()) {
+            icon.hide();
+            return;
+        }
+    }
+    icon.show();
 }
 
 void WGameMain::onStatusIconClick(ButtonPressEvent* event) {

@@ -2,7 +2,9 @@
 
 #include "common/Language.h"
 #include "common/WQELButton.h"
+#include "engine/display/DrawContext.h"
 #include "engine/gui/WText.h"
+#include "engine/image/ZarDrawState.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/style/Style.h"
 #include "game/entity/Entity.h"
@@ -43,6 +45,13 @@ WSpeech::WSpeech(WWindow* parent) : WPicture(parent, Point(0, 0), String(kBackgr
     if (style() != nullptr) speechText->setColor(style()->color_consoleGreen);
     portrait = new WPortrait(this, kSpeechPortraitAt);
     for (WQELButton* button : {gambleButton, barterButton, recruitButton}) button->hide();
+    // The picture is wider than an 800-pixel screen: its left edge goes and the rest moves left.
+    if (parent != nullptr && width() > parent->width()) {
+        cutLeft_ = width() - parent->width();
+        for (WWindow* child = firstChild(); child != nullptr; child = child->next())
+            child->moveTo(Point(child->rect().left - cutLeft_, child->rect().top));
+        setSize(Point(parent->width(), height()));
+    }
     worldPause_.set(true);
     WGameMain* main = WGameMain::current();
     if (main == nullptr) return;
@@ -70,6 +79,15 @@ void WSpeech::setSpeech(const String& spoken, EntityHandle talkerHandle, EntityH
     talker = talkerHandle;
     partner = partnerHandle;
     portrait->setEntity(partner);
+}
+
+void WSpeech::draw(DrawContext& context) {
+    if (cutLeft_ == 0 || image() == nullptr) {
+        WPicture::draw(context);
+        return;
+    }
+    context.drawImage(image(), Point(-cutLeft_, 0), nullptr, nullptr);
+    resetZarDrawState();
 }
 
 void WSpeech::onDone(ButtonPressEvent*) {

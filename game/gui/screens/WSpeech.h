@@ -32,6 +32,9 @@ public:
 
     void tick() override {}
     void onClose() override;
+    /// A screen narrower than the picture cuts its left edge, where nothing
+    /// but the frame lies: the portrait, the text and the buttons stay whole.
+    void draw(DrawContext& context) override;
 
     void onDone(ButtonPressEvent* event);
     void onBarter(ButtonPressEvent* event);
@@ -55,6 +58,8 @@ private:
     /// Runs once: at the close, or at the deletion of a window never closed.
     void tearDown();
 
+    /// How much of the picture's left edge the screen's width cut off.
+    std::int32_t cutLeft_ = 0;
     bool tornDown_ = false;
     WorldPauseHolder worldPause_;
 };

@@ -50,8 +50,8 @@ WSquadEquip::WSquadEquip(WWindow* parent, Client& client)
     actor = world != nullptr ? world->singleSelectedUnit() : EntityHandle();
     inventory = new WInvActor(this, actor, kSquadInventoryRect, EventCallback(this, &WSquadEquip::onItemMouse),
                               EventCallback(this, &WSquadEquip::onItemDrop), false);
-    new WQELButton(this, kSquadDoneAt, EventCallback(this, &WSquadEquip::onDone),
-                   Language::interfaceTexts.Find(String("genericGui_done")), WQELButton::kSmall);
+    doneButton = new WQELButton(this, kSquadDoneAt, EventCallback(this, &WSquadEquip::onDone),
+                                Language::interfaceTexts.Find(String("genericGui_done")), WQELButton::kSmall);
     armourSlot = new WIIArmor(this, kSquadArmourRect, EventCallback(this, &WSquadEquip::onArmourMouse),
                               EventCallback(this, &WSquadEquip::onArmourDrop));
     armourLabel =

@@ -56,6 +56,7 @@ public:
     WItemDisplay* itemDisplay = nullptr;
     WEntityStatDisplay* statDisplay = nullptr;
     WWindow* armourLabel = nullptr;
+    WWindow* doneButton = nullptr;
 
 private:
     /// The in-game main window and its world view, found at each use; null without them.

@@ -130,6 +130,16 @@ bool isBelowModal(const WWindow* hit, const WWindow& control) {
     return false;
 }
 
+/// The click goes to a dropped menu that does not hold the control: the menu
+/// lies over the window while it is open, by design, and a click beside it
+/// closes it.
+bool isInDroppedMenu(const WWindow* hit, const WWindow& control) {
+    for (const WWindow* w = hit; w != nullptr; w = w->parent()) {
+        if (dynamic_cast<const WPullDown*>(w) != nullptr && !control.isDescendantOf(w) && w != &control) return true;
+    }
+    return false;
+}
+
 /// The window lies in a later sibling of the control (the same window's layout).
 bool isUnderSibling(const WWindow* hit, const WWindow& control) {
     for (const WWindow* w = hit; w != nullptr; w = w->parent()) {
@@ -208,7 +218,7 @@ private:
             ++taking;
             WWindow* hit = windowTakingClickAt(root_, Point(origin.x + x, origin.y + y));
             if (hit == &window || (hit != nullptr && hit->isDescendantOf(&window))) return;
-            if (isMovableOver(hit, window) || isBelowModal(hit, window)) return;
+            if (isMovableOver(hit, window) || isBelowModal(hit, window) || isInDroppedMenu(hit, window)) return;
             if (!isUnderSibling(hit, window) && !shows.intersectsRect(Rect(x, y, x + 1, y + 1))) return;
             ++covered;
             if (cover == nullptr || centre) cover = hit;

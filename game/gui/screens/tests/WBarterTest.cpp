@@ -401,6 +401,29 @@ TEST_F(BarterTest, aRightClickOnMoneyAsksHowMuchOnAKeypadAPersonCanUse) {
     EXPECT_EQ(offered(player), (Stacks{{"knife", 3}}));
 }
 
+TEST_F(BarterTest, theTablesButtonsTakeTheirClicksAndNoButtonOfTheSquadScreenLiesHiddenUnderThem) {
+    useTradePictures();
+    for (const std::int32_t id : {InGameWindow::kBarter, InGameWindow::kGamble}) {
+        SCOPED_TRACE(id);
+        open(id);
+        frames();
+        ASSERT_NE(main->squadEquip, nullptr);
+        WWindow* action = id == InGameWindow::kBarter ? static_cast<WWindow*>(table().offerButton)
+                                                      : static_cast<WWindow*>(table().gambleButton);
+        ASSERT_NE(action, nullptr);
+        for (WWindow* button : {action, static_cast<WWindow*>(table().doneButton)})
+            EXPECT_TRUE(button->isSelfOrDescendant(manager.deepestChildAt(centreOf(button))));
+        // The squad screen's Done would lie under the offer button: the table's Done ends the trade.
+        EXPECT_FALSE(main->squadEquip->doneButton->isVisible());
+        main->openWindow(InGameWindow::kGameView);
+    }
+    player->mapFlags |= MapObject::kMarked;  // selected, as the squad screen needs
+    main->openWindow(InGameWindow::kSquadEquip);
+    ASSERT_NE(main->squadEquip, nullptr);
+    EXPECT_TRUE(main->squadEquip->doneButton->isVisible()) << "the squad screen alone keeps its Done";
+    main->openWindow(InGameWindow::kGameView);
+}
+
 TEST_F(BarterTest, theKeypadForAStackDraggedFromTheTraderLiesOverTheTablesAndTakesTheClicks) {
     useTradePictures();
     give(trader, "rope", 5, 10);

@@ -187,6 +187,24 @@ TEST_F(StatusIconsTest, aRedIconTogglesTheCharacterScreen) {
     EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView) << "a second click returns to the game";
 }
 
+TEST_F(StatusIconsTest, aWindowOpenedOverTheIconsHidesThemUntilItCloses) {
+    // A screen as wide and high as the view, as the character and recruit screens are.
+    inGameScreenFactories().character = [](WWindow* parent, EntityHandle, std::int32_t) {
+        return new WWindow(parent, Rect(0, 0, 800, 500));
+    };
+    giveIconsTheirPicture();
+    status->words = {"poisoned", "sneak"};
+    main->updateStatusIcons();
+    ASSERT_TRUE(main->effectIcons[0]->isVisible());
+    ASSERT_TRUE(main->noticeIcons[0]->isVisible());
+    main->openWindow(InGameWindow::kCharacter);
+    EXPECT_FALSE(main->effectIcons[0]->isVisible()) << "under the screen, where it could take no click";
+    EXPECT_FALSE(main->noticeIcons[0]->isVisible());
+    main->openWindow(InGameWindow::kGameView);
+    EXPECT_TRUE(main->effectIcons[0]->isVisible()) << "back over the game view";
+    EXPECT_TRUE(main->noticeIcons[0]->isVisible());
+}
+
 TEST_F(StatusIconsTest, theSneakNoticeEndsSneakingAndTheObjectiveNoticeOpensTheBriefings) {
     giveIconsTheirPicture();
     status->words = {"sneak"};

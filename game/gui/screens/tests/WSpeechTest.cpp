@@ -89,6 +89,34 @@ TEST_F(SpeechTest, itOffersWhatThePartnerAllowsAndNothingInMultiplayerOrWithASta
     world->multiplayer = 0;
 }
 
+TEST_F(SpeechTest, onAnEightHundredPixelScreenTheFramesLeftEdgeGoesAndEverythingElseStaysWhole) {
+    partner->barters = partner->gambles = true;
+    struct Screen {
+        std::int32_t width;
+        std::int32_t left;
+    };
+    // 904 wide: on 1024 it stands whole against the column's right edge; on 800 its first 104 pixels go.
+    for (const Screen screen : {Screen{1024, 8}, Screen{800, 0}}) {
+        SCOPED_TRACE(screen.width);
+        manager.setSize(Point(screen.width, 768));
+        main->openDialogue(unit->getHandle(), partner->getHandle(), String("Trade?"));
+        ASSERT_NE(main->speech, nullptr);
+        WSpeech& window = *main->speech;
+        EXPECT_EQ(window.rect().left, screen.left);
+        EXPECT_EQ(window.rect().right, screen.width == 800 ? 800 : 912);
+        // The portrait, the text and the buttons keep their places from the frame's right edge.
+        EXPECT_EQ(window.width() - window.barterButton->rect().left, 904 - WSpeech::kButtonX);
+        EXPECT_EQ(window.width() - window.portrait->rect().left, 904 - 145);
+        for (WWindow* child = window.firstChild(); child != nullptr; child = child->next()) {
+            EXPECT_GE(child->rect().left, 0);
+            EXPECT_LE(child->rect().right, window.width());
+        }
+        main->openWindow(InGameWindow::kGameView);
+        manager.flushDeletes();
+    }
+    manager.setSize(Point(800, 600));
+}
+
 TEST_F(SpeechTest, closingPutsBackTheSelectionTheCurrentCharacterAndTheCamera) {
     select(true);
     world->players[1].currentEntity = mate->getHandle();

@@ -12,6 +12,7 @@
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WDialog.h"
 #include "engine/gui/WListBox.h"
+#include "engine/gui/WPullDown.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/gui/tests/FakeFont.h"
@@ -154,6 +155,19 @@ TEST_F(LayoutCheckTest, aPageOverTheScreenHidesItsButtonsWithoutAFaultButLosesNo
 TEST_F(LayoutCheckTest, aModelessDialogThePlayerDragsAsideMayLieOverTheScreen) {
     new WDialog(manager.root(), Rect(100, 320, 400, 420), String("Log"));
     EXPECT_EQ(faults(), "");
+}
+
+TEST_F(LayoutCheckTest, aMenuDroppedOverTheScreenCoversItWithoutAFaultWhileItsOwnEntriesAreChecked) {
+    // A menu dropped from the panel's top lies over the Save button until a click closes it.
+    auto* menu = new WPullDown(panel, Rect(10, 230, 200, 250));
+    menu->addEntry(new WPullDownItem(Point(0, 18), nullptr, String("Open"), EventCallback(), EventCallback(), false));
+    menu->addEntry(
+        new WPullDownItem(Point(0, 18), nullptr, String("Save As"), EventCallback(), EventCallback(), false));
+    ASSERT_GT(menu->height(), 20) << "the menu reaches over the button row";
+    EXPECT_EQ(faults(), "");
+    // The rule still holds for a window that only looks like a menu.
+    new WWindow(panel, Rect(10, 240, 130, 290));
+    EXPECT_NE(faults().find("WButton \"Save\": covered"), std::string::npos) << faults();
 }
 
 TEST_F(LayoutCheckTest, aDisabledOrHiddenButtonMayLieUnderASibling) {

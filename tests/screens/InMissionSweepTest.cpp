@@ -1,0 +1,280 @@
+// The in-mission windows a mission's people and things open, at each screen
+// size over the starter outpost: its briefing in the wrist computer, the
+// speech window of a click on the trader, the barter and gamble screens its
+// buttons open, the steal screen of the steal skill on the guard, the loot
+// screen of a click on the chest; then, the leader's pack filled to the last
+// place it takes, the inventory in that fullest state.
+// The recruit screen is the campaign's: talking to its outpost's recruiter opens it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/WQELButton.h"
+#include "data/generators/campaigns/CampaignMissions.h"
+#include "data/generators/entities/StarterTemplates.h"
+#include "data/generators/missions/OutpostMission.h"
+#include "engine/gui/WButton.h"
+#include "engine/map/MapManager.h"
+#include "engine/map/MapProjection.h"
+#include "engine/render/Render.h"
+#include "game/entity/Entity.h"
+#include "game/entity/EntityFiles.h"
+#include "game/entity/EntityLookup.h"
+#include "game/gui/screens/WGameMain.h"
+#include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WKavdexScreen.h"
+#include "game/gui/screens/WSpeech.h"
+#include "game/gui/screens/WTalVorn.h"
+#include "game/world/Player.h"
+#include "game/world/World.h"
+#include "main_menu/WMainMenu.h"
+#include "platform/window/Window.h"
+#include "tests/screens/ScreenSweep.h"
+
+namespace {
+
+using guidrive::ScreenDriver;
+using guidrive::ScriptWindow;
+using sweep::Findings;
+using sweep::ScreenSize;
+
+/// The outpost's entity of the tag name (its people) or shown name (its chest), or null.
+Entity* taggedOutpostEntity(const char* name) {
+    if (theWorld == nullptr) return nullptr;
+    const String wanted(name);
+    for (const EntityTableSlot& slot : theWorld->table()) {
+        Entity* entity = slot.entity;
+        if (entity != nullptr && (entity->getTagName() == wanted || entity->displayName == wanted))
+            return liveEntity(entity->getHandle());
+    }
+    return nullptr;
+}
+
+/// What a script step needs to act on the game.
+struct Mission {
+    ScriptWindow& script;
+    ScreenDriver& driver;
+    Findings& findings;
+    WWindow& root;
+    std::string at;
+
+    void check(const std::string& screen) {
+        Findings& f = findings;
+        WWindow& r = root;
+        const std::string name = screen + at;
+        script.then([&f, &r, name] { f.check(name, r); });
+    }
+
+    /// The view brought to the entity (as a person scrolls it there), the
+    /// pointer rested on its body and clicked there.
+    void clickEntity(const char* tag) {
+        Findings& f = findings;
+        ScreenDriver& d = driver;
+        const std::string name = tag;
+        script.then([&f, name] {
+            WGameMain* main = WGameMain::current();
+            Entity* entity = taggedOutpostEntity(name.c_str());
+            if (main == nullptr || entity == nullptr)
+                f.missed("outpost", "no " + name + " to click");
+            else
+                main->worldView->glideToEntity(entity->getHandle());
+        });
+        script.settle(40);
+        // The pointer moved over the body, a little higher each frame, until
+        // the view shows it over the entity (as the cursor tells a person).
+        auto tries = std::make_shared<int>(0);
+        auto at = std::make_shared<Point>(-1, -1);
+        script.waitFor(
+            "the pointer over the " + name,
+            [&d, name, tries, at] {
+                WGameMain* main = WGameMain::current();
+                Entity* entity = taggedOutpostEntity(name.c_str());
+                if (main == nullptr || entity == nullptr) return false;
+                if (*tries > 0 && main->worldView->hoveredEntity == entity->getHandle()) return true;
+                const int step = (*tries)++ % 20;
+                Vector3 body = entity->worldPosition();
+                body.y +=
+                    static_cast<float>(entity->farCorner.y - entity->position.y) * 0.25f * (0.05f + 0.1f * (step / 2));
+                // Where the view draws it: the map's projection about the view's centre.
+                Render* render = theWorld->map.getRender();
+                const Point half = render != nullptr ? render->viewOffset() : Point();
+                const Point projected = theWorld->map.projection().worldToScreen(body);
+                const Point origin = main->worldView->screenOrigin();
+                *at = Point(origin.x + projected.x + half.x + (step % 2 == 0 ? 0 : 3), origin.y + projected.y + half.y);
+                d.moveTo(*at);
+                return false;
+            },
+            60);
+        script.then([&d, at] { d.clickAt(*at); });
+    }
+
+    /// Waits for the game's window to open, then checks it.
+    void waitForWindow(const std::string& screen, std::function<bool(WGameMain&)> open, int frames = 900) {
+        script.waitFor(
+            screen,
+            [open] {
+                WGameMain* main = WGameMain::current();
+                return main != nullptr && open(*main);
+            },
+            frames);
+        script.settle(10);
+        check(screen);
+    }
+
+    /// Back to the game view as the window's own Done goes back.
+    void backToGame() {
+        script.then([] {
+            if (WGameMain* main = WGameMain::current()) main->openWindow(InGameWindow::kGameView);
+        });
+        script.settle(5);
+    }
+
+    /// Clicks a button of the open game, noting a miss when it takes none.
+    void clickButton(const std::string& screen, std::function<WWindow*(WGameMain&)> button) {
+        Findings& f = findings;
+        ScreenDriver& d = driver;
+        script.then([&f, &d, screen, button] {
+            WGameMain* main = WGameMain::current();
+            WWindow* found = main != nullptr ? button(*main) : nullptr;
+            if (found == nullptr || !d.click(*found)) f.missed(screen, "its button takes no click");
+        });
+        script.settle(3);
+    }
+};
+
+/// Fills the leader's pack with medical kits until it takes no more.
+void fillLeadersPack() {
+    WGameMain* main = WGameMain::current();
+    Entity* leader = main != nullptr ? liveEntity(main->worldView->firstSelectedUnit()) : nullptr;
+    if (leader == nullptr) return;
+    for (int i = 0; i < 200; ++i) {
+        Entity* kit = liveEntity(createEntityFromFile(String(startertemplates::kMedicalKit), -1));
+        if (kit == nullptr) return;
+        if (leader->addToInventory(kit->getHandle(), 1, 0).code != 0) {
+            kit->remove();
+            return;
+        }
+    }
+}
+
+class InMissionSweep : public sweep::SweepFixture, public testing::WithParamInterface<ScreenSize> {};
+
+TEST_P(InMissionSweep, theWindowsTheOutpostOpensPassTheLayoutCheck) {
+    const ScreenSize size = GetParam();
+    Findings findings;
+    const std::string failure = sweep::runProgram(
+        size,
+        [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            Mission m{script, driver, findings, windows, " at " + sweep::sizeName(size)};
+            m.waitForWindow(
+                "wrist computer, the mission's briefing", [](WGameMain& main) { return main.kavdex != nullptr; }, 2000);
+            m.clickButton("wrist computer", [](WGameMain& main) {
+                return main.kavdex != nullptr ? static_cast<WWindow*>(main.kavdex->backButton) : nullptr;
+            });
+            script.waitFor("the squad", [] {
+                WGameMain* main = WGameMain::current();
+                Player* viewer = main != nullptr ? main->worldView->getPlayer() : nullptr;
+                return viewer != nullptr && !viewer->squad.empty() && main->kavdex == nullptr;
+            });
+            script.then([&driver] { driver.pressKey('A'); });
+            script.settle(5);
+
+            m.clickEntity(outpostgen::kTraderName);
+            m.waitForWindow("speech, the trader", [](WGameMain& main) { return main.speech != nullptr; });
+            m.clickButton("speech", [](WGameMain& main) {
+                return main.speech != nullptr ? static_cast<WWindow*>(main.speech->barterButton) : nullptr;
+            });
+            m.waitForWindow("barter", [](WGameMain& main) { return main.barter != nullptr; });
+            m.backToGame();
+
+            m.clickEntity(outpostgen::kTraderName);
+            script.waitFor(
+                "the speech window again",
+                [] {
+                    WGameMain* main = WGameMain::current();
+                    return main != nullptr && main->speech != nullptr;
+                },
+                900);
+            script.settle(5);
+            m.clickButton("speech", [](WGameMain& main) {
+                return main.speech != nullptr ? static_cast<WWindow*>(main.speech->gambleButton) : nullptr;
+            });
+            m.waitForWindow("gamble", [](WGameMain& main) {
+                return main.barter != nullptr && main.currentWindowId() == InGameWindow::kGamble;
+            });
+            m.backToGame();
+
+            // The steal skill from the skill chooser, on the guard.
+            script.then([&driver] { driver.pressKey('K'); });
+            script.settle(5);
+            m.clickButton("skill chooser", [](WGameMain& main) {
+                return main.skillChooser != nullptr ? static_cast<WWindow*>(main.skillChooser->skillButtons[2])
+                                                    : nullptr;
+            });
+            m.clickEntity(outpostgen::kGuardName);
+            m.waitForWindow("steal, the guard", [](WGameMain& main) { return main.steal != nullptr; });
+            m.backToGame();
+
+            m.clickEntity(outpostgen::kChestName);
+            m.waitForWindow("loot, the chest", [](WGameMain& main) { return main.loot != nullptr; });
+            m.backToGame();
+
+            // The fullest state: the leader carries all the pack takes.
+            script.then(fillLeadersPack);
+            script.then([&driver] { driver.pressKey('I'); });
+            m.waitForWindow("inventory, a full pack", [](WGameMain& main) { return main.squadEquip != nullptr; });
+            m.backToGame();
+        },
+        {"-mission", outpostgen::kMissionPath});
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    sweep::report(findings);
+}
+
+TEST_P(InMissionSweep, theRecruitScreenOfTheCampaignsRecruiterPassesTheLayoutCheck) {
+    const ScreenSize size = GetParam();
+    Findings findings;
+    const std::string failure =
+        sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            Mission m{script, driver, findings, windows, " at " + sweep::sizeName(size)};
+            WWindow& root = windows;
+            // A new campaign with the first premade character, into its outpost.
+            script.waitFor("the title menu", [&root] { return guidrive::findWindow<WMainMenu>(root) != nullptr; });
+            script.settle();
+            for (const char* label : {"Single Player", "New Campaign", "Select"}) {
+                const std::string text = label;
+                script.then([&driver, &findings, text] {
+                    if (!driver.click(text)) findings.missed("starting a campaign", text + " takes no click");
+                });
+                script.settle(20);
+            }
+            script.waitFor(
+                "the campaign's outpost",
+                [] {
+                    WGameMain* main = WGameMain::current();
+                    Player* viewer = main != nullptr ? main->worldView->getPlayer() : nullptr;
+                    return viewer != nullptr && !viewer->squad.empty();
+                },
+                2000);
+            script.settle(30);
+            // The briefing, when the outpost opens on it, left by its button.
+            script.then([&driver] {
+                WGameMain* main = WGameMain::current();
+                if (main != nullptr && main->kavdex != nullptr) driver.click(*main->kavdex->backButton);
+            });
+            script.settle(10);
+            script.then([&driver] { driver.pressKey('A'); });
+            script.settle(5);
+            m.clickEntity(campaignmissiongen::kOutpostRecruiterTag);
+            m.waitForWindow("recruit", [](WGameMain& main) { return main.recruit != nullptr; });
+            m.backToGame();
+        });
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    sweep::report(findings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, InMissionSweep, testing::Values(ScreenSize{800, 600}, ScreenSize{1024, 768}),
+                         [](const testing::TestParamInfo<ScreenSize>& info) { return sweep::sizeName(info.param); });
+
+}  // namespace

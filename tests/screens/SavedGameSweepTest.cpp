@@ -1,0 +1,186 @@
+// The screens of saved games at each screen size: the load screen full of
+// saves with long names, and the world map of a saved starter campaign
+// loaded from it as a person loads it, with the world map's menu and what
+// that menu opens.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "campaign/Campaign.h"
+#include "campaign/world_map_screen/WCampaignWindow.h"
+#include "campaign/world_map_screen/WWorldMenu.h"
+#include "common/WQELButton.h"
+#include "data/generators/campaigns/CampaignMissions.h"
+#include "data/generators/entities/StarterTemplates.h"
+#include "data/generators/missions/SkirmishMission.h"
+#include "engine/file/StringFile.h"
+#include "engine/stream/BOStream.h"
+#include "game/entity/actor/Actor.h"
+#include "game/gui/saveload/WSaveLoad.h"
+#include "game/save_header/SaveHeader.h"
+#include "main_menu/WMainMenu.h"
+#include "main_menu/tests/RunWorld.h"
+#include "platform/window/Window.h"
+#include "tests/screens/ScreenSweep.h"
+
+namespace {
+
+using guidrive::findWindow;
+using guidrive::ScreenDriver;
+using guidrive::ScriptWindow;
+using sweep::Findings;
+using sweep::ScreenSize;
+
+class SavedGameSweep : public sweep::SweepFixture, public testing::WithParamInterface<ScreenSize> {
+protected:
+    /// A save whose header names a leader, a place and a date as long as a player's may be.
+    void writeLongSave(const std::string& name) {
+        SaveHeader header;
+        header.leaderName = String("Maximilian Wolfgang Hargreaves-Montgomery");
+        header.location = String("The Abandoned Waterworks Beneath Old Northgate");
+        header.dateText = String("Wednesday, 28 September 2087, 23:59");
+        header.sizeText = String("Squad of 12, 1,048,576 bytes");
+        header.speechFile = String("missions/outpost_speech.txt");
+        Ref<StringFile> file = makeRef<StringFile>();
+        BOStream out(true, file.get());
+        header.write(out);
+        std::ofstream(drive.path() / (name + ".sav"), std::ios::binary)
+            .write(file->text().c_str(), static_cast<std::streamsize>(file->text().length()));
+    }
+};
+
+/// The starter campaign with a squad of two, its party at the outpost, saved
+/// as a campaign game at the path; false when it could not be made.
+bool writeStarterCampaignSave(const String& path) {
+    Campaign campaign;
+    if (!campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false)) return false;
+    const CoreMission& outpost = campaign.coreMissions.front();
+    campaign.partyX = static_cast<float>(outpost.locX);
+    campaign.partyY = static_cast<float>(outpost.locY);
+    campaign.currentMissionFile = String();
+    {
+        const menutest::RunWorld making;
+        for (const char* name : {"scout", "medic"}) {
+            auto* member = skirmishgen::fromTemplate<Actor>(startertemplates::kHumanCharacter);
+            if (member == nullptr) return false;
+            member->displayName = String(name);
+            member->playerIndex = campaignmissiongen::kSquadPlayer;
+            campaign.storeCarriedEntity(member->getHandle());
+        }
+    }
+    SaveHeader header;
+    header.campaignSave = 1;
+    const bool saved = campaign.saveGame(path, nullptr, header, nullptr, false);
+    campaign.clear();
+    return saved;
+}
+
+/// Opens the title menu's load screen and waits for it.
+void openLoadScreen(ScriptWindow& script, ScreenDriver& driver, Findings& findings, WWindow& root) {
+    script.waitFor("the title menu", [&root] { return findWindow<WMainMenu>(root) != nullptr; });
+    script.settle();
+    script.then([&driver, &findings] {
+        if (!driver.click("Load Game")) findings.missed("title menu", "its Load Game takes no click");
+    });
+    script.waitFor("the load screen", [&root] { return findWindow<WSaveLoad>(root) != nullptr; });
+    script.settle(5);
+}
+
+TEST_P(SavedGameSweep, theLoadScreenFullOfLongNamedSavesPassesTheLayoutCheck) {
+    const ScreenSize size = GetParam();
+    const std::string at = " at " + sweep::sizeName(size);
+    // More saves than the list shows at once, each name as long as the save screen takes.
+    for (int i = 0; i < 14; ++i)
+        writeLongSave("Before the assault on the waterworks, attempt " + std::to_string(i + 10));
+    Findings findings;
+    const std::string failure =
+        sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            openLoadScreen(script, driver, findings, root);
+            script.then([&findings, &root, at] {
+                auto* load = findWindow<WSaveLoad>(root);
+                if (load == nullptr || load->list == nullptr || load->list->items().size() < 14)
+                    findings.missed("load screen", "the saves are not all listed");
+                findings.check("load screen, fourteen long-named saves" + at, root);
+            });
+            // The last row selected, its texts shown on the right.
+            script.then([&driver] {
+                for (int i = 0; i < 14; ++i) driver.pressKey(platform::vk::kDown);
+            });
+            script.settle(5);
+            script.then([&findings, &root, at] { findings.check("load screen, last save selected" + at, root); });
+        });
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    sweep::report(findings);
+}
+
+TEST_P(SavedGameSweep, theWorldMapAndItsMenuPassTheLayoutCheck) {
+    const ScreenSize size = GetParam();
+    const std::string at = " at " + sweep::sizeName(size);
+    Findings findings;
+    const std::string failure =
+        sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            // Made with the program's own data and rules, before the load screen lists the folder.
+            script.then([&findings] {
+                if (!writeStarterCampaignSave(String("/c:/starter campaign.sav")))
+                    findings.missed("world map", "the starter campaign could not be saved");
+            });
+            openLoadScreen(script, driver, findings, root);
+            script.then([&driver, &findings, &root] {
+                auto* load = findWindow<WSaveLoad>(root);
+                if (load == nullptr || load->actionButton == nullptr || !driver.click(*load->actionButton))
+                    findings.missed("load screen", "its Load takes no click");
+            });
+            script.waitFor(
+                "the world map", [&root] { return findWindow<WCampaignWindow>(root) != nullptr; }, 1200);
+            script.settle(20);
+            script.then([&findings, &root, at] { findings.check("world map" + at, root); });
+            script.then([&driver, &findings, &root] {
+                auto* map = findWindow<WCampaignWindow>(root);
+                if (map == nullptr || map->menuButton() == nullptr || !driver.click(*map->menuButton()))
+                    findings.missed("world map", "its menu button takes no click");
+            });
+            script.waitFor("the world map's menu", [&root] { return findWindow<WWorldMenu>(root) != nullptr; });
+            script.settle(5);
+            script.then([&findings, &root, at] { findings.check("world map menu" + at, root); });
+            // What the menu opens, each closed again by its own button or Escape.
+            for (const char* which : {"save", "options"}) {
+                const std::string entry = which;
+                script.then([&driver, &findings, &root, entry] {
+                    auto* menu = findWindow<WWorldMenu>(root);
+                    WQELButton* button = menu == nullptr   ? nullptr
+                                         : entry == "save" ? menu->saveButton()
+                                                           : menu->optionsButton();
+                    if (button == nullptr || !driver.click(*button))
+                        findings.missed("world map menu", "its " + entry + " button takes no click");
+                });
+                script.waitFor("the world map menu's " + entry + " screen",
+                               [&root] { return dynamic_cast<WWorldMenu*>(&guicheck::inputScope(root)) == nullptr; });
+                script.settle(5);
+                script.then([&findings, &root, at, entry] { findings.check("world map menu, " + entry + at, root); });
+                // Closed by its own Cancel as a person closes it.
+                script.waitFor(
+                    "the world map's menu again",
+                    [&driver, &root] {
+                        if (dynamic_cast<WWorldMenu*>(&guicheck::inputScope(root)) != nullptr) return true;
+                        for (const char* close : {"~Cancel", "Cancel"}) {
+                            if (driver.click(close)) return false;
+                        }
+                        driver.pressKey(platform::vk::kEscape);
+                        return false;
+                    },
+                    30);
+                script.settle(3);
+            }
+        });
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    sweep::report(findings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SavedGameSweep, testing::Values(ScreenSize{800, 600}, ScreenSize{1024, 768}),
+                         [](const testing::TestParamInfo<ScreenSize>& info) { return sweep::sizeName(info.param); });
+
+}  // namespace
