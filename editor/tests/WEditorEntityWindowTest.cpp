@@ -24,6 +24,7 @@
 #include "game/world/World.h"
 #include "script/Trigger.h"
 #include "script/TriggerProperty.h"
+#include "script/TriggerManager.h"
 #include "tests/support/WarningCapture.h"
 
 namespace {
