@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "common/CommandLine.h"
+#include "common/FrontEndState.h"
 #include "common/Language.h"
 #include "common/WQELMessageBox.h"
 #include "engine/exception/Exception.h"
@@ -13,6 +16,7 @@
 #include "engine/network/DPNetwork.h"
 #include "game/net/Client.h"
 #include "game/net/GameMessages.h"
+#include "game/net/ListedGame.h"
 #include "game/net/PlayerInfo.h"
 #include "game/net/SessionScreens.h"
 #include "game/viewer/WorldHandler.h"
@@ -101,6 +105,19 @@ void showSquads(Client& client, const NetworkGameOptions& options) {
     }
 }
 
+void notice(const NetworkGameOptions& options, const String& text) {
+    if (options.onNotice) options.onNotice(text);
+}
+
+/// Yes to the game menu's Leave Game, as the game window answers it.
+void leaveThroughMenu(Client& client, const NetworkGameOptions& options) {
+    String line;
+    line.format("leaves through the menu at tick %d", static_cast<int>(theWorld->tickCount));
+    notice(options, line);
+    client.leaveGame();
+    openTitleMenu();
+}
+
 /// Runs frames until the World reaches the end tick or stops ticking for too long.
 void runFrames(Client& client, std::int64_t& now, const NetworkGameOptions& options, HeadlessMissionResult& result) {
     World& world = *theWorld;
@@ -120,6 +137,10 @@ void runFrames(Client& client, std::int64_t& now, const NetworkGameOptions& opti
             if (!result.checksumLines.empty() && record.tick <= result.checksumLines.back().tick) continue;
             result.checksumLines.push_back({record.tick, Client::wholeStateValue(record)});
             if (options.onChecksum) options.onChecksum(result.checksumLines.back());
+        }
+        if (options.leaveAtTick >= 0 && world.tickCount >= options.leaveAtTick) {
+            leaveThroughMenu(client, options);
+            break;
         }
         if (world.tickCount != before) {
             lastTick = Steady::now();
@@ -150,6 +171,80 @@ void waitForDepartures(Client& client, const NetworkGameOptions& options) {
     }
 }
 
+/// Tells the caller where the host's game is.
+void announceHost(Client& client, const NetworkGameOptions& options) {
+    const auto* transport = dynamic_cast<const DPNetwork*>(client.hostedTransport());
+    if (transport != nullptr && options.onHosted)
+        options.onHosted(String(platform::net::formatAddress(transport->hostAddress()).c_str()),
+                         transport->discoveryPort());
+}
+
+/// The entry screen's Host or Join: true when the player went on to the lobby.
+/// A refusal is the screen's box; the player then goes back.
+bool enterThroughScreen(Client& client, const NetworkGameOptions& options) {
+    try {
+        if (options.host) {
+            client.hostNetworkGame(String("netgame"), options.players, options.password);
+            announceHost(client, options);
+            return true;
+        }
+        // The address typed in its box, then the list until the host's game is in it.
+        client.connectDirectPlay(options.address);
+        std::unique_ptr<Network::Session> listed;
+        const Steady::time_point start = Steady::now();
+        while (!listed) {
+            std::vector<const Network::Session*> sessions;
+            client.getSessions(sessions);
+            for (const Network::Session* session : sessions)
+                if (session != nullptr) listed.reset(session->clone());
+            if (listed) break;
+            if (pastDeadline(start, options.patienceMs)) throw XNetwork(String("net_noConnection"));
+            pause(20);
+        }
+        notice(options, String(listed->passwordRequired ? "listed with a lock" : "listed without a lock"));
+        // The password box asks only for a locked game.
+        joinListedGame(client, *listed, listed->passwordRequired ? options.password : String());
+        client.sendPlayerSetup();
+        return true;
+    } catch (const XRuntime& failure) {
+        notice(options, String("box: ") + Language::errorText(failure.getMessage()));
+        return false;
+    }
+}
+
+/// The lobby: the joiner ticks Ready, the host starts once everybody is.
+/// Shown again after the game, it is left.
+std::int32_t runLobby(Client& client, const NetworkGameOptions& options, std::int32_t& shown) {
+    notice(options, String("lobby"));
+    if (++shown > 1) return StandInScreen::kCancel;
+    if (!options.host) {
+        playerinfo::lobbyReady(client.ownPlayer) = 1;
+        client.sendPlayerSetup();
+    }
+    return waitForStart(client, options) ? StandInScreen::kOk : StandInScreen::kCancel;
+}
+
+/// F2's session loop with the entry screen and the lobby answered as a player would.
+void runThroughScreens(Client& client, const NetworkGameOptions& options) {
+    ClientScreenFactories& factories = clientScreenFactories();
+    const ClientScreenFactories kept = factories;
+    std::int32_t lobbies = 0;
+    factories.multiSetup = [&options](Client& c) {
+        return enterThroughScreen(c, options) ? StandInScreen::kOk : StandInScreen::kCancel;
+    };
+    factories.gameSetup = [&options, &lobbies](Client& c, Server*, bool) { return runLobby(c, options, lobbies); };
+    client.errorBox = [&options](const Exception& error) {
+        notice(options, String("box: ") + Language::errorText(error.getMessage()));
+    };
+    setTitleMenuOpener([&options] { notice(options, String("title menu")); });
+    client.start(Client::MultiplayerMode);
+    setTitleMenuOpener(nullptr);
+    factories = kept;
+    // The program's front end shows its title menu when the session loop
+    // ends; a player there is in no session, whoever else still plays.
+    notice(options, String(client.isConnected() ? "session over, still in the session" : "session over"));
+}
+
 }  // namespace
 
 HeadlessMissionResult runNetworkGame(const NetworkGameOptions& options) {
@@ -177,6 +272,7 @@ HeadlessMissionResult runNetworkGame(const NetworkGameOptions& options) {
     DepartureWatch departures(client, options);
     NoticeHandler notices(options);
     StandInScreen::script("WMultiRecruit", StandInScreen::kOk);
+    bool started = false;
     StandInScreen::script("WGameMain", StandInScreen::kOk, [&] {
         World& world = *theWorld;
         WorldHandler* shown = world.handler;
@@ -184,18 +280,23 @@ HeadlessMissionResult runNetworkGame(const NetworkGameOptions& options) {
         result.loaded = true;
         now = world.lastFrameTime;
         runFrames(client, now, options, result);
+        // The session loop clears it before a lobby shown again.
+        started = started || client.started;
         world.handler = shown;
     });
     try {
-        if (options.host) {
-            client.hostNetworkGame(String("netgame"), options.players, options.password);
-            const auto* transport = dynamic_cast<const DPNetwork*>(client.hostedTransport());
-            if (transport != nullptr && options.onHosted)
-                options.onHosted(String(platform::net::formatAddress(transport->hostAddress()).c_str()));
-        } else
-            client.joinNetworkGame(options.address, options.password);
-        if (!waitForStart(client, options)) throw XNetwork(String("net_noConnection"));
-        client.runGame();
+        if (options.throughScreens) {
+            runThroughScreens(client, options);
+        } else {
+            if (options.host) {
+                client.hostNetworkGame(String("netgame"), options.players, options.password);
+                announceHost(client, options);
+            } else {
+                client.joinNetworkGame(options.address, options.password);
+            }
+            if (!waitForStart(client, options)) throw XNetwork(String("net_noConnection"));
+            client.runGame();
+        }
         result.missionPath = client.missionPath;
         if (options.host) waitForDepartures(client, options);
     } catch (const XRuntime& error) {
@@ -208,7 +309,7 @@ HeadlessMissionResult runNetworkGame(const NetworkGameOptions& options) {
         result.error = client.lostSessionKey.empty() ? String("mission_connect") : client.lostSessionKey;
     if (result.loaded && !client.lostSessionKey.empty()) result.error = client.lostSessionKey;
     // Waiting for a player until the run's patience ran out is no game played.
-    if (result.loaded && result.error.empty() && !client.started)
+    if (result.loaded && result.error.empty() && !started)
         result.error = String(gamemessages::kNeverStarted);
     client.shutdownSession();
     return result;

@@ -39,8 +39,16 @@ struct NetworkGameOptions {
     std::function<void(const HeadlessMissionResult::ChecksumLine& line)> onChecksum;
     /// Every announcement, box and departure, as one line.
     std::function<void(const String& line)> onNotice;
-    /// Once the host's session is open, with its address.
-    std::function<void(const String& address)> onHosted;
+    /// Once the host's session is open, with its address and the port its
+    /// game list answers on (0 when it answers none).
+    std::function<void(const String& address, std::uint16_t searchPort)> onHosted;
+    /// Run the session as F2 runs it: the entry screen hosts or lists the
+    /// host's game and joins it with the password, the lobby waits for the
+    /// start, the game ends where the session loop ends it. Every box and
+    /// screen shown is a notice.
+    bool throughScreens = false;
+    /// The World tick at which the player leaves through the game's menu (Yes to Leave Game).
+    std::int32_t leaveAtTick = -1;
     /// Once the client exists, before it hosts or joins.
     std::function<void(Client& client)> prepare;
 };

@@ -8,6 +8,7 @@
 #include "engine/exception/Exception.h"
 #include "engine/network/Network.h"
 #include "game/net/Client.h"
+#include "game/net/ListedGame.h"
 #include "game/net/PlayerInfo.h"
 #include "game/world/World.h"
 
@@ -45,4 +46,9 @@ void Client::joinNetworkGame(const String& address, const String& password) {
     joinSession(password, nullptr);
     playerinfo::lobbyReady(ownPlayer) = 1;
     sendPlayerSetup();
+}
+
+void joinListedGame(Client& client, const Network::Session& session, const String& password) {
+    World::recreate();
+    client.joinSession(password, &session);
 }

@@ -26,6 +26,7 @@
 #include "game/gui/screens/WQMScreen.h"
 #include "game/gui/setup/WHostBoxes.h"
 #include "game/net/Client.h"
+#include "game/net/ListedGame.h"
 #include "game/net/SessionScreens.h"
 #include "game/world/MPlayerHeader.h"
 #include "game/world/World.h"
@@ -281,9 +282,7 @@ void WMultiSetup::onJoin(Event* event) {
         dropQuartermasterStock();
     }
     try {
-        // A fresh World: nothing made on this screen may reach the game.
-        World::recreate();
-        client_.joinSession(password, session.get());
+        joinListedGame(client_, *session, password);
     } catch (const XRuntime& failure) {
         showError(failure.getMessage());
         return;

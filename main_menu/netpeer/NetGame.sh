@@ -12,6 +12,15 @@
 #            a third player, ready in the lobby, never sends its setup string
 #            (or never Ready): after the start's wait it is let go, both logs
 #            name it, and the two others play to the end with the same checksums.
+#   menuleave, menuhostleaves, wrongpassword
+#            both sides run the session as F2 does, the host with a password:
+#            the joiner finds the locked game in the entry screen's list and
+#            joins with the password; then the joiner (menuleave) or the host
+#            (menuhostleaves) leaves through the game's menu. The one who left
+#            is at the title menu, never in the lobby again; a host whose
+#            joiner left plays on to the end; a joiner whose host left is
+#            told the connection was lost and ends. A wrong password is
+#            refused with its box and no lobby.
 # NetGame.sh <netpeer> <data> <work folder> <case>
 set -u
 netpeer=$1 data=$2 work=$3 case=$4
@@ -28,12 +37,13 @@ fail() {
   exit 1
 }
 
-# Waits up to 60 s for the text in the file.
+# Waits up to 60 s for the text in the file, or until the process named third ends.
 await() {
   i=0
   while ! grep -q "$2" "$1" 2>/dev/null; do
     i=$((i + 1))
     [ $i -gt 600 ] && return 1
+    [ -n "${3:-}" ] && ! kill -0 "$3" 2>/dev/null && ! grep -q "$2" "$1" && return 1
     sleep 0.1
   done
 }
@@ -46,13 +56,20 @@ case "$case" in
   hostlost) host_options="--frame-ms 20" joiner_options="--frame-ms 20" ;;
   rogue) host_options="--players 3 --frame-ms 10" joiner_options="--frame-ms 10" ;;
   silentsetup|silentready) host_options="--players 3 --frame-ms 10" joiner_options="--frame-ms 10" ;;
+  menuleave) host_options="--screens --password secret --frame-ms 20"
+             joiner_options="--screens --password secret --frame-ms 20 --leave-at 193" ;;
+  menuhostleaves) host_options="--screens --password secret --frame-ms 20 --leave-at 193"
+                  joiner_options="--screens --password secret --frame-ms 20" ;;
+  wrongpassword) host_options="--screens --password secret" joiner_options="--screens --password guess" ;;
   *) fail "unknown case $case" ;;
 esac
 
 "$netpeer" --host "$data" missions/demo.mis $ticks $host_options > host.out 2>&1 &
 host=$!
-await host.out "^hosting on " || fail "the host did not open its session"
+await host.out "^hosting on " "$host" || fail "the host did not open its session"
 address=$(sed -n 's/^hosting on //p' host.out | head -n 1)
+# The entry screen's list asks the host's search port.
+QEL_NET_DISCOVERY_PORT=$(sed -n 's/^search port //p' host.out | head -n 1)
 "$netpeer" --join "$address" "$data" $ticks $joiner_options > joiner.out 2>&1 &
 joiner=$!
 if [ "$case" = rogue ]; then
@@ -64,6 +81,76 @@ case "$case" in
   silentsetup) "$netpeer" --rogue "$address" 60 --silent-setup > rogue.out 2>&1 & rogue=$! ;;
   silentready) "$netpeer" --rogue "$address" 60 --silent-ready > rogue.out 2>&1 & rogue=$! ;;
 esac
+
+# Waits up to 20 s for the process to end.
+await_end() {
+  i=0
+  while kill -0 "$1" 2>/dev/null; do
+    i=$((i + 1))
+    [ $i -gt 200 ] && return 1
+    sleep 0.1
+  done
+}
+
+# What a side that left through the menu shows: the title menu and no lobby after the game.
+left_through_menu() {
+  grep -q "^notice: leaves through the menu at tick" "$1" || fail "$1: the menu's Leave Game was never taken"
+  grep -q "^notice: title menu" "$1" || fail "$1: no title menu after leaving"
+  grep -q "^notice: session over$" "$1" || fail "$1: still in the session at the title menu"
+  [ "$(grep -c '^notice: lobby' "$1")" -eq 1 ] || fail "$1: the lobby was shown again after leaving"
+  grep -q "^notice: box:" "$1" && fail "$1: a box after leaving"
+  grep -q "^final tick 193:" "$1" || fail "$1: it went on after leaving"
+}
+
+case "$case" in
+  menuleave|menuhostleaves|wrongpassword)
+    grep -q "^notice: listed with a lock" joiner.out || await joiner.out "^notice: listed with a lock" ||
+      fail "the joiner's list did not show the locked game"
+    ;;
+esac
+
+if [ "$case" = wrongpassword ]; then
+  await_end "$joiner" || fail "the joiner was still running 20 s after its refusal"
+  wait "$joiner" && fail "the joiner exited 0 without a game"
+  joiner=""
+  kill "$host" 2>/dev/null
+  wait "$host" 2>/dev/null
+  host=""
+  grep -q "^notice: box: The password is not the game's" joiner.out || fail "the refusal named no password"
+  grep -q "^notice: lobby" joiner.out && fail "the joiner entered the lobby with a wrong password"
+  grep "^notice: box:" joiner.out
+  exit 0
+fi
+
+if [ "$case" = menuleave ]; then
+  await_end "$joiner" || fail "the joiner was still running 20 s after leaving"
+  wait "$joiner" || fail "the joiner failed after leaving"
+  joiner=""
+  wait "$host" || fail "the host failed"
+  host=""
+  left_through_menu joiner.out
+  grep -q "^notice: player 2 left at tick" host.out || fail "the host never ran the joiner's departure"
+  grep -q "^final tick $ticks:" host.out || fail "the host did not play on to tick $ticks"
+  grep -q "^notice: box:" host.out && fail "the host showed a box"
+  grep "^notice: player 2 left" host.out
+  exit 0
+fi
+
+if [ "$case" = menuhostleaves ]; then
+  await_end "$host" || fail "the host was still running 20 s after leaving"
+  wait "$host" || fail "the host failed after leaving"
+  host=""
+  # The joiner hears of it from the host, not from a time-out of its patience.
+  await_end "$joiner" || fail "the joiner was still running 20 s after its host left"
+  wait "$joiner" && fail "the joiner exited 0 after losing its host"
+  joiner=""
+  left_through_menu host.out
+  grep -q "^notice: box: The connection to the game was lost" joiner.out || fail "the joiner was not told"
+  [ "$(grep -c '^notice: lobby' joiner.out)" -eq 1 ] || fail "the joiner was shown the lobby after losing its host"
+  grep -q "^notice: session over$" joiner.out || fail "the joiner's session loop did not end"
+  grep "^notice: box:\|^error:" joiner.out
+  exit 0
+fi
 
 if [ "$case" = hostlost ]; then
   await joiner.out "^checksum tick 193:" || fail "the joiner did not reach tick 193"

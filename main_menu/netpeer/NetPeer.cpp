@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/Language.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/filemanager/FileManager.h"
 #include "game/core/GameData.h"
@@ -55,6 +56,8 @@ void openGameData(const String& data) {
     registerEntityClasses();
     // The rule tables (races, natures), as the program loads them at start-up.
     gameData().load();
+    // The texts of the boxes a session shows.
+    Language::load(String("locale"));
     theWorld = new World();
     theWorld->reset();
 }

@@ -4,6 +4,10 @@
 //     waits for one player (N - 1 with --players) and plays the mission to the tick;
 //   netpeer --join <address> <data> <ticks> [--perturb-at T] [--netcheck]
 //     joins it; --perturb-at moves one entity of this side only before tick T.
+// Either side takes [--password P], [--screens] (the session runs as F2 runs
+// it: the joiner finds the game in the entry screen's list, QEL_NET_DISCOVERY_PORT
+// naming the host's search port) and [--leave-at T] (Leave Game from the
+// game's menu at tick T).
 // Both print each checksum line as it is recorded, every notice of the game
 // ("notice: ..."), and the final state.
 #include "main_menu/netpeer/NetPeerGame.h"
@@ -26,7 +30,8 @@ int gameUsage() {
     std::fprintf(stderr,
                  "usage: netpeer --host <data> <mission> <ticks> [--timeout-ms N] [--frame-ms N] [--players N] "
                  "[--netcheck]\n"
-                 "       netpeer --join <address> <data> <ticks> [--perturb-at T] [--frame-ms N] [--netcheck]\n");
+                 "       netpeer --join <address> <data> <ticks> [--perturb-at T] [--frame-ms N] [--netcheck]\n"
+                 "       either with [--password P] [--screens] [--leave-at T]\n");
     return 2;
 }
 
@@ -90,6 +95,12 @@ int runNetPeerGame(int argc, char** argv, const std::function<void(const String&
         } else if (option == "--players" && hasValue && host) {
             options.players = std::atoi(argv[++i]);
             if (options.players < 2 || options.players > 8) return gameUsage();
+        } else if (option == "--password" && hasValue) {
+            options.password = String(argv[++i]);
+        } else if (option == "--screens") {
+            options.throughScreens = true;
+        } else if (option == "--leave-at" && hasValue) {
+            options.leaveAtTick = std::atoi(argv[++i]);
         } else if (option == "--frame-ms" && hasValue) {
             options.frameMs = std::atoi(argv[++i]);
         } else {
@@ -120,7 +131,10 @@ int runNetPeerGame(int argc, char** argv, const std::function<void(const String&
             return Ref<Network>(transport);
         };
     };
-    options.onHosted = [](const String& address) { line("hosting on %s\n", address.c_str()); };
+    options.onHosted = [](const String& address, std::uint16_t searchPort) {
+        std::printf("search port %u\n", static_cast<unsigned>(searchPort));
+        line("hosting on %s\n", address.c_str());
+    };
     const HeadlessMissionResult result = runNetworkGame(options);
     if (!result.loaded) {
         std::fprintf(stderr, "netpeer: not played: %s\n", result.error.c_str());
