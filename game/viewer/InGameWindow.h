@@ -67,6 +67,8 @@ public:
     /// Starts the once-a-second check whether the squad stands on the exit
     /// grids; a running check goes on untouched.
     virtual void startEncounterCheck() {}
+    /// Runs after each tick of the World's frame, before the next one.
+    virtual void afterTick() {}
     /// Jams (static, no zoom) or unjams the minimap.
     virtual void jamMinimap(bool) {}
     /// A temporary marker on the minimap at the map cell.

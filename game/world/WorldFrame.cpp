@@ -62,6 +62,7 @@ void World::frame(std::int64_t nowMs, Client& client, Server* server) {
         const float previous = nextTickTime;
         nextTickTime = static_cast<float>(tickCount) * tickLength;
         if (!isTurnBased(turnMode)) gameClock += static_cast<std::int64_t>((nextTickTime - previous) * 1000.0f);
+        if (InGameWindow* window = handler != nullptr ? handler->inGameWindow() : nullptr) window->afterTick();
         if (singleStep) break;
     }
     losCache.frameRunning = false;

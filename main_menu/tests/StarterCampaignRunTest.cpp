@@ -857,9 +857,9 @@ TEST_F(StarterCampaignRunTest, aCampaignSavedInTheOutpostOrOnTheWorldMapAndReloa
     OutpostContinuation fromTheMap(manager, driveC);
     play(fromTheMap, "/c:/on_the_map.sav");
 
-    // The squad leaves once a check of the game window, every second of the
-    // window's own time, finds it at the exit: the ticks of a resumed game
-    // are compared up to the last one both runs ran.
+    // A resumed game is the same game to the tick the squad leaves over the
+    // exit. Loaded in the outpost, the load tick's own state is not yet
+    // compared: the generator's seed there differs from the saved one.
     struct Resumed {
         const char* saved;
         const OutpostContinuation& run;
@@ -869,6 +869,7 @@ TEST_F(StarterCampaignRunTest, aCampaignSavedInTheOutpostOrOnTheWorldMapAndReloa
          {Resumed{"in the outpost", fromTheOutpost, kSaveTick + 1}, Resumed{"on the world map", fromTheMap, 0}}) {
         SCOPED_TRACE(resumed.saved);
         EXPECT_TRUE(resumed.run.left) << "the squad left the outpost";
+        EXPECT_EQ(resumed.run.lastTick, straight.lastTick) << "the squad left at the same tick";
         const std::int32_t end = std::min(resumed.run.lastTick, straight.lastTick);
         EXPECT_GT(end, kSaveTick + 20) << "the resumed outpost ran well past the save";
         EXPECT_EQ(firstDifferentTick(straight.checksums, resumed.run.checksums, resumed.comparedFrom), -1);

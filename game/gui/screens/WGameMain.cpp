@@ -1,5 +1,7 @@
 #include "game/gui/screens/WGameMain.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "campaign/Campaign.h"
@@ -135,7 +137,6 @@ WGameMain::WGameMain(WWindow* parent, Client& owner)
     loadKeyBindings();
     endGameTimer.callback = EventCallback(this, &WGameMain::closeAfterMultiplayerEnd);
     exitTimer.callback = EventCallback(this, &WGameMain::onExitTimer);
-    encounterTimer.callback = EventCallback(this, &WGameMain::checkEncounterExit);
     movieTimer.callback = EventCallback(this, &WGameMain::playQueuedMovies);
     clockTimer.callback = EventCallback(this, &WGameMain::updateClockText);
     currentGameMain() = this;
@@ -161,7 +162,6 @@ WGameMain::WGameMain(WWindow* parent, Client& owner)
     clockText = new WText(this, clockRect(w), String(), 2);
     if (style() != nullptr && style()->font_large != nullptr) clockText->setFont(style()->font_large);
     clockText->hide();
-    if (CampaignServices::get().isEncounterMission()) encounterTimer.start(1000, true);
     gameBar->messageList()->setText(client.chatLog, WTextList::kAppendInPlace);
     createStatusIcons();
     onParentResized(Point(w, h));
@@ -176,7 +176,6 @@ WGameMain::~WGameMain() {
     placements.clear();
     clockTimer.stop();
     movieTimer.stop();
-    encounterTimer.stop();
     exitTimer.stop();
     endGameTimer.stop();
     quickSaveCooldown.stop();
@@ -939,17 +938,15 @@ void WGameMain::closeAfterMultiplayerEnd(Event*) {
     tryClose(16);
 }
 
-void WGameMain::startEncounterCheck() {
-    if (encounterTimer.period == 0) encounterTimer.start(1000, true);
-}
-
-void WGameMain::checkEncounterExit(Event*) {
-    if (!squadOnExitGrids()) return;
-    // Disarmed, not only taken off the list: an exit due in the same frame
-    // must not leave a second time, and a later check must start again.
-    controls::stopTimer(encounterTimer);
-    controls::stopTimer(exitTimer);
-    exitToWorldMap();
+void WGameMain::afterTick() {
+    // The check follows the game's ticks, not this window's clock, and runs
+    // while the World's exit grids are on (an encounter, or every objective
+    // done; a saved game keeps the flag): a resumed game leaves at the tick
+    // the uninterrupted one did.
+    if (theWorld == nullptr || theWorld->exitGridsOn == 0 || exitTimer.period != 0 || leftForWorldMap_) return;
+    const auto ticksPerSecond = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(1.0f / theWorld->tickLength)));
+    if (theWorld->tickCount % ticksPerSecond != 0 || !squadOnExitGrids()) return;
+    armWorldMapExit();
 }
 
 bool WGameMain::squadOnExitGrids() {
@@ -1009,14 +1006,12 @@ bool WGameMain::squadGathersAtExit(const std::vector<Entity*>& standing) {
 
 void WGameMain::onExitTimer(Event*) {
     // Period 0: no longer armed, so the ticks are no longer held for it.
-    controls::stopTimer(encounterTimer);
     controls::stopTimer(exitTimer);
     exitToWorldMap();
 }
 
 void WGameMain::exitToWorldMap() {
-    // Lockstep games do not leave for a world map. The two timers' callbacks
-    // may both be on their way in one frame: the mission is left once.
+    // Lockstep games do not leave for a world map; the mission is left once.
     if (leftForWorldMap_ || theWorld == nullptr || theWorld->multiplayer != 0) return;
     leftForWorldMap_ = true;
     CampaignServices::get().exitToWorldMap();

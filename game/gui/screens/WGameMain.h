@@ -98,7 +98,9 @@ public:
     EntityHandle stealVictim() const override;
     EntityHandle barterTrader() const override;
     bool speechOpen() const override { return speech != nullptr; }
-    void startEncounterCheck() override;
+    /// Every second of game time while the exit grids are on: once the squad
+    /// stands on them, arms the world-map exit, which holds the ticks.
+    void afterTick() override;
     void jamMinimap(bool on) override;
     void pingMinimap(const Integer3& cell, const ColorVector& colour) override;
     void hideGameWindow() override { hide(); }
@@ -264,7 +266,6 @@ public:
     RepeatTimer quickSaveCooldown;
     RepeatTimer endGameTimer;
     RepeatTimer exitTimer;
-    RepeatTimer encounterTimer;
     RepeatTimer movieTimer;
     RepeatTimer clockTimer;
     WText* clockText = nullptr;
@@ -299,7 +300,6 @@ private:
 
     void updateClockText(Event* event);
     void closeAfterMultiplayerEnd(Event* event);
-    void checkEncounterExit(Event* event);
     void onExitTimer(Event* event);
     /// Every living squad member of the viewer (or the vehicle it rides)
     /// stands on an exit grid or gathered close behind a mate who does.

@@ -187,7 +187,8 @@ TEST_F(GameMainTimersTest, anEncounterIsLeftOnceWhenEveryLivingMemberOrItsVehicl
         SCOPED_TRACE(c.what);
         // Two members at map height 10 (world 2.5), a vehicle apart; an exit grid under the first.
         rebuild(false, {Vector3(10.0f, 2.5f, 10.0f), Vector3(30.0f, 2.5f, 30.0f)});
-        EXPECT_EQ(main->encounterTimer.period, 1000u) << "an encounter mission checks every second";
+        // An encounter's exit grids are on from its start.
+        theWorld->exitGridsOn = 1;
         worldtest::TestUnit* vehicle = worldtest::TestUnit::create(Vector3(50.0f, 2.5f, 50.0f));
         vehicle->actor = false;
         const auto gridUnder = [](float x, float z) {
@@ -205,13 +206,21 @@ TEST_F(GameMainTimersTest, anEncounterIsLeftOnceWhenEveryLivingMemberOrItsVehicl
         if (c.secondInVehicle) members[1]->vehicle = vehicle->getHandle();
         theWorld->multiplayer = c.multiplayer ? 1 : 0;
         services.exits = 0;
-        advance(999);
+        // The World's frame runs the window's hook after each of its ticks.
+        theWorld->tickCount = 1;
+        const auto tickTo = [this](std::int32_t last) {
+            for (; theWorld->tickCount <= last; ++theWorld->tickCount) main->afterTick();
+        };
+        tickTo(13);
+        advance(5000);
+        EXPECT_EQ(services.exits, 0) << "checked every second of game time, not of the window's clock";
         if (c.exitArmedToo) main->armWorldMapExit();
+        tickTo(14);
+        EXPECT_EQ(theWorld->holdsTicks(), c.leaves || c.exitArmedToo) << "no tick runs past the one that left";
         advance(2);
         EXPECT_EQ(services.exits, c.leaves ? 1 : 0);
-        EXPECT_EQ(main->encounterTimer.period != 0, !c.leaves) << "the check stops once it leaves";
-        main->startEncounterCheck();
-        advance(1001);
+        tickTo(28);
+        advance(2);
         EXPECT_EQ(services.exits, c.leaves ? 1 : 0) << "once";
         EXPECT_FALSE(theWorld->holdsTicks());
         theWorld->multiplayer = 0;
@@ -293,7 +302,6 @@ TEST_F(GameMainTimersTest, aLoadedSaveKeepsItsViewAndTheWindowArmsItsTimersAndTa
         EXPECT_EQ(main->quickSaveCooldown.repeat, 0);
         EXPECT_EQ(main->clockTimer.period, 100u);
         EXPECT_EQ(main->clockTimer.repeat, 1);
-        EXPECT_EQ(main->encounterTimer.period, loaded ? 1000u : 0u) << "only an encounter mission checks its exits";
         EXPECT_NE(barText().find("earlier line"), std::string::npos) << "the pending chat in the bar's list";
     }
     saveGameMode = false;
