@@ -205,11 +205,13 @@ TEST_F(SkirmishMissionTest, theOpenFieldHasAPlatformWithStairsAndALadderAndARoof
     {
         const CurrentWorld current(&world);
         std::vector<MapObjectCore*> stairs, ladders, roofs, platform;
+        std::set<MapObjectCore*> seen;
         for (std::int32_t z = 0; z < options.mapSize; z += 16) {
             for (std::int32_t x = 0; x < options.mapSize; x += 16) {
                 std::vector<MapObjectCore*> tiles;
                 world.map.getRegionAt(x, z)->appendTiles(tiles);
                 for (MapObjectCore* tile : tiles) {
+                    if (!seen.insert(tile).second) continue;
                     const Tile* kind = world.map.getTile(tile->tileId);
                     ASSERT_NE(kind, nullptr);
                     if (kind->kind == static_cast<std::uint8_t>(TileKind::Stair)) stairs.push_back(tile);
