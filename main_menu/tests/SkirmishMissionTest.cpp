@@ -17,6 +17,7 @@
 #include "engine/filemanager/FileManager.h"
 #include "engine/map/MapObjectCore.h"
 #include "engine/map/MapRegion.h"
+#include "engine/map/Tile.h"
 #include "engine/map/TileFlags.h"
 #include "engine/stream/BOStream.h"
 #include "game/core/GameData.h"
@@ -138,7 +139,8 @@ TEST_F(SkirmishMissionTest, twoHostileSidesEachCarryALoadedWeaponAndSpareAmmunit
 }
 
 // The screens a squad meets besides the fight: the trader's barter, the
-// chest's loot, a truck to board and the exit grid's way out.
+// chest's loot, a truck to board and the exit grid's way out (the platform
+// and the hut are pinned below).
 TEST_F(SkirmishMissionTest, theOpenFieldHoldsATraderAChestAnEmptyTruckAndAnExitAlongItsNorthEdge) {
     World world;
     ASSERT_TRUE(skirmishgen::fillWorld(world, options));
@@ -189,6 +191,55 @@ TEST_F(SkirmishMissionTest, theOpenFieldHoldsATraderAChestAnEmptyTruckAndAnExitA
             }
         }
         EXPECT_EQ(exits, options.mapSize / 16);
+    }
+    missiongen::removeAllEntities(world);
+}
+
+// What climbing orders are tried on: a flight of stairs rising a map unit a
+// step to the platform's top, a climbable ladder as high as the platform,
+// and a hut whose roof is a room of its own, so it pops away over a member
+// inside while the platform and the ground stay drawn.
+TEST_F(SkirmishMissionTest, theOpenFieldHasAPlatformWithStairsAndALadderAndARoofedHut) {
+    World world;
+    ASSERT_TRUE(skirmishgen::fillWorld(world, options));
+    {
+        const CurrentWorld current(&world);
+        std::vector<MapObjectCore*> stairs, ladders, roofs, platform;
+        std::set<MapObjectCore*> seen;
+        for (std::int32_t z = 0; z < options.mapSize; z += 16) {
+            for (std::int32_t x = 0; x < options.mapSize; x += 16) {
+                std::vector<MapObjectCore*> tiles;
+                world.map.getRegionAt(x, z)->appendTiles(tiles);
+                for (MapObjectCore* tile : tiles) {
+                    if (!seen.insert(tile).second) continue;
+                    const Tile* kind = world.map.getTile(tile->tileId);
+                    ASSERT_NE(kind, nullptr);
+                    if (kind->kind == static_cast<std::uint8_t>(TileKind::Stair)) stairs.push_back(tile);
+                    if ((tile->flags & TileFlag::kClimbable) != 0) ladders.push_back(tile);
+                    if (kind->kind == static_cast<std::uint8_t>(TileKind::Roof)) roofs.push_back(tile);
+                    if (kind->kind == static_cast<std::uint8_t>(TileKind::Floor) && tile->position.y > 0)
+                        platform.push_back(tile);
+                }
+            }
+        }
+        ASSERT_FALSE(platform.empty());
+        std::int32_t top = 0;
+        for (MapObjectCore* tile : platform) top = std::max(top, tile->farCorner.y);
+        EXPECT_EQ(top, skirmishgen::kHarnessPlatformTop);
+        // One step per map unit of rise: each reaches a unit above the one before.
+        ASSERT_EQ(static_cast<std::int32_t>(stairs.size()), top - 4);
+        std::sort(stairs.begin(), stairs.end(),
+                  [](MapObjectCore* a, MapObjectCore* b) { return a->farCorner.y < b->farCorner.y; });
+        for (std::size_t k = 0; k < stairs.size(); ++k) EXPECT_EQ(stairs[k]->farCorner.y, 5 + static_cast<std::int32_t>(k));
+        ASSERT_EQ(ladders.size(), 1u);
+        EXPECT_EQ(ladders[0]->position.y, 4) << "from the ground";
+        EXPECT_EQ(ladders[0]->farCorner.y, top) << "to the platform's top";
+        ASSERT_EQ(roofs.size(), 2u);
+        for (MapObjectCore* roof : roofs) {
+            EXPECT_NE(roof->autoGroup, 0) << "a room of its own, to pop";
+            EXPECT_EQ(roof->autoGroup, roofs[0]->autoGroup);
+        }
+        for (MapObjectCore* tile : platform) EXPECT_NE(tile->autoGroup, roofs[0]->autoGroup);
     }
     missiongen::removeAllEntities(world);
 }

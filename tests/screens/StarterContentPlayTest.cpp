@@ -21,10 +21,12 @@
 #include "campaign/Campaign.h"
 #include "campaign/world_map/WWorldWindow.h"
 #include "campaign/world_map_screen/WCampaignWindow.h"
+#include "data/generators/art/SkirmishArt.h"
 #include "data/generators/campaigns/CampaignMissions.h"
 #include "data/generators/entities/StarterTemplates.h"
 #include "data/generators/missions/SkirmishMission.h"
 #include "engine/gui/WListBox.h"
+#include "engine/map/MapSearch.h"
 #include "engine/render/Render.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
@@ -91,6 +93,28 @@ Point screenPointOf(Entity& entity) {
     return Point(p.x + centre.x, p.y + centre.y);
 }
 
+/// Where the map draws a point of the world, on the screen.
+Point screenPointOf(const Vector3& at) {
+    Render* render = theWorld->map.getRender();
+    const Point centre = render != nullptr ? render->viewCentre() : Point();
+    const Point p = theWorld->map.projection().worldToScreen(at);
+    return Point(p.x + centre.x, p.y + centre.y);
+}
+
+/// The placed tiles of the art's file in a box (map units).
+std::vector<MapObjectCore*> tilesIn(const char* path, const Box3& box) {
+    ListCollision search;
+    search.includeTrellis = 1;
+    search.includeEthereal = 1;
+    search.setBox(box);
+    theWorld->map.runSearch(search);
+    const std::uint16_t id = theWorld->map.findTileFile(String(path));
+    std::vector<MapObjectCore*> found;
+    for (MapObjectCore* object : search.results)
+        if (object->isTileInstance() && object->tileId == id) found.push_back(object);
+    return found;
+}
+
 /// The display names of the items the loot window pictures in its cells.
 std::multiset<std::string> lootShown(WLoot& loot) {
     std::multiset<std::string> names;
@@ -122,6 +146,41 @@ struct Looted {
     bool onTarget = false;
     std::multiset<std::string> held;
     std::multiset<std::string> shown;
+};
+
+/// Points the mouse about a point of the world until the view's cursor says
+/// the click there climbs (a stair or a ladder above the member), then clicks.
+class ClickToClimb {
+public:
+    ClickToClimb(ScreenDriver& driver, const Vector3& at) : driver_(driver), at_(at), state_(std::make_shared<State>()) {}
+
+    bool operator()() {
+        WGameMain* main = WGameMain::current();
+        if (main == nullptr) return false;
+        State& state = *state_;
+        const int phase = state.frame++ % 4;
+        if (phase == 3 && main->worldView->climbDirectionAtCursor() == 1) {
+            driver_.clickAt(state.at);
+            return true;
+        }
+        if (phase != 0) return false;
+        static constexpr int kOffsets[][2] = {{0, 0}, {0, -2}, {2, 0}, {-2, 0}, {0, 2}, {3, -3}, {-3, -3}, {0, -5}};
+        const auto& offset = kOffsets[state.next++ % std::size(kOffsets)];
+        const Point aim = screenPointOf(at_);
+        state.at = Point(aim.x + offset[0], aim.y + offset[1]);
+        driver_.moveTo(state.at);
+        return false;
+    }
+
+private:
+    struct State {
+        Point at;
+        std::size_t next = 0;
+        int frame = 0;
+    };
+    ScreenDriver& driver_;
+    Vector3 at_;
+    std::shared_ptr<State> state_;
 };
 
 /// Points the mouse about the entity's feet until the view hovers it, then
@@ -352,6 +411,143 @@ TEST_F(OpenFieldPlay, memberOneSentToTheEmptyTruckWithAClickBoardsIt) {
         {"-mission", "missions/skirmish.mis"}, (folder / "").string() + ";" + QEL_STARTER_DATA);
     EXPECT_EQ(failure, "") << "the script waited in vain";
     EXPECT_TRUE(boarded);
+}
+
+/// The member selected with the key, once the squad is there.
+void selectMember(ScriptWindow& script, ScreenDriver& driver, char key, EntityHandle& member) {
+    script.then([&driver, key] { driver.pressKey(key); });
+    script.waitFor("the member selected", [&member] {
+        WGameMain* main = WGameMain::current();
+        member = main != nullptr ? main->worldView->firstSelectedUnit() : EntityHandle();
+        return !member.isNull();
+    });
+}
+
+void waitForTheSquad(ScriptWindow& script, ScreenDriver& driver) {
+    script.then([&driver] { driver.moveTo(Point(400, 300)); });
+    script.waitFor(
+        "the squad",
+        [] {
+            WGameMain* main = WGameMain::current();
+            Player* viewer = main != nullptr ? main->worldView->getPlayer() : nullptr;
+            return viewer != nullptr && !viewer->squad.empty();
+        },
+        2000);
+    script.settle(10);
+}
+
+void glideTo(ScriptWindow& script, const Vector3& at) {
+    script.then([at] {
+        if (WGameMain* main = WGameMain::current()) main->worldView->glideTo(at);
+    });
+    script.waitFor("the view there", [] { return !WGameMain::current()->worldView->isGliding(); });
+}
+
+// A member clicked up a flight of stairs or a ladder climbs it and stands
+// on the platform's top; each way from the ground beside it.
+TEST_F(OpenFieldPlay, aMemberClickedOntoThePlatformsStairsOrLadderClimbsToItsTop) {
+    const std::filesystem::path folder = drive.path() / "skirmish";
+    ASSERT_TRUE(smokemission::writeSkirmish(folder));
+    constexpr float kTop = static_cast<float>(skirmishgen::kHarnessPlatformTop) * 0.25f;
+    const float x0 = static_cast<float>(skirmishgen::kHarnessPlatform.x) * 0.25f;
+    const float z0 = static_cast<float>(skirmishgen::kHarnessPlatform.z) * 0.25f;
+    const float length = static_cast<float>(skirmishgen::kHarnessPlatformLength) * 0.25f;
+    struct Case {
+        const char* way;
+        char key;
+        /// A point on the stairs' middle step, or on the ladder's face.
+        Vector3 aim;
+        bool climbed = false;
+        Vector3 stood;
+    };
+    Case cases[] = {
+        {"ladder", '1', Vector3(x0 - 0.25f, 2.0f, z0 + 2.0f), false, Vector3()},
+        {"stairs", '2', Vector3(x0 + length + 2.5f, 2.0f, z0 + 2.0f), false, Vector3()},
+    };
+    const std::string failure = sweep::runProgram(
+        {800, 600},
+        [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager&) {
+            waitForTheSquad(script, driver);
+            for (Case& c : cases) {
+                auto member = std::make_shared<EntityHandle>();
+                selectMember(script, driver, c.key, *member);
+                glideTo(script, c.aim);
+                script.waitFor(std::string("a click on the ") + c.way, ClickToClimb(driver, c.aim), 400);
+                script.waitFor(
+                    std::string("the member up the ") + c.way,
+                    [member, &c] {
+                        auto* actor = dynamic_cast<Actor*>(liveEntity(*member));
+                        if (actor == nullptr) return false;
+                        c.stood = actor->worldPosition();
+                        c.climbed = c.stood.y > kTop - 0.01f && !actor->hasPath();
+                        return c.climbed;
+                    },
+                    3000);
+            }
+        },
+        {"-mission", "missions/skirmish.mis"}, (folder / "").string() + ";" + QEL_STARTER_DATA);
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        EXPECT_TRUE(c.climbed);
+        EXPECT_NEAR(c.stood.y, kTop, 0.01f) << "on the upper level";
+        // On the platform or the flight's top step, beside it at the same height.
+        EXPECT_GE(c.stood.x, x0);
+        EXPECT_LE(c.stood.x, x0 + length + 2.0f);
+        EXPECT_GE(c.stood.z, z0);
+        EXPECT_LE(c.stood.z, z0 + 4.0f);
+    }
+}
+
+// The hut's roof is drawn over the hut until the selected member walks in:
+// then it pops away, so the member can be seen inside.
+TEST_F(OpenFieldPlay, theHutsRoofIsCutAwayOverTheSelectedMemberInside) {
+    const std::filesystem::path folder = drive.path() / "skirmish";
+    ASSERT_TRUE(smokemission::writeSkirmish(folder));
+    const float hx = static_cast<float>(skirmishgen::kHarnessHut.x) * 0.25f;
+    const float hz = static_cast<float>(skirmishgen::kHarnessHut.z) * 0.25f;
+    const Vector3 inside(hx + 4.0f, static_cast<float>(skirmishgen::kHarnessHut.y) * 0.25f, hz + 2.5f);
+    const Box3 hut(skirmishgen::kHarnessHut.x, 0, skirmishgen::kHarnessHut.z, skirmishgen::kHarnessHut.x + 32, 64,
+                   skirmishgen::kHarnessHut.z + 20);
+    auto roofState = std::make_shared<std::vector<std::int32_t>>();
+    const auto roofStates = [roofState, hut] {
+        roofState->clear();
+        for (MapObjectCore* roof : tilesIn(skirmishart::kRoofTile, hut))
+            roofState->push_back(theWorld->map.getGroupState(roof->autoGroup, true));
+    };
+    std::vector<std::int32_t> before;
+    bool entered = false;
+    EntityHandle member;
+    const std::string failure = sweep::runProgram(
+        {800, 600},
+        [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager&) {
+            waitForTheSquad(script, driver);
+            selectMember(script, driver, '3', member);
+            glideTo(script, inside);
+            script.settle(5);
+            script.then([&] {
+                roofStates();
+                before = *roofState;
+                driver.clickAt(screenPointOf(inside));
+            });
+            script.waitFor(
+                "the member in the hut",
+                [&] {
+                    auto* actor = dynamic_cast<Actor*>(liveEntity(member));
+                    if (actor == nullptr) return false;
+                    const Vector3 at = actor->worldPosition();
+                    entered = at.x > hx && at.x < hx + 8.0f && at.z > hz && at.z < hz + 5.0f;
+                    return entered && !actor->hasPath();
+                },
+                3000);
+            script.settle(5);
+            script.then(roofStates);
+        },
+        {"-mission", "missions/skirmish.mis"}, (folder / "").string() + ";" + QEL_STARTER_DATA);
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    EXPECT_TRUE(entered) << "the member walked into the hut";
+    EXPECT_EQ(before, std::vector<std::int32_t>(2, 0)) << "the roof is drawn while the member is outside";
+    EXPECT_EQ(*roofState, std::vector<std::int32_t>(2, 1)) << "and cut away over the member inside";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/image/ImageZAR.h"
 #include "engine/image/Palette.h"
 #include "engine/map/TileData.h"
+#include "engine/map/TileFlags.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteAnimation.h"
 #include "engine/stream/BOStream.h"
@@ -36,6 +37,7 @@ struct TileKindArt {
     TileSize size;
     TileKind kind;
     TileMaterial material;
+    std::uint16_t flags = 0;
 };
 
 const TileKindArt kTiles[] = {
@@ -43,6 +45,9 @@ const TileKindArt kTiles[] = {
     {kWallXTile, {16, 24, 2}, TileKind::Wall, TileMaterial::Stone},
     {kWallZTile, {2, 24, 16}, TileKind::Wall, TileMaterial::Stone},
     {kDoorTile, {8, 24, 2}, TileKind::Wall, TileMaterial::Wood},
+    {kStairTile, {kStairLength, kStairRise, kStairWidth}, TileKind::Stair, TileMaterial::Wood},
+    {kLadderTile, {1, kLadderHeight, 4}, TileKind::Wall, TileMaterial::Wood, TileFlag::kClimbable},
+    {kRoofTile, {kRoofSide, 2, kRoofDepth}, TileKind::Roof, TileMaterial::Wood},
     {kNoTile, {6, 1, 6}, TileKind::Floor, TileMaterial::Stone},
     {kCorruptTile, {6, 6, 6}, TileKind::Wall, TileMaterial::Stone},
     {kWallNE, {16, 24, 2}, TileKind::Wall, TileMaterial::Stone},
@@ -76,6 +81,7 @@ Ref<Tile> makeTile(const TileKindArt& art) {
     Ref<Tile> tile =
         makeRef<Tile>(art.size, footOf(art.size), imageSizeOf(art.size), static_cast<std::uint8_t>(art.material));
     tile->kind = static_cast<std::uint8_t>(art.kind);
+    tile->flags = art.flags;
     std::string name = art.path;
     name = name.substr(name.find('/') + 1);
     name.resize(name.size() - 4);
@@ -219,6 +225,39 @@ std::string doorSpriteBytes() {
     return spriteText(*sprite);
 }
 
+/// A plank step: boards across the tread, a darker riser.
+Canvas stairPicture(const TileSize& s, Ref<Palette>& palette) {
+    palette = paletteOf({Color(0, 0, 0, 0), rgb(150, 108, 64), rgb(128, 90, 52), rgb(92, 62, 34), rgb(76, 50, 28)});
+    return paintBox(s, [](Face face, float, float v, std::int32_t, std::int32_t) -> std::uint8_t {
+        if (face == Face::Right) return 3;
+        if (face == Face::Left) return 4;
+        return std::fmod(v, 2.0f) < 0.3f ? 3 : (static_cast<std::int32_t>(v / 2.0f) % 2 == 0 ? 1 : 2);
+    });
+}
+
+/// Two rails and rungs on the west face, the rest open.
+Canvas ladderPicture(const TileSize& s, Ref<Palette>& palette) {
+    palette = paletteOf({Color(0, 0, 0, 0), rgb(140, 100, 58), rgb(104, 72, 40)});
+    const float width = s.z;
+    return paintBox(s, [width](Face face, float u, float v, std::int32_t, std::int32_t) -> std::uint8_t {
+        if (face != Face::Left) return 0;
+        if (u < 0.6f || u > width - 0.6f) return 1;
+        return std::fmod(v, 1.5f) < 0.35f ? 2 : 0;
+    });
+}
+
+/// Rows of shingles on top, a plain fascia round the edge.
+Canvas roofPicture(const TileSize& s, Ref<Palette>& palette) {
+    palette = paletteOf({Color(0, 0, 0, 0), rgb(150, 64, 48), rgb(124, 50, 38), rgb(96, 40, 30), rgb(80, 56, 36)});
+    return paintBox(s, [](Face face, float u, float v, std::int32_t, std::int32_t) -> std::uint8_t {
+        if (face != Face::Top) return 4;
+        const auto row = static_cast<std::int32_t>(u / 2.0f);
+        const float shifted = v + (row % 2 == 0 ? 0.0f : 1.0f);
+        if (std::fmod(u, 2.0f) < 0.3f || std::fmod(shifted, 2.0f) < 0.2f) return 3;
+        return row % 3 == 0 ? 2 : 1;
+    });
+}
+
 std::string tileFileBytes(const TileKindArt& art) {
     Ref<Tile> tile = makeTile(art);
     Ref<Palette> palette;
@@ -227,6 +266,12 @@ std::string tileFileBytes(const TileKindArt& art) {
         canvas = groundPicture(art.size, palette);
     } else if (std::strcmp(art.path, kDoorTile) == 0) {
         canvas = doorPicture(art.size, palette);
+    } else if (art.kind == TileKind::Stair) {
+        canvas = stairPicture(art.size, palette);
+    } else if (art.kind == TileKind::Roof) {
+        canvas = roofPicture(art.size, palette);
+    } else if ((art.flags & TileFlag::kClimbable) != 0) {
+        canvas = ladderPicture(art.size, palette);
     } else {
         canvas = wallPicture(art.size, palette);
     }

@@ -23,6 +23,20 @@ inline constexpr const char* kGroundTile = "tiles/skirmish_ground.til";
 inline constexpr const char* kWallXTile = "tiles/skirmish_wall_x.til";
 inline constexpr const char* kWallZTile = "tiles/skirmish_wall_z.til";
 inline constexpr const char* kDoorTile = "tiles/skirmish_door.til";
+/// A wooden step one map unit high: steps that overlap by half their length,
+/// each a unit higher, make a flight of stairs.
+inline constexpr const char* kStairTile = "tiles/skirmish_stair.til";
+/// Map units of a step: its length along x, its rise and its width along z.
+inline constexpr std::int32_t kStairLength = 4;
+inline constexpr std::int32_t kStairRise = 1;
+inline constexpr std::int32_t kStairWidth = 8;
+/// A climbable ladder, thin in x, its rungs on its west face.
+inline constexpr const char* kLadderTile = "tiles/skirmish_ladder.til";
+inline constexpr std::int32_t kLadderHeight = 8;
+/// A flat wooden roof, its height over the walls' tops.
+inline constexpr const char* kRoofTile = "tiles/skirmish_roof.til";
+inline constexpr std::int32_t kRoofSide = 16;
+inline constexpr std::int32_t kRoofDepth = 20;
 /// A door entity in a wall along x: the door tile's picture, shut or open.
 inline constexpr const char* kDoorSprite = "sprites/misc/door_x.spr";
 /// Its box, map units: the door tile's.

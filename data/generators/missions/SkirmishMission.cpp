@@ -16,6 +16,7 @@
 #include "engine/map/TileFlags.h"
 #include "engine/math/Random.h"
 #include "engine/object/Ref.h"
+#include "engine/status/Status.h"
 #include "engine/sprite/Sprite.h"
 #include "engine/sprite/SpriteAnimation.h"
 #include "engine/stream/BOStream.h"
@@ -85,12 +86,16 @@ bool layGround(World& world, std::int32_t mapSize) {
 
 /// Places a tile of the art on the ground at (x, z) map units; false when the tile is missing.
 bool placeTile(World& world, const char* path, std::int32_t x, std::int32_t z) {
+    return placeTileAt(world, path, Integer3(x, kGround, z));
+}
+
+bool placeTileAt(World& world, const char* path, const Integer3& at) {
     std::uint16_t id = world.map.findTileFile(String(path));
     if (id == 0) id = world.map.addLoadedTile(String(path), skirmishart::tileFor(path));
-    MapRegion* region = world.map.getRegionAt(x, z);
+    MapRegion* region = world.map.getRegionAt(at.x, at.z);
     if (id == 0 || region == nullptr) return false;
     auto* tile = new MapObjectCore();
-    tile->initTileInstance(id, world.map.getTile(id), Integer3(x, kGround, z), 0, 0, 0);
+    tile->initTileInstance(id, world.map.getTile(id), at, 0, 0, 0);
     region->addTile(tile);
     return true;
 }
@@ -105,6 +110,42 @@ bool buildShelter(World& world, std::int32_t x, std::int32_t z) {
            placeTile(world, skirmishart::kWallXTile, x + 24, z) &&
            placeTile(world, skirmishart::kWallZTile, x + 38, z + 2) &&
            placeTile(world, skirmishart::kWallZTile, x + 38, z + 18);
+}
+
+/// A platform two ground tiles long and two high, a flight of steps rising
+/// west to its east edge and a ladder against its west face. It is long
+/// enough that the ladder's far point, three widths of a member beyond the
+/// ladder, lies on it.
+bool buildPlatform(World& world) {
+    const std::int32_t x = kHarnessPlatform.x;
+    const std::int32_t z = kHarnessPlatform.z;
+    constexpr std::int32_t side = skirmishart::kGroundSide;
+    for (const std::int32_t along : {0, side}) {
+        for (const std::int32_t y : {kGround, kGround + skirmishart::kGroundHeight})
+            if (!placeTileAt(world, skirmishart::kGroundTile, Integer3(x + along, y, z))) return false;
+    }
+    // Each step half over the one below it, so the flight reads as one staircase.
+    constexpr std::int32_t steps = kHarnessPlatformTop - kGround;
+    for (std::int32_t k = 1; k <= steps; ++k) {
+        const Integer3 at(x + kHarnessPlatformLength + (steps - k) * skirmishart::kStairLength / 2, kGround + k - 1,
+                          z + (side - skirmishart::kStairWidth) / 2);
+        if (!placeTileAt(world, skirmishart::kStairTile, at)) return false;
+    }
+    return placeTileAt(world, skirmishart::kLadderTile, Integer3(x - 1, kGround, z + side / 2 - 2));
+}
+
+/// A hut with an open doorway at the east end of its north wall, towards the
+/// rangers' row, under a roof.
+bool buildHut(World& world) {
+    const std::int32_t x = kHarnessHut.x;
+    const std::int32_t z = kHarnessHut.z;
+    const std::int32_t depth = skirmishart::kRoofDepth;
+    const std::int32_t eaves = kGround + 24;
+    return placeTile(world, skirmishart::kWallXTile, x, z) && placeTile(world, skirmishart::kWallXTile, x + 16, z) &&
+           placeTile(world, skirmishart::kWallXTile, x, z + depth - 2) &&
+           placeTile(world, skirmishart::kWallZTile, x, z + 2) && placeTile(world, skirmishart::kWallZTile, x + 30, z + 2) &&
+           placeTileAt(world, skirmishart::kRoofTile, Integer3(x, eaves, z)) &&
+           placeTileAt(world, skirmishart::kRoofTile, Integer3(x + skirmishart::kRoofSide, eaves, z));
 }
 
 /// The ground tiles of the north edge lead out of the mission.
@@ -220,12 +261,17 @@ bool stockFrom(Entity& holder, std::initializer_list<std::pair<const char*, std:
 /// What the open field holds besides the fight, for the in-game screens to
 /// be tried on: a trader of no side who barters, a chest of supplies and an
 /// empty truck to board, west of the rangers' row and out of the raiders'
-/// way, and an exit grid along the north edge.
+/// way, a platform with stairs and a ladder and a roofed hut near the
+/// rangers, and an exit grid along the north edge. The map's rooms are
+/// grouped, so the hut's roof pops away over a member inside.
 bool furnishOpenField(World& world, const Options& options) {
     const float ground = static_cast<float>(kGround) * 0.25f;
     const float x = static_cast<float>(options.mapSize) * 0.25f * 0.1f;
     const float z = static_cast<float>(options.mapSize) * 0.25f * 0.3f - 8.0f;
     markNorthExit(world, options.mapSize);
+    if (!buildPlatform(world) || !buildHut(world)) return false;
+    Status quiet;
+    world.map.buildGroups(quiet);
 
     Actor* trader = fromTemplate<Actor>(startertemplates::kHumanCharacter);
     if (trader == nullptr) return false;

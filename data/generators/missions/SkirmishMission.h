@@ -1,8 +1,9 @@
 #pragma once
 // Makes a skirmish: two hostile sides of armed characters facing each other
 // across an open field of ground tiles with a walled corner off to one side,
-// a trader, a chest and an empty truck west of the fight, an exit grid along
-// the north edge, their fighters' sprite, and a repeating trigger that draws from the World's
+// a trader, a chest and an empty truck west of the fight, a platform with
+// stairs and a ladder, a roofed hut, an exit grid along the north edge, their
+// fighters' sprite, and a repeating trigger that draws from the World's
 // generator each time it runs. The tiles and the sprite are the starter
 // data's skirmish art. Everything is drawn from one seed, so the same options
 // always give the same bytes. The starter layout (Options::starter) is the
@@ -28,6 +29,18 @@ namespace skirmishgen {
 inline constexpr const char* kHarnessTrader = "harness trader";
 inline constexpr const char* kHarnessChest = "harness chest";
 inline constexpr const char* kHarnessTruck = "harness truck";
+/// The open field's raised platform: the corner of its 32 by 16 map units
+/// (y the ground's top), its length along x and the height of its top, map
+/// units. Steps rise to its east edge and a ladder stands against its west face.
+struct MapCorner {
+    std::int32_t x, y, z;
+};
+inline constexpr MapCorner kHarnessPlatform{64, 4, 40};
+inline constexpr std::int32_t kHarnessPlatformLength = 32;
+inline constexpr std::int32_t kHarnessPlatformTop = 12;
+/// The open field's hut: the corner of its 32 by 20 map units, a doorway at
+/// the east end of its north wall, its roof over the walls' tops.
+inline constexpr MapCorner kHarnessHut{160, 4, 48};
 
 struct Options {
     String name{"Skirmish"};
@@ -59,7 +72,7 @@ struct Options {
     /// player 1 sees player 2's side (its speech partner is a sight source),
     /// so the selection and the sight change the game.
     bool viewTriggers = false;
-    /// The open field only: its trader, chest, truck and exit grid (see fillWorld).
+    /// The open field only: its trader, chest, truck, platform, hut and exit grid (see fillWorld).
     bool furnished = true;
 };
 
@@ -78,8 +91,9 @@ std::string spriteBytes();
 /// Fills a World (reset first) with the skirmish: player 1 (human, team 1)
 /// and player 2 (team 2), hostile to each other, each with perSide
 /// characters holding a loaded weapon and spare ammunition; furnished, also
-/// a trader of no side, a chest, an empty truck and an exit grid along the
-/// north edge, made from the starter templates. The sprite must be readable
+/// a trader of no side, a chest, an empty truck (made from the starter
+/// templates), a raised platform with stairs and a ladder, a roofed hut and
+/// an exit grid along the north edge. The sprite must be readable
 /// at its path. False when an entity could not be made.
 bool fillWorld(World& world, const Options& options);
 
@@ -100,6 +114,9 @@ bool layGround(World& world, std::int32_t mapSize);
 
 /// Places a tile of the skirmish art on the ground at (x, z) map units; false when the tile is missing.
 bool placeTile(World& world, const char* path, std::int32_t x, std::int32_t z);
+
+/// Places a tile of the skirmish art with its corner at the point (map units); false when the tile is missing.
+bool placeTileAt(World& world, const char* path, const Integer3& at);
 
 /// The character stands at the position (world units), filed in the map.
 void standAt(Actor& actor, const Vector3& at);
