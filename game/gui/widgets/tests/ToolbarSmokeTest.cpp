@@ -97,7 +97,7 @@ TEST_F(ToolbarSmokeTest, theFolderBrowserShowsTheIconsAndNamesOfTheStarterSprite
         names.emplace_back(name.c_str(), name.length());
     }
     ASSERT_EQ(names, (std::vector<std::string>{"characters", "critters", "impactfx", "items", "misc", "robots",
-                                               "catalogue", "skirmisher"}));
+                                               "catalogue", "catalogueTruck", "skirmisher"}));
 
     ServerScreen screen;
     const std::uint32_t face = colourOf(style().color_panelFace);
@@ -115,12 +115,12 @@ TEST_F(ToolbarSmokeTest, theFolderBrowserShowsTheIconsAndNamesOfTheStarterSprite
     for (int row = 1; row < 6; ++row)
         EXPECT_TRUE(screen.same(iconRect(0), Point(iconRect(row).left, iconRect(row).top))) << row;
     EXPECT_FALSE(screen.same(iconRect(0), Point(iconRect(6).left, iconRect(6).top)));
-    for (int row = 0; row < 8; ++row) {
+    for (int row = 0; row < 9; ++row) {
         const std::int32_t left = list.x + icon->width() + 6;
         EXPECT_GE(screen.colours(Rect(left, list.y + 18 * row + 2, left + 50, list.y + 18 * row + 16)), 2u) << row;
     }
     // Below the last row the list is empty.
-    EXPECT_EQ(screen.colours(Rect(list.x + 2, list.y + 18 * 8 + 4, list.x + 150, list.y + 18 * 9)), 1u);
+    EXPECT_EQ(screen.colours(Rect(list.x + 2, list.y + 18 * 9 + 4, list.x + 150, list.y + 18 * 10)), 1u);
 
     dialog->close(16);
     app.uninit();
