@@ -208,17 +208,6 @@ bool fillOutpost(World& world) {
     return true;
 }
 
-/// The items of the templates, so many of each, put in the holder's inventory; false when one was not taken.
-bool stock(Entity& holder, std::initializer_list<std::pair<const char*, std::int32_t>> items) {
-    for (const auto& [path, count] : items) {
-        Entity* item = liveEntity(createEntityFromFile(String(path), -1));
-        if (item == nullptr) return false;
-        item->setCount(count);
-        if (holder.addToInventory(item->getHandle(), count, 0).code != 0) return false;
-    }
-    return true;
-}
-
 /// At the first check the ferry's film plays and goes into the archives.
 void addFerryFilm(World& world) {
     auto* trigger = new Trigger();
@@ -246,7 +235,7 @@ bool fillFerry(World& world) {
     skirmishgen::standAt(*body, Vector3(kFerryBodyX, kPlaceGround, kFerryBodyZ));
     auto* pistol = skirmishgen::fromTemplate<Weapon>(startertemplates::kPistol);
     if (pistol == nullptr || body->addToInventory(pistol->getHandle(), 1, 0).code != 0) return false;
-    if (!stock(*body, {{startertemplates::kPistolRounds, 8}, {"entities/items/money/scripQEL.ent", 40}})) return false;
+    if (!skirmishgen::stockFrom(*body, {{startertemplates::kPistolRounds, 8}, {"entities/items/money/scripQEL.ent", 40}})) return false;
 
     Container* crate = Container::createRegistered();
     if (crate == nullptr || !crate->setSprite(String(cataloguegen::kSpritePath))) return false;
@@ -254,7 +243,7 @@ bool fillFerry(World& world) {
     crate->maximumWeight = 100;
     crate->setTagName(String(kFerryCrateTag));
     skirmishgen::placeAt(crate, Vector3(kFerryCrateX, kPlaceGround, kFerryCrateZ), Integer3(4, 6, 4));
-    return stock(*crate, {{"entities/items/food/rations.ent", 3},
+    return skirmishgen::stockFrom(*crate, {{"entities/items/food/rations.ent", 3},
                           {"entities/items/drink/water.ent", 2},
                           {startertemplates::kMedicalKit, 1}});
 }

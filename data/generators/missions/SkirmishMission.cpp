@@ -247,17 +247,6 @@ Actor* placeCharacter(const Options& options, const String& name, std::int32_t p
     return actor;
 }
 
-/// The items of the templates, so many of each, in the holder's inventory; false when one was not taken.
-bool stockFrom(Entity& holder, std::initializer_list<std::pair<const char*, std::int32_t>> items) {
-    for (const auto& [path, count] : items) {
-        Entity* item = liveEntity(createEntityFromFile(String(path), -1));
-        if (item == nullptr) return false;
-        item->setCount(count);
-        if (holder.addToInventory(item->getHandle(), count, 0).code != 0) return false;
-    }
-    return true;
-}
-
 /// What the open field holds besides the fight, for the in-game screens to
 /// be tried on: a trader of no side who barters, a chest of supplies and an
 /// empty truck to board, west of the rangers' row and out of the raiders'
@@ -372,6 +361,16 @@ void placeAt(Entity* entity, const Vector3& at, const Integer3& size) {
                                 static_cast<std::int32_t>(at.z * 4.0f));
     entity->farCorner = entity->position + size;
     entity->updateMapCells();
+}
+
+bool stockFrom(Entity& holder, std::initializer_list<std::pair<const char*, std::int32_t>> items) {
+    for (const auto& [path, count] : items) {
+        Entity* item = liveEntity(createEntityFromFile(String(path), -1));
+        if (item == nullptr) return false;
+        item->setCount(count);
+        if (holder.addToInventory(item->getHandle(), count, 0).code != 0) return false;
+    }
+    return true;
 }
 
 Door* placeDoor(const char* name, const Vector3& corner, const char* templatePath) {

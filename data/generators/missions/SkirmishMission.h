@@ -10,7 +10,9 @@
 // starter data's skirmish instead: see fillStarterWorld.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "engine/string/String.h"
 #include "game/entity/EntityFiles.h"
@@ -131,6 +133,9 @@ bool holdInFirstHand(Actor& actor, Entity* item);
 
 /// Places an entity's box of the size at the position (world units) and files it in the map's cells.
 void placeAt(Entity* entity, const Vector3& at, const Integer3& size);
+
+/// The items of the templates, so many of each, in the holder's inventory; false when one was not taken.
+bool stockFrom(Entity& holder, std::initializer_list<std::pair<const char*, std::int32_t>> items);
 
 /// A door entity with the door picture, its box's corner at the position
 /// (world units) in a wall along x; made from the template when one is
