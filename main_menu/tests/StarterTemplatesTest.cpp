@@ -59,6 +59,25 @@ protected:
         std::sort(paths.begin(), paths.end());
         return paths;
     }
+
+    /// Calls the check on every starter template a player can hold, traced with its
+    /// path; the number checked.
+    template <typename Check>
+    static std::size_t forEachStarterItem(Check check) {
+        std::size_t checked = 0;
+        for (const std::string& path : templatePaths()) {
+            Entity* entity = liveEntity(createEntityFromFile(String(path.c_str()), -1));
+            if (entity == nullptr || dynamic_cast<Collectable*>(entity) == nullptr) continue;
+            // Fists and feet are no items a player holds.
+            if (path.find("/weapons/Punches/") != std::string::npos ||
+                path.find("/weapons/Kicks/") != std::string::npos)
+                continue;
+            SCOPED_TRACE(path + ": " + entity->displayName.c_str());
+            check(*entity);
+            ++checked;
+        }
+        return checked;
+    }
 };
 
 TEST_F(StarterTemplatesTest, everyTemplateLoadsQuietlyAndItemsShowASprite) {
@@ -315,18 +334,10 @@ TEST_F(StarterTemplatesTest, everyStarterItemHasANameAPlayerReads) {
     ASSERT_TRUE(items.Load(String("locale/game/items.txt")));
     Dictionary characters;
     ASSERT_TRUE(characters.Load(String("locale/game/characters.txt")));
-    std::size_t named = 0;
-    for (const std::string& path : templatePaths()) {
-        Entity* entity = liveEntity(createEntityFromFile(String(path.c_str()), -1));
-        if (entity == nullptr || dynamic_cast<Collectable*>(entity) == nullptr) continue;
-        // Fists and feet are no items a player holds.
-        if (path.find("/weapons/Punches/") != std::string::npos || path.find("/weapons/Kicks/") != std::string::npos)
-            continue;
-        SCOPED_TRACE(path + ": " + entity->displayName.c_str());
-        const String key = String("name_") + entity->displayName;
+    const std::size_t named = forEachStarterItem([&](const Entity& entity) {
+        const String key = String("name_") + entity.displayName;
         EXPECT_FALSE(items.lookup(key).empty() && characters.lookup(key).empty());
-        ++named;
-    }
+    });
     EXPECT_GE(named, 20u);
 }
 
@@ -335,16 +346,8 @@ TEST_F(StarterTemplatesTest, everyStarterItemHasANameAPlayerReads) {
 TEST_F(StarterTemplatesTest, everyStarterItemHasADescriptionAPlayerReads) {
     Dictionary items;
     ASSERT_TRUE(items.Load(String("locale/game/items.txt")));
-    std::size_t described = 0;
-    for (const std::string& path : templatePaths()) {
-        Entity* entity = liveEntity(createEntityFromFile(String(path.c_str()), -1));
-        if (entity == nullptr || dynamic_cast<Collectable*>(entity) == nullptr) continue;
-        if (path.find("/weapons/Punches/") != std::string::npos || path.find("/weapons/Kicks/") != std::string::npos)
-            continue;
-        SCOPED_TRACE(path + ": " + entity->displayName.c_str());
-        EXPECT_FALSE(items.lookup(String("desc_") + entity->displayName).empty());
-        ++described;
-    }
+    const std::size_t described = forEachStarterItem(
+        [&](const Entity& entity) { EXPECT_FALSE(items.lookup(String("desc_") + entity.displayName).empty()); });
     EXPECT_GE(described, 40u);
 }
 
