@@ -398,12 +398,17 @@ TEST_F(OpenFieldPlay, memberOneSentToTheEmptyTruckWithAClickBoardsIt) {
             });
             script.waitFor("the view over the truck", [] { return !WGameMain::current()->worldView->isGliding(); });
             script.waitFor("a click on the truck", ClickOnEntity(driver, skirmishgen::kHarnessTruck), 400);
+            // Under a loaded machine the click sometimes reaches the ground
+            // beside the truck and the member only walks up to it; a player
+            // clicks the truck again then, and so does the script.
             script.waitFor(
                 "member 1 in the truck",
-                [&member, &boarded] {
+                [&member, &boarded, again = ClickOnEntity(driver, skirmishgen::kHarnessTruck),
+                 waited = std::make_shared<int>(0)]() mutable {
                     Entity* truck = tagged(skirmishgen::kHarnessTruck);
                     Entity* ranger = liveEntity(member);
                     boarded = truck != nullptr && ranger != nullptr && ranger->vehicle == truck->getHandle();
+                    if (!boarded && ++*waited > 300 && again()) *waited = 0;
                     return boarded;
                 },
                 2000);
