@@ -118,6 +118,7 @@ void World::reset() {
     resetRecords();
     resetSpawningAndTurns();
     continuationRestored_ = false;
+    resumedFromSave_ = false;
     savedPresence_.clear();
     savedLights_.reset();
     savedTags_.reset();

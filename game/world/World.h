@@ -350,6 +350,8 @@ public:
     bool addNetworkSpawnPoints();
     /// False asks the caller to try again later with weaker flags.
     bool spawnPlayer(const PlayerInfoHeader& entry, SquadList& squad, bool exactSlot, bool requireTeam);
+    /// The first entity of the player's side on the map, in table order.
+    Entity* firstMemberOf(std::int32_t slot);
     std::int32_t allocatePlayerSlot(std::int32_t slot, std::int32_t team, bool exact);
     std::int32_t findFreePlayerSlot(std::int32_t slot, std::int32_t team, bool exact);
     EntityHandle& findSpawnPoint(EntityHandle& out, std::int32_t player, std::int32_t team, bool nearest);
@@ -741,6 +743,9 @@ private:
     /// Set when a saved game's continuation state was read; the next
     /// initTimeOfDay then keeps the clock-derived state it restored.
     bool continuationRestored_ = false;
+    /// Set when this World was read from a saved game: its players' squads
+    /// came with it and are not spawned again.
+    bool resumedFromSave_ = false;
     /// Read with "<sgc>", applied by finishContinuation.
     std::vector<SavedPresence> savedPresence_;
     std::optional<std::vector<EntityHandle>> savedLights_;

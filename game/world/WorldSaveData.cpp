@@ -616,5 +616,6 @@ bool World::readSaveData(BIStream& in, Client* client) {
     // A game saved without a hosted server has no timing block; the host's
     // own timing stands.
     if (!in.failed() && peekTag(in) == "<SSG>") client->nextFrameTick = serverHooks.readSaveState(*client->server, in);
-    return !in.failed();
+    resumedFromSave_ = !in.failed();
+    return resumedFromSave_;
 }

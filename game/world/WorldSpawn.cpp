@@ -222,6 +222,15 @@ bool World::spawnPlayer(const PlayerInfoHeader& entry, SquadList& squad, bool ex
     player.info.inUse = 1;
     player.slotTaken = 1;
 
+    // A resumed game's squad was read with it: drawing a point here would
+    // move the generator off the saved seed and count the point once more.
+    // Its start position came with it too; only the view goes to the squad.
+    if (resumedFromSave_ && squad.empty()) {
+        Entity* member = firstMemberOf(slot);
+        if (member != nullptr && player.info.viewFlag != 0 && handler != nullptr)
+            handler->centreViewOn(&player, member->worldPosition());
+        return true;
+    }
     EntityHandle point;
     if (forcedSpawnIndex >= 0) {
         if (static_cast<std::size_t>(forcedSpawnIndex) < spawnCache.size()) point = spawnCache[forcedSpawnIndex];
@@ -233,20 +242,25 @@ bool World::spawnPlayer(const PlayerInfoHeader& entry, SquadList& squad, bool ex
         placeSquad(point, slot, squad, spawn->tagName, sp != nullptr && sp->mainDudeOnly);
         return true;
     }
-    if (multiplayer == 0) {
-        for (std::size_t i = 0; i < entityTable.size(); ++i) {
-            Entity* entity = entityTable[i].entity;
-            if (entity == nullptr || entity == nullEntity || entity->playerIndex != 1 || players.size() < 2) continue;
-            players[1].startPosition = entity->worldPosition();
-            if (players[1].info.viewFlag != 0 && handler != nullptr) {
-                handler->centreViewOn(&players[1], entity->worldPosition());
-            }
+    if (multiplayer == 0 && players.size() >= 2) {
+        if (Entity* member = firstMemberOf(1)) {
+            Player& human = players[1];
+            human.startPosition = member->worldPosition();
+            if (human.info.viewFlag != 0 && handler != nullptr) handler->centreViewOn(&human, member->worldPosition());
             return true;
         }
     }
     reportWarning(kSpawnSource, 620, "could not spawn player - entering mission in observer mode");
     players[static_cast<std::size_t>(slot)].info.observer = 1;
     return true;
+}
+
+Entity* World::firstMemberOf(std::int32_t slot) {
+    for (std::size_t i = 0; i < entityTable.size(); ++i) {
+        Entity* entity = entityTable[i].entity;
+        if (entity != nullptr && entity != nullEntity && entity->playerIndex == slot) return entity;
+    }
+    return nullptr;
 }
 
 EntityHandle& World::findSpawnPoint(EntityHandle& out, std::int32_t player, std::int32_t team, bool nearest) {

@@ -246,8 +246,11 @@ protected:
                     trail.error = "the load at tick " + std::to_string(tick) +
                                   " changed the checksum: " + firstDifference(trail.parts[tick], parts);
                 // The mission's start runs frames at tick 0 while its players join: the last
-                // counts. A saved game's state at its tick is the one its load gave; the
-                // generator's draws while it rejoins are undone by the tick's reseed.
+                // counts. A saved game's players rejoin without a draw or a move: every
+                // frame at its tick keeps the state its load gave.
+                if (!firstFrame && from > 0 && tick == from && trail.checksums[tick] != sum && trail.error.empty())
+                    trail.error = "rejoining the game loaded at tick " + std::to_string(tick) +
+                                  " changed the checksum: " + firstDifference(trail.parts[tick], parts);
                 if (from == 0 || tick != from || firstFrame) {
                     trail.checksums[tick] = sum;
                     trail.parts[tick] = std::move(parts);

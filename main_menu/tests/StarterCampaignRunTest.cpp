@@ -857,16 +857,15 @@ TEST_F(StarterCampaignRunTest, aCampaignSavedInTheOutpostOrOnTheWorldMapAndReloa
     OutpostContinuation fromTheMap(manager, driveC);
     play(fromTheMap, "/c:/on_the_map.sav");
 
-    // A resumed game is the same game to the tick the squad leaves over the
-    // exit. Loaded in the outpost, the load tick's own state is not yet
-    // compared: the generator's seed there differs from the saved one.
+    // A resumed game is the same game from the tick it was saved at to the
+    // tick the squad leaves over the exit.
     struct Resumed {
         const char* saved;
         const OutpostContinuation& run;
         std::int32_t comparedFrom;
     };
     for (const Resumed& resumed :
-         {Resumed{"in the outpost", fromTheOutpost, kSaveTick + 1}, Resumed{"on the world map", fromTheMap, 0}}) {
+         {Resumed{"in the outpost", fromTheOutpost, kSaveTick}, Resumed{"on the world map", fromTheMap, 0}}) {
         SCOPED_TRACE(resumed.saved);
         EXPECT_TRUE(resumed.run.left) << "the squad left the outpost";
         EXPECT_EQ(resumed.run.lastTick, straight.lastTick) << "the squad left at the same tick";
