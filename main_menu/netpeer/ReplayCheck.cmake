@@ -1,8 +1,22 @@
-# Records a game with netpeer on one drive, plays its replay in a fresh
-# process on another, and requires the same checksum lines.
-# -DNETPEER= -DDATA= -DWORK= -DMISSION= -DTICKS=
+# Runs the mission three times in three processes: as a user runs it
+# ("qel -mission"), recorded by netpeer on one drive, and as that recording's
+# replay in a fresh process on another drive. The replay shows the recording's
+# checksum lines, and both end at the program's result line: its tick and
+# state checksum.
+# -DPROGRAM= -DNETPEER= -DDATA= -DWORK= -DMISSION= -DTICKS=
 file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK}/a ${WORK}/b/replays)
+file(MAKE_DIRECTORY ${WORK}/a ${WORK}/b/replays ${WORK}/c)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env QEL_BACKEND=headless
+                        ${PROGRAM} -path "${WORK}/c;${DATA}" -nosound -mission ${MISSION} -ticks ${TICKS}
+                WORKING_DIRECTORY ${WORK}/c OUTPUT_VARIABLE program ERROR_VARIABLE program RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the program failed (${status}): ${program}")
+endif()
+string(REGEX MATCH "Mission [^\n]*: tick ([0-9]+), [^\n]*state checksum ([0-9A-F]+)" result_line "${program}")
+if(NOT result_line)
+  message(FATAL_ERROR "the program printed no result line: ${program}")
+endif()
+set(program_final "final tick ${CMAKE_MATCH_1}: state checksum ${CMAKE_MATCH_2}")
 execute_process(COMMAND ${NETPEER} record ${WORK}/a ${DATA} ${MISSION} ${TICKS}
                 OUTPUT_VARIABLE recorded RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -21,5 +35,9 @@ endif()
 if(NOT recorded STREQUAL played)
   message(FATAL_ERROR "the replay differs:\n--- recorded\n${recorded}--- played\n${played}")
 endif()
+string(FIND "${played}" "${program_final}\n" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "the recording and its replay do not end at the program's ${result_line}:\n${played}")
+endif()
 file(REMOVE_RECURSE ${WORK})
-message(STATUS "${played}")
+message(STATUS "${result_line}\n${played}")
