@@ -404,7 +404,12 @@ TEST_F(ContinuationProofTest, theCatalogueGoesOnExactlyPastItsCrewLeavingWithANe
     // the spawners running on; a character made from its template after the
     // last load starts as one in a game never saved.
     newcomerTick = 517;
+#if defined(__SANITIZE_ADDRESS__)
+    // Thousands of ticks in the optimised run; a stretch past the crew here.
     EXPECT_EQ(proof(cataloguegen::kMissionPath, 700, {250}), "");
+#else
+    EXPECT_EQ(proof(cataloguegen::kMissionPath, 2400, {450}), "");
+#endif
 }
 
 TEST_F(ContinuationProofTest, aCharacterMadeAfterALoadGoesOnExactlyThroughTheNextLoad) {
