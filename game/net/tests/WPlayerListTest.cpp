@@ -188,6 +188,24 @@ TEST_F(PlayerListTest, aConnectRowShowsTheFirstMatchingStatusAndItsDots) {
     }
 }
 
+TEST_F(PlayerListTest, aRowsTextsHaveRoomInsideTheRowAndClearOfItsKickButton) {
+    for (const std::int32_t width : {550, 536}) {
+        SCOPED_TRACE(width);
+        WPlayerWait kickable(style.get(), String("Ann"), false, false, ColorVector::white, false, 7, true, false,
+                             [](NetworkPlayerId) {});
+        WPlayerWait own(style.get(), String("Bo"), false, false, ColorVector::white, true, 8, true, false,
+                        [](NetworkPlayerId) {});
+        for (WPlayerWait* row : {&kickable, &own}) {
+            row->setSize(Point(width, playerlist::kRowHeight));
+            row->layout();
+        }
+        ASSERT_NE(kickable.kickButton(), nullptr);
+        // "Choosing squad" is wider than 80 pixels: the status runs on to the kick button.
+        EXPECT_EQ(kickable.statusBox(), Rect(350, 1, kickable.kickButton()->rect().left, 17));
+        EXPECT_EQ(own.statusBox(), Rect(350, 1, width, 17));
+    }
+}
+
 TEST_F(PlayerListTest, onlyTheHostSeesKickButtonsAndOnlyOnOtherConnectedPlayersRows) {
     struct Case {
         const char* name;
