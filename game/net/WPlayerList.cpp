@@ -87,7 +87,8 @@ WPlayerItem::WPlayerItem(const ScoreRow& entry, std::int32_t frags, std::int32_t
 
 Rect WPlayerItem::nameBox() const { return Rect(18, 1, 250, height() - 1); }
 
-Rect WPlayerItem::aliveBox() const { return Rect(450, 1, 550, height() - 1); }
+// The columns were laid out for a row of 550; beside the list's scroll bar the row is narrower.
+Rect WPlayerItem::aliveBox() const { return Rect(450, 1, std::min<std::int32_t>(550, width()), height() - 1); }
 
 void WPlayerItem::draw(DrawContext& context) {
     const ColorVector white(1.0f, 1.0f, 1.0f);
@@ -98,7 +99,8 @@ void WPlayerItem::draw(DrawContext& context) {
     const std::int32_t shift = aliveText.empty() ? 100 : 0;
     if (points >= 0)
         drawRowText(context, style(), white, Rect(250 + shift, 1, 350 + shift, bottom), numberText(points));
-    drawRowText(context, style(), white, Rect(350 + shift, 1, 450 + shift, bottom), numberText(frags));
+    drawRowText(context, style(), white, Rect(350 + shift, 1, std::min<std::int32_t>(450 + shift, width()), bottom),
+                numberText(frags));
     drawRowText(context, style(), white, aliveBox(), aliveText);
 }
 
