@@ -70,6 +70,9 @@ public:
         (void)playerId, (void)speaker, (void)text;
     }
 
+    /// The session the window shows; null once the client has ended.
+    Client* sessionClient() const { return client_; }
+
 private:
     friend class Client;
     /// Null once the client has ended: a window closed by the client's last

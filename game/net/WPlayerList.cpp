@@ -1,5 +1,7 @@
 #include "game/net/WPlayerList.h"
 
+#include <algorithm>
+
 #include "common/Language.h"
 #include "common/WQELText.h"
 #include "common/colours/PlayerColours.h"
@@ -83,17 +85,23 @@ WPlayerItem::WPlayerItem(const ScoreRow& entry, std::int32_t frags, std::int32_t
     if (alive != -1 && dead != -1) aliveText.format("%d/%d", alive, alive + dead);
 }
 
+Rect WPlayerItem::nameBox() const { return Rect(18, 1, 250, height() - 1); }
+
+// The columns were laid out for a row of 550; beside the list's scroll bar the row is narrower.
+Rect WPlayerItem::aliveBox() const { return Rect(450, 1, std::min<std::int32_t>(550, width()), height() - 1); }
+
 void WPlayerItem::draw(DrawContext& context) {
     const ColorVector white(1.0f, 1.0f, 1.0f);
     const std::int32_t bottom = height() - 1;
     if (localPlayer) drawRowMarker(context, marker.get(), colour, 6, height());
-    drawRowText(context, style(), white, Rect(18, 1, 250, bottom), playerName);
+    drawRowText(context, style(), white, nameBox(), playerName);
     // Without an alive column the numbers take its place.
     const std::int32_t shift = aliveText.empty() ? 100 : 0;
     if (points >= 0)
         drawRowText(context, style(), white, Rect(250 + shift, 1, 350 + shift, bottom), numberText(points));
-    drawRowText(context, style(), white, Rect(350 + shift, 1, 450 + shift, bottom), numberText(frags));
-    drawRowText(context, style(), white, Rect(450, 1, 550, bottom), aliveText);
+    drawRowText(context, style(), white, Rect(350 + shift, 1, std::min<std::int32_t>(450 + shift, width()), bottom),
+                numberText(frags));
+    drawRowText(context, style(), white, aliveBox(), aliveText);
 }
 
 WKickButton::WKickButton(WWindow* parent, const Rect& rect, const String& label, const EventCallback& onPress)
@@ -140,14 +148,22 @@ void WPlayerWait::kick(Event*) {
     if (kickAction_) kickAction_(transportId);
 }
 
+Rect WPlayerWait::nameBox() const { return Rect(18, 1, 300, height() - 1); }
+
+Rect WPlayerWait::statusBox() const {
+    // Eighty pixels hold no more than a short status ("Choosing squad" needs more);
+    // the free room of the row runs on to the kick button.
+    const std::int32_t right = kickButton_ != nullptr ? kickButton_->rect().left : width();
+    return Rect(350, 1, std::max<std::int32_t>(right, 430), height() - 1);
+}
+
 void WPlayerWait::draw(DrawContext& context) {
     Style* drawStyle = rowStyle_ != nullptr ? rowStyle_ : style();
     const ColorVector white(1.0f, 1.0f, 1.0f);
-    const std::int32_t bottom = height() - 1;
     if (localPlayer) drawRowMarker(context, marker.get(), colour, 6, height());
-    drawRowText(context, drawStyle, white, Rect(18, 1, 300, bottom), playerName);
+    drawRowText(context, drawStyle, white, nameBox(), playerName);
     for (std::int32_t i = 0; i < dots; ++i) drawRowMarker(context, marker.get(), colour, 300 + 10 * i, height());
-    drawRowText(context, drawStyle, white, Rect(350, 1, 430, bottom), statusText);
+    drawRowText(context, drawStyle, white, statusBox(), statusText);
 }
 
 // ---- The list -----------------------------------------------------------------------

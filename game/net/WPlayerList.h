@@ -76,6 +76,9 @@ public:
     WPlayerItem(const ScoreRow& entry, std::int32_t frags, std::int32_t alive, std::int32_t dead,
                 const ColorVector& colour, bool localPlayer, std::int32_t points);
     void draw(DrawContext& context) override;
+    /// Where the name and the alive count are drawn.
+    Rect nameBox() const;
+    Rect aliveBox() const;
 
     String playerName;
     std::int32_t points;
@@ -113,6 +116,10 @@ public:
     void layout() override;
     /// The kick button's callback.
     void kick(Event* event);
+    /// Where the name is drawn.
+    Rect nameBox() const;
+    /// Where the status is drawn: up to the kick button, or the row's edge without one.
+    Rect statusBox() const;
     /// A replaced row kicks nobody, even with a press still queued.
     void onClose() override { kickAction_ = nullptr; }
 

@@ -10,7 +10,8 @@
 //   netpeer alter <drive> <data> <replay> <tick>
 //     changes the first move order at or after the tick in the replay file.
 // With --host and --join it plays a game between processes (NetPeerGame.cpp);
-// with --rogue it is a hostile third player (RoguePeer.cpp).
+// with --rogue it is a hostile third player (RoguePeer.cpp); with --guest a
+// quiet one for games whose host is watched on its screens (GuestPeer.cpp).
 // The runs print the checksum line of every checksum tick, what became of the
 // characters, whether the "selection roll" and "sighting roll" triggers
 // fired and the final state, so two runs compare as text. A replay plays
@@ -29,6 +30,7 @@
 #include "game/net/Recording.h"
 #include "game/world/World.h"
 #include "main_menu/HeadlessMission.h"
+#include "main_menu/netpeer/GuestPeer.h"
 #include "main_menu/netpeer/NetPeerGame.h"
 #include "main_menu/netpeer/RoguePeer.h"
 #include "main_menu/netpeer/ScriptedGame.h"
@@ -66,6 +68,7 @@ void openGameData(const String& data) {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "--rogue") return runRoguePeer(argc, argv);
+    if (argc >= 2 && std::string(argv[1]) == "--guest") return runGuestPeer(argc, argv);
     if (argc >= 2 && isNetPeerGame(argv[1])) {
         const int status = runNetPeerGame(argc, argv, openGameData);
         if (theWorld != nullptr) theWorld->endMission();

@@ -188,6 +188,32 @@ TEST_F(PlayerListTest, aConnectRowShowsTheFirstMatchingStatusAndItsDots) {
     }
 }
 
+TEST_F(PlayerListTest, aRowsTextsHaveRoomInsideTheRowAndClearOfItsKickButton) {
+    // Rows beside the list's scroll bar are narrower than the 550 the columns were laid out for.
+    for (const std::int32_t width : {550, 536}) {
+        SCOPED_TRACE(width);
+        WPlayerWait kickable(style.get(), String("Ann"), false, false, ColorVector::white, false, 7, true, false,
+                             [](NetworkPlayerId) {});
+        WPlayerWait own(style.get(), String("Bo"), false, false, ColorVector::white, true, 8, true, false,
+                        [](NetworkPlayerId) {});
+        for (WPlayerWait* row : {&kickable, &own}) {
+            row->setSize(Point(width, playerlist::kRowHeight));
+            row->layout();
+        }
+        ASSERT_NE(kickable.kickButton(), nullptr);
+        // "Choosing squad" is wider than 80 pixels: the status runs on to the kick button.
+        EXPECT_EQ(kickable.statusBox(), Rect(350, 1, kickable.kickButton()->rect().left, 17));
+        EXPECT_EQ(own.statusBox(), Rect(350, 1, width, 17));
+        ScoreRow stats;
+        stats.playerName = "Cy";
+        WPlayerItem score(stats, 4, 2, 1, ColorVector::white, false, 5);
+        score.setSize(Point(width, playerlist::kRowHeight));
+        EXPECT_EQ(score.aliveBox(), Rect(450, 1, width, 17));
+        EXPECT_EQ(drawnTexts(score),
+                  (std::vector<std::pair<int, std::string>>{{18, "Cy"}, {250, "5"}, {350, "4"}, {450, "2/3"}}));
+    }
+}
+
 TEST_F(PlayerListTest, onlyTheHostSeesKickButtonsAndOnlyOnOtherConnectedPlayersRows) {
     struct Case {
         const char* name;

@@ -1,0 +1,137 @@
+// A quiet player for games whose host is watched from its screens:
+//   netpeer --guest <address> <seconds> <name> <character> [<go file>]
+// joins the game at the address under the name, ready in the lobby; once the
+// host starts, it sends its setup string (the ready-made character file, as
+// a player who picked it would) and answers Ready, then stays in the session
+// without orders until the host ends it, kicks it, or the seconds are over.
+// With a go file it holds its setup string back until that file exists, so
+// the host's screens can be looked at while it waits for this player.
+// It prints "guest joined", then "guest kicked" or "guest's session ended".
+#include "main_menu/netpeer/GuestPeer.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "engine/exception/Exception.h"
+#include "engine/network/DPNetwork.h"
+#include "game/net/GameMessages.h"
+#include "game/net/PlayerInfo.h"
+#include "platform/net/Net.h"
+
+namespace guestpeer {
+
+using gamemessages::Bytes;
+using GuestClock = std::chrono::steady_clock;
+
+constexpr int kPassMs = 10;
+
+struct GuestHearing : Network::Handler {
+    void playerJoined(NetworkPlayerId) override {}
+    void playerLeft(NetworkPlayerId) override {}
+    void sessionLost() override { lost = true; }
+    void receiveMessage(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId) override {
+        switch (gamemessages::typeOf(data, size)) {
+            case gamemessages::StartSeed:
+                startSeed = true;
+                break;
+            case gamemessages::SetupStrings:
+                setupStrings = true;
+                break;
+            case gamemessages::Kicked:
+                kicked = true;
+                break;
+            default:
+                break;
+        }
+    }
+    bool lost = false;
+    bool kicked = false;
+    bool startSeed = false;
+    bool setupStrings = false;
+};
+
+void putWord(Bytes& bytes, std::int32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i)));
+}
+
+/// The setup string of a squad of one ready-made character.
+Bytes setupString(const std::string& character) {
+    Bytes blob{1};
+    putWord(blob, static_cast<std::int32_t>(character.size()));
+    blob.insert(blob.end(), character.begin(), character.end());
+    Bytes message;
+    putWord(message, gamemessages::SetupStrings);
+    putWord(message, 0);
+    putWord(message, 1);
+    putWord(message, static_cast<std::int32_t>(blob.size()));
+    message.insert(message.end(), blob.begin(), blob.end());
+    return message;
+}
+
+int run(int argc, char** argv) {
+    if (argc != 6 && argc != 7) {
+        std::fprintf(stderr, "usage: netpeer --guest <address> <seconds> <name> <character> [<go file>]\n");
+        return 2;
+    }
+    const std::string address = argv[2];
+    const int seconds = std::atoi(argv[3]);
+    const std::string name = argv[4];
+    const std::string character = argv[5];
+    const std::string goFile = argc == 7 ? argv[6] : std::string();
+    platform::net::Address host;
+    if (seconds <= 0 || seconds > 120 || !platform::net::parseAddress(address, 0, host) ||
+        name.size() >= PlayerInfoHeader::kNameBytes) {
+        std::fprintf(stderr, "netpeer: --guest needs host:port, 1 to 120 seconds and a name that fits\n");
+        return 2;
+    }
+    Ref<DPTCPNetwork> transport = DPTCPNetwork::create();
+    GuestHearing hearing;
+    try {
+        transport->init(String(address.c_str()));
+        transport->joinSession(String(), nullptr, &hearing);
+    } catch (const XRuntime& error) {
+        std::fprintf(stderr, "netpeer: the guest could not join: %s\n", error.getMessage().c_str());
+        return 1;
+    }
+    std::printf("guest joined %s\n", address.c_str());
+    std::fflush(stdout);
+    PlayerInfo setup;
+    setup.setName(String(name.c_str()));
+    playerinfo::lobbyReady(setup) = 1;
+    const Bytes hello = gamemessages::playerSetup(setup);
+    transport->send(hello.data(), static_cast<std::uint32_t>(hello.size()), 0, true);
+    bool setupSent = false;
+    bool readySent = false;
+    const GuestClock::time_point end = GuestClock::now() + std::chrono::seconds(seconds);
+    while (GuestClock::now() < end && !hearing.lost && !hearing.kicked) {
+        while (transport->poll()) {
+        }
+        std::error_code ignored;
+        if (hearing.startSeed && !setupSent && (goFile.empty() || std::filesystem::exists(goFile, ignored))) {
+            const Bytes squad = setupString(character);
+            transport->send(squad.data(), static_cast<std::uint32_t>(squad.size()), 0, true);
+            setupSent = true;
+        }
+        if (hearing.setupStrings && setupSent && !readySent) {
+            const Bytes ready = gamemessages::typeOnly(gamemessages::Ready);
+            transport->send(ready.data(), static_cast<std::uint32_t>(ready.size()), 0, true);
+            readySent = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPassMs));
+    }
+    std::printf("%s\n", hearing.kicked ? "guest kicked"
+                        : hearing.lost ? "guest's session ended"
+                                       : "guest's time is up");
+    std::fflush(stdout);
+    transport->close();
+    return 0;
+}
+
+}  // namespace guestpeer
+
+int runGuestPeer(int argc, char** argv) { return guestpeer::run(argc, argv); }

@@ -1,0 +1,403 @@
+// The player list of a network game at each screen size. The program hosts a
+// game on the loopback from its multiplayer screen as a player does, with
+// quiet guests (netpeer --guest, processes of their own) as the other
+// players; the host picks a squad and enters the game, where the list shows
+// who it waits for, with a kick button on each guest's row, and once the
+// game runs the scores its key shows while held. First with one guest and
+// the names a player first meets, whose kick button is clicked; then with
+// every place of the lobby's mission taken and the longest names.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/WQELButton.h"
+#include "common/WQELControls.h"
+#include "engine/font/Font.h"
+#include "engine/network/DPNetwork.h"
+#include "engine/style/Style.h"
+#include "game/gui/screens/WGameMain.h"
+#include "game/gui/screens/WPortrait.h"
+#include "game/gui/screens/WRecruit.h"
+#include "game/gui/setup/WGameSetup.h"
+#include "game/gui/setup/WHostBoxes.h"
+#include "game/net/Client.h"
+#include "game/net/PlayerInfo.h"
+#include "game/net/WPlayerList.h"
+#include "main_menu/WMainMenu.h"
+#include "main_menu/multi/WMultiSetup.h"
+#include "main_menu/recruit/WMultiRecruit.h"
+#include "platform/net/Net.h"
+#include "platform/window/Window.h"
+#include "tests/screens/ScreenSweep.h"
+
+extern char** environ;
+
+namespace {
+
+using guidrive::findWindow;
+using guidrive::ScreenDriver;
+using guidrive::ScriptWindow;
+using sweep::Findings;
+using sweep::ScreenSize;
+
+/// The key the starter bindings give the scores.
+constexpr std::uint8_t kScoresKey = platform::vk::kF1 + 7;
+/// A ready-made character each guest plays.
+constexpr const char* kGuestCharacter = "entities/mplayer/mp_hm04.chr";
+/// Seconds a guest stays at most: the run is over long before.
+constexpr const char* kGuestSeconds = "60";
+/// Frames (16 ms each) the script waits on the network and the loading.
+constexpr int kNetworkWait = 1200;
+
+/// The quiet players, each a process of its own writing what it heard to a
+/// file; any still running when the test ends is ended by its id.
+class Guests {
+public:
+    explicit Guests(std::filesystem::path folder) : folder_(std::move(folder)) {
+        std::filesystem::create_directories(folder_);
+    }
+    ~Guests() {
+        for (const pid_t pid : pids_) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == 0) {
+                ::kill(pid, SIGTERM);
+                ::waitpid(pid, &status, 0);
+            }
+        }
+    }
+    Guests(const Guests&) = delete;
+    Guests& operator=(const Guests&) = delete;
+
+    /// Starts a guest joining the game at the address; false when it could not be started.
+    bool start(const std::string& address, const std::string& name, const std::string& goFile) {
+        const std::string out = outputPath(pids_.size()).string();
+        std::vector<std::string> line{QEL_NETPEER, "--guest", address, kGuestSeconds, name, kGuestCharacter};
+        if (!goFile.empty()) line.push_back(goFile);
+        std::vector<char*> argv;
+        for (std::string& argument : line) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        pid_t pid = 0;
+        const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed != 0) return false;
+        pids_.push_back(pid);
+        return true;
+    }
+    /// What the guest printed so far.
+    std::string heard(std::size_t guest) const {
+        std::ifstream in(outputPath(guest));
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::size_t size() const { return pids_.size(); }
+
+private:
+    std::filesystem::path outputPath(std::size_t guest) const {
+        return folder_ / ("guest" + std::to_string(guest) + ".out");
+    }
+    std::filesystem::path folder_;
+    std::vector<pid_t> pids_;
+};
+
+struct ListCase {
+    const char* name;
+    /// Typed over the name the multiplayer screen offers; empty keeps that.
+    std::string hostName;
+    std::vector<std::string> guestNames;
+    /// Click the first guest's kick button; else the guests enter when told.
+    bool kickAGuest;
+};
+
+/// The widest letters, as many as the name boxes and the wire take.
+const std::string kLongHost(30, 'W');
+std::string longGuest(char last) { return std::string(30, 'M') + last; }
+
+const ListCase kCases[] = {
+    {"firstState", "", {"Guest"}, true},
+    // The lobby's mission has four places.
+    {"fullest", kLongHost, {longGuest('1'), longGuest('2'), longGuest('3')}, false},
+};
+
+/// The texts a row draws itself, each against the column it is drawn in.
+void checkRowTexts(const std::string& screen, WPlayerList& list, Findings& findings) {
+    Style* style = list.listBox()->style();
+    Font* font = style != nullptr ? style->font_normal : nullptr;
+    if (font == nullptr) {
+        findings.missed(screen, "the list has no font to measure its rows with");
+        return;
+    }
+    const auto fits = [&](const WWindow& row, const String& text, const Rect& box, const char* what) {
+        const Point size = font->textSize(text);
+        if (text.empty() || (size.x <= box.width() && size.y <= row.height() && box.right <= row.width())) return;
+        findings.newFaults += screen + ": " + guicheck::windowPath(row) + ": " + what + " \"" + text.c_str() +
+                              "\" is " + std::to_string(size.x) + " wide in a box of " + std::to_string(box.width()) +
+                              " ending at " + std::to_string(box.right) + " in a row " + std::to_string(row.width()) +
+                              " wide\n";
+    };
+    for (WListItem* item : list.listBox()->items()) {
+        if (auto* wait = dynamic_cast<WPlayerWait*>(item)) {
+            fits(*wait, wait->playerName, wait->nameBox(), "the name");
+            fits(*wait, wait->statusText, wait->statusBox(), "the status");
+            if (WKickButton* kick = wait->kickButton())
+                fits(*kick, kick->label, Rect(0, 0, kick->width(), kick->height()), "the label");
+        } else if (auto* score = dynamic_cast<WPlayerItem*>(item)) {
+            fits(*score, score->playerName, score->nameBox(), "the name");
+            fits(*score, score->aliveText, score->aliveBox(), "the alive count");
+        } else if (auto* team = dynamic_cast<WTeamItem*>(item)) {
+            fits(*team, team->teamName, Rect(7, 2, team->width() - 32, team->height() - 2), "the team name");
+        }
+    }
+}
+
+/// The first character the game's points pay for, as its cost line tells the player.
+WWindow* firstAffordable(WMultiRecruit& recruit) {
+    for (WListItem* row : recruit.list->items()) {
+        auto* candidate = dynamic_cast<WRecruitItem*>(row);
+        if (candidate != nullptr && recruit.affordable(candidate->portrait->getEntity())) return row;
+    }
+    return nullptr;
+}
+
+/// The kick buttons take part in the check as the controls they are.
+guicheck::LayoutCheckOptions withKickButtons() {
+    guicheck::LayoutCheckOptions options;
+    options.isControl = [](const WWindow& window) { return dynamic_cast<const WKickButton*>(&window) != nullptr; };
+    return options;
+}
+
+/// The address the host's game is reached at, as its transport has it.
+std::string hostedAddress(Client& client) {
+    const auto* transport = dynamic_cast<const DPNetwork*>(client.hostedTransport());
+    return transport != nullptr ? platform::net::formatAddress(transport->hostAddress()) : std::string();
+}
+
+WPlayerList* shownPlayerList() {
+    WGameMain* main = WGameMain::current();
+    return main != nullptr && main->playerList != nullptr && main->playerList->isVisible() ? main->playerList : nullptr;
+}
+
+class PlayerListSweep : public sweep::SweepFixture,
+                        public testing::WithParamInterface<std::tuple<std::size_t, ScreenSize>> {
+protected:
+    void SetUp() override {
+        // The loopback only, on ports the system picks: parallel runs never meet.
+        ::setenv("QEL_NET_BIND", "127.0.0.1", 1);
+        ::setenv("QEL_NET_PORT", "0", 1);
+        ::setenv("QEL_NET_DISCOVERY_PORT", "0", 1);
+    }
+};
+
+TEST_P(PlayerListSweep, theListPassesTheLayoutCheckAndItsControlsWork) {
+    const ListCase& listCase = kCases[std::get<0>(GetParam())];
+    const ScreenSize size = std::get<1>(GetParam());
+    const std::string at = std::string(", ") + listCase.name + " at " + sweep::sizeName(size);
+    Guests guests(drive.path() / "guests");
+    // The guests hold their squads back until told: the host's list waits for them meanwhile.
+    const std::string goFile = (drive.path() / "guests" / "go").string();
+    Findings findings;
+    Client* session = nullptr;
+    const std::string failure = sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver,
+                                                            WWindowManager& windows) {
+        WWindow& root = windows;
+        const auto clickOr = [&](const std::string& screen, auto control) {
+            script.then([&driver, &findings, screen, control] {
+                WWindow* window = control();
+                if (window == nullptr || !driver.click(*window)) findings.missed(screen, "its control takes no click");
+            });
+        };
+        script.waitFor("the title menu", [&root] { return findWindow<WMainMenu>(root) != nullptr; });
+        script.settle();
+        script.then([&] {
+            if (!driver.click("Multiplayer")) findings.missed("title menu", "no Multiplayer takes a click");
+        });
+        script.waitFor("the multiplayer screen", [&root] { return findWindow<WMultiSetup>(root) != nullptr; });
+        script.settle(5);
+        if (!listCase.hostName.empty()) {
+            clickOr("multiplayer screen", [&root]() -> WWindow* {
+                auto* setup = findWindow<WMultiSetup>(root);
+                return setup != nullptr ? setup->nameBox : nullptr;
+            });
+            script.then([&driver, &listCase] {
+                driver.pressKey(platform::vk::kEnd);
+                for (int i = 0; i < 40; ++i) driver.pressKey(platform::vk::kBack);
+                driver.type(listCase.hostName);
+                driver.pressKey(platform::vk::kReturn);
+            });
+            script.settle(3);
+        }
+        clickOr("multiplayer screen", [&root]() -> WWindow* {
+            auto* setup = findWindow<WMultiSetup>(root);
+            return setup != nullptr ? setup->hostButton : nullptr;
+        });
+        script.waitFor("the host's box", [&root] { return findWindow<WCreateServerBox>(root) != nullptr; });
+        script.settle(3);
+        clickOr("host's box", [&root]() -> WWindow* {
+            auto* box = findWindow<WCreateServerBox>(root);
+            return box != nullptr ? box->okButton : nullptr;
+        });
+        script.waitFor(
+            "the lobby",
+            [&root, &session] {
+                auto* lobby = findWindow<WGameSetup>(root);
+                session = lobby != nullptr ? lobby->sessionClient() : nullptr;
+                return session != nullptr && session->hostedTransport() != nullptr;
+            },
+            kNetworkWait);
+        script.then([&] {
+            const std::string address = hostedAddress(*session);
+            for (const std::string& name : listCase.guestNames)
+                if (address.empty() || !guests.start(address, name, goFile))
+                    findings.missed("lobby", "a guest could not be started for " + address);
+        });
+        script.waitFor(
+            "every guest ready in the lobby",
+            [&session, &listCase] {
+                std::size_t ready = 0;
+                for (PlayerInfo& entry : session->players)
+                    if (playerinfo::lobbyReady(entry) != 0) ++ready;
+                return ready == listCase.guestNames.size() + 1;
+            },
+            kNetworkWait);
+        script.settle(5);
+        clickOr("lobby", [&root]() -> WWindow* {
+            auto* lobby = findWindow<WGameSetup>(root);
+            return lobby != nullptr ? lobby->startButton : nullptr;
+        });
+        // The squad: the first character offered, hired and taken.
+        script.waitFor(
+            "the squad selection", [&root] { return findWindow<WMultiRecruit>(root) != nullptr; }, kNetworkWait);
+        script.settle(5);
+        // Scrolled into view with the wheel when it lies further down.
+        script.waitFor("an affordable character in view", [&root, &driver] {
+            auto* recruit = findWindow<WMultiRecruit>(root);
+            WWindow* row = recruit != nullptr ? firstAffordable(*recruit) : nullptr;
+            if (row == nullptr) return false;
+            WWindow* hit = guicheck::windowTakingClickAt(root, guidrive::centreOnScreen(*row));
+            if (hit != nullptr && (hit == row || hit->isDescendantOf(row))) return true;
+            driver.turnWheel(guidrive::centreOnScreen(*recruit->list), -1);
+            return false;
+        });
+        clickOr("squad selection", [&root]() -> WWindow* {
+            auto* recruit = findWindow<WMultiRecruit>(root);
+            return recruit != nullptr ? firstAffordable(*recruit) : nullptr;
+        });
+        script.settle(2);
+        clickOr("squad selection", [&root]() -> WWindow* {
+            auto* recruit = findWindow<WMultiRecruit>(root);
+            return recruit != nullptr ? recruit->hireButton : nullptr;
+        });
+        script.settle(2);
+        clickOr("squad selection", [&root]() -> WWindow* {
+            auto* recruit = findWindow<WMultiRecruit>(root);
+            return recruit != nullptr ? recruit->doneButton : nullptr;
+        });
+        // In the game the list shows who the host waits for.
+        const std::size_t players = listCase.guestNames.size() + 1;
+        script.waitFor(
+            "the list of players waited for",
+            [players] {
+                WPlayerList* list = shownPlayerList();
+                return list != nullptr && list->connectMode() && list->listBox()->items().size() == players;
+            },
+            kNetworkWait);
+        script.settle(10);
+        script.then([&, players] {
+            WPlayerList* list = shownPlayerList();
+            const std::string screen = "player list, waiting" + at;
+            if (list == nullptr) return findings.missed(screen, "it closed before all players were in");
+            findings.check(screen, root, withKickButtons());
+            checkRowTexts(screen, *list, findings);
+            std::size_t kicks = 0;
+            for (WListItem* item : list->listBox()->items())
+                if (auto* row = dynamic_cast<WPlayerWait*>(item); row != nullptr && row->kickButton() != nullptr)
+                    ++kicks;
+            // The names as typed and sent, not cut or changed on the way.
+            std::vector<std::string> names(listCase.guestNames);
+            if (!listCase.hostName.empty()) names.push_back(listCase.hostName);
+            for (const std::string& name : names) {
+                bool shown = false;
+                for (WListItem* item : list->listBox()->items())
+                    if (auto* row = dynamic_cast<WPlayerWait*>(item); row != nullptr && row->playerName == name.c_str())
+                        shown = true;
+                if (!shown) findings.missed(screen, "no row shows the name " + name);
+            }
+            if (kicks != listCase.guestNames.size())
+                findings.missed(screen, "it shows " + std::to_string(kicks) + " kick buttons for " +
+                                            std::to_string(listCase.guestNames.size()) + " guests");
+        });
+        if (listCase.kickAGuest) {
+            clickOr("player list", []() -> WWindow* {
+                WPlayerList* list = shownPlayerList();
+                if (list == nullptr) return nullptr;
+                for (WListItem* item : list->listBox()->items())
+                    if (auto* row = dynamic_cast<WPlayerWait*>(item); row != nullptr && row->kickButton() != nullptr)
+                        return row->kickButton();
+                return nullptr;
+            });
+            script.waitFor(
+                "the kicked guest to be told",
+                [&guests] { return guests.heard(0).find("guest kicked") != std::string::npos; }, kNetworkWait);
+        } else {
+            script.then([&goFile] { std::ofstream(goFile) << "go\n"; });
+        }
+        // Everybody in: the game starts and the list goes.
+        script.waitFor(
+            "the game to start", [&session] { return session->started && shownPlayerList() == nullptr; }, kNetworkWait);
+        script.settle(10);
+        // The scores show while their key is held and go when it is let go.
+        script.then([&driver] { driver.keyDown(kScoresKey); });
+        script.waitFor("the scores", [] {
+            WPlayerList* list = shownPlayerList();
+            return list != nullptr && !list->connectMode();
+        });
+        script.settle(5);
+        script.then([&, players] {
+            const std::string screen = "player list, scores" + at;
+            WPlayerList* list = shownPlayerList();
+            if (list == nullptr) return findings.missed(screen, "it closed with its key still held");
+            findings.check(screen, root);
+            checkRowTexts(screen, *list, findings);
+            std::size_t rows = 0;
+            for (WListItem* item : list->listBox()->items())
+                if (dynamic_cast<WPlayerItem*>(item) != nullptr) ++rows;
+            // A guest kicked while the game started had entered it on every machine: it keeps its row.
+            if (rows != players)
+                findings.missed(screen, "it shows " + std::to_string(rows) + " players of " + std::to_string(players));
+        });
+        script.then([&driver] { driver.keyUp(kScoresKey); });
+        script.waitFor("the scores to go with their key", [] { return shownPlayerList() == nullptr; });
+        // Escape leaves them too, the key still held.
+        script.then([&driver] { driver.keyDown(kScoresKey); });
+        script.waitFor("the scores again", [] { return shownPlayerList() != nullptr; });
+        script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+        script.waitFor("the scores to go with Escape", [] { return shownPlayerList() == nullptr; });
+        script.then([&driver] { driver.keyUp(kScoresKey); });
+        script.settle(3);
+    });
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    sweep::report(findings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PlayerListSweep,
+                         testing::Combine(testing::Range<std::size_t>(0, std::size(kCases)),
+                                          testing::Values(ScreenSize{800, 600}, ScreenSize{1024, 768})),
+                         [](const testing::TestParamInfo<std::tuple<std::size_t, ScreenSize>>& info) {
+                             return std::string(kCases[std::get<0>(info.param)].name) + "_" +
+                                    sweep::sizeName(std::get<1>(info.param));
+                         });
+
+}  // namespace
