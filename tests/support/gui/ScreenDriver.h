@@ -62,6 +62,9 @@ public:
     bool click(const std::string& textOrName);
     /// Clicks the window's centre; false (and no click) when another window would take it.
     bool click(WWindow& control);
+    /// Clicks the window's centre twice as SDL reports a double click (the
+    /// second press counting two clicks); false (and no click) as click does.
+    bool doubleClick(WWindow& control);
     /// A key down and up, with the character SDL types for it (0 for none).
     void pressKey(std::uint8_t virtualKey, char character = 0, bool extended = false);
     /// A key held with a modifier key (Control, Shift, Alt), as a chord.
