@@ -279,6 +279,45 @@ TEST_F(EntityReadoutTest, anItemDescriptionListsItsRuleFacts) {
     EXPECT_EQ(image.getPixel(Point(100, 12)), Color(0, 204, 51, 255)) << "the rule under the name";
 }
 
+// A name wider than the panel is not cut at its edge: it goes over more lines,
+// the rule and the description lines below its last.
+TEST_F(EntityReadoutTest, aNameWiderThanThePanelWrapsAndTheRuleAndLinesGoBelowIt) {
+    struct Case {
+        const char* label;
+        const char* name;
+        std::vector<std::string> lines;
+    } const cases[] = {
+        {"a name that fits", "Crowbar", {"Crowbar"}},
+        {"words over lines",
+         "Reinforced Long-Range Survey Instrument Mark IV",
+         {"Reinforced Long-Range", "Survey Instrument Mark IV"}},
+        {"a word wider than the panel",
+         "Supercalifragilisticexpialidocious",
+         {"Supercalifragilisticexpi", "alidocious"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ReadoutItem* named = item([](ReadoutItem& i) { i.weight = 3.0f; });
+        named->customName = String(c.name);
+        auto* panel = new WItemDisplay(&manager, Rect(0, 0, 148, 234));
+        panel->setItem(named->getHandle());
+        console->drawn.clear();
+        Image32 image(Point(148, 234));
+        DrawContext context(&image, Rect(0, 0, 148, 234));
+        panel->draw(context);
+        std::vector<std::string> lines;
+        for (const FakeFont::Drawn& d : console->drawn) {
+            lines.push_back(d.text);
+            EXPECT_LE(console->textSize(String(d.text.c_str())).x, 148) << d.text << " fits the panel";
+            EXPECT_EQ(d.pen.y, 12 * static_cast<std::int32_t>(lines.size() - 1)) << d.text;
+        }
+        EXPECT_EQ(lines, c.lines);
+        const std::int32_t rule = 12 * static_cast<std::int32_t>(c.lines.size());
+        EXPECT_EQ(image.getPixel(Point(100, rule)), Color(0, 204, 51, 255)) << "the rule under the last line";
+        EXPECT_EQ(panel->text->rect().top, rule + 12) << "the description below the rule";
+    }
+}
+
 TEST_F(EntityReadoutTest, theSheetShowsHitPointsRightAlignedAndTheHandsWeaponAndAmmunition) {
     ReadoutCharacter* ada = character();
     auto* sheet = new WEntityStatDisplay(&manager, Rect(0, 0, 148, 234));
