@@ -16,6 +16,8 @@
 #include "editor/WEditorMain.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WCheckBox.h"
+#include "engine/gui/WEditBox.h"
+#include "engine/gui/WFileDialog.h"
 #include "engine/gui/WListBox.h"
 #include "game/gui/character/CharacterIdentityPanel.h"
 #include "game/gui/character/WCharacter.h"
@@ -266,6 +268,52 @@ void entityEditorCharacters(ScriptWindow& script, ScreenDriver& driver, Findings
         "the folder chooser to close after Open",
         [&root, editorScope] { return &guicheck::inputScope(root) == *editorScope; }, 30);
     script.settle(3);
+    // The chooser again, in the characters: a path to another folder typed and entered, then Open.
+    clickFound(script, driver, findings, editor + ", Change Dir", [&root]() -> WWindow* {
+        auto* entityEditor = findWindow<WEntityEditor>(root);
+        return entityEditor != nullptr ? entityEditor->changeDirButton() : nullptr;
+    });
+    script.waitFor("the folder chooser to open again",
+                   [&root, editorScope] { return &guicheck::inputScope(root) != *editorScope; });
+    script.then([&driver, &findings, &root] {
+        auto* chooser = dynamic_cast<WFileDialog*>(&guicheck::inputScope(root));
+        if (chooser == nullptr || !driver.click(*chooser->nameBox())) {
+            findings.missed("entity editor, the folder chooser", "its name box takes no click");
+            return;
+        }
+        driver.type("../premades");
+        driver.pressKey(platform::vk::kReturn);
+    });
+    script.settle(3);
+    script.then([&driver, &findings] {
+        if (!driver.click("Open")) findings.missed("entity editor, the folder chooser", "its Open takes no click");
+    });
+    script.waitFor(
+        "the folder chooser to close after a typed folder and Open",
+        [&root, editorScope] { return &guicheck::inputScope(root) == *editorScope; }, 30);
+    clickListedTemplate(script, driver, findings, root, "Wren");
+    script.then([&driver, &findings] {
+        if (!driver.click("Change Dir")) findings.missed("entity editor", "its Change Dir takes no click");
+    });
+    script.waitFor("the folder chooser to open a third time",
+                   [&root, editorScope] { return &guicheck::inputScope(root) != *editorScope; });
+    script.then([&driver, &findings, &root] {
+        auto* chooser = dynamic_cast<WFileDialog*>(&guicheck::inputScope(root));
+        WWindow* up = chooser != nullptr ? static_cast<WWindow*>(chooser->upButton()) : nullptr;
+        if (up == nullptr || !driver.click(*up))
+            findings.missed("entity editor, the folder chooser", "its up takes no click");
+    });
+    script.settle(3);
+    script.then([&driver, &findings, &root] {
+        WWindow* row = guidrive::findControl(guicheck::inputScope(root), "characters");
+        if (row == nullptr || !driver.doubleClick(*row))
+            findings.missed("entity editor, the folder chooser", "no characters folder to open");
+    });
+    script.settle(3);
+    script.then([&driver] { driver.click("Open"); });
+    script.waitFor(
+        "the folder chooser to close in the characters",
+        [&root, editorScope] { return &guicheck::inputScope(root) == *editorScope; }, 30);
     clickListedTemplate(script, driver, findings, root, "Human");
     checkAfter(script, findings, root, editor + ", a character" + at, 3);
 
