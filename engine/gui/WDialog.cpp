@@ -169,7 +169,9 @@ void WPopupFrame::collapse() {
 void WPopupFrame::expand() {
     if (!collapsed_) return;
     collapsed_ = false;
-    contentFrame_->show();
+    // A group whose owner gave it no room for content (a bare heading) keeps
+    // the frame hidden: it would lie below the title, outside the group.
+    if (contentFrame_->rect().bottom <= savedHeight_) contentFrame_->show();
     expandButton_->hide();
     collapseButton_->show();
     setSize(Point(width(), savedHeight_));

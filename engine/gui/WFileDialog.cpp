@@ -183,13 +183,20 @@ void WFileDialog::goToRoot() {
 void WFileDialog::enterPath(const String& text) {
     if (!text.empty() && (text[0] == '/' || text[0] == '\\')) currentFolder_ = "/";
     String rest = text;
+    bool intoFolder = true;
     while (!rest.empty()) {
         const String component = takeFirstPathComponent(rest);
         if (component.empty()) break;
-        if (!processComponent(component, rest.empty())) break;
+        if (!processComponent(component, rest.empty())) {
+            intoFolder = false;
+            break;
+        }
     }
     touched_ = true;
     refresh();
+    // The name led into a folder, now shown: it names nothing there, and Open
+    // with it would look for it again inside.
+    if (intoFolder) nameBox_->setText(String());
 }
 
 bool WFileDialog::processComponent(const String& component, bool last) {

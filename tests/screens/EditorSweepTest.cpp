@@ -1,7 +1,8 @@
 // The editors at each screen size, each opened from the title menu as a
 // person opens it (its row or its key): the level editor, the campaign
 // editor, the entity editor, the sprite editor and the tile tool, their
-// frames first, then their menus and the dialogs those open.
+// frames first, then their menus and the dialogs those open; and the entity
+// editor's folder chooser and the character windows it opens on a character.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,8 +11,16 @@
 #include <string>
 #include <utility>
 
+#include "common/WQELButton.h"
+#include "common/WTabGroup.h"
 #include "editor/WEditorMain.h"
+#include "engine/gui/WButton.h"
 #include "engine/gui/WCheckBox.h"
+#include "engine/gui/WEditBox.h"
+#include "engine/gui/WFileDialog.h"
+#include "engine/gui/WListBox.h"
+#include "game/gui/character/CharacterIdentityPanel.h"
+#include "game/gui/character/WCharacter.h"
 #include "main_menu/WMainMenu.h"
 #include "platform/window/Window.h"
 #include "sprite/entity_editor/WEntityEditor.h"
@@ -214,6 +223,183 @@ void spriteEditorDeeper(ScriptWindow& script, ScreenDriver& driver, Findings& fi
                      {"Sequences", "Find Sequence"}});
 }
 
+/// Clicks the entity editor's list row of the template, noting a miss when it shows none.
+void clickListedTemplate(ScriptWindow& script, ScreenDriver& driver, Findings& findings, WWindow& root,
+                         const std::string& name) {
+    script.then([&driver, &findings, &root, name] {
+        auto* editor = findWindow<WEntityEditor>(root);
+        WWindow* row = editor != nullptr ? guidrive::findControl(*editor->fileList(), name) : nullptr;
+        if (row == nullptr || !driver.click(*row)) findings.missed("entity editor", "no listed " + name + " to click");
+    });
+    script.waitFor(name + " in the editor", [&root] {
+        auto* editor = findWindow<WEntityEditor>(root);
+        return editor != nullptr && editor->currentEntity() != nullptr;
+    });
+    script.settle(5);
+}
+
+/// The entity editor's character windows: its folder chooser led to the
+/// characters, a character opened from the list, and each of the character
+/// window's modes from the buttons and the Edit menu, with the tabs of the
+/// review and the boxes and lists of the creation; each closed by its Cancel.
+void entityEditorCharacters(ScriptWindow& script, ScreenDriver& driver, Findings& findings, WWindow& root,
+                            const std::string& at) {
+    const std::string editor = "entity editor";
+    auto editorScope = std::make_shared<WWindow*>(nullptr);
+    script.then([&root, editorScope] { *editorScope = &guicheck::inputScope(root); });
+    // The folder chooser: the characters' folder opened with a double click, then Open.
+    clickFound(script, driver, findings, editor + ", Change Dir", [&root]() -> WWindow* {
+        auto* entityEditor = findWindow<WEntityEditor>(root);
+        return entityEditor != nullptr ? entityEditor->changeDirButton() : nullptr;
+    });
+    script.waitFor("the folder chooser to open",
+                   [&root, editorScope] { return &guicheck::inputScope(root) != *editorScope; });
+    checkAfter(script, findings, root, editor + ", the folder chooser" + at, 3);
+    script.then([&driver, &findings, &root] {
+        WWindow* row = guidrive::findControl(guicheck::inputScope(root), "characters");
+        if (row == nullptr || !driver.doubleClick(*row))
+            findings.missed("entity editor, the folder chooser", "no characters folder to open");
+    });
+    checkAfter(script, findings, root, editor + ", the folder chooser in the characters" + at, 3);
+    script.then([&driver, &findings] {
+        if (!driver.click("Open")) findings.missed("entity editor, the folder chooser", "its Open takes no click");
+    });
+    script.waitFor(
+        "the folder chooser to close after Open",
+        [&root, editorScope] { return &guicheck::inputScope(root) == *editorScope; }, 30);
+    script.settle(3);
+    // The chooser again, in the characters: a path to another folder typed and entered, then Open.
+    clickFound(script, driver, findings, editor + ", Change Dir", [&root]() -> WWindow* {
+        auto* entityEditor = findWindow<WEntityEditor>(root);
+        return entityEditor != nullptr ? entityEditor->changeDirButton() : nullptr;
+    });
+    script.waitFor("the folder chooser to open again",
+                   [&root, editorScope] { return &guicheck::inputScope(root) != *editorScope; });
+    script.then([&driver, &findings, &root] {
+        auto* chooser = dynamic_cast<WFileDialog*>(&guicheck::inputScope(root));
+        if (chooser == nullptr || !driver.click(*chooser->nameBox())) {
+            findings.missed("entity editor, the folder chooser", "its name box takes no click");
+            return;
+        }
+        driver.type("../premades");
+        driver.pressKey(platform::vk::kReturn);
+    });
+    script.settle(3);
+    script.then([&driver, &findings] {
+        if (!driver.click("Open")) findings.missed("entity editor, the folder chooser", "its Open takes no click");
+    });
+    script.waitFor(
+        "the folder chooser to close after a typed folder and Open",
+        [&root, editorScope] { return &guicheck::inputScope(root) == *editorScope; }, 30);
+    clickListedTemplate(script, driver, findings, root, "Wren");
+    script.then([&driver, &findings] {
+        if (!driver.click("Change Dir")) findings.missed("entity editor", "its Change Dir takes no click");
+    });
+    script.waitFor("the folder chooser to open a third time",
+                   [&root, editorScope] { return &guicheck::inputScope(root) != *editorScope; });
+    script.then([&driver, &findings, &root] {
+        auto* chooser = dynamic_cast<WFileDialog*>(&guicheck::inputScope(root));
+        WWindow* up = chooser != nullptr ? static_cast<WWindow*>(chooser->upButton()) : nullptr;
+        if (up == nullptr || !driver.click(*up))
+            findings.missed("entity editor, the folder chooser", "its up takes no click");
+    });
+    script.settle(3);
+    script.then([&driver, &findings, &root] {
+        WWindow* row = guidrive::findControl(guicheck::inputScope(root), "characters");
+        if (row == nullptr || !driver.doubleClick(*row))
+            findings.missed("entity editor, the folder chooser", "no characters folder to open");
+    });
+    script.settle(3);
+    script.then([&driver] { driver.click("Open"); });
+    script.waitFor(
+        "the folder chooser to close in the characters",
+        [&root, editorScope] { return &guicheck::inputScope(root) == *editorScope; }, 30);
+    clickListedTemplate(script, driver, findings, root, "Human");
+    checkAfter(script, findings, root, editor + ", a character" + at, 3);
+
+    struct Mode {
+        const char* name;
+        const char* button;  ///< the editor's button, or null for the Edit menu's entry
+        const char* entry;
+        bool creating;
+    };
+    const Mode modes[] = {
+        {"Make", "Make", nullptr, true},
+        {"Level", "Level", nullptr, false},
+        {"Edit Stat/Trait", nullptr, "Edit Character Stat/Trait ...", true},
+        {"Edit Skill/Perk", nullptr, "Edit Character Skill/Perk ...", false},
+        {"Cheat Stat/Trait", nullptr, "Cheat Character Stat/Trait ...", true},
+        {"Cheat Skill/Perk", nullptr, "Cheat Character Skill/Perk ...", false},
+    };
+    for (const Mode& mode : modes) {
+        const std::string name = editor + ", the character window, " + mode.name;
+        const std::string button = mode.button != nullptr ? mode.button : "Edit";
+        const std::string entry = mode.entry != nullptr ? mode.entry : "";
+        script.then([&driver, &findings, name, button] {
+            if (!driver.click(button)) findings.missed(name, "its " + button + " takes no click");
+        });
+        if (!entry.empty()) {
+            script.settle(3);
+            script.then([&driver, &findings, name, entry] {
+                if (!driver.click(entry)) findings.missed(name, "its menu entry takes no click");
+            });
+        }
+        script.waitFor(name + " to open", [&root] { return findWindow<WCharacter>(root) != nullptr; });
+        checkAfter(script, findings, root, name + at, 5);
+        if (mode.creating) {
+            // The name box and the race list, each closed by its Cancel.
+            for (const char* part : {"name", "race"}) {
+                const std::string what = part;
+                script.then([&driver, &findings, &root, name, what] {
+                    auto* sheet = findWindow<WCharacter>(root);
+                    WWindow* control = sheet == nullptr ? nullptr
+                                       : what == "name" ? static_cast<WWindow*>(sheet->identity->nameButton)
+                                                        : static_cast<WWindow*>(sheet->identity->raceButton);
+                    if (control == nullptr || !driver.click(*control))
+                        findings.missed(name, "its " + what + " takes no click");
+                });
+                script.waitFor(name + ", the " + what + " box to open", [&root] {
+                    auto* sheet = findWindow<WCharacter>(root);
+                    return sheet != nullptr && &guicheck::inputScope(root) != sheet;
+                });
+                checkAfter(script, findings, root, name + ", its " + what + " box" + at, 3);
+                script.waitFor(
+                    name + ", the " + what + " box to close",
+                    [&driver, &root] {
+                        auto* sheet = findWindow<WCharacter>(root);
+                        if (sheet == nullptr || &guicheck::inputScope(root) == sheet) return true;
+                        if (!driver.click("Cancel")) driver.pressKey(platform::vk::kEscape);
+                        return false;
+                    },
+                    30);
+                script.settle(3);
+            }
+        } else {
+            for (std::size_t tab = 1; tab < 3; ++tab) {
+                script.then([&driver, &findings, &root, name, tab] {
+                    auto* sheet = findWindow<WCharacter>(root);
+                    if (sheet == nullptr || sheet->tabs[tab] == nullptr || !driver.click(*sheet->tabs[tab]))
+                        findings.missed(name, "its tab " + std::to_string(tab + 1) + " takes no click");
+                });
+                checkAfter(script, findings, root, name + ", tab " + std::to_string(tab + 1) + at, 3);
+            }
+        }
+        script.waitFor(
+            name + " to close",
+            [&driver, &root] {
+                auto* sheet = findWindow<WCharacter>(root);
+                if (sheet == nullptr) return true;
+                if (&guicheck::inputScope(root) == sheet && sheet->cancelButton != nullptr)
+                    driver.click(*sheet->cancelButton);
+                else
+                    driver.pressKey(platform::vk::kEscape);
+                return false;
+            },
+            30);
+        script.settle(3);
+    }
+}
+
 struct Editor {
     const char* name;
     const char* row;   ///< the title menu's row that opens it, or null
@@ -260,6 +446,31 @@ TEST_P(EditorSweep, theEditorsFramePassesTheLayoutCheck) {
     EXPECT_EQ(failure, "") << "the script waited in vain";
     sweep::report(findings);
 }
+
+class EntityEditorCharacterSweep : public sweep::SweepFixture, public testing::WithParamInterface<ScreenSize> {};
+
+TEST_P(EntityEditorCharacterSweep, theCharacterWindowsOfTheEntityEditorPassTheLayoutCheck) {
+    const ScreenSize size = GetParam();
+    Findings findings;
+    const std::string failure =
+        sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            script.waitFor("the title menu", [&root] { return findWindow<WMainMenu>(root) != nullptr; });
+            script.settle();
+            script.then([&] {
+                if (!driver.click("Entity Editor")) findings.missed("entity editor", "its row takes no click");
+            });
+            script.waitFor("the entity editor", [&root] { return findWindow<WEntityEditor>(root) != nullptr; });
+            script.settle(20);
+            entityEditorCharacters(script, driver, findings, root, " at " + sweep::sizeName(size));
+        });
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    sweep::report(findings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EntityEditorCharacterSweep,
+                         testing::Values(ScreenSize{800, 600}, ScreenSize{1024, 768}),
+                         [](const testing::TestParamInfo<ScreenSize>& info) { return sweep::sizeName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Editors, EditorSweep,
                          testing::Combine(testing::Range<std::size_t>(0, std::size(kEditors)),

@@ -3,13 +3,17 @@
 // speech window of a click on the trader, the barter and gamble screens its
 // buttons open, the steal screen of the steal skill on the guard, the loot
 // screen of a click on the chest; then, the leader's pack filled to the last
-// place it takes, the inventory in that fullest state.
+// place it takes, the inventory in that fullest state; and, in a run of its
+// own, the loot window of a chest holding every item beside a pack as full.
 // The recruit screen is the campaign's: talking to its outpost's recruiter opens it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/WQELButton.h"
 #include "data/generators/campaigns/CampaignMissions.h"
@@ -24,8 +28,11 @@
 #include "game/entity/EntityLookup.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WIIBase.h"
+#include "game/gui/screens/WInventory.h"
 #include "game/gui/screens/WKavdexScreen.h"
 #include "game/gui/screens/WSpeech.h"
+#include "game/gui/screens/WSquadEquip.h"
 #include "game/gui/screens/WTalVorn.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
@@ -81,18 +88,28 @@ struct Mission {
             else
                 main->worldView->glideToEntity(entity->getHandle());
         });
-        script.settle(40);
-        // The pointer moved over the body, a little higher each frame, until
+        script.waitFor("the view over the " + name, [] {
+            WGameMain* main = WGameMain::current();
+            return main != nullptr && !main->worldView->isGliding();
+        });
+        script.settle(5);
+        // The pointer moved over the body, a little higher each time, until
         // the view shows it over the entity (as the cursor tells a person).
+        // The view picks what lies under the pointer as it draws, a frame or
+        // two after a move: each place is rested on three frames before the
+        // view is asked, or its answer belongs to the place before.
         auto tries = std::make_shared<int>(0);
+        auto frame = std::make_shared<int>(0);
         auto at = std::make_shared<Point>(-1, -1);
         script.waitFor(
             "the pointer over the " + name,
-            [&d, name, tries, at] {
+            [&d, name, tries, frame, at] {
                 WGameMain* main = WGameMain::current();
                 Entity* entity = taggedOutpostEntity(name.c_str());
                 if (main == nullptr || entity == nullptr) return false;
-                if (*tries > 0 && main->worldView->hoveredEntity == entity->getHandle()) return true;
+                const int phase = (*frame)++ % 4;
+                if (phase == 3 && main->worldView->hoveredEntity == entity->getHandle()) return true;
+                if (phase != 0) return false;
                 const int step = (*tries)++ % 20;
                 Vector3 body = entity->worldPosition();
                 body.y +=
@@ -106,7 +123,7 @@ struct Mission {
                 d.moveTo(*at);
                 return false;
             },
-            60);
+            240);
         script.then([&d, at] { d.clickAt(*at); });
     }
 
@@ -157,6 +174,47 @@ void fillLeadersPack() {
             return;
         }
     }
+}
+
+/// Long names, as a mission or a character file may give its things.
+constexpr const char* kLongItemName = "Reinforced Long-Range Survey Instrument Mark IV";
+constexpr const char* kLongChestName = "Abandoned Quartermaster's Reinforced Supply Chest";
+
+/// One stack of every item the starter data holds (the vehicles' own parts
+/// aside), each under a long name and, where it stacks, in the thousands.
+void stockEveryItem(Entity& holder) {
+    const std::filesystem::path items = std::filesystem::path(QEL_STARTER_DATA) / "entities" / "items";
+    std::vector<std::string> paths;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(items)) {
+        if (file.path().extension() != ".ent" || file.path().parent_path().filename() == "vehicle") continue;
+        paths.push_back("entities/items/" + file.path().lexically_relative(items).generic_string());
+    }
+    std::sort(paths.begin(), paths.end());
+    for (const std::string& path : paths) {
+        Entity* item = liveEntity(createEntityFromFile(String(path.c_str()), -1));
+        if (item == nullptr) continue;
+        item->customName = kLongItemName;
+        if (!item->isUnique()) item->setCount(9999);
+        if (holder.addToInventory(item->getHandle(), item->getCount(), 1).code != 0) item->remove();
+    }
+}
+
+/// The first item cell of the panel that a click on its centre reaches (the
+/// rows scrolled out of the panel take none).
+WIIBase* firstCellShown(WWindow& root, WWindow& panel) {
+    std::vector<WWindow*> open{&panel};
+    while (!open.empty()) {
+        WWindow* w = open.front();
+        open.erase(open.begin());
+        for (WWindow* child = w->firstChild(); child != nullptr; child = child->next()) {
+            auto* cell = dynamic_cast<WIIBase*>(child);
+            if (cell != nullptr && cell->isVisible() &&
+                guicheck::windowTakingClickAt(root, guidrive::centreOnScreen(*cell)) == cell)
+                return cell;
+            open.push_back(child);
+        }
+    }
+    return nullptr;
 }
 
 class InMissionSweep : public sweep::SweepFixture, public testing::WithParamInterface<ScreenSize> {};
@@ -271,6 +329,65 @@ TEST_P(InMissionSweep, theRecruitScreenOfTheCampaignsRecruiterPassesTheLayoutChe
             m.backToGame();
         });
     EXPECT_EQ(failure, "") << "the script waited in vain";
+    sweep::report(findings);
+}
+
+// The loot window in its fullest state: the chest under a long name holds one
+// stack of every item, the leader's pack beside it holds as much, every item
+// under a long name; an item of the pack clicked shows its name.
+TEST_P(InMissionSweep, theLootWindowOfAFullChestBesideAFullPackPassesTheLayoutCheck) {
+    const ScreenSize size = GetParam();
+    Findings findings;
+    bool opened = false;
+    const std::string failure = sweep::runProgram(
+        size,
+        [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            Mission m{script, driver, findings, windows, " at " + sweep::sizeName(size)};
+            script.waitFor(
+                "the briefing",
+                [] {
+                    WGameMain* main = WGameMain::current();
+                    return main != nullptr && main->kavdex != nullptr;
+                },
+                2000);
+            script.settle(10);
+            m.clickButton("wrist computer", [](WGameMain& main) {
+                return main.kavdex != nullptr ? static_cast<WWindow*>(main.kavdex->backButton) : nullptr;
+            });
+            script.waitFor("the squad", [] {
+                WGameMain* main = WGameMain::current();
+                Player* viewer = main != nullptr ? main->worldView->getPlayer() : nullptr;
+                return viewer != nullptr && !viewer->squad.empty() && main->kavdex == nullptr;
+            });
+            script.then([&driver] { driver.pressKey('A'); });
+            script.settle(5);
+            script.then([&findings] {
+                WGameMain* main = WGameMain::current();
+                Entity* leader = liveEntity(main->worldView->firstSelectedUnit());
+                Entity* chest = taggedOutpostEntity(outpostgen::kChestName);
+                if (leader == nullptr || chest == nullptr) {
+                    findings.missed("loot, a full chest", "no leader or no chest");
+                    return;
+                }
+                stockEveryItem(*leader);
+                stockEveryItem(*chest);
+                chest->customName = kLongChestName;
+            });
+            m.clickEntity(outpostgen::kChestName);
+            m.waitForWindow("loot, a full chest beside a full pack", [&opened](WGameMain& main) {
+                opened = opened || main.loot != nullptr;
+                return main.loot != nullptr;
+            });
+            m.clickButton("loot, a full chest", [&windows](WGameMain& main) -> WWindow* {
+                return main.squadEquip != nullptr ? firstCellShown(windows, *main.squadEquip->inventory) : nullptr;
+            });
+            script.settle(5);
+            m.check("loot, a full chest, an item of the pack shown");
+            m.backToGame();
+        },
+        {"-mission", outpostgen::kMissionPath});
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    EXPECT_TRUE(opened) << "a click on the chest opens the loot window";
     sweep::report(findings);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -349,6 +350,45 @@ TEST_F(FileDialogTest, aDataFolderOutsideEveryDriveOpensInTheFolderOfThePath) {
     EXPECT_TRUE(openFileBox(manager.root(), path, "Open"));
     EXPECT_EQ(dialogtest::text(path), "campaigns/older/second.cam");
     EXPECT_TRUE(warnings.lines().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The folder chooser: a folder reached by a double click, by a typed name
+// with Enter, or by the up button is taken by Open; a file opened takes its folder.
+TEST_F(FileDialogTest, theFolderChooserTakesTheFolderShownWhenOpenIsPressed) {
+    struct Case {
+        const char* label;
+        std::function<void(FileDialogTest&)> walk;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"a double-clicked folder", [](FileDialogTest& t) { t.doubleClickOn(t.item("SUB")); }, "maps/SUB"},
+        {"a typed folder and Enter", [](FileDialogTest& t) { t.typeAndEnter("SUB"); }, "maps/SUB"},
+        {"the folder above, the data's top", [](FileDialogTest& t) { t.click(t.dialog()->upButton()); }, ""},
+        {"a file opened", [](FileDialogTest& t) { t.doubleClickOn(t.item("level1.mis")); }, "maps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        String folder("maps");
+        then([&] { c.walk(*this); });
+        then([&] {
+            if (dialog() != nullptr) click(dialog()->enterButton());
+        });
+        then([&] {
+            // An error box or the chooser still there: closed so the run ends.
+            if (dynamic_cast<WMessageBox*>(manager.topModal()) != nullptr) closeError();
+        });
+        then([&] {
+            if (dialog() != nullptr) click(dialog()->cancelButton());
+        });
+        const bool chosen = chooseFolderBox(manager.root(), folder, "Open", "mis");
+        EXPECT_TRUE(chosen);
+        EXPECT_EQ(dialogtest::text(folder), c.folder);
+        loop.script.clear();
+    }
 }
 
 }  // namespace

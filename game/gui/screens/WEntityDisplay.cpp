@@ -166,7 +166,54 @@ WItemDisplay::WItemDisplay(WWindow* parent, const Rect& rect) : WWindow(parent, 
 WItemDisplay::~WItemDisplay() = default;
 
 void WItemDisplay::onResized(const Point& size) {
-    if (text != nullptr) text->setRect(Rect(0, 24, size.x, size.y));
+    (void)size;
+    layoutName();
+}
+
+namespace {
+
+/// A name's step down per line: the rule lies one step below the name's first line.
+constexpr std::int32_t kNameLineStep = 12;
+
+/// The text cut into lines no wider than width, at spaces where it can be,
+/// within a word where the word alone is wider.
+std::vector<String> wrapToWidth(const String& text, const Font& font, std::int32_t width) {
+    std::vector<String> lines;
+    String line;
+    const auto fits = [&font, width](const String& candidate) { return font.textSize(candidate).x <= width; };
+    std::uint32_t at = 0;
+    while (at < text.length()) {
+        std::uint32_t end = at;
+        while (end < text.length() && text[end] != ' ') ++end;
+        String word = text.substr(at, end - at);
+        at = end < text.length() ? end + 1 : end;
+        const String joined = line.empty() ? word : line + " " + word;
+        if (fits(joined)) {
+            line = joined;
+            continue;
+        }
+        if (!line.empty()) lines.push_back(line);
+        line = String();
+        // A word wider than the display goes over as many lines as it needs.
+        while (!word.empty() && !fits(word)) {
+            std::uint32_t take = 1;
+            while (take < word.length() && fits(word.substr(0, take + 1))) ++take;
+            lines.push_back(word.substr(0, take));
+            word = word.substr(take, word.length() - take);
+        }
+        line = word;
+    }
+    if (!line.empty() || lines.empty()) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+void WItemDisplay::layoutName() {
+    Font* font = style() != nullptr ? style()->font_console : nullptr;
+    nameLines = font != nullptr && width() > 0 ? wrapToWidth(name, *font, width()) : std::vector<String>{name};
+    const std::int32_t below = kNameLineStep * static_cast<std::int32_t>(nameLines.size() - 1);
+    if (text != nullptr) text->setRect(Rect(0, 24 + below, width(), std::max(24 + below, height())));
 }
 
 String WItemDisplay::percentText(std::int32_t percent) {
@@ -205,6 +252,7 @@ String WItemDisplay::describe(EntityHandle item) {
 void WItemDisplay::setItem(EntityHandle item) {
     Entity* entity = liveEntity(item);
     name = entity != nullptr ? Language::entityName(readoutKeys(entity)) : String();
+    layoutName();
     text->setColor(consoleGreenOf(style()), false);
     text->setText(describe(item), 0);
     invalidate();
@@ -213,11 +261,17 @@ void WItemDisplay::setItem(EntityHandle item) {
 void WItemDisplay::draw(DrawContext& context) {
     const ColorVector green = consoleGreenOf(style());
     Font* font = style() != nullptr ? style()->font_console : nullptr;
+    std::int32_t y = 0;
     if (font != nullptr) {
         font->setColour(green);
-        context.drawText(Point(0, 0), font, name, nullptr);
+        for (const String& line : nameLines) {
+            context.drawText(Point(0, y), font, line, nullptr);
+            y += kNameLineStep;
+        }
     }
-    drawConsoleRule(context, Rect(0, 12, 145, 13), green);
+    // The rule under the name's last line.
+    const std::int32_t rule = std::max<std::int32_t>(12, y);
+    drawConsoleRule(context, Rect(0, rule, 145, rule + 1), green);
 }
 
 // ---- WEntityStatDisplay --------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "engine/gui/WWindow.h"
 #include "engine/image/Color.h"
@@ -67,6 +68,12 @@ public:
 
     WTextList* text = nullptr;
     String name;
+    /// The name as drawn: one line, or word-wrapped lines when it is wider than the display.
+    std::vector<String> nameLines;
+
+private:
+    /// Wraps the name to the width and moves the rule and the lines below it.
+    void layoutName();
 };
 
 /// Everything the statistics sheet draws in numbers, compared field by field.

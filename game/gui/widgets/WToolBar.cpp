@@ -148,7 +148,9 @@ void WToolBar::setParameters(const std::vector<ToolBarParam>& params, bool colla
 
 WPopupFrame* WToolBar::openGroup(const Rect& rect, const String& title, bool fixed) {
     auto* group = new WPopupFrame(this, rect, title, fixed);
+    // Below the title bar until a row widens the group: shown with its first row.
     group->contentFrame()->setHeight(kToolBarContentStart);
+    group->contentFrame()->hide();
     currentGroup_ = group;
     return group;
 }
@@ -170,6 +172,7 @@ void WToolBar::buildRow(std::size_t index) {
         openGroup(Rect(kUntitledIndent, 0, width() - 3, kHeadingHeight), String(), false);
     }
     WWindow* content = currentGroup_->contentFrame();
+    if (!currentGroup_->isCollapsed()) content->show();
     std::int32_t top = content->height();
     const std::int32_t editorWidth = content->width() - column() - 3;
 

@@ -111,6 +111,14 @@ bool ScreenDriver::click(WWindow& control) {
     return true;
 }
 
+bool ScreenDriver::doubleClick(WWindow& control) {
+    const Point centre = centreOnScreen(control);
+    if (!click(control)) return false;
+    native_->injectMouseButton(1, centre.x, centre.y, true, 2);
+    native_->injectMouseButton(1, centre.x, centre.y, false, 2);
+    return true;
+}
+
 void ScreenDriver::pressKey(std::uint8_t virtualKey, char character, bool extended) {
     if (native_ == nullptr) return;
     native_->injectKey(virtualKey, extended, true);

@@ -64,6 +64,9 @@ public:
     bool click(const std::string& textOrName);
     /// Clicks the window's centre; false (and no click) when another window would take it.
     bool click(WWindow& control);
+    /// Clicks the window's centre twice as SDL reports a double click (the
+    /// second press counting two clicks); false (and no click) as click does.
+    bool doubleClick(WWindow& control);
     /// A key down and up, with the character SDL types for it (0 for none).
     void pressKey(std::uint8_t virtualKey, char character = 0, bool extended = false);
     /// A key pressed and held, as a player holds a key for as long as a window should show.

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "common/Language.h"
 #include "engine/display/DrawContext.h"
+#include "engine/filemanager/FileManager.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/tests/ControlFixture.h"
 #include "engine/gui/tests/FakeFont.h"
@@ -16,6 +20,9 @@
 #include "engine/style/Style.h"
 #include "game/core/ActorStatus.h"
 #include "game/core/WeaponMode.h"
+#include "game/entity/EntityFiles.h"
+#include "game/entity/EntityLookup.h"
+#include "game/entity/EntityRegistry.h"
 #include "game/gui/screens/WEntityDisplay.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
@@ -277,6 +284,71 @@ TEST_F(EntityReadoutTest, anItemDescriptionListsItsRuleFacts) {
     EXPECT_EQ(console->drawn[0].text, "Crowbar");
     EXPECT_EQ(console->drawn[0].colour.g, style->color_consoleGreen.g) << "in console green";
     EXPECT_EQ(image.getPixel(Point(100, 12)), Color(0, 204, 51, 255)) << "the rule under the name";
+}
+
+// A name wider than the panel is not cut at its edge: it goes over more lines,
+// the rule and the description lines below its last.
+TEST_F(EntityReadoutTest, aNameWiderThanThePanelWrapsAndTheRuleAndLinesGoBelowIt) {
+    struct Case {
+        const char* label;
+        const char* name;
+        std::vector<std::string> lines;
+    } const cases[] = {
+        {"a name that fits", "Crowbar", {"Crowbar"}},
+        {"words over lines",
+         "Reinforced Long-Range Survey Instrument Mark IV",
+         {"Reinforced Long-Range", "Survey Instrument Mark IV"}},
+        {"a word wider than the panel",
+         "Supercalifragilisticexpialidocious",
+         {"Supercalifragilisticexpi", "alidocious"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ReadoutItem* named = item([](ReadoutItem& i) { i.weight = 3.0f; });
+        named->customName = String(c.name);
+        auto* panel = new WItemDisplay(&manager, Rect(0, 0, 148, 234));
+        panel->setItem(named->getHandle());
+        console->drawn.clear();
+        Image32 image(Point(148, 234));
+        DrawContext context(&image, Rect(0, 0, 148, 234));
+        panel->draw(context);
+        std::vector<std::string> lines;
+        for (const FakeFont::Drawn& d : console->drawn) {
+            lines.push_back(d.text);
+            EXPECT_LE(console->textSize(String(d.text.c_str())).x, 148) << d.text << " fits the panel";
+            EXPECT_EQ(d.pen.y, 12 * static_cast<std::int32_t>(lines.size() - 1)) << d.text;
+        }
+        EXPECT_EQ(lines, c.lines);
+        const std::int32_t rule = 12 * static_cast<std::int32_t>(c.lines.size());
+        EXPECT_EQ(image.getPixel(Point(100, rule)), Color(0, 204, 51, 255)) << "the rule under the last line";
+        EXPECT_EQ(panel->text->rect().top, rule + 12) << "the description below the rule";
+    }
+}
+
+// The starter data's ammunition table names what each of its guns takes: the
+// read-out's line never reads "Takes ." for one of them.
+TEST_F(EntityReadoutTest, everyStarterGunsReadOutNamesItsAmmunition) {
+    registerEntityClasses();
+    fileManager().setSearchPath(String(QEL_STARTER_DATA));
+    const std::filesystem::path data(QEL_STARTER_DATA);
+    std::ifstream in(data / "locale/game/ammo.txt", std::ios::binary);
+    const std::string ammo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Language::ammoTexts = Dictionary();
+    ASSERT_TRUE(Language::ammoTexts.parse(ammo.c_str(), String("ammo.txt")));
+    int guns = 0;
+    for (const auto& file : std::filesystem::directory_iterator(data / "entities/items/weapons")) {
+        const std::string path = "entities/items/weapons/" + file.path().filename().string();
+        Entity* gun = liveEntity(createEntityFromFile(String(path.c_str()), -1));
+        ASSERT_NE(gun, nullptr) << path;
+        if (gun->isWeapon() && gun->getAmmoType() != "None") {
+            ++guns;
+            const std::string lines = WItemDisplay::describe(gun->getHandle()).c_str();
+            EXPECT_EQ(lines.find("Takes \n"), std::string::npos) << path << " takes " << gun->getAmmoType().c_str();
+            EXPECT_FALSE(lines.size() >= 6 && lines.compare(lines.size() - 6, 6, "Takes ") == 0) << path;
+        }
+        gun->remove();
+    }
+    EXPECT_GT(guns, 0);
 }
 
 TEST_F(EntityReadoutTest, theSheetShowsHitPointsRightAlignedAndTheHandsWeaponAndAmmunition) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "common/WSegmentColorPicker.h"
 #include "engine/filemanager/FileManager.h"
@@ -133,6 +135,35 @@ TEST_F(ToolBarTest, leadingRowsAndRowsAfterAFixedHeadingGatherInUntitledGroups) 
         EXPECT_EQ(all[i]->rect().top, all[i - 1]->rect().bottom + 2) << i;
     }
     EXPECT_EQ(children[2]->height(), 17);
+}
+
+/// The visible windows below the window that reach out of their parent's rectangle.
+std::vector<std::string> shownOutsideTheirParent(const WWindow* window) {
+    std::vector<std::string> outside;
+    for (WWindow* child : childrenOf(window)) {
+        if (!child->isVisible()) continue;
+        const Rect& r = child->rect();
+        if (r.left < 0 || r.top < 0 || r.right > window->width() || r.bottom > window->height())
+            outside.push_back(text(window->text()) + " holds a window at " + std::to_string(r.top) + ".." +
+                              std::to_string(r.bottom) + " in " + std::to_string(window->height()));
+        for (const std::string& deeper : shownOutsideTheirParent(child)) outside.push_back(deeper);
+    }
+    return outside;
+}
+
+TEST_F(ToolBarTest, aHeadingWithoutRowsShowsNothingBelowItsTitle) {
+    WToolBar* bar = makeToolBar(false);
+    const std::vector<ToolBarParam> rows = {rowOf(ToolBarParam::Group, "Fixed"),   rowOf(ToolBarParam::IntBox, "a"),
+                                            rowOf(ToolBarParam::Section, "Empty"), rowOf(ToolBarParam::Section, "Full"),
+                                            rowOf(ToolBarParam::IntBox, "b"),      rowOf(ToolBarParam::Group, "Last")};
+    bar->setParameters(rows, false);
+    EXPECT_EQ(shownOutsideTheirParent(bar), std::vector<std::string>{}) << "as built";
+    bar->setParameters(rows, true);
+    bar->expandGroups({String("Empty"), String("Full")});
+    EXPECT_EQ(shownOutsideTheirParent(bar), std::vector<std::string>{}) << "collapsed, then opened again";
+    auto* full = static_cast<WPopupFrame*>(bar->params()[3].editor);
+    EXPECT_TRUE(full->contentFrame()->isVisible()) << "a heading with rows shows them";
+    EXPECT_TRUE(bar->params()[4].editor->isVisible());
 }
 
 TEST_F(ToolBarTest, collapsingGroupsClosesEveryCollapsibleHeadingAndATrailingFixedOne) {
