@@ -75,12 +75,14 @@ struct Mission {
     }
 
     /// The view brought to the entity (as a person scrolls it there), the
-    /// pointer rested on its body and clicked there.
-    void clickEntity(const char* tag) {
+    /// pointer rested on its body and clicked there; every step passed over
+    /// once done() holds.
+    void clickEntity(const char* tag, std::function<bool()> done = [] { return false; }) {
         Findings& f = findings;
         ScreenDriver& d = driver;
         const std::string name = tag;
-        script.then([&f, name] {
+        script.then([&f, name, done] {
+            if (done()) return;
             WGameMain* main = WGameMain::current();
             Entity* entity = taggedOutpostEntity(name.c_str());
             if (main == nullptr || entity == nullptr)
@@ -88,9 +90,9 @@ struct Mission {
             else
                 main->worldView->glideToEntity(entity->getHandle());
         });
-        script.waitFor("the view over the " + name, [] {
+        script.waitFor("the view over the " + name, [done] {
             WGameMain* main = WGameMain::current();
-            return main != nullptr && !main->worldView->isGliding();
+            return done() || (main != nullptr && !main->worldView->isGliding());
         });
         script.settle(5);
         // The pointer moved over the body, a little higher each time, until
@@ -103,7 +105,8 @@ struct Mission {
         auto at = std::make_shared<Point>(-1, -1);
         script.waitFor(
             "the pointer over the " + name,
-            [&d, name, tries, frame, at] {
+            [&d, name, tries, frame, at, done] {
+                if (done()) return true;
                 WGameMain* main = WGameMain::current();
                 Entity* entity = taggedOutpostEntity(name.c_str());
                 if (main == nullptr || entity == nullptr) return false;
@@ -124,7 +127,9 @@ struct Mission {
                 return false;
             },
             240);
-        script.then([&d, at] { d.clickAt(*at); });
+        script.then([&d, at, done] {
+            if (!done()) d.clickAt(*at);
+        });
     }
 
     /// Waits for the game's window to open, then checks it.
@@ -374,6 +379,18 @@ TEST_P(InMissionSweep, theLootWindowOfAFullChestBesideAFullPackPassesTheLayoutCh
                 chest->customName = kLongChestName;
             });
             m.clickEntity(outpostgen::kChestName);
+            // Seen under a loaded machine (the sanitized run beside every
+            // other test): a click that reached no loot window, its cause not
+            // found. A person clicks the chest again then, and so does this.
+            script.waitFor(
+                "the loot window after the first click",
+                [&opened, waited = std::make_shared<int>(0)] {
+                    WGameMain* main = WGameMain::current();
+                    opened = main != nullptr && main->loot != nullptr;
+                    return opened || ++*waited > 300;
+                },
+                400);
+            m.clickEntity(outpostgen::kChestName, [&opened] { return opened; });
             m.waitForWindow("loot, a full chest beside a full pack", [&opened](WGameMain& main) {
                 opened = opened || main.loot != nullptr;
                 return main.loot != nullptr;
