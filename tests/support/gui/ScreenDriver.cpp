@@ -86,6 +86,15 @@ void ScreenDriver::clickAt(const Point& screen, int button) {
     native_->injectMouseButton(button, screen.x, screen.y, false, 1);
 }
 
+void ScreenDriver::turnWheel(const Point& screen, int notches) {
+    if (native_ == nullptr) return;
+    moveTo(screen);
+    // A notch is 120, in the high word, as the SDL window packs it.
+    const auto delta = static_cast<std::uint16_t>(static_cast<std::int16_t>(notches * 120));
+    native_->post(platform::wm::kMouseWheel, static_cast<std::uint64_t>(delta) << 16,
+                  platform::packPoint(screen.x, screen.y));
+}
+
 bool ScreenDriver::click(const std::string& textOrName) {
     WWindow* control = findControl(windows_, textOrName);
     return control != nullptr && click(*control);
@@ -115,6 +124,14 @@ void ScreenDriver::pressKey(std::uint8_t virtualKey, char character, bool extend
     native_->injectKey(virtualKey, extended, true);
     if (character != 0) native_->post(platform::wm::kChar, static_cast<unsigned char>(character), 1);
     native_->injectKey(virtualKey, extended, false);
+}
+
+void ScreenDriver::keyDown(std::uint8_t virtualKey) {
+    if (native_ != nullptr) native_->injectKey(virtualKey, false, true);
+}
+
+void ScreenDriver::keyUp(std::uint8_t virtualKey) {
+    if (native_ != nullptr) native_->injectKey(virtualKey, false, false);
 }
 
 void ScreenDriver::pressChord(std::uint8_t modifierKey, std::uint8_t virtualKey) {

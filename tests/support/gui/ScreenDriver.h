@@ -57,6 +57,8 @@ public:
     void moveTo(const Point& screen);
     /// Move, press and release there.
     void clickAt(const Point& screen, int button = 1);
+    /// Turns the wheel there by notches (positive away from the player, as a list scrolls up).
+    void turnWheel(const Point& screen, int notches);
     /// Clicks the centre of the control; false (and no click) when none shows
     /// the text or the click there would reach another window.
     bool click(const std::string& textOrName);
@@ -67,6 +69,9 @@ public:
     bool doubleClick(WWindow& control);
     /// A key down and up, with the character SDL types for it (0 for none).
     void pressKey(std::uint8_t virtualKey, char character = 0, bool extended = false);
+    /// A key pressed and held, as a player holds a key for as long as a window should show.
+    void keyDown(std::uint8_t virtualKey);
+    void keyUp(std::uint8_t virtualKey);
     /// A key held with a modifier key (Control, Shift, Alt), as a chord.
     void pressChord(std::uint8_t modifierKey, std::uint8_t virtualKey);
     /// Each character as its key and the character typed.
