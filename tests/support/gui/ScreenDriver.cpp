@@ -107,6 +107,14 @@ bool ScreenDriver::click(WWindow& control) {
     // A label's click goes to the control it lies on.
     if (taker == nullptr || (taker != &control && !taker->isDescendantOf(&control) && !control.isDescendantOf(taker)))
         return false;
+    // A row scrolled out of its list, or a control outside a window's edge,
+    // is not under the pointer even where its parent takes the click.
+    for (const WWindow* holder = control.parent(); holder != nullptr; holder = holder->parent()) {
+        const Point origin = holder->screenOrigin();
+        if (centre.x < origin.x || centre.y < origin.y || centre.x >= origin.x + holder->width() ||
+            centre.y >= origin.y + holder->height())
+            return false;
+    }
     clickAt(centre);
     return true;
 }
