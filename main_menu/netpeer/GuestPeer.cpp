@@ -16,10 +16,10 @@
 #include <string>
 #include <thread>
 
-#include "engine/exception/Exception.h"
 #include "engine/network/DPNetwork.h"
 #include "game/net/GameMessages.h"
 #include "game/net/PlayerInfo.h"
+#include "main_menu/netpeer/PeerWire.h"
 #include "platform/net/Net.h"
 
 namespace guestpeer {
@@ -28,50 +28,6 @@ using gamemessages::Bytes;
 using GuestClock = std::chrono::steady_clock;
 
 constexpr int kPassMs = 10;
-
-struct GuestHearing : Network::Handler {
-    void playerJoined(NetworkPlayerId) override {}
-    void playerLeft(NetworkPlayerId) override {}
-    void sessionLost() override { lost = true; }
-    void receiveMessage(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId) override {
-        switch (gamemessages::typeOf(data, size)) {
-            case gamemessages::StartSeed:
-                startSeed = true;
-                break;
-            case gamemessages::SetupStrings:
-                setupStrings = true;
-                break;
-            case gamemessages::Kicked:
-                kicked = true;
-                break;
-            default:
-                break;
-        }
-    }
-    bool lost = false;
-    bool kicked = false;
-    bool startSeed = false;
-    bool setupStrings = false;
-};
-
-void putWord(Bytes& bytes, std::int32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i)));
-}
-
-/// The setup string of a squad of one ready-made character.
-Bytes setupString(const std::string& character) {
-    Bytes blob{1};
-    putWord(blob, static_cast<std::int32_t>(character.size()));
-    blob.insert(blob.end(), character.begin(), character.end());
-    Bytes message;
-    putWord(message, gamemessages::SetupStrings);
-    putWord(message, 0);
-    putWord(message, 1);
-    putWord(message, static_cast<std::int32_t>(blob.size()));
-    message.insert(message.end(), blob.begin(), blob.end());
-    return message;
-}
 
 int run(int argc, char** argv) {
     if (argc != 6 && argc != 7) {
@@ -90,16 +46,8 @@ int run(int argc, char** argv) {
         return 2;
     }
     Ref<DPTCPNetwork> transport = DPTCPNetwork::create();
-    GuestHearing hearing;
-    try {
-        transport->init(String(address.c_str()));
-        transport->joinSession(String(), nullptr, &hearing);
-    } catch (const XRuntime& error) {
-        std::fprintf(stderr, "netpeer: the guest could not join: %s\n", error.getMessage().c_str());
-        return 1;
-    }
-    std::printf("guest joined %s\n", address.c_str());
-    std::fflush(stdout);
+    peerwire::Hearing hearing;
+    if (!peerwire::join(*transport, address, hearing, "guest")) return 1;
     PlayerInfo setup;
     setup.setName(String(name.c_str()));
     playerinfo::lobbyReady(setup) = 1;
@@ -108,12 +56,12 @@ int run(int argc, char** argv) {
     bool setupSent = false;
     bool readySent = false;
     const GuestClock::time_point end = GuestClock::now() + std::chrono::seconds(seconds);
-    while (GuestClock::now() < end && !hearing.lost && !hearing.kicked) {
+    while (GuestClock::now() < end && !hearing.ended()) {
         while (transport->poll()) {
         }
         std::error_code ignored;
         if (hearing.startSeed && !setupSent && (goFile.empty() || std::filesystem::exists(goFile, ignored))) {
-            const Bytes squad = setupString(character);
+            const Bytes squad = peerwire::squadSetupString(0, character);
             transport->send(squad.data(), static_cast<std::uint32_t>(squad.size()), 0, true);
             setupSent = true;
         }

@@ -19,11 +19,11 @@
 #include <thread>
 #include <vector>
 
-#include "engine/exception/Exception.h"
 #include "engine/network/DPNetwork.h"
 #include "game/net/GameMessages.h"
 #include "game/net/NetCommand.h"
 #include "game/net/PlayerInfo.h"
+#include "main_menu/netpeer/PeerWire.h"
 #include "platform/net/Net.h"
 
 namespace {
@@ -34,49 +34,10 @@ using RogueClock = std::chrono::steady_clock;
 constexpr int kDatagramsPerPass = 24;
 constexpr int kPassMs = 20;
 
-/// What the host told the rogue.
-struct RogueHearing : Network::Handler {
-    void playerJoined(NetworkPlayerId) override {}
-    void playerLeft(NetworkPlayerId) override {}
-    void sessionLost() override { lost = true; }
-    void receiveMessage(const std::uint8_t* data, std::uint32_t size, NetworkPlayerId) override {
-        switch (gamemessages::typeOf(data, size)) {
-            case gamemessages::StartSeed:
-                startSeed = true;
-                break;
-            case gamemessages::SetupStrings:
-                setupStrings = true;
-                break;
-            case gamemessages::Kicked:
-                lost = true;
-                break;
-            default:
-                break;
-        }
-    }
-    bool lost = false;
-    bool startSeed = false;
-    bool setupStrings = false;
-};
-
-void putWord(Bytes& bytes, std::int32_t value) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i)));
-}
+using peerwire::putWord;
 
 /// A setup string claiming player 1 with one ready-made character that is not there.
-Bytes forgedSetupString() {
-    const std::string path = "chars/nobody.chr";
-    Bytes blob{1};
-    putWord(blob, static_cast<std::int32_t>(path.size()));
-    blob.insert(blob.end(), path.begin(), path.end());
-    Bytes message;
-    putWord(message, gamemessages::SetupStrings);
-    putWord(message, 1);
-    putWord(message, 1);
-    putWord(message, static_cast<std::int32_t>(blob.size()));
-    message.insert(message.end(), blob.begin(), blob.end());
-    return message;
-}
+Bytes forgedSetupString() { return peerwire::squadSetupString(1, "chars/nobody.chr"); }
 
 class Rogue {
 public:
@@ -156,16 +117,8 @@ int runRoguePeer(int argc, char** argv) {
         return 2;
     }
     Ref<DPTCPNetwork> transport = DPTCPNetwork::create();
-    RogueHearing hearing;
-    try {
-        transport->init(String(address.c_str()));
-        transport->joinSession(String(), nullptr, &hearing);
-    } catch (const XRuntime& error) {
-        std::fprintf(stderr, "netpeer: the rogue could not join: %s\n", error.getMessage().c_str());
-        return 1;
-    }
-    std::printf("rogue joined %s\n", address.c_str());
-    std::fflush(stdout);
+    peerwire::Hearing hearing;
+    if (!peerwire::join(*transport, address, hearing, "rogue")) return 1;
     platform::net::UdpSocket socket;
     platform::net::Address any;
     platform::net::parseAddress("127.0.0.1", 0, any);
@@ -179,7 +132,7 @@ int runRoguePeer(int argc, char** argv) {
     bool setupSent = false;
     bool readySent = false;
     const RogueClock::time_point end = RogueClock::now() + std::chrono::seconds(seconds);
-    for (std::uint32_t pass = 0; RogueClock::now() < end && !hearing.lost; ++pass) {
+    for (std::uint32_t pass = 0; RogueClock::now() < end && !hearing.ended(); ++pass) {
         while (transport->poll()) {
         }
         if (silence != Silence::None) {
@@ -212,7 +165,7 @@ int runRoguePeer(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kPassMs));
     }
     std::printf("rogue sent %u messages and %u datagrams%s\n", rogue.messages(), rogue.datagrams(),
-                hearing.lost ? "; the session ended" : "");
+                hearing.ended() ? "; the session ended" : "");
     transport->close();
     return 0;
 }

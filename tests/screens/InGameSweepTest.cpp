@@ -61,15 +61,7 @@ TEST_P(InGameSweep, everyKeyedWindowPassesTheLayoutCheck) {
             WWindow& root = windows;
             script.waitFor(
                 "the game", [] { return WGameMain::current() != nullptr; }, 2000);
-            script.waitFor(
-                "the squad",
-                [] {
-                    WGameMain* main = WGameMain::current();
-                    Player* viewer =
-                        main != nullptr && main->worldView != nullptr ? main->worldView->getPlayer() : nullptr;
-                    return viewer != nullptr && !viewer->squad.empty();
-                },
-                600);
+            sweep::waitForTheSquad(script, 600);
             script.settle(10);
             script.then([&] { findings.check("game view" + at, root); });
             // The squad selected with its key, as the windows of a character need.

@@ -132,6 +132,22 @@ struct Mission {
         });
     }
 
+    /// The briefing's wrist computer left by its button, then the whole squad
+    /// selected with its key once the game view shows it.
+    void leaveTheBriefingWithTheSquadSelected() {
+        clickButton("wrist computer", [](WGameMain& main) {
+            return main.kavdex != nullptr ? static_cast<WWindow*>(main.kavdex->backButton) : nullptr;
+        });
+        script.waitFor("the squad", [] {
+            WGameMain* main = WGameMain::current();
+            Player* viewer = main != nullptr ? main->worldView->getPlayer() : nullptr;
+            return viewer != nullptr && !viewer->squad.empty() && main->kavdex == nullptr;
+        });
+        ScreenDriver& d = driver;
+        script.then([&d] { d.pressKey('A'); });
+        script.settle(5);
+    }
+
     /// Waits for the game's window to open, then checks it.
     void waitForWindow(const std::string& screen, std::function<bool(WGameMain&)> open, int frames = 900) {
         script.waitFor(
@@ -233,16 +249,7 @@ TEST_P(InMissionSweep, theWindowsTheOutpostOpensPassTheLayoutCheck) {
             Mission m{script, driver, findings, windows, " at " + sweep::sizeName(size)};
             m.waitForWindow(
                 "wrist computer, the mission's briefing", [](WGameMain& main) { return main.kavdex != nullptr; }, 2000);
-            m.clickButton("wrist computer", [](WGameMain& main) {
-                return main.kavdex != nullptr ? static_cast<WWindow*>(main.kavdex->backButton) : nullptr;
-            });
-            script.waitFor("the squad", [] {
-                WGameMain* main = WGameMain::current();
-                Player* viewer = main != nullptr ? main->worldView->getPlayer() : nullptr;
-                return viewer != nullptr && !viewer->squad.empty() && main->kavdex == nullptr;
-            });
-            script.then([&driver] { driver.pressKey('A'); });
-            script.settle(5);
+            m.leaveTheBriefingWithTheSquadSelected();
 
             m.clickEntity(outpostgen::kTraderName);
             m.waitForWindow("speech, the trader", [](WGameMain& main) { return main.speech != nullptr; });
@@ -348,24 +355,9 @@ TEST_P(InMissionSweep, theLootWindowOfAFullChestBesideAFullPackPassesTheLayoutCh
         size,
         [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
             Mission m{script, driver, findings, windows, " at " + sweep::sizeName(size)};
-            script.waitFor(
-                "the briefing",
-                [] {
-                    WGameMain* main = WGameMain::current();
-                    return main != nullptr && main->kavdex != nullptr;
-                },
-                2000);
-            script.settle(10);
-            m.clickButton("wrist computer", [](WGameMain& main) {
-                return main.kavdex != nullptr ? static_cast<WWindow*>(main.kavdex->backButton) : nullptr;
-            });
-            script.waitFor("the squad", [] {
-                WGameMain* main = WGameMain::current();
-                Player* viewer = main != nullptr ? main->worldView->getPlayer() : nullptr;
-                return viewer != nullptr && !viewer->squad.empty() && main->kavdex == nullptr;
-            });
-            script.then([&driver] { driver.pressKey('A'); });
-            script.settle(5);
+            m.waitForWindow(
+                "wrist computer, the mission's briefing", [](WGameMain& main) { return main.kavdex != nullptr; }, 2000);
+            m.leaveTheBriefingWithTheSquadSelected();
             script.then([&findings] {
                 WGameMain* main = WGameMain::current();
                 Entity* leader = liveEntity(main->worldView->firstSelectedUnit());

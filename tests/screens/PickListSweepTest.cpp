@@ -91,15 +91,7 @@ TEST_P(PickListSweep, thePerkTagAndTraitListsOfAMemberWithPerksToTakePassTheLayo
         size,
         [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
             WWindow& root = windows;
-            script.waitFor(
-                "the squad",
-                [] {
-                    WGameMain* main = WGameMain::current();
-                    Player* viewer =
-                        main != nullptr && main->worldView != nullptr ? main->worldView->getPlayer() : nullptr;
-                    return viewer != nullptr && !viewer->squad.empty();
-                },
-                2000);
+            sweep::waitForTheSquad(script, 2000);
             script.settle(10);
             script.then([&driver] { driver.pressKey('1'); });
             script.waitFor("a selected fighter", [] {

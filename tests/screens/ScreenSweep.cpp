@@ -3,7 +3,10 @@
 #include <cstdio>
 
 #include "common/OptionsServices.h"
+#include "game/gui/screens/WGameMain.h"
+#include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WPopupLine.h"
+#include "game/world/Player.h"
 #include "main/ProgramMain.h"
 #include "main_menu/FrontEnd.h"
 
@@ -87,6 +90,17 @@ void report(const Findings& findings) {
     if (!findings.knownFound.empty()) std::printf("Known faults, mended elsewhere:\n%s", findings.knownFound.c_str());
     if (!findings.newFaults.empty()) ADD_FAILURE() << "Layout faults:\n" << findings.newFaults;
     if (!findings.misses.empty()) ADD_FAILURE() << "Screens the sweep could not open:\n" << findings.misses;
+}
+
+void waitForTheSquad(guidrive::ScriptWindow& script, int frames) {
+    script.waitFor(
+        "the squad",
+        [] {
+            WGameMain* main = WGameMain::current();
+            Player* viewer = main != nullptr && main->worldView != nullptr ? main->worldView->getPlayer() : nullptr;
+            return viewer != nullptr && !viewer->squad.empty();
+        },
+        frames);
 }
 
 }  // namespace sweep

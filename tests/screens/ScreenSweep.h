@@ -71,6 +71,9 @@ using Script =
 std::string runProgram(const ScreenSize& size, const Script& script, const std::vector<const char*>& arguments = {},
                        const std::string& dataPath = QEL_STARTER_DATA);
 
+/// Waits, up to the frames, until the game view shows the viewer's squad.
+void waitForTheSquad(guidrive::ScriptWindow& script, int frames);
+
 /// Prints what was checked and found, then fails on new faults and misses.
 void report(const Findings& findings);
 
