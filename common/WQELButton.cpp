@@ -6,6 +6,7 @@
 #include "engine/display/DrawContext.h"
 #include "engine/font/Font.h"
 #include "engine/format/ImageFormatManager.h"
+#include "engine/gui/StandardDialogs.h"
 #include "engine/image/Image.h"
 #include "engine/image/Palette.h"
 
@@ -56,10 +57,12 @@ WQELButton::WQELButton(WWindow* parent, const Point& position, const EventCallba
     downImage_ = upImage_;
     downOverlay_ = imageFormatManager().getImage(String(look.prefix) + "dn", true);
     upOverlay_ = imageFormatManager().getImage(String(look.prefix) + "up", true);
+    // The face follows the label as written; the caption shows it without the key letter's mark.
+    const String shown = splitKeyMark(label).shown;
     if (sizeKind == kBig) {
-        caption_ = new WQELLargeText(this, look.labelRect, label, 0);
+        caption_ = new WQELLargeText(this, look.labelRect, shown, 0);
     } else {
-        caption_ = new WQELMediumText(this, look.labelRect, label, 0);
+        caption_ = new WQELMediumText(this, look.labelRect, shown, 0);
     }
     labelColor_ = caption_->color();
     pressSound = look.pressSound;
@@ -68,7 +71,7 @@ WQELButton::WQELButton(WWindow* parent, const Point& position, const EventCallba
     // A face narrower than the label's place cuts the label at its edge: the
     // label's box ends there too, so that what does not fit shows as such.
     if (upImage_ && width() < look.labelRect.right) caption_->setWidth(std::max(0, width() - look.labelRect.left));
-    keepLabelClearOfRightEnd(look.labelRect, label);
+    keepLabelClearOfRightEnd(look.labelRect, shown);
     framed_ = false;
     centred_ = false;
 }

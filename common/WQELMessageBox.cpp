@@ -1,7 +1,6 @@
 #include "common/WQELMessageBox.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "common/Language.h"
 #include "common/WQELButton.h"
@@ -9,6 +8,7 @@
 #include "common/WQELText.h"
 #include "engine/exception/Exception.h"
 #include "engine/gui/ControlSupport.h"
+#include "engine/gui/StandardDialogs.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/WWindowManager.h"
@@ -68,19 +68,10 @@ WQELMessageBox::WQELMessageBox(WWindow* parent, const Rect& rect, const String& 
     const std::int32_t gap = std::max(w - kButtonStep * n, 0) / (n + 1);
     std::int32_t left = gap;
     for (const String& key : labelKeys) {
-        String label = Language::interfaceTexts.Find(key);
-        char hotKey = 0;
-        const std::int32_t tilde = label.findText("~");
-        if (tilde >= 0) {
-            if (static_cast<std::uint32_t>(tilde) + 1 < label.length()) {
-                hotKey = static_cast<char>(
-                    std::toupper(static_cast<unsigned char>(label[static_cast<std::uint32_t>(tilde) + 1])));
-            }
-            label.erase(static_cast<std::uint32_t>(tilde), 1);
-        }
+        const KeyMarkedLabel marked = splitKeyMark(Language::interfaceTexts.Find(key));
         buttons_.push_back(new WQELButton(this, Point(left, h - 32), EventCallback(this, &WQELMessageBox::onButton),
-                                          label, WQELButton::kSmall));
-        hotKeys_.push_back(hotKey);
+                                          marked.shown, WQELButton::kSmall));
+        hotKeys_.push_back(static_cast<char>(marked.hotKey));
         left += kButtonStep + gap;
     }
 }

@@ -44,19 +44,10 @@ WMessageBox::WMessageBox(WWindow* parent, const Rect& rect, const String& title,
     const std::int32_t gap = std::max(0, w - kButtonWidth * n) / (n + 1);
     std::int32_t x = gap;
     for (const String& label : labels) {
-        String shown = label;
-        std::uint8_t hotKey = 0;
-        const std::int32_t tilde = shown.findText("~");
-        if (tilde >= 0) {
-            shown.erase(static_cast<std::uint32_t>(tilde), 1);
-            const auto at = static_cast<std::uint32_t>(tilde);
-            if (at < shown.length()) {
-                hotKey = static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(shown[at])));
-            }
-        }
+        const KeyMarkedLabel marked = splitKeyMark(label);
         buttons_.push_back(new WButton(this, Rect(x, h - 24, x + kButtonWidth, h - 4),
-                                       EventCallback(this, &WMessageBox::onButton), shown));
-        hotKeys_.push_back(hotKey);
+                                       EventCallback(this, &WMessageBox::onButton), marked.shown));
+        hotKeys_.push_back(marked.hotKey);
         x += kButtonWidth + gap;
     }
 }
@@ -271,4 +262,15 @@ bool saveFileBox(WWindow* parent, String& path, const String& title) { return ru
 std::int32_t anyKeyBox(WWindow* parent, const String& title) {
     auto* box = new WAnyKeyDialog(parent, title);
     return box->execute();
+}
+
+KeyMarkedLabel splitKeyMark(const String& label) {
+    KeyMarkedLabel marked{label, 0};
+    const std::int32_t tilde = marked.shown.findText("~");
+    if (tilde < 0) return marked;
+    const auto at = static_cast<std::uint32_t>(tilde);
+    marked.shown.erase(at, 1);
+    if (at < marked.shown.length())
+        marked.hotKey = static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(marked.shown[at])));
+    return marked;
 }

@@ -38,6 +38,15 @@ constexpr std::int32_t kFlagCount = 12;
 const char* label(std::int32_t bit);
 }  // namespace DialogResult
 
+/// A button label as it is shown, and its hot key: a label marks its key
+/// letter with a "~" before it, and the mark itself is never shown.
+struct KeyMarkedLabel {
+    String shown;
+    /// The upper-cased letter after the first "~"; 0 without one.
+    std::uint8_t hotKey = 0;
+};
+KeyMarkedLabel splitKeyMark(const String& label);
+
 /// The rectangle of a dialog centred in the parent with the half-sizes.
 Rect centredRect(const WWindow* parent, std::int32_t halfWidth, std::int32_t halfHeight);
 

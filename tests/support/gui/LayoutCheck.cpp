@@ -190,6 +190,8 @@ private:
             fault(window, "label " + quoted + " has an empty size");
             return;
         }
+        // These texts are drawn as they stand: a key letter's mark would show.
+        if (drawn.text.findText("~") >= 0) fault(window, "text " + quoted + " shows its key mark \"~\"");
         if (drawn.font == nullptr) return;
         const Point size = laidOutSize(drawn);
         if (size.x > drawn.width)

@@ -115,6 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedFault{"buttonTextLongerThanItsBox",
                      [](LayoutCheckTest& t) { t.cancel->setText(String("Cancel and go back")); },
                      "WButton \"Cancel and go back\":", "is 102 wide in a box 98 wide"},
+        PlantedFault{"buttonShowingItsKeyMark", [](LayoutCheckTest& t) { t.cancel->setText(String("~Cancel")); },
+                     "WButton \"~Cancel\":", "shows its key mark \"~\""},
         PlantedFault{"captionLowerThanItsText", [](LayoutCheckTest& t) { t.caption->setSize(Point(360, 8)); },
                      "WText \"Choose a slot\":", "is 10 high in a box 8 high"},
         PlantedFault{"wrappedTextTallerThanItsBox",
