@@ -121,6 +121,18 @@ Point screenPointOf(WWindow* window, Point at) {
     return at;
 }
 
+/// A click on the party where the world map draws it, through the window manager.
+void clickParty(WWindowManager& manager, WCampaignWindow& screen) {
+    const Point at = screenPointOf(screen.worldView(), Point(static_cast<int>(theCampaign->partyX - theCampaign->viewX),
+                                                            static_cast<int>(theCampaign->partyY - theCampaign->viewY)));
+    MouseMoveEvent move(at.x, at.y, 0, 0);
+    manager.evtMouseMove(&move);
+    MousePressEvent press(at.x, at.y, 1, 0, 0);
+    MouseReleaseEvent release(at.x, at.y, 1, 0, 0);
+    manager.evtMousePress(&press);
+    manager.evtMouseRelease(&release);
+}
+
 WCampaignWindow* openCampaignWindow() {
     WWindow* root = frontEndState().guiRoot;
     if (root == nullptr) return nullptr;
@@ -199,7 +211,7 @@ public:
             return;
         }
         clockAtClick_ = theCampaign->gameClock;
-        clickParty(*screen);
+        clickParty(manager_, *screen);
     }
 
     std::vector<PlaceVisit> visits;
@@ -207,19 +219,6 @@ public:
     std::string outpostFileAfterLeaving;
 
 private:
-    void clickParty(WCampaignWindow& screen) {
-        WWorldWindow* view = screen.worldView();
-        const Point onView(static_cast<int>(theCampaign->partyX - theCampaign->viewX),
-                           static_cast<int>(theCampaign->partyY - theCampaign->viewY));
-        const Point at = screenPointOf(view, onView);
-        MouseMoveEvent move(at.x, at.y, 0, 0);
-        manager_.evtMouseMove(&move);
-        MousePressEvent press(at.x, at.y, 1, 0, 0);
-        MouseReleaseEvent release(at.x, at.y, 1, 0, 0);
-        manager_.evtMousePress(&press);
-        manager_.evtMouseRelease(&release);
-    }
-
     void playMission(WGameMain& main) {
         const std::vector<Actor*> members = squadMembers();
         if (theWorld->tickCount < 2 || members.empty()) return;
@@ -448,15 +447,7 @@ TEST_F(StarterCampaignRunTest, aSquadOfSixEntersAndLeavesTurnModeThenLeavesOverT
                 run.worldMapReached = true;
                 screen->close(WCampaignWindow::kLeave);
             } else if (++worldMapFrames == 10) {
-                const Point at = screenPointOf(screen->worldView(),
-                                               Point(static_cast<int>(theCampaign->partyX - theCampaign->viewX),
-                                                     static_cast<int>(theCampaign->partyY - theCampaign->viewY)));
-                MouseMoveEvent move(at.x, at.y, 0, 0);
-                manager.evtMouseMove(&move);
-                MousePressEvent press(at.x, at.y, 1, 0, 0);
-                MouseReleaseEvent release(at.x, at.y, 1, 0, 0);
-                manager.evtMousePress(&press);
-                manager.evtMouseRelease(&release);
+                clickParty(manager, *screen);
             }
             return;
         }
@@ -751,15 +742,7 @@ public:
         // The screen ignores input for its first 100 ms.
         if (clicked_ || screenFrames_ < 10) return;
         clicked_ = true;
-        const Point at =
-            screenPointOf(screen->worldView(), Point(static_cast<int>(theCampaign->partyX - theCampaign->viewX),
-                                                     static_cast<int>(theCampaign->partyY - theCampaign->viewY)));
-        MouseMoveEvent move(at.x, at.y, 0, 0);
-        manager_.evtMouseMove(&move);
-        MousePressEvent press(at.x, at.y, 1, 0, 0);
-        MouseReleaseEvent release(at.x, at.y, 1, 0, 0);
-        manager_.evtMousePress(&press);
-        manager_.evtMouseRelease(&release);
+        clickParty(manager_, *screen);
     }
 
     /// Quick save on the world map, kept under this name (none when empty).
