@@ -126,32 +126,32 @@ void setUpSquadSide(World& world, const char* name, const char* speech) {
     world.resetRelations();
 }
 
+/// A trigger under the name that runs the action at its first check.
+void addAtFirstCheck(World& world, const char* name, TriggerProperty* action) {
+    auto* trigger = new Trigger();
+    trigger->name = name;
+    trigger->addProperty(new ConditionAlways());
+    trigger->addProperty(action);
+    trigger->computeEventMask();
+    world.triggers.add(trigger);
+}
+
 /// At the first check the objective is added; the trigger then goes, and
 /// with no trigger left the exit grid opens. The game bar flags the new
 /// objective until the wrist computer's briefings show it: nothing else
 /// tells a player arriving what the place asks.
 void addObjective(World& world, const char* key) {
-    auto* trigger = new Trigger();
-    trigger->name = "objective";
-    trigger->addProperty(new ConditionAlways());
     auto* objective = new ActionAddObjective();
     objective->objective = key;
     objective->popup = true;
-    trigger->addProperty(objective);
-    trigger->computeEventMask();
-    world.triggers.add(trigger);
+    addAtFirstCheck(world, "objective", objective);
 }
 
 /// At the first check the campaign's pool takes the outpost's recruits.
 void addOutpostRecruits(World& world) {
-    auto* trigger = new Trigger();
-    trigger->name = "recruits";
-    trigger->addProperty(new ConditionAlways());
     auto* recruits = new ActionRecruitPool();
     recruits->tag = kOutpostRecruitTag;
-    trigger->addProperty(recruits);
-    trigger->computeEventMask();
-    world.triggers.add(trigger);
+    addAtFirstCheck(world, "recruits", recruits);
 }
 
 /// The recruit master: talking to him opens the recruit screen.
@@ -210,15 +210,10 @@ bool fillOutpost(World& world) {
 
 /// At the first check the ferry's film plays and goes into the archives.
 void addFerryFilm(World& world) {
-    auto* trigger = new Trigger();
-    trigger->name = "film";
-    trigger->addProperty(new ConditionAlways());
     auto* film = new ActionPlayBink();
     film->titleKeys = kFerryMovieTitle;
     film->movieFiles = kFerryMovie;
-    trigger->addProperty(film);
-    trigger->computeEventMask();
-    world.triggers.add(trigger);
+    addAtFirstCheck(world, "film", film);
 }
 
 /// The ferry: its fence, the ferryman lying dead on the landing with his
