@@ -8,7 +8,6 @@
 
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
-#include "game/world/Player.h"
 #include "main/tests/SkirmishFolder.h"
 #include "platform/window/Window.h"
 #include "tests/screens/ScreenSweep.h"
