@@ -426,8 +426,7 @@ TEST_P(EditorSweep, theEditorsFramePassesTheLayoutCheck) {
     const std::string failure =
         sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
             WWindow& root = windows;
-            script.waitFor("the title menu", [&root] { return findWindow<WMainMenu>(root) != nullptr; });
-            script.settle();
+            sweep::waitForTheTitleMenu(script, root);
             script.then([&] {
                 if (editor.row != nullptr) {
                     if (!driver.click(editor.row)) findings.missed(screen, "its row takes no click");
@@ -455,8 +454,7 @@ TEST_P(EntityEditorCharacterSweep, theCharacterWindowsOfTheEntityEditorPassTheLa
     const std::string failure =
         sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
             WWindow& root = windows;
-            script.waitFor("the title menu", [&root] { return findWindow<WMainMenu>(root) != nullptr; });
-            script.settle();
+            sweep::waitForTheTitleMenu(script, root);
             script.then([&] {
                 if (!driver.click("Entity Editor")) findings.missed("entity editor", "its row takes no click");
             });
@@ -468,16 +466,8 @@ TEST_P(EntityEditorCharacterSweep, theCharacterWindowsOfTheEntityEditorPassTheLa
     sweep::report(findings);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, EntityEditorCharacterSweep,
-                         testing::Values(ScreenSize{800, 600}, ScreenSize{1024, 768}),
-                         [](const testing::TestParamInfo<ScreenSize>& info) { return sweep::sizeName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Sizes, EntityEditorCharacterSweep, sweep::bothSizes(), sweep::sizeTestName);
 
-INSTANTIATE_TEST_SUITE_P(Editors, EditorSweep,
-                         testing::Combine(testing::Range<std::size_t>(0, std::size(kEditors)),
-                                          testing::Values(ScreenSize{800, 600}, ScreenSize{1024, 768})),
-                         [](const testing::TestParamInfo<std::tuple<std::size_t, ScreenSize>>& info) {
-                             return std::string(kEditors[std::get<0>(info.param)].name) + "_" +
-                                    sweep::sizeName(std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Editors, EditorSweep, sweep::casesAtBothSizes(kEditors), sweep::caseAndSizeName(kEditors));
 
 }  // namespace

@@ -198,8 +198,7 @@ TEST_P(FrontEndSweep, theScreenPassesTheLayoutCheck) {
     const std::string failure =
         sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
             WWindow& root = windows;
-            script.waitFor("the title menu", [&root] { return findWindow<WMainMenu>(root) != nullptr; });
-            script.settle();
+            sweep::waitForTheTitleMenu(script, root);
             Reach reach{script, driver, findings, root, " at " + sweep::sizeName(size)};
             entry.reach(reach);
         });
@@ -207,12 +206,6 @@ TEST_P(FrontEndSweep, theScreenPassesTheLayoutCheck) {
     sweep::report(findings);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, FrontEndSweep,
-                         testing::Combine(testing::Range<std::size_t>(0, std::size(kEntries)),
-                                          testing::Values(ScreenSize{800, 600}, ScreenSize{1024, 768})),
-                         [](const testing::TestParamInfo<std::tuple<std::size_t, ScreenSize>>& info) {
-                             return std::string(kEntries[std::get<0>(info.param)].name) + "_" +
-                                    sweep::sizeName(std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, FrontEndSweep, sweep::casesAtBothSizes(kEntries), sweep::caseAndSizeName(kEntries));
 
 }  // namespace

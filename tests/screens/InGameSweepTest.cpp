@@ -106,7 +106,6 @@ TEST_P(InGameSweep, everyKeyedWindowPassesTheLayoutCheck) {
     sweep::report(findings);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, InGameSweep, testing::Values(ScreenSize{800, 600}, ScreenSize{1024, 768}),
-                         [](const testing::TestParamInfo<ScreenSize>& info) { return sweep::sizeName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Sizes, InGameSweep, sweep::bothSizes(), sweep::sizeTestName);
 
 }  // namespace

@@ -36,7 +36,6 @@
 #include "game/gui/screens/WTalVorn.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
-#include "main_menu/WMainMenu.h"
 #include "platform/window/Window.h"
 #include "tests/screens/ScreenSweep.h"
 
@@ -132,9 +131,11 @@ struct Mission {
         });
     }
 
-    /// The briefing's wrist computer left by its button, then the whole squad
-    /// selected with its key once the game view shows it.
+    /// The mission's briefing on the wrist computer, checked, then left by its
+    /// button, and the whole squad selected with its key once the view shows it.
     void leaveTheBriefingWithTheSquadSelected() {
+        waitForWindow(
+            "wrist computer, the mission's briefing", [](WGameMain& main) { return main.kavdex != nullptr; }, 2000);
         clickButton("wrist computer", [](WGameMain& main) {
             return main.kavdex != nullptr ? static_cast<WWindow*>(main.kavdex->backButton) : nullptr;
         });
@@ -247,8 +248,6 @@ TEST_P(InMissionSweep, theWindowsTheOutpostOpensPassTheLayoutCheck) {
         size,
         [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
             Mission m{script, driver, findings, windows, " at " + sweep::sizeName(size)};
-            m.waitForWindow(
-                "wrist computer, the mission's briefing", [](WGameMain& main) { return main.kavdex != nullptr; }, 2000);
             m.leaveTheBriefingWithTheSquadSelected();
 
             m.clickEntity(outpostgen::kTraderName);
@@ -310,8 +309,7 @@ TEST_P(InMissionSweep, theRecruitScreenOfTheCampaignsRecruiterPassesTheLayoutChe
             Mission m{script, driver, findings, windows, " at " + sweep::sizeName(size)};
             WWindow& root = windows;
             // A new campaign with the first premade character, into its outpost.
-            script.waitFor("the title menu", [&root] { return guidrive::findWindow<WMainMenu>(root) != nullptr; });
-            script.settle();
+            sweep::waitForTheTitleMenu(script, root);
             for (const char* label : {"Single Player", "New Campaign", "Select"}) {
                 const std::string text = label;
                 script.then([&driver, &findings, text] {
@@ -355,8 +353,6 @@ TEST_P(InMissionSweep, theLootWindowOfAFullChestBesideAFullPackPassesTheLayoutCh
         size,
         [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
             Mission m{script, driver, findings, windows, " at " + sweep::sizeName(size)};
-            m.waitForWindow(
-                "wrist computer, the mission's briefing", [](WGameMain& main) { return main.kavdex != nullptr; }, 2000);
             m.leaveTheBriefingWithTheSquadSelected();
             script.then([&findings] {
                 WGameMain* main = WGameMain::current();
@@ -400,7 +396,6 @@ TEST_P(InMissionSweep, theLootWindowOfAFullChestBesideAFullPackPassesTheLayoutCh
     sweep::report(findings);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, InMissionSweep, testing::Values(ScreenSize{800, 600}, ScreenSize{1024, 768}),
-                         [](const testing::TestParamInfo<ScreenSize>& info) { return sweep::sizeName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Sizes, InMissionSweep, sweep::bothSizes(), sweep::sizeTestName);
 
 }  // namespace

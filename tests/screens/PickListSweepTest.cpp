@@ -132,7 +132,6 @@ TEST_P(PickListSweep, thePerkTagAndTraitListsOfAMemberWithPerksToTakePassTheLayo
     sweep::report(findings);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, PickListSweep, testing::Values(ScreenSize{800, 600}, ScreenSize{1024, 768}),
-                         [](const testing::TestParamInfo<ScreenSize>& info) { return sweep::sizeName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Sizes, PickListSweep, sweep::bothSizes(), sweep::sizeTestName);
 
 }  // namespace

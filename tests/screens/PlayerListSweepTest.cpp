@@ -32,7 +32,6 @@
 #include "game/net/Client.h"
 #include "game/net/PlayerInfo.h"
 #include "game/net/WPlayerList.h"
-#include "main_menu/WMainMenu.h"
 #include "main_menu/multi/WMultiSetup.h"
 #include "main_menu/recruit/WMultiRecruit.h"
 #include "platform/net/Net.h"
@@ -219,8 +218,7 @@ TEST_P(PlayerListSweep, theListPassesTheLayoutCheckAndItsControlsWork) {
                 if (window == nullptr || !driver.click(*window)) findings.missed(screen, "its control takes no click");
             });
         };
-        script.waitFor("the title menu", [&root] { return findWindow<WMainMenu>(root) != nullptr; });
-        script.settle();
+        sweep::waitForTheTitleMenu(script, root);
         script.then([&] {
             if (!driver.click("Multiplayer")) findings.missed("title menu", "no Multiplayer takes a click");
         });
@@ -392,12 +390,6 @@ TEST_P(PlayerListSweep, theListPassesTheLayoutCheckAndItsControlsWork) {
     sweep::report(findings);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, PlayerListSweep,
-                         testing::Combine(testing::Range<std::size_t>(0, std::size(kCases)),
-                                          testing::Values(ScreenSize{800, 600}, ScreenSize{1024, 768})),
-                         [](const testing::TestParamInfo<std::tuple<std::size_t, ScreenSize>>& info) {
-                             return std::string(kCases[std::get<0>(info.param)].name) + "_" +
-                                    sweep::sizeName(std::get<1>(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Sizes, PlayerListSweep, sweep::casesAtBothSizes(kCases), sweep::caseAndSizeName(kCases));
 
 }  // namespace

@@ -20,7 +20,6 @@
 #include "game/entity/actor/Actor.h"
 #include "game/gui/saveload/WSaveLoad.h"
 #include "game/save_header/SaveHeader.h"
-#include "main_menu/WMainMenu.h"
 #include "main_menu/tests/RunWorld.h"
 #include "platform/window/Window.h"
 #include "tests/screens/ScreenSweep.h"
@@ -79,8 +78,7 @@ bool writeStarterCampaignSave(const String& path) {
 
 /// Opens the title menu's load screen and waits for it.
 void openLoadScreen(ScriptWindow& script, ScreenDriver& driver, Findings& findings, WWindow& root) {
-    script.waitFor("the title menu", [&root] { return findWindow<WMainMenu>(root) != nullptr; });
-    script.settle();
+    sweep::waitForTheTitleMenu(script, root);
     script.then([&driver, &findings] {
         if (!driver.click("Load Game")) findings.missed("title menu", "its Load Game takes no click");
     });
@@ -180,7 +178,6 @@ TEST_P(SavedGameSweep, theWorldMapAndItsMenuPassTheLayoutCheck) {
     sweep::report(findings);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, SavedGameSweep, testing::Values(ScreenSize{800, 600}, ScreenSize{1024, 768}),
-                         [](const testing::TestParamInfo<ScreenSize>& info) { return sweep::sizeName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Sizes, SavedGameSweep, sweep::bothSizes(), sweep::sizeTestName);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "game/world/Player.h"
 #include "main/ProgramMain.h"
 #include "main_menu/FrontEnd.h"
+#include "main_menu/WMainMenu.h"
 
 namespace sweep {
 
@@ -90,6 +91,11 @@ void report(const Findings& findings) {
     if (!findings.knownFound.empty()) std::printf("Known faults, mended elsewhere:\n%s", findings.knownFound.c_str());
     if (!findings.newFaults.empty()) ADD_FAILURE() << "Layout faults:\n" << findings.newFaults;
     if (!findings.misses.empty()) ADD_FAILURE() << "Screens the sweep could not open:\n" << findings.misses;
+}
+
+void waitForTheTitleMenu(guidrive::ScriptWindow& script, WWindow& root) {
+    script.waitFor("the title menu", [&root] { return guidrive::findWindow<WMainMenu>(root) != nullptr; });
+    script.settle();
 }
 
 void waitForTheSquad(guidrive::ScriptWindow& script, int frames) {

@@ -8,7 +8,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/gui/WWindowManager.h"
@@ -32,6 +34,30 @@ struct ScreenSize {
 
 inline std::string sizeName(const ScreenSize& size) {
     return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+/// The two sizes every screen is checked at, as a test's parameters.
+inline testing::internal::ParamGenerator<ScreenSize> bothSizes() {
+    return testing::Values(ScreenSize{800, 600}, ScreenSize{1024, 768});
+}
+
+/// A test at one size is named by it.
+inline std::string sizeTestName(const testing::TestParamInfo<ScreenSize>& info) { return sizeName(info.param); }
+
+using CaseAndSize = std::tuple<std::size_t, ScreenSize>;
+
+/// Every row of a table of cases, each at both sizes.
+template <typename Table>
+testing::internal::ParamGenerator<CaseAndSize> casesAtBothSizes(const Table& table) {
+    return testing::Combine(testing::Range<std::size_t>(0, std::size(table)), bothSizes());
+}
+
+/// A case at a size is named by the row's name and the size.
+template <typename Table>
+auto caseAndSizeName(const Table& table) {
+    return [&table](const testing::TestParamInfo<CaseAndSize>& info) {
+        return std::string(table[std::get<0>(info.param)].name) + "_" + sizeName(std::get<1>(info.param));
+    };
 }
 
 /// A fault the sweep finds and lists instead of failing on: one another
@@ -70,6 +96,9 @@ using Script =
 /// failure (empty when it ran through).
 std::string runProgram(const ScreenSize& size, const Script& script, const std::vector<const char*>& arguments = {},
                        const std::string& dataPath = QEL_STARTER_DATA);
+
+/// Waits for the title menu, where a run from the front end starts, and lets it settle.
+void waitForTheTitleMenu(guidrive::ScriptWindow& script, WWindow& root);
 
 /// Waits, up to the frames, until the game view shows the viewer's squad.
 void waitForTheSquad(guidrive::ScriptWindow& script, int frames);

@@ -177,8 +177,7 @@ TEST_P(CampaignOpening, theFirstMissionOfANewCampaignOpensWithTheSquadInTheViewA
     const std::string failure = sweep::runProgram(GetParam(), [&](ScriptWindow& script, ScreenDriver& driver,
                                                                   WWindowManager& windows) {
         WWindow& root = windows;
-        script.waitFor("the title menu", [&root] { return guidrive::findWindow<WMainMenu>(root) != nullptr; });
-        script.settle();
+        sweep::waitForTheTitleMenu(script, root);
         script.then([&driver] { driver.click("Single Player"); });
         script.waitFor("the single player menu", [&root] { return guidrive::findWindow<WMainMenu>(root) == nullptr; });
         script.settle(10);
@@ -209,7 +208,6 @@ TEST_P(CampaignOpening, theFirstMissionOfANewCampaignOpensWithTheSquadInTheViewA
     EXPECT_EQ(seen.shownAboveTheBar, seen.members) << seen.where;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, CampaignOpening, testing::Values(ScreenSize{800, 600}, ScreenSize{1024, 768}),
-                         [](const testing::TestParamInfo<ScreenSize>& info) { return sweep::sizeName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Sizes, CampaignOpening, sweep::bothSizes(), sweep::sizeTestName);
 
 }  // namespace
