@@ -34,8 +34,6 @@
 namespace {
 
 constexpr const char* kClientMissionSource = "game/net/client-mission";
-constexpr std::uint8_t kReadyMadeBlob = 1;
-constexpr std::uint8_t kCharacterFileBlob = 0;
 /// The World generator's seed while a mission of a game loads.
 constexpr std::uint32_t kMissionLoadSeed = 0;
 /// A character file or a blob's path bigger than this is damage.
@@ -119,11 +117,11 @@ void Client::addCharacterBlob(EntityHandle character) {
 }
 
 void Client::writeCharacterBlob(EntityHandle character, std::vector<std::uint8_t>& blob) {
-    std::uint8_t kind = kCharacterFileBlob;
+    std::uint8_t kind = gamemessages::kCharacterFileBlob;
     String bytes;
     const Entity* entity = liveEntity(character);
     if (entity != nullptr && isMultiplayerCharacter(character)) {
-        kind = kReadyMadeBlob;
+        kind = gamemessages::kReadyMadeBlob;
         String folder;
         String name;
         String extension;
@@ -137,10 +135,7 @@ void Client::writeCharacterBlob(EntityHandle character, std::vector<std::uint8_t
         }
         bytes = memory->text();
     }
-    blob.resize(5 + static_cast<std::size_t>(bytes.length()));
-    blob[0] = kind;
-    wire::putU32(blob.data() + 1, bytes.length());
-    std::copy(bytes.c_str(), bytes.c_str() + bytes.length(), blob.begin() + 5);
+    blob = gamemessages::characterBlob(kind, bytes.c_str(), bytes.length());
 }
 
 Ref<File> Client::openCharacterBlob(const std::uint8_t* blob, std::size_t size) {
@@ -155,7 +150,7 @@ Ref<File> Client::openCharacterBlob(const std::uint8_t* blob, std::size_t size) 
         return Ref<File>();
     }
     const std::uint8_t* bytes = blob + 5;
-    if (blob[0] == kReadyMadeBlob) {
+    if (blob[0] == gamemessages::kReadyMadeBlob) {
         const String path(reinterpret_cast<const char*>(bytes), length);
         // Another machine names the file: only a ready-made character may be opened.
         if (path.length() != length || !isReadyMadeCharacterPath(path)) {
@@ -164,7 +159,7 @@ Ref<File> Client::openCharacterBlob(const std::uint8_t* blob, std::size_t size) 
         }
         return fileManager().openRef(path, 1);
     }
-    if (blob[0] != kCharacterFileBlob) {
+    if (blob[0] != gamemessages::kCharacterFileBlob) {
         reportWarning(kClientMissionSource, 140, "character blob of kind %u skipped", static_cast<unsigned>(blob[0]));
         return Ref<File>();
     }
@@ -173,12 +168,8 @@ Ref<File> Client::openCharacterBlob(const std::uint8_t* blob, std::size_t size) 
 }
 
 void Client::sendSetupStrings() {
-    wire::Writer out;
-    out.i32(gamemessages::SetupStrings).i32(playerinfo::playerId(ownPlayer));
-    out.i32(static_cast<std::int32_t>(outgoingSetup.size()));
-    for (const std::vector<std::uint8_t>& blob : outgoingSetup)
-        out.i32(static_cast<std::int32_t>(blob.size())).raw(blob.data(), blob.size());
-    send(out.bytes.data(), static_cast<std::uint32_t>(out.bytes.size()), true);
+    const gamemessages::Bytes message = gamemessages::playerSetupString(playerinfo::playerId(ownPlayer), outgoingSetup);
+    send(message.data(), static_cast<std::uint32_t>(message.size()), true);
     sentSquadSize = outgoingSetup.size();
     outgoingSetup.clear();
 }

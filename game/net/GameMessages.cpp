@@ -198,6 +198,21 @@ bool isWellFormedSetupString(const std::uint8_t* data, std::size_t size) {
     return in.left() == 0;
 }
 
+Bytes playerSetupString(std::int32_t playerId, const std::vector<Bytes>& blobs) {
+    wire::Writer out;
+    out.i32(SetupStrings).i32(playerId).i32(static_cast<std::int32_t>(blobs.size()));
+    for (const Bytes& blob : blobs) out.i32(static_cast<std::int32_t>(blob.size())).raw(blob.data(), blob.size());
+    return std::move(out.bytes);
+}
+
+Bytes characterBlob(std::uint8_t kind, const char* bytes, std::size_t length) {
+    Bytes blob(5 + length);
+    blob[0] = kind;
+    wire::putU32(blob.data() + 1, static_cast<std::uint32_t>(length));
+    std::copy(bytes, bytes + length, blob.begin() + 5);
+    return blob;
+}
+
 Bytes chat(const ChatMessage& message) {
     const std::size_t length = std::min<std::size_t>(message.text.size(), 0xFFFF);
     wire::Writer out(kChatHeaderBytes + length);

@@ -138,6 +138,14 @@ bool parseSetupStrings(const std::uint8_t* data, std::size_t size, std::vector<B
 /// Whether one player's setup string (player identifier, m, m length-prefixed
 /// character blobs, nothing after them) holds together.
 bool isWellFormedSetupString(const std::uint8_t* data, std::size_t size);
+/// One player's setup string as its client sends it: the type, the player's
+/// identifier and the squad's character blobs, each with its length.
+Bytes playerSetupString(std::int32_t playerId, const std::vector<Bytes>& blobs);
+/// A character blob's kinds: the path of a ready-made character file, or a whole character file.
+inline constexpr std::uint8_t kReadyMadeBlob = 1;
+inline constexpr std::uint8_t kCharacterFileBlob = 0;
+/// A character blob: its kind, the length of its bytes and the bytes.
+Bytes characterBlob(std::uint8_t kind, const char* bytes, std::size_t length);
 
 // ---- 300, 301, 302 Chat -------------------------------------------------------
 struct ChatMessage {

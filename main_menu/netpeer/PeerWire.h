@@ -47,16 +47,8 @@ inline void putWord(gamemessages::Bytes& bytes, std::int32_t value) {
 
 /// A setup string in the player's name with one ready-made character file.
 inline gamemessages::Bytes squadSetupString(std::int32_t playerId, const std::string& character) {
-    gamemessages::Bytes blob{1};
-    putWord(blob, static_cast<std::int32_t>(character.size()));
-    blob.insert(blob.end(), character.begin(), character.end());
-    gamemessages::Bytes message;
-    putWord(message, gamemessages::SetupStrings);
-    putWord(message, playerId);
-    putWord(message, 1);
-    putWord(message, static_cast<std::int32_t>(blob.size()));
-    message.insert(message.end(), blob.begin(), blob.end());
-    return message;
+    return gamemessages::playerSetupString(
+        playerId, {gamemessages::characterBlob(gamemessages::kReadyMadeBlob, character.data(), character.size())});
 }
 
 /// Joins the session at the address, hearing it; says on stderr why not and

@@ -60,11 +60,7 @@ PlayerInfo entry(std::int32_t id) {
 }
 
 Bytes blob(std::uint8_t kind, const std::string& bytes) {
-    Bytes b(5 + bytes.size());
-    b[0] = kind;
-    wire::putU32(b.data() + 1, static_cast<std::uint32_t>(bytes.size()));
-    std::copy(bytes.begin(), bytes.end(), b.begin() + 5);
-    return b;
+    return gamemessages::characterBlob(kind, bytes.data(), bytes.size());
 }
 
 /// One player's setup string as the server relays it.

@@ -132,6 +132,21 @@ std::vector<MessageCase> messageCases() {
                              return gamemessages::parseSetupStrings(d, s, back) && back == strings;
                          }});
     }
+    {
+        // As a client sends it; the server relays it without its type.
+        const std::string path = "chars/ann.chr";
+        const Bytes ready = gamemessages::characterBlob(gamemessages::kReadyMadeBlob, path.data(), path.size());
+        cases.push_back({"a player's setup string",
+                         gamemessages::playerSetupString(6, {ready, gamemessages::characterBlob(0, "", 0)}),
+                         [ready](auto d, auto s) {
+                             if (s < 4 || gamemessages::typeOf(d, s) != gamemessages::SetupStrings) return false;
+                             if (!gamemessages::isWellFormedSetupString(d + 4, s - 4)) return false;
+                             const Bytes relayed(d + 4, d + s);
+                             return relayed.size() >= 12 + ready.size() && relayed[0] == 6 && relayed[4] == 2 &&
+                                    Bytes(relayed.begin() + 12, relayed.begin() + 12 + ready.size()) == ready &&
+                                    ready[0] == 1 && ready[1] == 13 && ready.size() == 5 + 13;
+                         }});
+    }
     for (const std::int32_t type : {gamemessages::ChatDirect, gamemessages::ChatTeam, gamemessages::ChatAll}) {
         gamemessages::ChatMessage chat;
         chat.type = type;
