@@ -27,6 +27,7 @@
 #include "game/entity/actor/ActorNames.h"
 #include "game/net/Client.h"
 #include "game/world/World.h"
+#include "game/world/tests/ScopedWorld.h"
 
 namespace {
 
@@ -85,10 +86,6 @@ constexpr std::int32_t kSide = 256;
 
 struct Scene {
     Scene() {
-        theWorld = &world;
-        world.reset();
-        world.map.createGrid(Box3(0, 0, 0, kSide, 256, kSide));
-        world.map.setReady(true);
         // A floor whose top is at height 2 world units.
         maptest::placeTile(world.map, 1, {0, 6, 0}, {kSide, 8, kSide});
         registerEntityClasses();
@@ -116,13 +113,7 @@ struct Scene {
             homes.push_back(at);
         }
     }
-    ~Scene() {
-        EntityHandleList all;
-        world.collectAllEntities(all);
-        for (EntityHandle& handle : all) handle.resolve()->remove();
-        world.endMission();
-        theWorld = nullptr;
-    }
+    ~Scene() { scoped.endMission(); }
     /// A walker that has arrived is sent on: to a point 5 units along its
     /// row when at home, back home otherwise.
     void giveOrders() {
@@ -135,7 +126,8 @@ struct Scene {
         }
     }
     DataFolder folder;
-    World world;
+    worldtest::ScopedWorld scoped{Box3(0, 0, 0, kSide, 256, kSide)};
+    World& world = *scoped;
     OpenGate gate;
     std::vector<Actor*> resting;
     std::vector<Actor*> ordered;

@@ -24,6 +24,7 @@
 #include "game/net/Client.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
+#include "game/world/tests/ScopedWorld.h"
 
 namespace {
 
@@ -58,10 +59,6 @@ struct Scene {
             Dictionary aiTable;
             if (aiTable.parse(starterAiTableText(), String("aitable"))) gameData().readAiTable(aiTable);
         }
-        theWorld = &world;
-        world.reset();
-        world.map.createGrid(Box3(0, 0, 0, 512, 64, 512));
-        world.map.setReady(true);
         registerEntityClasses();
         // Player 0 is the neutral side, friend and foe of no one: the brains
         // play for player 1, their hostiles for player 2.
@@ -121,19 +118,14 @@ struct Scene {
         // brains have seen their hostiles and decide on what they saw.
         for (int i = 0; i < kWarmUpTicks; ++i) tick();
     }
-    ~Scene() {
-        EntityHandleList all;
-        world.collectAllEntities(all);
-        for (EntityHandle& handle : all) handle.resolve()->remove();
-        world.endMission();
-        theWorld = nullptr;
-    }
+    ~Scene() { scoped.endMission(); }
     void tick() {
         now += 70;
         world.frame(now, gate, nullptr);
         benchmark::ClobberMemory();
     }
-    World world;
+    worldtest::ScopedWorld scoped{Box3(0, 0, 0, 512, 64, 512)};
+    World& world = *scoped;
     OpenGate gate;
     EntityHandleList brains;
     std::int64_t now = 0;

@@ -21,6 +21,7 @@
 #include "engine/style/Style.h"
 #include "game/gui/map/WMapWindow.h"
 #include "game/world/World.h"
+#include "game/world/tests/ScopedWorld.h"
 #include "platform/gfx/Gfx.h"
 #include "tests/support/TempDir.h"
 
@@ -38,8 +39,6 @@ struct Scene {
         fileManager().resetForTests();
         fileManager().setSearchPath(String(folder.path().c_str()));
         MapDrawOptions::current().dynamicShadow = false;
-        theWorld = &world;
-        world.reset();
         render = rendertest::patternMapRender(folder.path(), world.map, 4, 12000);
         display = makeRef<Win32Display>();
         display->setMode(800, 600, 32);
@@ -55,7 +54,8 @@ struct Scene {
     }
 
     testsupport::TempDir folder;
-    World world;
+    worldtest::ScopedWorld scoped;
+    World& world = *scoped;
     Style style;
     WWindowManager manager;
     Ref<SoftwareRender> render;

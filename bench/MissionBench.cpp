@@ -32,12 +32,14 @@
 #include "game/entity/EntityRegistry.h"
 #include "game/world/MissionGenerator.h"
 #include "game/world/World.h"
+#include "game/world/tests/ScopedWorld.h"
 
 namespace {
 
 /// One generated mission per size, made once.
 struct Fixture {
-    World world;
+    worldtest::ScopedWorld scoped;
+    World& world = *scoped;
     std::string bytes;
     std::uint32_t bodyBytes = 0;
 };
@@ -49,7 +51,6 @@ Fixture& fixtureFor(std::int32_t entities) {
     std::unique_ptr<Fixture>& slot = (*made)[entities > 1000 ? 1 : 0];
     if (!slot) {
         slot = std::make_unique<Fixture>();
-        theWorld = &slot->world;
         registerEntityClasses();
         missiongen::Options options;
         options.entities = entities;

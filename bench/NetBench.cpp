@@ -15,6 +15,7 @@
 #include "game/net/Server.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
+#include "game/world/tests/ScopedWorld.h"
 
 namespace {
 
@@ -56,8 +57,6 @@ void BM_FrameParseAndWalk(benchmark::State& state) {
 /// A World whose one player, known by kSender, owns one character.
 struct OwnedCharacter {
     OwnedCharacter() {
-        theWorld = &world;
-        world.reset();
         auto* character = new Entity();
         character->initDefaults();
         world.registerEntity(character);
@@ -70,9 +69,9 @@ struct OwnedCharacter {
     ~OwnedCharacter() {
         world.lookup(world.handleOfSlot(index))->remove();
         world.flushDeletedEntities();
-        theWorld = nullptr;
     }
-    World world;
+    worldtest::ScopedWorld scoped;
+    World& world = *scoped;
     std::uint16_t index = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "engine/map/tests/MapTestScene.h"
 #include "game/entity/Entity.h"
 #include "game/world/World.h"
+#include "game/world/tests/ScopedWorld.h"
 
 namespace benchscene {
 
@@ -16,23 +17,13 @@ constexpr std::int32_t kLineZ = 1024;
 
 struct PillarWorld {
     PillarWorld() {
-        theWorld = &world;
-        world.reset();
-        world.map.createGrid(Box3(0, 0, 0, 2048, 256, 2048));
-        world.map.setReady(true);
         for (std::int32_t x = 16; x < 2032; x += 8) {
             for (std::int32_t z : {kLineZ - 12, kLineZ + 8}) {
                 pillars.push_back(maptest::placeTile(world.map, 1, {x, 0, z}, {x + 4, 40, z + 4}));
             }
         }
     }
-    ~PillarWorld() {
-        EntityHandleList all;
-        world.collectAllEntities(all);
-        for (EntityHandle& handle : all) handle.resolve()->remove();
-        world.endMission();
-        theWorld = nullptr;
-    }
+    ~PillarWorld() { scoped.endMission(); }
     PillarWorld(const PillarWorld&) = delete;
     PillarWorld& operator=(const PillarWorld&) = delete;
 
@@ -47,7 +38,8 @@ struct PillarWorld {
         return unit;
     }
 
-    World world;
+    worldtest::ScopedWorld scoped{Box3(0, 0, 0, 2048, 256, 2048)};
+    World& world = *scoped;
     /// The pillars beside the line.
     std::vector<MapObjectCore*> pillars;
     Entity* a = nullptr;

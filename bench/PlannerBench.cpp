@@ -29,6 +29,7 @@
 #include "game/entity/actor/PathPlanner.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
+#include "game/world/tests/ScopedWorld.h"
 #include "game/world/tests/UnitFixture.h"
 
 namespace {
@@ -44,10 +45,6 @@ const Integer3 kGoal(244, 8, 240);
 
 struct GridWorld {
     explicit GridWorld(bool maze) {
-        theWorld = &world;
-        world.reset();
-        world.map.createGrid(Box3(0, 0, 0, kSide, 256, kSide));
-        world.map.setReady(true);
         maptest::placeTile(world.map, 1, {0, 6, 0}, {kSide, 8, kSide});
         // The floor's edge: walls all round.
         walls = {Box3(-2, 8, -2, kSide + 2, 20, 0), Box3(-2, 8, kSide, kSide + 2, 20, kSide + 2),
@@ -71,10 +68,7 @@ struct GridWorld {
             }
         }
     }
-    ~GridWorld() {
-        world.endMission();
-        theWorld = nullptr;
-    }
+    ~GridWorld() { world.endMission(); }
     GridWorld(const GridWorld&) = delete;
     GridWorld& operator=(const GridWorld&) = delete;
 
@@ -108,7 +102,8 @@ struct GridWorld {
         return static_cast<std::int64_t>(head);
     }
 
-    World world;
+    worldtest::ScopedWorld scoped{Box3(0, 0, 0, kSide, 256, kSide)};
+    World& world = *scoped;
     std::vector<Box3> walls;
     std::vector<std::uint8_t> walkable;
 };
@@ -154,10 +149,6 @@ BENCHMARK(BM_Planner)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 struct SneakScene {
     SneakScene() {
-        theWorld = &world;
-        world.reset();
-        world.map.createGrid(Box3(0, 0, 0, 512, 256, 512));
-        world.map.setReady(true);
         registerEntityClasses();
         buildEntityClassNameTable();
         worldtest::makePlayers(world, 3);
@@ -182,17 +173,12 @@ struct SneakScene {
             worldtest::give(world, unit, 2);
         }
     }
-    ~SneakScene() {
-        EntityHandleList all;
-        world.collectAllEntities(all);
-        for (EntityHandle& handle : all) handle.resolve()->remove();
-        world.endMission();
-        theWorld = nullptr;
-    }
+    ~SneakScene() { scoped.endMission(); }
     SneakScene(const SneakScene&) = delete;
     SneakScene& operator=(const SneakScene&) = delete;
 
-    World world;
+    worldtest::ScopedWorld scoped;
+    World& world = *scoped;
     Actor* actor = nullptr;
 };
 

@@ -18,6 +18,7 @@
 #include "game/entity/Entity.h"
 #include "game/net/Client.h"
 #include "game/world/World.h"
+#include "game/world/tests/ScopedWorld.h"
 
 namespace {
 
@@ -58,9 +59,6 @@ struct PlainObject {
 /// A World with `live` entities in a table of at least `slots` slots.
 struct Scene {
     Scene(std::int64_t live, std::int64_t slots, bool busy) {
-        theWorld = &world;
-        world.reset();
-        world.map.setReady(true);
         std::vector<Entity*> filler;
         for (std::int64_t i = 0; i < live; ++i) {
             auto* e = new Thinker();
@@ -78,16 +76,9 @@ struct Scene {
         for (Entity* e : filler) e->remove();
         world.flushDeletedEntities();
     }
-    ~Scene() {
-        // Removed first: entities off the map that are still there at the
-        // end would be reported as leaks.
-        EntityHandleList all;
-        world.collectAllEntities(all);
-        for (EntityHandle& handle : all) handle.resolve()->remove();
-        world.endMission();
-        theWorld = nullptr;
-    }
-    World world;
+    ~Scene() { scoped.endMission(); }
+    worldtest::ScopedWorld scoped;
+    World& world = *scoped;
     OpenGate gate;
     std::int64_t now = 0;
 };

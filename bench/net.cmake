@@ -1,1 +1,1 @@
-qel_bench(net SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/NetBench.cpp DEPS game_net game_world entity)
+qel_bench(net SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/NetBench.cpp WORLD)

@@ -1,1 +1,1 @@
-qel_bench(world SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/WorldBench.cpp DEPS game_world game_net entity)
+qel_bench(world SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/WorldBench.cpp WORLD)

@@ -68,14 +68,33 @@ function(qel_starter_generator exe)
   endif()
 endfunction()
 
-# qel_bench(<name> SOURCES <files...> DEPS <modules...>)
+# qel_bench(<name> SOURCES <files...> DEPS <modules...> [WORLD])
+#
+# Builds bench_<name>. WORLD links what a World needs as the game has it: the
+# entity, trigger and network libraries install the World's hooks when linked,
+# and a World made without them stops at once. With the tests, ctest runs the
+# program once, briefly, as bench_run/<name>: the figures are not judged there,
+# but a benchmark that stops, asserts, reports a fatal error or fails its own
+# check fails the entry.
 function(qel_bench name)
-  cmake_parse_arguments(B "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(B "WORLD" "" "SOURCES;DEPS" ${ARGN})
   add_executable(bench_${name} ${B_SOURCES})
+  if(B_WORLD)
+    list(APPEND B_DEPS game_world entity game_net script)
+  endif()
   foreach(dep IN LISTS B_DEPS)
     target_link_libraries(bench_${name} PRIVATE qel_${dep})
   endforeach()
   target_link_libraries(bench_${name} PRIVATE benchmark::benchmark benchmark::benchmark_main)
+  if(QEL_TESTS)
+    # One short run of each case: the installed library has no dry run, and
+    # a minimum time of zero stops each case after its first pass.
+    add_test(NAME bench_run/${name} COMMAND bench_${name} --benchmark_min_time=0)
+    set_tests_properties(bench_run/${name} PROPERTIES
+                         TIMEOUT 300
+                         ENVIRONMENT "QEL_BACKEND=headless"
+                         FAIL_REGULAR_EXPRESSION "\\*\\*fatal error\\*\\*;ERROR OCCURRED")
+  endif()
 endfunction()
 
 # qel_fuzz(<reader> SOURCES <files...> DEPS <modules...>)

@@ -6,49 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/entity/Entity.h"
 #include "game/viewer/WorldHandler.h"
 #include "game/world/World.h"
+#include "game/world/tests/ScopedWorld.h"
 
 namespace worldtest {
-
-/// A reset World installed as theWorld, with a 512 x 512 map grid; the
-/// previous World comes back afterwards.
-class ScopedWorld {
-public:
-    ScopedWorld() : previous_(theWorld), world_(std::make_unique<World>()) {
-        theWorld = world_.get();
-        world_->reset();
-        world_->map.createGrid(Box3(0, 0, 0, 512, 256, 512));
-        world_->map.setReady(true);
-    }
-    ~ScopedWorld() {
-        if (theWorld != world_.get()) {
-            // A closed game window recreated the World: the first is gone, the new one is ours.
-            (void)world_.release();
-            delete theWorld;
-            theWorld = previous_;
-            return;
-        }
-        // A test's game window has gone by now; the teardown's leak lines must not reach it.
-        world_->handler = nullptr;
-        world_.reset();
-        theWorld = previous_;
-    }
-    ScopedWorld(const ScopedWorld&) = delete;
-    ScopedWorld& operator=(const ScopedWorld&) = delete;
-
-    World& operator*() { return *world_; }
-    World* operator->() { return world_.get(); }
-
-private:
-    World* previous_;
-    std::unique_ptr<World> world_;
-};
 
 /// A game window that records what the World shows and may refuse texts.
 class RecordingHandler : public WorldHandler {
