@@ -13,6 +13,7 @@
 #include "game/entity/combat/Messages.h"
 #include "game/entity/unusable/Breakable.h"
 #include "game/world/World.h"
+#include "game/world/tests/ScopedWorld.h"
 
 namespace {
 
@@ -25,10 +26,6 @@ const Vector3 kCentre(64.0f, 0.0f, 64.0f);
 
 struct Ring {
     Ring() {
-        theWorld = &world;
-        world.reset();
-        world.map.createGrid(Box3(0, 0, 0, 512, 256, 512));
-        world.map.setReady(true);
         for (int i = 0; i < kVictims; ++i) {
             Breakable* b = Breakable::createRegistered();
             // Hit points no blast of these can spend.
@@ -42,17 +39,12 @@ struct Ring {
             victims.push_back(b->getHandle());
         }
     }
-    ~Ring() {
-        EntityHandleList all;
-        world.collectAllEntities(all);
-        for (EntityHandle& handle : all) handle.resolve()->remove();
-        world.endMission();
-        theWorld = nullptr;
-    }
+    ~Ring() { scoped.endMission(); }
     Ring(const Ring&) = delete;
     Ring& operator=(const Ring&) = delete;
 
-    World world;
+    worldtest::ScopedWorld scoped;
+    World& world = *scoped;
     std::vector<EntityHandle> victims;
 };
 

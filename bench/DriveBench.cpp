@@ -13,6 +13,7 @@
 #include "game/entity/unusable/Breakable.h"
 #include "game/entity/vehicle/Vehicle.h"
 #include "game/world/World.h"
+#include "game/world/tests/ScopedWorld.h"
 
 namespace {
 
@@ -26,11 +27,7 @@ const Vector3 kCorners[] = {Vector3(44.0f, 2.0f, 44.0f), Vector3(84.0f, 2.0f, 44
 
 struct Scene {
     Scene() {
-        theWorld = &world;
-        world.reset();
         world.resizePlayers(2);
-        world.map.createGrid(Box3(0, 0, 0, 512, 256, 512));
-        world.map.setReady(true);
         // The floor's top is map y 8: vehicles stand at y 2.0.
         maptest::placeTile(world.map, 1, {0, 6, 0}, {512, 8, 512});
         // Crates inside the square, clear of the vehicle's way round it.
@@ -57,13 +54,7 @@ struct Scene {
         // Without a sprite no sequence backs the action; the step only asks whether it is moving.
         vehicle->currentAction = String("Driving");
     }
-    ~Scene() {
-        EntityHandleList all;
-        world.collectAllEntities(all);
-        for (EntityHandle& handle : all) handle.resolve()->remove();
-        world.endMission();
-        theWorld = nullptr;
-    }
+    ~Scene() { scoped.endMission(); }
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
@@ -76,7 +67,8 @@ struct Scene {
         }
     }
 
-    World world;
+    worldtest::ScopedWorld scoped;
+    World& world = *scoped;
     Vehicle* vehicle = nullptr;
     int next = 1;
 };

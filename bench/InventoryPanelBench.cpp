@@ -16,6 +16,7 @@
 #include "game/entity/usable/Inventory.h"
 #include "game/gui/screens/WInventory.h"
 #include "game/world/World.h"
+#include "game/world/tests/ScopedWorld.h"
 
 namespace {
 
@@ -24,10 +25,6 @@ const char* const kPlainRowsWork = "200 plain list rows";
 
 struct InventoryPanelScene {
     InventoryPanelScene() : manager(nullptr, &style) {
-        theWorld = &world;
-        world.reset();
-        world.map.createGrid(Box3(0, 0, 0, 512, 256, 512));
-        world.map.setReady(true);
         manager.setSize(Point(800, 600));
         inventory = Inventory::createRegistered();
         for (int i = 0; i < kPanelItems; ++i) {
@@ -36,10 +33,11 @@ struct InventoryPanelScene {
         }
         ++inventory->revision;
     }
-    ~InventoryPanelScene() { theWorld = nullptr; }
+    ~InventoryPanelScene() { scoped.endMission(); }
 
     Style style;
-    World world;
+    worldtest::ScopedWorld scoped;
+    World& world = *scoped;
     WWindowManager manager;
     Inventory* inventory = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "bench/BenchRatio.h"
 #include "game/entity/unusable/Light.h"
 #include "game/world/World.h"
+#include "game/world/tests/ScopedWorld.h"
 
 namespace {
 
@@ -22,10 +23,6 @@ constexpr int kPoints = 1024;
 
 struct LitRoom {
     LitRoom() {
-        theWorld = &world;
-        world.reset();
-        world.map.createGrid(Box3(0, 0, 0, 256, 64, 256));
-        world.map.setReady(true);
         for (int i = 0; i < kLights; ++i) {
             Light* light = Light::createRegistered();
             light->setWorldPosition(Vector3(8.0f + static_cast<float>(i) * 4.0f, 2.0f, 20.0f));
@@ -46,17 +43,12 @@ struct LitRoom {
                                 static_cast<float>(i / 32) * 1.25f);
         }
     }
-    ~LitRoom() {
-        EntityHandleList all;
-        world.collectAllEntities(all);
-        for (EntityHandle& handle : all) handle.resolve()->remove();
-        world.endMission();
-        theWorld = nullptr;
-    }
+    ~LitRoom() { scoped.endMission(); }
     LitRoom(const LitRoom&) = delete;
     LitRoom& operator=(const LitRoom&) = delete;
 
-    World world;
+    worldtest::ScopedWorld scoped{Box3(0, 0, 0, 256, 64, 256)};
+    World& world = *scoped;
     std::vector<Light*> lights;
     std::vector<Vector3> points;
 };

@@ -13,6 +13,7 @@
 #include "game/entity/unusable/Breakable.h"
 #include "game/entity/unusable/Physics.h"
 #include "game/world/World.h"
+#include "game/world/tests/ScopedWorld.h"
 
 namespace {
 
@@ -25,10 +26,6 @@ const Vector3 kDisplacement(0.3f, -0.5f, 0.2f);
 
 struct Scene {
     Scene() {
-        theWorld = &world;
-        world.reset();
-        world.map.createGrid(Box3(0, 0, 0, 512, 256, 512));
-        world.map.setReady(true);
         for (int i = 0; i < 40; ++i) {
             Breakable* b = Breakable::createRegistered();
             b->setWorldPosition(
@@ -45,13 +42,7 @@ struct Scene {
         physics->setMotion(kDisplacement * (1.0f / 0.07f), Vector3(), 0.0f, Vector3());
         physics->setAttached(body->getHandle());
     }
-    ~Scene() {
-        EntityHandleList all;
-        world.collectAllEntities(all);
-        for (EntityHandle& handle : all) handle.resolve()->remove();
-        world.endMission();
-        theWorld = nullptr;
-    }
+    ~Scene() { scoped.endMission(); }
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
@@ -68,7 +59,8 @@ struct Scene {
                     static_cast<std::int32_t>(high.y * 4.0f) + 2, static_cast<std::int32_t>(high.z * 4.0f) + 2);
     }
 
-    World world;
+    worldtest::ScopedWorld scoped;
+    World& world = *scoped;
     Breakable* body = nullptr;
     Physics* physics = nullptr;
 };

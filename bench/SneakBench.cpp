@@ -17,6 +17,7 @@
 #include "game/world/Player.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
+#include "game/world/tests/ScopedWorld.h"
 
 namespace {
 
@@ -37,10 +38,6 @@ public:
 
 struct Scene {
     Scene() {
-        theWorld = &world;
-        world.reset();
-        world.map.createGrid(Box3(0, 0, 0, 512, 256, 512));
-        world.map.setReady(true);
         registerEntityClasses();
         world.resizePlayers(3);
         world.players[1].controlType = Player::Human;
@@ -72,17 +69,12 @@ struct Scene {
         watcher = Sneak::createRegistered();
         watcher->setTargetHandle(sneaker->getHandle());
     }
-    ~Scene() {
-        EntityHandleList all;
-        world.collectAllEntities(all);
-        for (EntityHandle& handle : all) handle.resolve()->remove();
-        world.endMission();
-        theWorld = nullptr;
-    }
+    ~Scene() { scoped.endMission(); }
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
-    World world;
+    worldtest::ScopedWorld scoped;
+    World& world = *scoped;
     Actor* sneaker = nullptr;
     Sneak* watcher = nullptr;
 };

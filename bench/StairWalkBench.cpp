@@ -15,6 +15,7 @@
 #include "game/gui/screens/WGameWorld.h"
 #include "game/net/Client.h"
 #include "game/world/World.h"
+#include "game/world/tests/ScopedWorld.h"
 #include "game/world/tests/UnitFixture.h"
 
 namespace {
@@ -24,10 +25,6 @@ const char* const kOneSearchWork = "one collision search of a flight";
 
 struct StairScene {
     StairScene() : manager(nullptr, &style) {
-        theWorld = &world;
-        world.reset();
-        world.map.createGrid(Box3(0, 0, 0, 512, 256, 512));
-        world.map.setReady(true);
         worldtest::makePlayers(world, 2);
         view = new WGameWorld(&manager, client, Rect(0, 0, 800, 472));
         const std::uint16_t stairId =
@@ -44,7 +41,8 @@ struct StairScene {
         worldtest::give(world, climber, 1);
     }
 
-    World world;
+    worldtest::ScopedWorld scoped;
+    World& world = *scoped;
     Style style;
     WWindowManager manager;
     Client client;

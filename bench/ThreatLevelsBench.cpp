@@ -21,6 +21,7 @@
 #include "game/world/Player.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
+#include "game/world/tests/ScopedWorld.h"
 #include "game/world/tests/UnitFixture.h"
 
 namespace {
@@ -40,10 +41,6 @@ public:
 
 struct ThreatScene {
     ThreatScene() : manager(nullptr, nullptr) {
-        theWorld = &world;
-        world.reset();
-        world.map.createGrid(Box3(0, 0, 0, 512, 256, 512));
-        world.map.setReady(true);
         world.resizePlayers(3);
         world.players[1].controlType = Player::Human;
         world.players[2].controlType = Player::Computer;
@@ -67,7 +64,8 @@ struct ThreatScene {
         main->worldView->centreOn(Vector3(60.0f, 0.0f, 60.0f));
     }
 
-    World world;
+    worldtest::ScopedWorld scoped;
+    World& world = *scoped;
     WWindowManager manager;
     Client client;
     WGameMain* main = nullptr;

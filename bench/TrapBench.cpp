@@ -8,6 +8,7 @@
 #include "bench/BenchRatio.h"
 #include "game/entity/collectable/Trap.h"
 #include "game/world/World.h"
+#include "game/world/tests/ScopedWorld.h"
 
 namespace {
 
@@ -19,10 +20,6 @@ constexpr int kMines = 1000;
 
 struct MineField {
     MineField() {
-        theWorld = &world;
-        world.reset();
-        world.map.createGrid(Box3(0, 0, 0, 512, 256, 512));
-        world.map.setReady(true);
         for (int i = 0; i < kMines; ++i) {
             Trap* mine = Trap::createRegistered();
             mine->itemType = String("Trigger Mine");
@@ -30,17 +27,12 @@ struct MineField {
             mine->arm(EntityHandle(), EntityHandle(), true);
         }
     }
-    ~MineField() {
-        EntityHandleList all;
-        world.collectAllEntities(all);
-        for (EntityHandle& handle : all) handle.resolve()->remove();
-        world.endMission();
-        theWorld = nullptr;
-    }
+    ~MineField() { scoped.endMission(); }
     MineField(const MineField&) = delete;
     MineField& operator=(const MineField&) = delete;
 
-    World world;
+    worldtest::ScopedWorld scoped;
+    World& world = *scoped;
 };
 
 void BM_TrapList_Reference(benchmark::State& state) {

@@ -1,1 +1,1 @@
-qel_bench(blast SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/BlastBench.cpp DEPS game_world script entity)
+qel_bench(blast SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/BlastBench.cpp WORLD)

@@ -1,1 +1,1 @@
-qel_bench(drive SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/DriveBench.cpp DEPS game_world script entity entity_actor)
+qel_bench(drive SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/DriveBench.cpp WORLD DEPS entity_actor)

@@ -1,2 +1,1 @@
-qel_bench(inventory_panel SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/InventoryPanelBench.cpp
-          DEPS game_screens entity_collectable entity_usable game_world)
+qel_bench(inventory_panel SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/InventoryPanelBench.cpp WORLD DEPS game_screens entity_collectable entity_usable)

@@ -1,1 +1,1 @@
-qel_bench(light SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/LightBench.cpp DEPS game_world script entity)
+qel_bench(light SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/LightBench.cpp WORLD)

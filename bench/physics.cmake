@@ -1,1 +1,1 @@
-qel_bench(physics SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/PhysicsBench.cpp DEPS game_world script entity)
+qel_bench(physics SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/PhysicsBench.cpp WORLD)

@@ -1,1 +1,1 @@
-qel_bench(trap SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/TrapBench.cpp DEPS game_world script entity entity_collectable)
+qel_bench(trap SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/TrapBench.cpp WORLD DEPS entity_collectable)
