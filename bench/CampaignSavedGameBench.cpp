@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -29,7 +30,8 @@ const char* const kLoadWork = "campaign files copied back";
 /// Drive C on a fresh host folder, the temporary folder filled with the
 /// working files of a campaign that has left five story locations.
 struct SavedGameBench {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "qel-campaign-saved-game-bench";
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qel-campaign-saved-game-bench-" + std::to_string(::getpid()));
     Campaign campaign;
     std::vector<String> workingFiles;
 

@@ -14,6 +14,7 @@
 // dithering, run encoding), reported apart against the same reference.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -168,7 +169,7 @@ void BM_JpegFormatRead(benchmark::State& state) {
 /// image format manager over it; removed at the end.
 class DataFolder {
 public:
-    DataFolder() : path_(std::filesystem::temp_directory_path() / "qel-format-bench") {
+    DataFolder() : path_(std::filesystem::temp_directory_path() / ("qel-format-bench-" + std::to_string(::getpid()))) {
         std::filesystem::create_directories(path_ / "art");
         std::ofstream(path_ / "art/panel.png", std::ios::binary) << pngFile();
         std::ofstream(path_ / "art/photo.jpg", std::ios::binary) << jpegFile();
@@ -233,9 +234,7 @@ void convertToZar(benchmark::State& state, const std::string& file, ImageFormatD
     reportRatio(state, timer, work, counter);
 }
 
-void BM_PngLoadByName(benchmark::State& state) {
-    loadImageByName(state, "art/panel.png", "libpng", "ratio_to_libpng");
-}
+void BM_PngLoadByName(benchmark::State& state) { loadImageByName(state, "art/panel.png", "libpng", "ratio_to_libpng"); }
 
 void BM_JpegLoadByName(benchmark::State& state) {
     loadImageByName(state, "art/photo.jpg", "libjpeg", "ratio_to_libjpeg");

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -32,7 +33,8 @@ const char* const kHeaderWork = "header bytes read";
 
 /// Drive C on a fresh host folder holding 200 saves, each a header with both pictures.
 struct SaveFolderBench {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "qel-save-screen-bench";
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qel-save-screen-bench-" + std::to_string(::getpid()));
     WWindowManager windows{nullptr, nullptr};
     std::size_t headerBytes = 0;
 
