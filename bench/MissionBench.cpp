@@ -5,7 +5,8 @@
 // also deflate the body with the file format's fixed zlib settings, which
 // alone costs several inflates, so the save reports ratio_to_deflate as well:
 // its time over deflating the same body as the format does. Counters: file
-// bytes and body bytes.
+// bytes, body bytes and the saved file's bytes (a save that does not write
+// the mission it read fails the run).
 //
 // The generated entities keep no position, so a loaded one is never on the
 // map; a real mission's are, and clearing it removes them without a leak
@@ -78,6 +79,19 @@ void inflateBody(const Fixture& f, std::vector<std::uint8_t>& body) {
     inflating->read(body.data(), static_cast<std::int32_t>(body.size()));
 }
 
+/// Reads the file into the World from memory.
+void readMission(Fixture& f) {
+    Ref<RamFile> file = makeRef<RamFile>();
+    file->openReadOnly(f.bytes.data(), static_cast<std::int32_t>(f.bytes.size()));
+    f.world.readWorldFile(file.get(), true, nullptr, nullptr);
+}
+
+/// Clears the World's entities, then reads the file into it: what one load costs.
+void loadMission(Fixture& f) {
+    missiongen::removeAllEntities(f.world);
+    readMission(f);
+}
+
 void setCounters(benchmark::State& state, const Fixture& f) {
     state.counters["file_bytes"] = static_cast<double>(f.bytes.size());
     state.counters["body_bytes"] = static_cast<double>(f.bodyBytes);
@@ -118,12 +132,7 @@ void BM_MissionLoad(benchmark::State& state) {
     const auto entities = static_cast<std::int32_t>(state.range(0));
     Fixture& f = fixtureFor(entities);
     const benchratio::PairTimer timer;
-    for (auto _ : state) {
-        Ref<RamFile> file = makeRef<RamFile>();
-        file->openReadOnly(f.bytes.data(), static_cast<std::int32_t>(f.bytes.size()));
-        missiongen::removeAllEntities(f.world);
-        f.world.readWorldFile(file.get(), true, nullptr, nullptr);
-    }
+    for (auto _ : state) loadMission(f);
     benchratio::reportRatio(state, workName(entities), "ratio_to_inflate", timer);
     setCounters(state, f);
 }
@@ -151,12 +160,7 @@ void BM_MissionLoadAlone(benchmark::State& state) {
     const auto entities = static_cast<std::int32_t>(state.range(0));
     Fixture& f = fixtureFor(entities);
     const double nanoseconds = timeOnly(
-        state, [&f] { missiongen::removeAllEntities(f.world); },
-        [&f] {
-            Ref<RamFile> file = makeRef<RamFile>();
-            file->openReadOnly(f.bytes.data(), static_cast<std::int32_t>(f.bytes.size()));
-            f.world.readWorldFile(file.get(), true, nullptr, nullptr);
-        });
+        state, [&f] { missiongen::removeAllEntities(f.world); }, [&f] { readMission(f); });
     reportOwnRatio(state, workName(entities), nanoseconds);
     setCounters(state, f);
 }
@@ -164,14 +168,10 @@ void BM_MissionLoadAlone(benchmark::State& state) {
 void BM_MissionClear(benchmark::State& state) {
     const auto entities = static_cast<std::int32_t>(state.range(0));
     Fixture& f = fixtureFor(entities);
+    // Each clear follows a whole load: the World may hold the last benchmark's
+    // mission, and reading over it would report its entities as leaks.
     const double nanoseconds = timeOnly(
-        state,
-        [&f] {
-            Ref<RamFile> file = makeRef<RamFile>();
-            file->openReadOnly(f.bytes.data(), static_cast<std::int32_t>(f.bytes.size()));
-            f.world.readWorldFile(file.get(), true, nullptr, nullptr);
-        },
-        [&f] { missiongen::removeAllEntities(f.world); });
+        state, [&f] { loadMission(f); }, [&f] { missiongen::removeAllEntities(f.world); });
     reportOwnRatio(state, workName(entities), nanoseconds);
     setCounters(state, f);
 }
@@ -179,15 +179,21 @@ void BM_MissionClear(benchmark::State& state) {
 void BM_MissionSave(benchmark::State& state) {
     const auto entities = static_cast<std::int32_t>(state.range(0));
     Fixture& f = fixtureFor(entities);
+    // The clear before this one leaves the World empty: the save writes the whole mission.
+    loadMission(f);
+    std::size_t savedBytes = 0;
     const benchratio::PairTimer timer;
     for (auto _ : state) {
         Ref<StringFile> file = makeRef<StringFile>();
         f.world.writeWorldFile(file.get(), nullptr, nullptr, nullptr);
-        benchmark::DoNotOptimize(file->text().length());
+        savedBytes = file->text().length();
+        benchmark::DoNotOptimize(savedBytes);
     }
     benchratio::reportRatio(state, workName(entities), "ratio_to_inflate", timer);
     benchratio::reportRatio(state, deflateWorkName(entities), "ratio_to_deflate", timer);
     setCounters(state, f);
+    state.counters["saved_file_bytes"] = static_cast<double>(savedBytes);
+    if (savedBytes != f.bytes.size()) state.SkipWithError("the save did not write the mission it read");
 }
 
 }  // namespace
