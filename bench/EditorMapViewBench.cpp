@@ -20,6 +20,7 @@
 #include "engine/render/tests/RenderTestFiles.h"
 #include "engine/style/Style.h"
 #include "game/world/World.h"
+#include "game/world/tests/ScopedWorld.h"
 #include "platform/gfx/Gfx.h"
 #include "tests/support/TempDir.h"
 
@@ -36,8 +37,6 @@ struct EditorViewScene {
         platform::gfx::applyDesktop();
         fileManager().resetForTests();
         fileManager().setSearchPath(String(folder.path().c_str()));
-        theWorld = &world;
-        world.reset();
         render = rendertest::patternMapRender(folder.path(), world.map, 4, 12000);
         display = makeRef<Win32Display>();
         display->setMode(800, 600, 32);
@@ -59,7 +58,8 @@ struct EditorViewScene {
     }
 
     testsupport::TempDir folder;
-    World world;
+    worldtest::ScopedWorld scoped;
+    World& world = *scoped;
     Style style;
     WWindowManager manager;
     Ref<SoftwareRender> render;

@@ -37,6 +37,7 @@
 #include "game/gui/screens/WGameWorld.h"
 #include "game/net/Client.h"
 #include "game/world/World.h"
+#include "game/world/tests/ScopedWorld.h"
 #include "platform/gfx/Gfx.h"
 
 namespace {
@@ -63,8 +64,6 @@ struct GameMainScene {
         registerEntityClasses();
         gameData().load();
         MapDrawOptions::current().dynamicShadow = false;
-        theWorld = &world;
-        world.reset();
         render = makeRef<SoftwareRender>(nullptr, nullptr);
         world.map.setRender(render.get());
         world.loadMission(String("missions/skirmish.mis"), true, nullptr, &client);
@@ -139,7 +138,8 @@ struct GameMainScene {
         manager.refresh();
     }
 
-    World world;
+    worldtest::ScopedWorld scoped;
+    World& world = *scoped;
     Style style;
     WWindowManager manager;
     Client client;

@@ -22,6 +22,7 @@
 #include "game/gui/map/MinimapRenderer.h"
 #include "game/world/SpatialSearch.h"
 #include "game/world/World.h"
+#include "game/world/tests/ScopedWorld.h"
 #include "game/world/tests/UnitFixture.h"
 
 namespace {
@@ -37,8 +38,6 @@ const char* const kQueryWork = "minimap query";
 struct MinimapScene {
     MinimapScene() {
         FilterManager::create();
-        theWorld = &world;
-        world.reset();
         const std::int32_t side = kTilesPerSide * kTileSize;
         world.map.createGrid(Box3(0, 0, 0, side, 0, side));
         const TileKind kinds[] = {TileKind::Wall, TileKind::Object, TileKind::Stair, TileKind::Roof};
@@ -73,7 +72,8 @@ struct MinimapScene {
         renderer.draw(world.map, &world.players[1]);
     }
 
-    World world;
+    worldtest::ScopedWorld scoped;
+    World& world = *scoped;
     MinimapRenderer renderer;
 };
 

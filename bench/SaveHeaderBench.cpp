@@ -20,6 +20,7 @@
 #include "game/gui/map/WMapWindow.h"
 #include "game/save_header/SaveHeader.h"
 #include "game/world/World.h"
+#include "game/world/tests/ScopedWorld.h"
 #include "platform/gfx/Gfx.h"
 #include "tests/support/TempDir.h"
 
@@ -34,8 +35,6 @@ struct HeaderScene {
         FilterManager::create();
         fileManager().resetForTests();
         fileManager().setSearchPath(String(folder.path().c_str()));
-        theWorld = &world;
-        world.reset();
         render = rendertest::patternMapRender(folder.path(), world.map, 4, 12000);
         display = makeRef<Win32Display>();
         display->setMode(800, 600, 32);
@@ -47,7 +46,8 @@ struct HeaderScene {
     }
 
     testsupport::TempDir folder;
-    World world;
+    worldtest::ScopedWorld scoped;
+    World& world = *scoped;
     Style style;
     WWindowManager manager;
     Ref<SoftwareRender> render;

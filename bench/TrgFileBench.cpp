@@ -15,6 +15,7 @@
 #include "engine/file/StringFile.h"
 #include "engine/stream/BOStream.h"
 #include "game/world/World.h"
+#include "game/world/tests/ScopedWorld.h"
 #include "script/TriggerFile.h"
 #include "script/TriggerManager.h"
 #include "script/TriggerProperty.h"
@@ -25,13 +26,13 @@ constexpr int kBenchTriggers = 300;
 
 /// The manager, its list's bytes and its trigger file, built once.
 struct BenchTriggers {
-    World world;
+    worldtest::ScopedWorld scoped;
+    World& world = *scoped;
     TriggerManager manager;
     std::string list;
     String file;
 
     BenchTriggers() {
-        theWorld = &world;
         registerTriggerProperties();
         std::vector<TriggerProperty*> conditions;
         std::vector<TriggerProperty*> actions;

@@ -22,6 +22,7 @@
 #include "game/gui/screens/WGameWorld.h"
 #include "game/net/Client.h"
 #include "game/world/World.h"
+#include "game/world/tests/ScopedWorld.h"
 #include "game/world/tests/UnitFixture.h"
 #include "platform/gfx/Gfx.h"
 #include "tests/support/TempDir.h"
@@ -39,8 +40,6 @@ struct WorldViewScene {
         fileManager().resetForTests();
         fileManager().setSearchPath(String(folder.path().c_str()));
         MapDrawOptions::current().dynamicShadow = false;
-        theWorld = &world;
-        world.reset();
         render = rendertest::patternMapRender(folder.path(), world.map, 4, 12000);
         worldtest::makePlayers(world, 3);
         display = makeRef<Win32Display>();
@@ -76,7 +75,8 @@ struct WorldViewScene {
     }
 
     testsupport::TempDir folder;
-    World world;
+    worldtest::ScopedWorld scoped;
+    World& world = *scoped;
     Style style;
     WWindowManager manager;
     Client client;

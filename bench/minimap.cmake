@@ -1,1 +1,1 @@
-qel_bench(minimap SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/MinimapBench.cpp DEPS game_map_view game_world script entity)
+qel_bench(minimap SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/MinimapBench.cpp WORLD DEPS game_map_view)
