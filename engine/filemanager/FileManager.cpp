@@ -296,26 +296,33 @@ void FileManager::rebuildDevices() {
     mounted_.clear();
     releaseObjects();
     playerDevice_ = makeRef<Win32FileDevice>(String(kPlayerRoot));
+    for (const SearchFolder& folder : searchRoots()) addFolderDevices(folder.root);
+}
+
+std::vector<FileManager::SearchFolder> FileManager::searchRoots() const {
+    std::vector<SearchFolder> roots;
+    // Without a readable working folder the relative entries have nowhere to
+    // be, but an absolute one stands as it is.
     String current;
-    if (!currentFolderRoot(current)) return;
+    const bool haveCurrent = currentFolderRoot(current);
     for (const String& entry : searchEntries_) {
         const bool absolute = (entry.length() >= 2 && entry[1] == ':') || (!entry.empty() && isSeparator(entry[0]));
-        addFolderDevices(absolute ? entry : current + entry);
+        if (absolute) {
+            roots.push_back({entry, false});
+        } else if (haveCurrent) {
+            roots.push_back({current + entry, false});
+        }
     }
+    return roots;
 }
 
 std::vector<FileManager::SearchFolder> FileManager::searchFolders() const {
-    std::vector<SearchFolder> folders;
-    String current;
-    if (!currentFolderRoot(current)) return folders;
-    for (const String& entry : searchEntries_) {
-        const bool absolute = (entry.length() >= 2 && entry[1] == ':') || (!entry.empty() && isSeparator(entry[0]));
-        const String root = absolute ? entry : current + entry;
-        const Ref<Win32FileDevice> device = makeRef<Win32FileDevice>(root);
+    std::vector<SearchFolder> folders = searchRoots();
+    for (SearchFolder& folder : folders) {
+        const Ref<Win32FileDevice> device = makeRef<Win32FileDevice>(folder.root);
         FileInfo info;
         // A link that loops or leads nowhere is no folder either.
-        const bool found = device->stat(String(""), info) && info.isFolder();
-        folders.push_back({root, found});
+        folder.found = device->stat(String(""), info) && info.isFolder();
     }
     return folders;
 }

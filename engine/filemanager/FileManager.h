@@ -98,7 +98,8 @@ public:
         String root;  ///< as the devices use it, the current folder put before a relative entry
         bool found;   ///< whether a folder is there
     };
-    /// The search folders in order, and which of them are there.
+    /// The search folders in order, and which of them are there. Relative
+    /// entries are left out while the working folder cannot be read.
     std::vector<SearchFolder> searchFolders() const;
     /// Replaces the mounted folder's devices by a folder device (and archive
     /// device) for the folder, placed last.
@@ -125,6 +126,8 @@ protected:
 
 private:
     void rebuildDevices();
+    /// The search entries as device roots (found not yet asked).
+    std::vector<SearchFolder> searchRoots() const;
     /// Adds a folder device over the root and its archive device; answers them.
     std::vector<FileDevice*> addFolderDevices(const String& root);
     /// The devices an operation on the path tries, in order: drive C alone for

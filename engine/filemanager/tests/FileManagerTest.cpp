@@ -569,6 +569,15 @@ TEST_F(FileManagerTest, anUnreadableCurrentFolderLeavesNoDevices) {
         EXPECT_TRUE(deviceClasses().empty());
         EXPECT_EQ(contents("/c:/anything"), "<none>");
         EXPECT_FALSE(FileManager::addCurrentFolderDevice(manager));
+
+        // An absolute folder does not hang on the working folder.
+        drive.write("data/x.txt", "data");
+        const std::string absolute = (drive.path() / "data").string();
+        manager.setSearchPath(String((absolute + ";core").c_str()));
+        EXPECT_EQ(contents("x.txt"), "data");
+        const std::vector<FileManager::SearchFolder> folders = manager.searchFolders();
+        ASSERT_EQ(folders.size(), 1u);
+        EXPECT_TRUE(folders[0].found);
     }
 }
 
