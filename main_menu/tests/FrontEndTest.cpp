@@ -459,6 +459,15 @@ protected:
         return menus;
     }
     WMainMenu* titleMenu() const { return dynamic_cast<WMainMenu*>(menus->screen()); }
+    /// Ticks the windows and timers for about this long, 50 ms a frame.
+    void frames(std::uint32_t ms) {
+        for (std::uint32_t passed = 0; passed < ms; passed += 50) {
+            manager.tick();
+            loop.tick += 50;
+            timeManager().processEvents();
+            eventManager()._flushEvents();
+        }
+    }
     /// Closes the menus and the boxes a quit left open over them.
     void closeMenus() {
         for (WWindow* child = manager.firstChild(); child != nullptr;) {
@@ -773,22 +782,27 @@ TEST_F(FrontEndScreensTest, anEndScreenIgnoresEarlyInputAndClosesOnceAfterTheDel
 // A player without sound sees the result too: the screen does not close at
 // once because its music is not playing.
 TEST_F(FrontEndScreensTest, withoutMusicAnEndScreenStaysAWhileThenClosesToATitleMenu) {
+    display = makeRef<ShownDisplay>();
+    display->setMode(1024, 768, 0);
+    open(display.get());
     openMenus();
     missionOutcome().failed = true;
     returnFromGame(menus, String(), false, false);
     auto* end = dynamic_cast<WEndScreen*>(menus->screen());
     ASSERT_NE(end, nullptr);
-    const auto frames = [&](std::uint32_t ms) {
-        for (std::uint32_t passed = 0; passed < ms; passed += 50) {
-            manager.tick();
-            loop.tick += 50;
-            timeManager().processEvents();
-            eventManager()._flushEvents();
-        }
-    };
     frames(WEndScreen::kSilentShowMs - 500);
     EXPECT_EQ(menus->screen(), end) << "still shown";
     frames(1000);
+    EXPECT_NE(titleMenu(), nullptr);
+}
+
+// Nobody watches a run without a window: its end screen goes at the next frames.
+TEST_F(FrontEndScreensTest, withoutAWindowAnEndScreenClosesAtOnce) {
+    openMenus();
+    missionOutcome().failed = true;
+    returnFromGame(menus, String(), false, false);
+    ASSERT_NE(dynamic_cast<WEndScreen*>(menus->screen()), nullptr);
+    frames(200);
     EXPECT_NE(titleMenu(), nullptr);
 }
 
