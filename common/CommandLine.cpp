@@ -1,7 +1,10 @@
 #include "common/CommandLine.h"
 
+#include <algorithm>
 #include <limits>
+#include <string>
 
+#include "engine/file/LogStream.h"
 #include "engine/report/ErrorReporter.h"
 
 namespace {
@@ -43,135 +46,186 @@ void useHardware(StartState& s) {
     s.useHardware = true;
 }
 
-struct LongOption {
-    const char* name;
-    bool takesValue;
-    void (*apply)(StartState& state, const String& value);
-};
-
-// Compared in this order, exactly and case-sensitively.
-const LongOption kLongOptions[] = {
-    {"-path", true,
-     [](StartState& s, const String& v) {
-         if (s.searchPathOption.empty()) {
-             s.searchPathOption = v;
-         } else {
-             s.searchPathOption += ';';
-             s.searchPathOption += v;
-         }
-     }},
-    {"-dx3", false, [](StartState& s, const String&) { s.useDirectX3 = true; }},
-    {"-dx7", false, [](StartState& s, const String&) { useDirectX7(s); }},
-    {"-gdi", false, [](StartState& s, const String&) { s.useGdi = true; }},
-    {"-nomusic", false, [](StartState& s, const String&) { s.musicEnabled = false; }},
-    {"-nosound", false, [](StartState& s, const String&) { s.soundEnabled = false; }},
-    {"-window", false, [](StartState& s, const String&) { s.fullScreen = false; }},
-    {"-fullscreen", false, [](StartState& s, const String&) { s.fullScreen = true; }},
-    {"-height", true, [](StartState& s, const String& v) { s.requestedHeight = decimalOr(v, 600); }},
-    {"-width", true, [](StartState& s, const String& v) { s.requestedWidth = decimalOr(v, 800); }},
-    {"-bpp", true, [](StartState& s, const String& v) { s.requestedBpp = decimalOr(v, 32); }},
-    {"-hardware", false, [](StartState& s, const String&) { useHardware(s); }},
-    {"-mission", true, [](StartState& s, const String& v) { s.startMissionPath = v; }},
-    {"-save", true, [](StartState& s, const String& v) { s.startSavePath = v; }},
-    {"-ticks", true,
-     [](StartState& s, const String& v) {
-         s.headlessTicks = decimalOr(v, 300);
-         s.headlessTicksGiven = true;
-     }},
-    {"-netcheckFull", false,
-     [](StartState& s, const String&) {
-         s.netCheck = true;
-         s.netCheckFull = true;
-     }},
-    {"-netcheck", false, [](StartState& s, const String&) { s.netCheck = true; }},
-    {"-host", false, [](StartState& s, const String&) { s.hostNetworkGame = true; }},
-    {"-join", true, [](StartState& s, const String& v) { s.joinAddress = v; }},
-    {"-nomission", false, [](StartState&, const String&) {}},
-    {"-nosave", false, [](StartState&, const String&) {}},
-    {"-noendgame", false, [](StartState& s, const String&) { s.noEndGame = true; }},
-    {"-recordInput", false, [](StartState& s, const String&) { s.recordInput = true; }},
-    {"-playInput", true, [](StartState& s, const String& v) { s.playInputPath = v; }},
-    {"-profile", false, [](StartState& s, const String&) { s.profilingEnabled = !s.profilingEnabled; }},
-    {"-ovioynmbbic", false, [](StartState& s, const String&) { s.cheatsEnabled = true; }},
-    {"-ailevel", true, [](StartState& s, const String& v) { readDecimal(v, s.aiLevelOffset); }},
-};
-
-/// Sets the letter's flags; false for a letter that is not an option.
-bool applyLetter(char letter, StartState& s) {
-    switch (letter) {
-        case '3':
-            s.useDirectX3 = true;
-            return true;
-        case '7':
-            useDirectX7(s);
-            return true;
-        case 'a':
-            s.noActionPointCost = true;
-            s.noAmmoCost = true;
-            return true;
-        case 'd':
-            s.protectHumanUnits = true;
-            s.oneHitKills = true;
-            s.revealAll = true;
-            return true;
-        case 'e':
-            s.worldWarnings = !s.worldWarnings;
-            s.noExperience = true;
-            return true;
-        case 'x':
-            s.noExperience = true;
-            return true;
-        case 'f':
-            s.fullScreen = true;
-            return true;
-        case 'g':
-            s.useGdi = true;
-            return true;
-        case 'h':
-            useHardware(s);
-            return true;
-        case 'i':
-            s.soundWarnings = true;
-            return true;
-        case 'm':
-            s.musicEnabled = false;
-            return true;
-        case 'n':
-            s.turnOffAI = true;
-            return true;
-        case 'p':
-            s.profilingEnabled = !s.profilingEnabled;
-            return true;
-        case 'q':
-            s.autoloadQuickSave = true;
-            return true;
-        case 's':
-            s.soundEnabled = false;
-            return true;
-        case 'u':
-            s.unrestrictedMissionPaths = true;
-            return true;
-        case 'w':
-            s.fullScreen = false;
-            return true;
-        case 'z':
-            s.autoloadDefaultMission = true;
-            return true;
-        default:
-            return false;
+void appendSearchPath(StartState& s, const String& v) {
+    if (s.searchPathOption.empty()) {
+        s.searchPathOption = v;
+    } else {
+        s.searchPathOption += ';';
+        s.searchPathOption += v;
     }
 }
 
-/// False when an unknown letter was reported (and the reporter returned).
+void setTicks(StartState& s, const String& v) {
+    s.headlessTicks = decimalOr(v, 300);
+    s.headlessTicksGiven = true;
+}
+
+void netCheckFull(StartState& s) {
+    s.netCheck = true;
+    s.netCheckFull = true;
+}
+
+/// One option: its long name, its letter, or both (the same effect); the
+/// placeholder of its value when it takes one; the usage line's gap and help.
+/// The usage is drawn from this table, in its order.
+struct Option {
+    const char* name;
+    char letter;
+    const char* value;
+    const char* gap;
+    const char* help;
+    void (*apply)(StartState& state, const String& value);
+    bool internal = false;
+};
+
+const Option kOptions[] = {
+    {"-dx3", '3', nullptr, "\t\t", "Use DirectX 3", [](StartState& s, const String&) { s.useDirectX3 = true; }},
+    {"-dx7", '7', nullptr, "\t\t", "Use DirectX 7", [](StartState& s, const String&) { useDirectX7(s); }},
+    {"-fullscreen", 'f', nullptr, "\t", "Fullscreen mode", [](StartState& s, const String&) { s.fullScreen = true; }},
+    {"-gdi", 'g', nullptr, "\t\t", "Use Windows GDI", [](StartState& s, const String&) { s.useGdi = true; }},
+    {"-nomusic", 'm', nullptr, "\t", "Music off", [](StartState& s, const String&) { s.musicEnabled = false; }},
+    {"-nosound", 's', nullptr, "\t", "Sound off", [](StartState& s, const String&) { s.soundEnabled = false; }},
+    {"-window", 'w', nullptr, "\t", "Windowed mode", [](StartState& s, const String&) { s.fullScreen = false; }},
+    {"-path", 0, "path", "\t", "Path to game/mod files", appendSearchPath},
+    {"-height", 0, "N", "\t", "Specify screen height N",
+     [](StartState& s, const String& v) { s.requestedHeight = decimalOr(v, 600); }},
+    {"-width", 0, "N", "\t\t", "Specify screen width N",
+     [](StartState& s, const String& v) { s.requestedWidth = decimalOr(v, 800); }},
+    {"-bpp", 0, "N", "\t\t", "Specify screen bits per pixel N",
+     [](StartState& s, const String& v) { s.requestedBpp = decimalOr(v, 32); }},
+    {"-mission", 0, "mission", "\t", "Start and run this mission",
+     [](StartState& s, const String& v) { s.startMissionPath = v; }},
+    {"-save", 0, "savegame", "\t", "Start and run this savegame",
+     [](StartState& s, const String& v) { s.startSavePath = v; }},
+    {"-ticks", 0, "N", "\t\t", "Headless: play N ticks of the mission or savegame, then end", setTicks},
+    {"-host", 0, nullptr, "\t\t", "Host a network game of the mission",
+     [](StartState& s, const String&) { s.hostNetworkGame = true; }},
+    {"-join", 0, "address", "\t", "Join the network game at the address (host[:port])",
+     [](StartState& s, const String& v) { s.joinAddress = v; }},
+    {"-noendgame", 0, nullptr, "\t", "No countdown ends a timed game",
+     [](StartState& s, const String&) { s.noEndGame = true; }},
+    {"-netcheck", 0, nullptr, "\t", "Report a checksum mismatch between machines in detail",
+     [](StartState& s, const String&) { s.netCheck = true; }},
+    {"-netcheckFull", 0, nullptr, "\t", "As -netcheck, the checksums covering each entity's whole state",
+     [](StartState& s, const String&) { netCheckFull(s); }},
+    {"-recordInput", 0, nullptr, "\t", "Record the input to replays/last.inp",
+     [](StartState& s, const String&) { s.recordInput = true; }},
+    {"-playInput", 0, "file", "\t", "Play recorded input back",
+     [](StartState& s, const String& v) { s.playInputPath = v; }},
+    {"-ailevel", 0, "N", "\t", "Add N to the computer players' level",
+     [](StartState& s, const String& v) { readDecimal(v, s.aiLevelOffset); }},
+    {"-nomission", 0, nullptr, "\t", "Accepted; no effect", [](StartState&, const String&) {}},
+    {"-nosave", 0, nullptr, "\t", "Accepted; no effect", [](StartState&, const String&) {}},
+    {"-hardware", 'h', nullptr, "\t", "Use hardware acceleration through Direct3D",
+     [](StartState& s, const String&) { useHardware(s); }},
+    {"-profile", 'p', nullptr, "\t\t", "Turn profiling on",
+     [](StartState& s, const String&) { s.profilingEnabled = !s.profilingEnabled; }},
+    {nullptr, 'e', nullptr, "", "Show World Warnings",
+     [](StartState& s, const String&) {
+         s.worldWarnings = !s.worldWarnings;
+         s.noExperience = true;
+     },
+     true},
+    {nullptr, 'a', nullptr, "", "No Action Point or Ammo cost",
+     [](StartState& s, const String&) {
+         s.noActionPointCost = true;
+         s.noAmmoCost = true;
+     },
+     true},
+    {nullptr, 'n', nullptr, "", "Turn off AI", [](StartState& s, const String&) { s.turnOffAI = true; }, true},
+    {nullptr, 'd', nullptr, "", "No Damage. Actors are always alive",
+     [](StartState& s, const String&) {
+         s.protectHumanUnits = true;
+         s.oneHitKills = true;
+         s.revealAll = true;
+     },
+     true},
+    {nullptr, 'u', nullptr, "", "Unrestricted Mission Paths",
+     [](StartState& s, const String&) { s.unrestrictedMissionPaths = true; }, true},
+    {nullptr, 'i', nullptr, "", "Enable sound warnings(for Obrenvale)",
+     [](StartState& s, const String&) { s.soundWarnings = true; }, true},
+    {nullptr, 'z', nullptr, "", "Autoload default mission",
+     [](StartState& s, const String&) { s.autoloadDefaultMission = true; }, true},
+    {nullptr, 'q', nullptr, "", "Autoload quick save", [](StartState& s, const String&) { s.autoloadQuickSave = true; },
+     true},
+    {nullptr, 'x', nullptr, "", "No experience", [](StartState& s, const String&) { s.noExperience = true; }, true},
+    {"-ovioynmbbic", 0, nullptr, "", "Enable cheating", [](StartState& s, const String&) { s.cheatsEnabled = true; },
+     true},
+};
+
+const Option* longOption(const String& argument) {
+    for (const Option& option : kOptions) {
+        if (option.name != nullptr && argument == option.name) return &option;
+    }
+    return nullptr;
+}
+
+const Option* letterOption(char letter) {
+    for (const Option& option : kOptions) {
+        if (option.letter != 0 && option.letter == letter) return &option;
+    }
+    return nullptr;
+}
+
+/// Letters apart, the edits that turn one text into the other.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+/// A group of four or more letters within two edits of a long option's name
+/// ("-windw") was not meant letter by letter.
+bool misspeltLongOption(const std::string& group) {
+    if (group.size() < 4) return false;
+    for (const Option& option : kOptions) {
+        if (option.name != nullptr && editDistance("-" + group, option.name) <= 2) return true;
+    }
+    return false;
+}
+
+/// The usage goes to the log once, whole (it is longer than a report takes),
+/// and the fatal report names the word refused.
+void reportUsage(const String& word) {
+    const String usage = usageText();
+    getLogStream()->write(usage.c_str(), static_cast<std::int32_t>(usage.length()));
+    getLogStream()->flush();
+    reportFatal("main", 337, "\"%s\" is not an option (the options are listed above)", word.c_str());
+}
+
+/// False when the usage was reported (and the reporter returned): a word
+/// that is no option, an unknown letter or a misspelt long option.
 bool parseLetters(const String& text, StartState& state) {
     const char* p = text.c_str();
+    if (*p != '-') {
+        reportUsage(text);
+        return false;
+    }
     while (*p == '-') {
         ++p;
-        for (; *p != '\0' && !isWhite(*p); ++p) {
-            if (!applyLetter(*p, state)) {
-                reportFatal("main", 337, "%s", usageText().c_str());
+        const char* end = p;
+        while (*end != '\0' && !isWhite(*end)) ++end;
+        const std::string group(p, end);
+        if (group.empty() || misspeltLongOption(group)) {
+            reportUsage(text);
+            return false;
+        }
+        for (; p != end; ++p) {
+            const Option* option = letterOption(*p);
+            if (option == nullptr) {
+                reportUsage(text);
                 return false;
             }
+            option->apply(state, String());
         }
         while (isWhite(*p)) ++p;
     }
@@ -190,20 +244,16 @@ void resetStartStateForTests() { startState() = StartState(); }
 void parseShortOptions(const String& text, StartState& state) { parseLetters(text, state); }
 
 void parseCommandLine(const std::vector<String>& arguments, StartState& state) {
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
+    // The program's name comes first and the list ends with one empty element: neither is an option.
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
         const String& argument = arguments[i];
-        const LongOption* match = nullptr;
-        for (const LongOption& option : kLongOptions) {
-            if (argument == option.name) {
-                match = &option;
-                break;
-            }
-        }
+        if (argument.empty() && i + 1 == arguments.size()) break;
+        const Option* match = longOption(argument);
         if (match == nullptr) {
             if (!parseLetters(argument, state)) return;
             continue;
         }
-        if (!match->takesValue) {
+        if (match->value == nullptr) {
             match->apply(state, String());
             continue;
         }
@@ -214,37 +264,26 @@ void parseCommandLine(const std::vector<String>& arguments, StartState& state) {
 }
 
 String usageText() {
-    static const char* const kLines[] = {
-        "\n\n",
-        "QEL\n",
-        "Command Line Options\n\n",
-        "-3 -dx3\t\t: Use DirectX 3\n",
-        "-7 -dx7\t\t: Use DirectX 7\n",
-        "-f -fullscreen\t: Fullscreen mode\n",
-        "-g -gdi\t\t: Use Windows GDI\n",
-        "-m -nomusic\t: Music off\n",
-        "-s -nosound\t: Sound off\n",
-        "-w -window\t: Windowed mode\n",
-        "-path [path]\t: Path to game/mod files\n",
-        "-height [N]\t: Specify screen height N\n",
-        "-width [N]\t\t: Specify screen width N\n",
-        "-bpp [N]\t\t: Specify screen bits per pixel N\n",
-        "-mission [mission]\t: Start and run this mission\n",
-        "-save [savegame]\t: Start and run this savegame\n",
-        "-h -hardware\t: Use hardware acceleration through Direct3D\n",
-        "-p -profile\t\t: Turn profiling on\n",
-        "\n\n FOR INTERNAL USE ONLY\n\n",
-        "-e: Show World Warnings\n",
-        "-a: No Action Point or Ammo cost\n",
-        "-n: Turn off AI\n",
-        "-d: No Damage. Actors are always alive\n",
-        "-u: Unrestricted Mission Paths\n",
-        "-i: Enable sound warnings(for Obrenvale)\n",
-        "-z: Autoload default mission\n",
-        "-q: Autoload quick save\n",
-        "-ovioynmbbic: Enable cheating\n",
-    };
-    String text;
-    for (const char* line : kLines) text += String(line);
+    String text("\n\nQEL\nCommand Line Options\n\n");
+    bool internal = false;
+    for (const Option& option : kOptions) {
+        if (option.internal && !internal) text += String("\n\n FOR INTERNAL USE ONLY\n\n");
+        internal = option.internal;
+        if (option.letter != 0) {
+            text += '-';
+            text += option.letter;
+            if (option.name != nullptr) text += ' ';
+        }
+        if (option.name != nullptr) text += String(option.name);
+        if (option.value != nullptr) {
+            text += String(" [");
+            text += String(option.value);
+            text += ']';
+        }
+        text += String(option.gap);
+        text += String(": ");
+        text += String(option.help);
+        text += '\n';
+    }
     return text;
 }

@@ -4,6 +4,7 @@
 #include "common/FrontEndState.h"
 #include "common/MissionOutcome.h"
 #include "common/WQELMessageBox.h"
+#include "engine/display/Display.h"
 #include "engine/display/DrawContext.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/WWindowManager.h"
@@ -82,8 +83,11 @@ void WEndScreen::tick() {
     waitingForMusic_ = false;
     closeTimer_.stop();
     // Without sound (no device, music off, a missing track) the music never
-    // played: the result still stays long enough to be seen.
-    if (!musicHeard_) {
+    // played: the result still stays long enough to be seen, where anyone
+    // sees it; a run without a window ends when its mission does.
+    const WWindowManager* manager = windowManager();
+    const bool watched = manager != nullptr && manager->display() != nullptr && manager->display()->showsWindow();
+    if (!musicHeard_ && watched) {
         closeTimer_.start(kSilentShowMs, false);
         return;
     }

@@ -20,7 +20,8 @@ public:
     static constexpr std::uint32_t kInputDelayMs = 250;
     /// From a press (or the music's end) to the close.
     static constexpr std::uint32_t kCloseDelayMs = 10;
-    /// How long the screen stays when its music never plays (no sound).
+    /// How long the screen stays in a window when its music never plays (no
+    /// sound); without a window it closes at once.
     static constexpr std::uint32_t kSilentShowMs = 8000;
 
     /// 800 x 600 on the GUI root, with the picture; hides the cursor.

@@ -12,7 +12,8 @@ packages=(build-essential cmake ninja-build pkg-config lld
           xvfb xauth libxtst-dev
           libavcodec-dev libavformat-dev libswresample-dev libswscale-dev
           libenet-dev
-          zip)
+          zip
+          imagemagick)
 
 for extra in "$@"; do
   case "$extra" in

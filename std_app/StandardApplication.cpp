@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "campaign/Campaign.h"
 #include "campaign/CampaignWorldServices.h"
@@ -41,26 +42,33 @@ using stdappinternal::kStdAppSource;
 /// Writes a start-up progress line to the log stream.
 void logProgress(const char* text) { getLogStream()->write(text, static_cast<std::int32_t>(std::strlen(text))); }
 
-/// Names each search folder that is not there; when none is, the run cannot
-/// go on, and a first run must learn where the data was looked for and how to give it.
-bool dataFoldersFound() {
-    bool any = false;
-    String searched;
-    for (const FileManager::SearchFolder& folder : fileManager().searchFolders()) {
-        if (!searched.empty()) searched += ", ";
-        searched += folder.root;
-        if (folder.found) {
-            any = true;
-        } else {
-            reportWarning(kStdAppSource, __LINE__, "The data folder %s was not found", folder.root.c_str());
+/// The first file a start reads: a search path without it holds no data.
+constexpr const char* kStartFile = "locale/gui/gui_text.txt";
+
+/// Whether the search path holds data. Without it the run cannot go on, and
+/// a first run learns in one line where the data was looked for and how to
+/// give it; with it, each folder the player named that is not there is named
+/// (the "core" looked for after them is only a default).
+bool dataFoldersFound(std::size_t namedFolders) {
+    const std::vector<FileManager::SearchFolder> folders = fileManager().searchFolders();
+    if (!fileManager().exists(String(kStartFile))) {
+        String searched;
+        for (const FileManager::SearchFolder& folder : folders) {
+            if (!searched.empty()) searched += ", ";
+            searched += folder.root;
+        }
+        reportFatal(kStdAppSource, __LINE__,
+                    "No game data found (searched %s): give a data folder with -path <folder>, put a core folder in "
+                    "the working folder, or start the program with ./scripts/run",
+                    searched.c_str());
+        return false;
+    }
+    for (std::size_t i = 0; i < folders.size() && i < namedFolders; ++i) {
+        if (!folders[i].found) {
+            reportWarning(kStdAppSource, __LINE__, "The data folder %s was not found", folders[i].root.c_str());
         }
     }
-    if (any) return true;
-    reportFatal(kStdAppSource, __LINE__,
-                "No game data found (searched %s): give a data folder with -path <folder>, put a core folder in "
-                "the working folder, or start the program with ./scripts/run",
-                searched.c_str());
-    return false;
+    return true;
 }
 
 }  // namespace
@@ -127,18 +135,23 @@ bool StandardApplication::init() {
     previousDictionaryOpener_ =
         Dictionary::setFileOpener([](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
     dictionaryOpenerInstalled_ = true;
-    logProgress("Done: fileManager.create()\n");
 
     const StartState& start = startState();
     String searchPath;
+    std::size_t namedFolders = 0;
     if (!start.searchPathOption.empty()) {
         searchPath = start.searchPathOption;
         searchPath += ";core";
+        std::vector<String> named;
+        start.searchPathOption.split(String(";"), named);
+        namedFolders = named.size();
     } else {
         searchPath = "core";
     }
     fileManager().setSearchPath(searchPath);
-    if (!dataFoldersFound()) return false;
+    if (!dataFoldersFound(namedFolders)) return false;
+    // Said once the data is known to be there: a run without it prints its one line only.
+    logProgress("Done: fileManager.create()\n");
     logProgress("Done: fileManager.setSearchPath()\n");
 
     DiscLocator::load();

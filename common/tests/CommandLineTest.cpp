@@ -2,10 +2,14 @@
 
 #include <functional>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/CommandLine.h"
+#include "engine/file/LogStream.h"
+#include "engine/file/StringFile.h"
+#include "engine/object/Ref.h"
 #include "tests/support/FatalThrows.h"
 
 namespace {
@@ -142,7 +146,6 @@ TEST(CommandLineTest, optionsSetExactlyTheirFields) {
              s.autoloadQuickSave = true;
          }},
         {{"-ovioynmbbic"}, [](StartState& s) { s.cheatsEnabled = true; }},
-        {{"stray", "words", "-"}, [](StartState&) {}},
     };
     for (const OptionCase& c : cases) {
         std::string name;
@@ -173,15 +176,22 @@ TEST(CommandLineTest, valueOptionAsTheLastElementOfAListWithoutTerminatorGetsAnE
 
 TEST(CommandLineTest, unknownLetterReportsTheUsageTextAsFatal) {
     testsupport::FatalThrows fatal;
-    for (const char* word : {"-NOSOUND", "-mN", "--", "-path2"}) {
+    // Also a bare word (a forgotten -mission), a lone dash and a long option misspelt.
+    for (const char* word :
+         {"-NOSOUND", "-mN", "--", "-path2", "missions/outpost.mis", "stray", "-", "-windw", "-nosuond", "-mision"}) {
         SCOPED_TRACE(word);
         StartState state;
+        const Ref<StringFile> log = makeRef<StringFile>();
+        setLogStream(log.get());
         try {
             parseCommandLine(argumentList({word, "-w"}), state);
             FAIL() << "no fatal report";
         } catch (const testsupport::FatalError& e) {
-            EXPECT_EQ(e.line(), std::string("main(337): **fatal error**: ") + usageText().c_str() + "\n");
+            EXPECT_EQ(e.line(), std::string("main(337): **fatal error**: \"") + word +
+                                    "\" is not an option (the options are listed above)\n");
         }
+        setLogStream(nullptr);
+        EXPECT_EQ(std::string(log->text().c_str()), std::string(usageText().c_str())) << "the usage, once";
         EXPECT_TRUE(state.fullScreen);
     }
 }
@@ -208,10 +218,36 @@ TEST(CommandLineTest, usageTextListsTheOptionsInOrder) {
               std::string::npos);
     EXPECT_NE(text.find("-p -profile\t\t: Turn profiling on\n\n\n FOR INTERNAL USE ONLY\n\n-e: Show World Warnings\n"),
               std::string::npos);
-    const std::string last = "-q: Autoload quick save\n-ovioynmbbic: Enable cheating\n";
+    const std::string last = "-q: Autoload quick save\n-x: No experience\n-ovioynmbbic: Enable cheating\n";
     EXPECT_EQ(text.substr(text.size() - last.size()), last);
-    // Short enough to reach the fatal box whole.
-    EXPECT_LT(text.size() + 40, ErrorReporter::kMaxTextLength);
+}
+
+// The usage names every option the guides use, and every option it names is taken.
+TEST(CommandLineTest, theUsageNamesEveryOptionAndEveryOptionItNamesIsTaken) {
+    const std::string text = usageText().c_str();
+    for (const char* option : {"-host", "-join", "-ticks", "-recordInput", "-playInput", "-noendgame", "-netcheck",
+                               "-path", "-mission", "-save", "-window", "-nosound"}) {
+        const bool named = text.find("\n" + std::string(option) + "\t") != std::string::npos ||
+                           text.find("\n" + std::string(option) + " [") != std::string::npos ||
+                           text.find(" " + std::string(option) + "\t") != std::string::npos;
+        EXPECT_TRUE(named) << option;
+    }
+    testsupport::FatalThrows fatal;
+    std::size_t named = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("-", 0) != 0) continue;
+        std::istringstream words(line.substr(0, line.find(':')));
+        const bool takesValue = line.find(" [") != std::string::npos;
+        for (std::string word; words >> word && word[0] == '-';) {
+            ++named;
+            StartState state;
+            EXPECT_NO_THROW(
+                parseCommandLine(takesValue ? argumentList({word.c_str(), "1"}) : argumentList({word.c_str()}), state))
+                << line;
+        }
+    }
+    EXPECT_GE(named, 40u);
 }
 
 TEST(CommandLineTest, processStateIsResettable) {

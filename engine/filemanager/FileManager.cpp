@@ -46,14 +46,15 @@ bool currentFolderRoot(String& out) {
     return true;
 }
 
-// Whether any device, tried in order, answers true for the normalised path.
+// Whether any device, tried in order, answers true for the path.
 template <typename Call>
-bool anyDevice(const FileManager& manager, const String& path, Call call) {
-    const String normal = FileManager::normalisePath(path);
-    std::vector<FileDevice*> list;
-    manager.listDevices(list);
+bool anyDevice(const std::vector<FileDevice*>& list, const String& normal, Call call) {
     return std::any_of(list.begin(), list.end(), [&](FileDevice* device) { return call(device, normal); });
 }
+
+// The folders a player's files go to, below drive C.
+constexpr const char* kPlayerFolders[] = {"user", "replays"};
+constexpr const char* kPlayerRoot = "/c:/";
 
 struct ListedEntry {
     String name;
@@ -97,8 +98,29 @@ bool FileManager::nameFits(const String& path) {
 }
 
 bool FileManager::mayWrite(const String& path) {
-    return nameFits(path) &&
-           anyDevice(*this, path, [&](FileDevice* device, const String& normal) { return device->mayWrite(normal); });
+    const String normal = normalisePath(path);
+    return nameFits(normal) && anyDevice(devicesFor(normal, true), normal,
+                                         [&](FileDevice* device, const String& n) { return device->mayWrite(n); });
+}
+
+bool FileManager::isPlayerPath(const String& path) {
+    const String normal = normalisePath(path);
+    if (normal.empty() || isSeparator(normal[0])) return false;
+    const std::int32_t end = normal.find(String("/"));
+    const String first = end < 0 ? normal : normal.substr(0, static_cast<std::uint32_t>(end));
+    return std::any_of(std::begin(kPlayerFolders), std::end(kPlayerFolders),
+                       [&](const char* folder) { return compareIgnoringCase(first, String(folder)) == 0; });
+}
+
+std::vector<FileDevice*> FileManager::devicesFor(const String& normal, bool writing) const {
+    std::vector<FileDevice*> list;
+    const bool player = playerDevice_ && isPlayerPath(normal);
+    if (player) list.push_back(playerDevice_.get());
+    if (player && writing) return list;
+    std::vector<FileDevice*> rest;
+    listDevices(rest);
+    list.insert(list.end(), rest.begin(), rest.end());
+    return list;
 }
 
 File* FileManager::open(const String& path, std::int32_t mode) {
@@ -107,9 +129,7 @@ File* FileManager::open(const String& path, std::int32_t mode) {
     // would fail somewhere below after the caller was told it could.
     const bool writing = (mode & 7) != 1;
     if (writing && !nameFits(normal)) return nullptr;
-    std::vector<FileDevice*> list;
-    listDevices(list);
-    for (FileDevice* device : list) {
+    for (FileDevice* device : devicesFor(normal, writing)) {
         if (File* file = device->open(normal, mode)) return file;
         // A write belongs to the first folder: one it refuses (read-only, or
         // missing) must not land in a later folder such as the starter data.
@@ -122,22 +142,27 @@ File* FileManager::open(const String& path, std::int32_t mode) {
 }
 
 bool FileManager::remove(const String& path) {
-    return anyDevice(*this, path, [&](FileDevice* device, const String& normal) { return device->remove(normal); });
+    const String normal = normalisePath(path);
+    return anyDevice(devicesFor(normal, true), normal,
+                     [&](FileDevice* device, const String& n) { return device->remove(n); });
 }
 
 bool FileManager::stat(const String& path, FileInfo& info) {
-    return anyDevice(*this, path, [&](FileDevice* device, const String& normal) { return device->stat(normal, info); });
+    const String normal = normalisePath(path);
+    return anyDevice(devicesFor(normal, false), normal,
+                     [&](FileDevice* device, const String& n) { return device->stat(n, info); });
 }
 
 bool FileManager::makeFolder(const String& path) {
     if (!nameFits(path)) return false;
-    return anyDevice(*this, path, [&](FileDevice* device, const String& normal) { return device->makeFolder(normal); });
+    const String normal = normalisePath(path);
+    return anyDevice(devicesFor(normal, true), normal,
+                     [&](FileDevice* device, const String& n) { return device->makeFolder(n); });
 }
 
 bool FileManager::getFolder(const String& path, FolderListing& listing) {
     const String normal = normalisePath(path);
-    std::vector<FileDevice*> list;
-    listDevices(list);
+    const std::vector<FileDevice*> list = devicesFor(normal, false);
     // The names earlier devices listed: each hides the same name (letter case
     // aside) of every later device from every open.
     std::unordered_set<String> listed;
@@ -167,21 +192,20 @@ bool FileManager::getFolder(const String& path, FolderListing& listing) {
 }
 
 bool FileManager::exists(const String& path) {
-    return anyDevice(*this, path, [&](FileDevice* device, const String& normal) { return device->exists(normal); });
+    const String normal = normalisePath(path);
+    return anyDevice(devicesFor(normal, false), normal,
+                     [&](FileDevice* device, const String& n) { return device->exists(n); });
 }
 
 std::int32_t FileManager::removeStaleSaves(const String& folder) {
     const String normal = normalisePath(folder);
-    std::vector<FileDevice*> list;
-    listDevices(list);
     std::int32_t removed = 0;
-    for (FileDevice* device : list) removed += device->removeStaleSaves(normal);
+    for (FileDevice* device : devicesFor(normal, true)) removed += device->removeStaleSaves(normal);
     return removed;
 }
 
 String FileManager::fullPath(const String& path) {
-    std::vector<FileDevice*> list;
-    listDevices(list);
+    const std::vector<FileDevice*> list = devicesFor(normalisePath(path), false);
     for (const bool mustExist : {true, false}) {
         for (FileDevice* device : list) {
             String out;
@@ -271,26 +295,34 @@ void FileManager::setSearchPath(const String& text) {
 void FileManager::rebuildDevices() {
     mounted_.clear();
     releaseObjects();
+    playerDevice_ = makeRef<Win32FileDevice>(String(kPlayerRoot));
+    for (const SearchFolder& folder : searchRoots()) addFolderDevices(folder.root);
+}
+
+std::vector<FileManager::SearchFolder> FileManager::searchRoots() const {
+    std::vector<SearchFolder> roots;
+    // Without a readable working folder the relative entries have nowhere to
+    // be, but an absolute one stands as it is.
     String current;
-    if (!currentFolderRoot(current)) return;
+    const bool haveCurrent = currentFolderRoot(current);
     for (const String& entry : searchEntries_) {
         const bool absolute = (entry.length() >= 2 && entry[1] == ':') || (!entry.empty() && isSeparator(entry[0]));
-        addFolderDevices(absolute ? entry : current + entry);
+        if (absolute) {
+            roots.push_back({entry, false});
+        } else if (haveCurrent) {
+            roots.push_back({current + entry, false});
+        }
     }
+    return roots;
 }
 
 std::vector<FileManager::SearchFolder> FileManager::searchFolders() const {
-    std::vector<SearchFolder> folders;
-    String current;
-    if (!currentFolderRoot(current)) return folders;
-    for (const String& entry : searchEntries_) {
-        const bool absolute = (entry.length() >= 2 && entry[1] == ':') || (!entry.empty() && isSeparator(entry[0]));
-        const String root = absolute ? entry : current + entry;
-        const Ref<Win32FileDevice> device = makeRef<Win32FileDevice>(root);
+    std::vector<SearchFolder> folders = searchRoots();
+    for (SearchFolder& folder : folders) {
+        const Ref<Win32FileDevice> device = makeRef<Win32FileDevice>(folder.root);
         FileInfo info;
         // A link that loops or leads nowhere is no folder either.
-        const bool found = device->stat(String(""), info) && info.isFolder();
-        folders.push_back({root, found});
+        folder.found = device->stat(String(""), info) && info.isFolder();
     }
     return folders;
 }
@@ -349,6 +381,7 @@ void FileManager::onDestroy() { mounted_.clear(); }
 
 void FileManager::resetForTests() {
     mounted_.clear();
+    playerDevice_ = nullptr;
     clearManager();
     searchPath_ = String();
     searchEntries_.clear();

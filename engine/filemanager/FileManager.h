@@ -8,6 +8,10 @@
 // Engine paths use '/' ('\' is taken as '/'); a path beginning with '/' is
 // absolute ("/c:/qel.cfg" is qel.cfg at the root of drive C), any other is
 // looked up under each device's root.
+//
+// What a player makes lives on drive C, never in the data tree: a relative
+// path in a player's folder ("user/...", "replays/...") is written, removed
+// and made under drive C only, and read from there before the search folders.
 
 #include <cstdint>
 #include <vector>
@@ -71,6 +75,10 @@ public:
     /// the path itself.
     String relativePath(const String& path);
 
+    /// Whether the path lies in a player's folder ("user", "replays"), which
+    /// drive C holds whatever the search path says.
+    static bool isPlayerPath(const String& path);
+
     /// '\' becomes '/', "c:\x" becomes "/c:/x", a leading "\\" stays.
     static String normalisePath(const String& path);
     /// Splits at the last separator and the last dot of the name. Each output
@@ -90,7 +98,8 @@ public:
         String root;  ///< as the devices use it, the current folder put before a relative entry
         bool found;   ///< whether a folder is there
     };
-    /// The search folders in order, and which of them are there.
+    /// The search folders in order, and which of them are there. Relative
+    /// entries are left out while the working folder cannot be read.
     std::vector<SearchFolder> searchFolders() const;
     /// Replaces the mounted folder's devices by a folder device (and archive
     /// device) for the folder, placed last.
@@ -117,8 +126,13 @@ protected:
 
 private:
     void rebuildDevices();
+    /// The search entries as device roots (found not yet asked).
+    std::vector<SearchFolder> searchRoots() const;
     /// Adds a folder device over the root and its archive device; answers them.
     std::vector<FileDevice*> addFolderDevices(const String& root);
+    /// The devices an operation on the path tries, in order: drive C alone for
+    /// a player's file that is written, drive C first for one that is read.
+    std::vector<FileDevice*> devicesFor(const String& normal, bool writing) const;
     const std::vector<Ref<Object>>& devices() const { return objects(); }
     FileDevice* deviceAt(std::size_t index) const;
 
@@ -126,6 +140,8 @@ private:
     std::vector<String> searchEntries_;
     /// Devices of the mounted folder; held by the device list.
     std::vector<FileDevice*> mounted_;
+    /// Drive C's folder device for the player's folders; set with the search path.
+    Ref<FileDevice> playerDevice_;
 };
 
 /// The one file manager, built on first use, with no devices until it is created.

@@ -82,7 +82,7 @@ TEST_F(MissionReplayChecksumsTest, theSkirmishAndItsReplayInAnotherWorldPassTheS
     const std::uint32_t programEnd = resultLineChecksum(mission);
     ASSERT_NE(programEnd, 0u) << "no result line";
     ASSERT_GT(program.size(), 100u) << "the fight ran its course";
-    ASSERT_TRUE(drive.exists("run/replays/last.rep"));
+    ASSERT_TRUE(drive.exists("replays/last.rep")) << "the replay is on drive C";
 
     const HeadlessMissionResult replay = playReplay(String(search.c_str()), String("replays/last.rep"), 8000);
     ASSERT_TRUE(replay.loaded) << replay.error.c_str();

@@ -103,8 +103,10 @@ TEST_F(ProgramMainTest, aNormalRunEmptiesTheTemporaryFolderButKeepsItsFoldersAnd
     EXPECT_TRUE(filesBelow("$$current$$").empty());
     EXPECT_TRUE(fs::is_directory(drive.path() / "$$current$$/sub/deeper"));
     EXPECT_EQ(drive.read("outside/keep.txt"), "keep");
-    EXPECT_TRUE(fs::is_directory(drive.path() / "core/user/save"));
-    EXPECT_TRUE(fs::is_directory(drive.path() / "core/user/char"));
+    // The player's folders are on drive C, never in the data tree.
+    EXPECT_TRUE(fs::is_directory(drive.path() / "user/save"));
+    EXPECT_TRUE(fs::is_directory(drive.path() / "user/char"));
+    EXPECT_FALSE(fs::exists(drive.path() / "core/user"));
     EXPECT_TRUE(drive.exists("qel_log.txt"));
 }
 
@@ -141,6 +143,7 @@ TEST_F(ProgramMainTest, whenInitFailsNoUserFolderIsMadeAndTheRunEndsNormally) {
     setFrontEndForTests([&](WWindowManager*) { ran = true; });
     programMain(arguments({}));
     EXPECT_FALSE(ran);
+    EXPECT_FALSE(fs::exists(drive.path() / "user"));
     EXPECT_FALSE(fs::exists(drive.path() / "core/user"));
     EXPECT_FALSE(fs::exists(drive.path() / "$$current$$"));
     EXPECT_TRUE(drive.exists("qel_log.txt"));

@@ -1,8 +1,10 @@
 // A headless peer for checking replays across processes:
 //   netpeer record <drive> <data> <mission> <ticks>
-//     runs the mission as a local game and writes "replays/last.rep" on the drive;
+//     runs the mission as a local game and writes "replays/last.rep" on the drive
+//     (the run's drive C);
 //   netpeer play <drive> <data> <replay> <ticks>
-//     plays the replay file (a path on the drive or in the data) in a fresh World;
+//     plays the replay file (a path on the drive or in the data, or a host
+//     path from the root) in a fresh World;
 //   netpeer script <drive> <data> <mission> <ticks>
 //     records like record while the scripted orders move the human side's
 //     characters, have them fire on the other side, change their selection
@@ -20,11 +22,14 @@
 // name several folders, separated by semicolons.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "common/Language.h"
 #include "engine/dictionary/Dictionary.h"
+#include "engine/file/win32/Win32FileDevice.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/stream/BIStream.h"
 #include "game/core/GameData.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/net/Recording.h"
@@ -34,6 +39,7 @@
 #include "main_menu/netpeer/NetPeerGame.h"
 #include "main_menu/netpeer/RoguePeer.h"
 #include "main_menu/netpeer/ScriptedGame.h"
+#include "platform/fs/Fs.h"
 
 namespace {
 
@@ -64,6 +70,27 @@ void openGameData(const String& data) {
     theWorld->reset();
 }
 
+/// The drive a run writes to is its drive C: what a player makes lands there.
+void useAsDriveC(const char* drive) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::absolute(drive, error);
+    if (error) return;
+    setenv("QEL_DRIVE_C", folder.c_str(), 1);
+    platform::resetDrives();
+}
+
+/// The named replay: a host path from the root as it stands, any other on the drive or in the data.
+bool loadReplay(Recording& recording, const std::string& named) {
+    const std::filesystem::path host(named);
+    if (!host.is_absolute()) return recording.load(String(named.c_str()));
+    const Ref<Win32FileDevice> folder = makeRef<Win32FileDevice>(String(host.parent_path().c_str()));
+    const Ref<File> file = Ref<File>::adopt(folder->open(String(host.filename().c_str()), 1));
+    if (!file) return false;
+    BIStream in(true, file.get());
+    recording.read(in);
+    return !in.failed();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,6 +109,7 @@ int main(int argc, char** argv) {
     const int ticks = std::atoi(argv[5]);
     if ((mode != "record" && mode != "play" && mode != "script" && mode != "alter") || ticks <= 0) return replayUsage();
     // The drive comes first: what is written lands there.
+    useAsDriveC(argv[2]);
     String search(argv[2]);
     search += ";";
     search += argv[3];
@@ -123,7 +151,7 @@ int main(int argc, char** argv) {
         }
     } else {
         Recording recording;
-        if (!recording.load(String(argv[4]))) {
+        if (!loadReplay(recording, argv[4])) {
             std::fprintf(stderr, "netpeer: %s is no replay\n", argv[4]);
             status = 1;
         } else {

@@ -1,6 +1,7 @@
 # Runs the mission three times in three processes: as a user runs it
 # ("qel -mission"), recorded by netpeer on one drive, and as that recording's
-# replay in a fresh process on another drive. The replay shows the recording's
+# replay in a fresh process on another drive (named from the drive and by its
+# host path). The replay shows the recording's
 # checksum lines, and both end at the program's result line: its tick and
 # state checksum.
 # -DPROGRAM= -DNETPEER= -DDATA= -DWORK= -DMISSION= -DTICKS=
@@ -34,6 +35,12 @@ if(first EQUAL -1)
 endif()
 if(NOT recorded STREQUAL played)
   message(FATAL_ERROR "the replay differs:\n--- recorded\n${recorded}--- played\n${played}")
+endif()
+# The guides name the replay by its place on the host too.
+execute_process(COMMAND ${NETPEER} play ${WORK}/c ${DATA} ${WORK}/b/replays/last.rep ${TICKS}
+                OUTPUT_VARIABLE played_from_host ERROR_VARIABLE error RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT played_from_host STREQUAL played)
+  message(FATAL_ERROR "the replay named by its host path failed (${status}): ${error}${played_from_host}")
 endif()
 string(FIND "${played}" "${program_final}\n" at)
 if(at EQUAL -1)

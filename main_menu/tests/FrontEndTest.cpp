@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +66,7 @@
 #include "main_menu/WMainMenu.h"
 #include "main_menu/WMenuManager.h"
 #include "main_menu/WSingleMain.h"
+#include "main_menu/tests/GuideTables.h"
 #include "main_menu/tests/RunWorld.h"
 #include "main_menu/tests/TutorialSquad.h"
 #include "platform/os/Os.h"
@@ -73,6 +75,7 @@
 #include "tests/support/FatalThrows.h"
 #include "tests/support/TempDrive.h"
 #include "tests/support/WarningCapture.h"
+#include "tile/WTileMain.h"
 
 namespace {
 
@@ -459,6 +462,15 @@ protected:
         return menus;
     }
     WMainMenu* titleMenu() const { return dynamic_cast<WMainMenu*>(menus->screen()); }
+    /// Ticks the windows and timers for about this long, 50 ms a frame.
+    void frames(std::uint32_t ms) {
+        for (std::uint32_t passed = 0; passed < ms; passed += 50) {
+            manager.tick();
+            loop.tick += 50;
+            timeManager().processEvents();
+            eventManager()._flushEvents();
+        }
+    }
     /// Closes the menus and the boxes a quit left open over them.
     void closeMenus() {
         for (WWindow* child = manager.firstChild(); child != nullptr;) {
@@ -770,25 +782,126 @@ TEST_F(FrontEndScreensTest, anEndScreenIgnoresEarlyInputAndClosesOnceAfterTheDel
     EXPECT_EQ(menus->screen(), menu) << "closed once";
 }
 
+/// The window of the class anywhere below the window, or null.
+template <class Window>
+Window* openBelow(WWindow* window) {
+    if (auto* found = dynamic_cast<Window*>(window)) return found;
+    for (WWindow* child = window->firstChild(); child != nullptr; child = child->next()) {
+        if (Window* found = openBelow<Window>(child)) return found;
+    }
+    return nullptr;
+}
+
+/// The name of the first client screen a session opened, or "".
+std::string firstShown() {
+    return StandInScreen::shown().empty() ? std::string() : std::string(StandInScreen::shown()[0].c_str());
+}
+
+// Each key the guide's title-menu table lists, pressed through the window
+// manager on the title menu, opens what the guide says it opens.
+TEST_F(FrontEndScreensTest, eachKeyOfTheGuidesTitleMenuTableDoesWhatTheGuideSays) {
+    struct Seen {
+        WWindow* root;
+        const testsupport::WarningCapture& warnings;
+        const FrameLoop& loop;
+    };
+    using Check = std::function<bool(const Seen&)>;
+    const std::map<std::string, Check> opens = {
+        {"F1", [](const Seen& s) { return openBelow<WSingleMain>(s.root) != nullptr; }},
+        // The client's screens are stand-ins here: the one a session opens first is named.
+        {"F2", [](const Seen&) { return firstShown() == "WMultiSetup"; }},
+        {"F3", [](const Seen& s) { return openBelow<WSaveLoad>(s.root) != nullptr; }},
+        {"F4", [](const Seen& s) { return openBelow<WSpriteEditor>(s.root) != nullptr; }},
+        {"F5", [](const Seen& s) { return openBelow<WTileMain>(s.root) != nullptr; }},
+        // No def_mission.txt here: the key says there is no default mission.
+        {"F6", [](const Seen& s) { return s.warnings.contains("no default mission here"); }},
+        {"F7", [](const Seen& s) { return s.warnings.contains("no quick save here"); }},
+        {"<alt>L", [](const Seen& s) { return s.warnings.contains("no quick save here"); }},
+        {"F8", [](const Seen&) { return dynamic_cast<WLog*>(logWindow()) != nullptr; }},
+        {"F10", [](const Seen&) { return firstShown() == "WGameSetup"; }},
+        {"<ctrl>G", [](const Seen& s) { return openBelow<WGrapher>(s.root) != nullptr; }},
+        {"escape", [](const Seen& s) { return s.loop.quitting; }},
+    };
+    const std::string guide = guidetables::readText(std::string(QEL_SOURCE_ROOT) + "/docs/playing.md");
+    const auto rows = guidetables::rowsUnder(guide, guidetables::kTitleMenuHeading);
+    ASSERT_GE(rows.size(), opens.size()) << "the guide's title-menu table did not read";
+    for (const auto& [key, unused] : rows) {
+        SCOPED_TRACE(key);
+        (void)unused;
+        std::uint16_t modifiers = 0;
+        std::string name = key;
+        for (const auto& [prefix, held] : {std::pair<std::string, std::uint16_t>{"<alt>", WMainMenu::kAltHeld},
+                                           std::pair<std::string, std::uint16_t>{"<ctrl>", WMainMenu::kControlHeld}}) {
+            if (name.rfind(prefix, 0) == 0) {
+                modifiers |= held;
+                name = name.substr(prefix.size());
+            }
+        }
+        int code = 1;
+        while (code < 256 && name != keyCodeName(static_cast<std::uint8_t>(code))) ++code;
+        ASSERT_LT(code, 256) << "no key is named " << name;
+        const auto check = opens.find(key);
+        if (check == opens.end()) {
+            // The intro movies play modally over the menu; the other tests of the intro cover them.
+            if (key == "F9") continue;
+            ADD_FAILURE() << "the guide lists " << key << ", which this test does not know";
+            continue;
+        }
+        StandInScreen::resetForTests();
+        resetMessageLogForTests();
+        testsupport::WarningCapture warnings;
+        openMenus();
+        loop.frames = 0;
+        bool done = false;
+        loop.eachFrame = [&](int frame) {
+            if (frame == 3) {
+                KeyPressEvent press(0, 0, static_cast<std::uint8_t>(code), modifiers);
+                manager.evtKeyPress(&press);
+            }
+            if (frame == 5) {
+                manager.flushDeletes();
+                done = check->second(Seen{manager.root(), warnings, loop});
+                loop.quit();
+            }
+        };
+        runFrames();
+        loop.eachFrame = nullptr;
+        EXPECT_TRUE(done || check->second(Seen{manager.root(), warnings, loop})) << "pressing " << key;
+        closeMenus();
+        for (WWindow* child = manager.firstChild(); child != nullptr;) {
+            WWindow* next = child->next();
+            child->close(0);
+            child = next;
+        }
+        manager.flushDeletes();
+        resetMessageLogForTests();
+    }
+}
+
 // A player without sound sees the result too: the screen does not close at
 // once because its music is not playing.
 TEST_F(FrontEndScreensTest, withoutMusicAnEndScreenStaysAWhileThenClosesToATitleMenu) {
+    display = makeRef<ShownDisplay>();
+    display->setMode(1024, 768, 0);
+    open(display.get());
     openMenus();
     missionOutcome().failed = true;
     returnFromGame(menus, String(), false, false);
     auto* end = dynamic_cast<WEndScreen*>(menus->screen());
     ASSERT_NE(end, nullptr);
-    const auto frames = [&](std::uint32_t ms) {
-        for (std::uint32_t passed = 0; passed < ms; passed += 50) {
-            manager.tick();
-            loop.tick += 50;
-            timeManager().processEvents();
-            eventManager()._flushEvents();
-        }
-    };
     frames(WEndScreen::kSilentShowMs - 500);
     EXPECT_EQ(menus->screen(), end) << "still shown";
     frames(1000);
+    EXPECT_NE(titleMenu(), nullptr);
+}
+
+// Nobody watches a run without a window: its end screen goes at the next frames.
+TEST_F(FrontEndScreensTest, withoutAWindowAnEndScreenClosesAtOnce) {
+    openMenus();
+    missionOutcome().failed = true;
+    returnFromGame(menus, String(), false, false);
+    ASSERT_NE(dynamic_cast<WEndScreen*>(menus->screen()), nullptr);
+    frames(200);
     EXPECT_NE(titleMenu(), nullptr);
 }
 

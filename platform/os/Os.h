@@ -16,7 +16,8 @@ Backend backend();
 /// Writes a line of diagnostics to the debug channel (stderr).
 void debugOutput(const char* text);
 
-/// Shows a blocking error box where a display exists; otherwise writes to stderr.
+/// Shows a blocking error box where a display exists; otherwise nothing, as
+/// the caller writes the text to the debug output itself.
 void fatalBox(const char* title, const char* text);
 
 /// The 32-bit millisecond tick count; it wraps after about 49.7 days.

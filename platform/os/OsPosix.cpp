@@ -43,10 +43,9 @@ void debugOutput(const char* text) {
     std::fflush(stderr);
 }
 
-void fatalBox(const char* title, const char* text) {
-    // No windowing backend yet: the box is a line on stderr.
-    std::fprintf(stderr, "%s\n%s\n", title != nullptr ? title : "", text != nullptr ? text : "");
-    std::fflush(stderr);
+void fatalBox(const char*, const char*) {
+    // No box backend yet. The fatal path has written the text to the debug
+    // output already; a second copy there would only repeat it.
 }
 
 std::uint32_t tickCount() {

@@ -364,14 +364,17 @@ TEST_F(StartUpTest, theLanguageFilterSettingFiltersTheTexts) {
 }
 
 TEST_F(StartUpTest, startUpWithoutTextTablesIsFatal) {
-    std::filesystem::remove_all(drive.path() / "core" / "locale");
+    // Data whose other text tables are gone: the first one missing is named.
+    for (const char* table : Language::kCheckedTableFiles) {
+        if (std::string(table) != "gui/gui_text.txt") std::filesystem::remove(drive.path() / "core/locale" / table);
+    }
     testsupport::FatalThrows fatal;
     GameApplication app;
     try {
         app.init();
         FAIL() << "no fatal report";
     } catch (const testsupport::FatalError& error) {
-        EXPECT_EQ(error.line(), "common/language(120): **fatal error**: Failed to parse: locale/gui/gui_text.txt\n");
+        EXPECT_EQ(error.line(), "common/language(120): **fatal error**: Failed to parse: locale/gui/help_text.txt\n");
     }
     app.uninit();
 }
@@ -389,7 +392,9 @@ TEST_F(StartUpTest, startUpWithoutAnyDataFolderSaysWhereItLookedAndHowToGiveData
         {"no -path and no core folder", "", "core/"},
         {"-path at a missing folder", "nowhere", "nowhere/"},
         {"-path at a link loop", "loop/a", "loop/a/"},
+        {"-path at a folder that holds no data", "empty", "empty/"},
     };
+    std::filesystem::create_directories(drive.path() / "empty/locale/gui");
     std::filesystem::rename(drive.path() / "core", drive.path() / "data");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -410,6 +415,18 @@ TEST_F(StartUpTest, startUpWithoutAnyDataFolderSaysWhereItLookedAndHowToGiveData
             EXPECT_NE(line.find("./scripts/run"), std::string::npos) << line;
             EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << "one line";
         }
+        EXPECT_FALSE(warnings.contains("was not found")) << "the fatal line says it all";
+        EXPECT_TRUE(doneLines().empty()) << "nothing said before it";
+        app.uninit();
+    }
+    // Data given by -path alone: the default core folder after it is not missed aloud.
+    resetStartStateForTests();
+    startState().searchPathOption = (drive.path() / "data").string().c_str();
+    {
+        testsupport::WarningCapture warnings;
+        GameApplication app;
+        EXPECT_TRUE(app.init());
+        EXPECT_FALSE(warnings.contains("was not found"));
         app.uninit();
     }
     // A missing -path folder beside data that is there is named, and the run goes on.

@@ -1,6 +1,7 @@
 #include "tests/layers/LayerCheck.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -65,6 +66,39 @@ std::string withoutCMakeComments(std::string_view text) {
     return out;
 }
 
+/// The root-relative name of a project header an include names, whether
+/// from the root or from the including file's folder, in quotes or angle
+/// brackets; empty for a system header or a name beside the file.
+std::string projectHeader(const std::string& named, const std::string& file, const std::filesystem::path& root) {
+    if (named.find('/') == std::string::npos) return {};
+    if (!named.starts_with(".") && std::filesystem::exists(root / named)) return named;
+    const std::filesystem::path beside = (std::filesystem::path(file).parent_path() / named).lexically_normal();
+    const std::string relative = beside.generic_string();
+    if (relative.starts_with("..") || !std::filesystem::exists(root / beside)) return {};
+    return relative;
+}
+
+/// The words of each call of the CMake command in the text (comments gone).
+std::vector<std::vector<std::string>> callsOf(const std::string& text, std::string_view command) {
+    std::vector<std::vector<std::string>> calls;
+    std::size_t at = 0;
+    while ((at = text.find(command, at)) != std::string::npos) {
+        // Only the call, not a name that ends or begins with it.
+        const bool starts = at == 0 || !(std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_');
+        std::size_t open = at + command.size();
+        while (open < text.size() && (text[open] == ' ' || text[open] == '\t')) ++open;
+        at += command.size();
+        if (!starts || open >= text.size() || text[open] != '(') continue;
+        const std::size_t close = text.find(')', open);
+        if (close == std::string::npos) continue;
+        std::istringstream words(text.substr(open + 1, close - open - 1));
+        std::vector<std::string> call;
+        for (std::string word; words >> word;) call.push_back(word);
+        if (!call.empty()) calls.push_back(std::move(call));
+    }
+    return calls;
+}
+
 bool isKeyword(const std::string& word) {
     return word == "SOURCES" || word == "DEPS" || word == "LIBS" || word == "TEST_LIBS" || word == "OBJECT";
 }
@@ -105,12 +139,12 @@ std::vector<Finding> scanIncludes(std::string_view text, const std::string& file
         line.remove_prefix(hash + 1);
         line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
         if (!line.starts_with("include")) continue;
-        const std::size_t open = line.find('"');
-        const std::size_t close = open == std::string_view::npos ? open : line.find('"', open + 1);
+        const std::size_t open = line.find_first_of("\"<");
+        if (open == std::string_view::npos) continue;
+        const std::size_t close = line.find(line[open] == '<' ? '>' : '"', open + 1);
         if (close == std::string_view::npos) continue;
-        const std::string included(line.substr(open + 1, close - open - 1));
-        // Only names from the source root: a name beside the file is its own folder's.
-        if (included.find('/') == std::string::npos || !std::filesystem::exists(root / included)) continue;
+        const std::string included = projectHeader(std::string(line.substr(open + 1, close - open - 1)), file, root);
+        if (included.empty()) continue;
         const int to = layerOf(included);
         if (to > from) findings.push_back({file, lineNumber, included, from, to});
     }
@@ -120,21 +154,13 @@ std::vector<Finding> scanIncludes(std::string_view text, const std::string& file
 std::vector<Module> parseModules(std::string_view cmakeText, const std::string& folder) {
     const std::string text = withoutCMakeComments(cmakeText);
     std::vector<Module> modules;
-    std::size_t at = 0;
-    while ((at = text.find("qel_module(", at)) != std::string::npos) {
-        // Only the call, not a name that ends in it.
-        const bool call = at == 0 || !(std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_');
-        const std::size_t open = at + std::string_view("qel_module").size();
-        const std::size_t close = text.find(')', open);
-        at = open;
-        if (!call || close == std::string::npos) continue;
-        std::istringstream words(text.substr(open + 1, close - open - 1));
+    for (const std::vector<std::string>& call : callsOf(text, "qel_module")) {
         Module module;
         module.folder = folder;
-        words >> module.name;
-        std::string word;
+        module.name = call[0];
         std::string section;
-        while (words >> word) {
+        for (std::size_t i = 1; i < call.size(); ++i) {
+            const std::string& word = call[i];
             if (isKeyword(word)) {
                 section = word;
             } else if (section == "DEPS") {
@@ -144,6 +170,18 @@ std::vector<Module> parseModules(std::string_view cmakeText, const std::string& 
             }
         }
         if (!module.name.empty() && module.name != "function") modules.push_back(std::move(module));
+    }
+    // Product libraries made by hand, and links added to any product library.
+    for (const std::vector<std::string>& call : callsOf(text, "add_library")) {
+        if (call[0].starts_with("qel_")) modules.push_back({call[0].substr(4), folder, {}});
+    }
+    for (const std::vector<std::string>& call : callsOf(text, "target_link_libraries")) {
+        if (!call[0].starts_with("qel_")) continue;
+        Module links{call[0].substr(4), folder, {}, false};
+        for (std::size_t i = 1; i < call.size(); ++i) {
+            if (call[i].starts_with("qel_")) links.deps.push_back(call[i].substr(4));
+        }
+        if (!links.deps.empty()) modules.push_back(std::move(links));
     }
     return modules;
 }
@@ -177,7 +215,7 @@ Report checkTree(const std::filesystem::path& root) {
         if (cmake) {
             const std::string folder = path.parent_path().lexically_relative(root).generic_string() + "/";
             for (Module& module : parseModules(text, folder)) {
-                folderOf[module.name] = module.folder;
+                if (module.defines) folderOf.emplace(module.name, module.folder);
                 modules.push_back(std::move(module));
             }
             continue;
@@ -185,7 +223,9 @@ Report checkTree(const std::filesystem::path& root) {
         for (Finding& finding : scanIncludes(text, relative, root)) report.findings.push_back(std::move(finding));
     }
     for (const Module& module : modules) {
-        const int from = layerOf(module.folder);
+        // A link added in another folder's file belongs to the library's own folder.
+        const auto home = folderOf.find(module.name);
+        const int from = layerOf(home != folderOf.end() ? home->second : module.folder);
         if (from < 0) continue;
         for (const std::string& dep : module.deps) {
             const auto found = folderOf.find(dep);

@@ -37,11 +37,15 @@ struct Finding {
 /// The root-relative "#include" lines of one source text that name a file of a higher layer.
 std::vector<Finding> scanIncludes(std::string_view text, const std::string& file, const std::filesystem::path& root);
 
-/// A module of a CMakeLists.txt (a qel_module() call): its folder and the modules it links.
+/// A module of a CMakeLists.txt (a qel_module() call or a product library's
+/// add_library, and the links target_link_libraries adds): its folder and the
+/// modules it links.
 struct Module {
     std::string name;
     std::string folder;
     std::vector<std::string> deps;
+    /// False for links added to a library made elsewhere (target_link_libraries).
+    bool defines = true;
 };
 std::vector<Module> parseModules(std::string_view cmakeText, const std::string& folder);
 

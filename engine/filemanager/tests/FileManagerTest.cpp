@@ -418,17 +418,67 @@ TEST_F(FileManagerTest, folderListingsGoDeviceByDeviceAndDropShadowedNames) {
 }
 
 TEST_F(FileManagerTest, staleSaveFilesGoFromTheFolderOfEveryDevice) {
-    drive.write("a/user/.x.sav.qel-tmp-Ab12Cd", "crash");
-    drive.write("b/user/.y.sav.qel-tmp-Ab12Cd", "crash");
-    drive.write("b/user/kept.sav", "data");
+    drive.write("a/saves/.x.sav.qel-tmp-Ab12Cd", "crash");
+    drive.write("b/saves/.y.sav.qel-tmp-Ab12Cd", "crash");
+    drive.write("b/saves/kept.sav", "data");
     drive.write("tmp/.z.txt.qel-tmp-Ab12Cd", "crash");
     manager.setSearchPath(String("a;b"));
-    EXPECT_EQ(manager.removeStaleSaves(String("user")), 2);
-    EXPECT_EQ(contents("user/kept.sav"), "data");
-    EXPECT_FALSE(fs::exists(drive.path() / "a/user/.x.sav.qel-tmp-Ab12Cd"));
-    EXPECT_FALSE(fs::exists(drive.path() / "b/user/.y.sav.qel-tmp-Ab12Cd"));
+    EXPECT_EQ(manager.removeStaleSaves(String("saves")), 2);
+    EXPECT_EQ(contents("saves/kept.sav"), "data");
+    EXPECT_FALSE(fs::exists(drive.path() / "a/saves/.x.sav.qel-tmp-Ab12Cd"));
+    EXPECT_FALSE(fs::exists(drive.path() / "b/saves/.y.sav.qel-tmp-Ab12Cd"));
     EXPECT_EQ(manager.removeStaleSaves(String("/c:/tmp/")), 1);
     EXPECT_EQ(manager.removeStaleSaves(String("/c:/tmp/")), 0);
+}
+
+// Drive C is the fixture's folder, the data tree "data" below it.
+TEST_F(FileManagerTest, aPlayersFilesAreWrittenOnDriveCAndReadFromThereFirst) {
+    struct Case {
+        const char* path;
+        const char* onDriveC;
+    };
+    const Case written[] = {
+        {"replays/last.rep", "replays/last.rep"},
+        {"user/char/Ann.chr", "user/char/Ann.chr"},
+        {"User\\Save\\one.sav", "User/Save/one.sav"},
+    };
+    drive.write("data/missions/old.mis", "mission");
+    manager.setSearchPath(String("data"));
+    for (const Case& c : written) {
+        SCOPED_TRACE(c.path);
+        fs::create_directories((drive.path() / c.onDriveC).parent_path());
+        const Ref<File> file = manager.openRef(String(c.path), 2);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->write("made", 4), 4);
+        EXPECT_TRUE(file->commit());
+        EXPECT_EQ(drive.read(c.onDriveC), "made");
+    }
+    EXPECT_TRUE(manager.makeFolder(String("user/new")));
+    EXPECT_TRUE(fs::is_directory(drive.path() / "user/new"));
+    EXPECT_FALSE(fs::exists(drive.path() / "data/user"));
+    EXPECT_FALSE(fs::exists(drive.path() / "data/replays"));
+    EXPECT_FALSE(fs::exists(drive.path() / "data/User"));
+
+    // A file the data tree brings is read, listed after drive C's, and never removed.
+    drive.write("data/user/char/Bob.chr", "shipped");
+    drive.write("data/user/char/Ann.chr", "shipped");
+    EXPECT_EQ(contents("user/char/Bob.chr"), "shipped");
+    EXPECT_EQ(contents("user/char/Ann.chr"), "made");
+    FolderListing listing;
+    ASSERT_TRUE(manager.getFolder(String("user/char"), listing));
+    EXPECT_EQ(texts(listing.names), (std::vector<std::string>{"Ann.chr", "Bob.chr"}));
+    EXPECT_FALSE(manager.remove(String("user/char/Bob.chr")));
+    EXPECT_EQ(drive.read("data/user/char/Bob.chr"), "shipped");
+
+    // Other files still belong to the first search folder.
+    {
+        const Ref<File> file = manager.openRef(String("missions/new.mis"), 2);
+        ASSERT_TRUE(file);
+        EXPECT_TRUE(file->commit());
+    }
+    EXPECT_TRUE(fs::exists(drive.path() / "data/missions/new.mis"));
+    EXPECT_FALSE(FileManager::isPlayerPath(String("/c:/user/x")));
+    EXPECT_FALSE(FileManager::isPlayerPath(String("users/x")));
 }
 
 TEST_F(FileManagerTest, statExistsRemoveAndMakeFolderTakeTheFirstDeviceThatSucceeds) {
@@ -519,6 +569,15 @@ TEST_F(FileManagerTest, anUnreadableCurrentFolderLeavesNoDevices) {
         EXPECT_TRUE(deviceClasses().empty());
         EXPECT_EQ(contents("/c:/anything"), "<none>");
         EXPECT_FALSE(FileManager::addCurrentFolderDevice(manager));
+
+        // An absolute folder does not hang on the working folder.
+        drive.write("data/x.txt", "data");
+        const std::string absolute = (drive.path() / "data").string();
+        manager.setSearchPath(String((absolute + ";core").c_str()));
+        EXPECT_EQ(contents("x.txt"), "data");
+        const std::vector<FileManager::SearchFolder> folders = manager.searchFolders();
+        ASSERT_EQ(folders.size(), 1u);
+        EXPECT_TRUE(folders[0].found);
     }
 }
 

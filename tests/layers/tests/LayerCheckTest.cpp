@@ -91,6 +91,48 @@ TEST(LayerCheckTest, failsOnAModuleLinkingOneAbove) {
     EXPECT_NE(output.find("qel_game_world: links qel_game_gui (model below screens)"), std::string::npos) << output;
 }
 
+// Every way a lower layer can reach a higher one, planted in a clean tree.
+TEST(LayerCheckTest, eachFormOfAnUpwardIncludeOrLinkIsFound) {
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* text;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"an include from the source root", "game/world/World.cpp", "#include \"game/gui/WorldHandler.h\"\n",
+         "game/world/World.cpp:1: includes game/gui/WorldHandler.h (model below screens)"},
+        {"an include from the file's folder", "game/world/World.cpp", "#include \"../gui/WorldHandler.h\"\n",
+         "game/world/World.cpp:1: includes game/gui/WorldHandler.h (model below screens)"},
+        {"an include in angle brackets", "game/world/World.cpp", "#include <game/gui/WorldHandler.h>\n",
+         "game/world/World.cpp:1: includes game/gui/WorldHandler.h (model below screens)"},
+        {"a link in the module call", "game/world/CMakeLists.txt",
+         "qel_module(game_world SOURCES World.cpp DEPS map game_gui)\n",
+         "qel_game_world: links qel_game_gui (model below screens)"},
+        {"a link added by target_link_libraries", "game/world/CMakeLists.txt",
+         "qel_module(game_world SOURCES World.cpp DEPS map)\ntarget_link_libraries(qel_game_world PRIVATE "
+         "qel_game_gui)\n",
+         "qel_game_world: links qel_game_gui (model below screens)"},
+        {"a link of a library made by add_library", "engine/map/CMakeLists.txt",
+         "qel_module(map SOURCES Map.cpp)\nadd_library(qel_map_draw STATIC Draw.cpp)\n"
+         "target_link_libraries(qel_map_draw PUBLIC qel_game_world)\n",
+         "qel_map_draw: links qel_game_world (engine below model)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckedTree tree;
+        tree.dir.write(c.file, c.text);
+        std::string output;
+        EXPECT_EQ(tree.run(output), 1) << output;
+        EXPECT_NE(output.find(c.said), std::string::npos) << output;
+    }
+    // A system header in angle brackets and a relative name that stays in the layer are fine.
+    CheckedTree tree;
+    tree.dir.write("game/world/World.cpp", "#include <vector>\n#include \"./Zone.h\"\n#include \"../world/Zone.h\"\n");
+    std::string output;
+    EXPECT_EQ(tree.run(output), 0) << output;
+}
+
 TEST(LayerCheckTest, theKnownListHoldsOnlyBackEdgesThatStillExist) {
     CheckedTree tree;
     tree.dir.write("game/world/World.cpp", "#include \"game/gui/WorldHandler.h\"\n");

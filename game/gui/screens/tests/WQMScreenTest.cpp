@@ -22,6 +22,7 @@
 #include "game/gui/screens/WQMScreen.h"
 #include "game/world/tests/WorldFixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TempDrive.h"
 #include "tests/support/WarningCapture.h"
 
 namespace {
@@ -131,6 +132,8 @@ protected:
     static std::int32_t expectedPoints(Actor* who) { return who->getValueBase() / 10; }
 
     worldtest::ScopedWorld world;
+    /// Where a player's characters go.
+    testsupport::TempDrive drive;
     testsupport::TempDir scratch;
     Dictionary::FileOpener previousOpener;
     std::vector<std::pair<EntityHandle, bool>> asked;
@@ -316,7 +319,8 @@ TEST_F(QuartermasterTest, aReadyMadeCharacterIsSavedAmongTheSavedCharactersAndTh
     screen->save(nullptr);
     EXPECT_TRUE(errors.empty());
     EXPECT_TRUE(savedThroughScreen.empty());
-    EXPECT_TRUE(std::filesystem::is_regular_file(scratch.path() / "user/char" / (name + ".chr")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(drive.path() / "user/char" / (name + ".chr")));
+    EXPECT_FALSE(std::filesystem::exists(scratch.path() / "user")) << "the first data folder stays as it was";
     EXPECT_EQ(liveEntity(character), nullptr) << "the edited character goes";
     EXPECT_EQ(screen->result(), WQMScreen::kOk);
     EXPECT_EQ(std::filesystem::last_write_time(starterTemplate), before) << "the starter tree is untouched";

@@ -1,0 +1,25 @@
+# The two test builds, set up and configured: sourced by scripts/test and
+# scripts/test-module, so both build the same way. Sets $sanitized, $optimised
+# and $jobs, and the environment the tests run in.
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/setup.sh"
+sanitized="$root/build/test"
+optimised="$root/build/test-opt"
+# Unoptimised with light debug information: a third of the compile time of an
+# optimised build, and the sanitizers see the same faults. The benchmarks are
+# left out here: the optimised build runs them, and a sanitized program over
+# the whole engine is some 150 MB on disk against some 8 MB optimised.
+cmake -S "$root" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+      "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O0 -g1" -DQEL_SANITIZE=ON \
+      -DQEL_BENCH=OFF >/dev/null
+# -O2 with the assertions kept (no NDEBUG); it also builds the benchmarks, and
+# its ctest runs each once, briefly (bench_run/<program>).
+cmake -S "$root" -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      "-DCMAKE_CXX_FLAGS_RELEASE=-O2" "-DCMAKE_C_FLAGS_RELEASE=-O2" -DQEL_SANITIZE=OFF \
+      -DQEL_BENCH=ON >/dev/null
+# As many jobs as the cores this process may use (nproc follows taskset and
+# cgroup limits), for the builds and for ctest.
+jobs="$(nproc)"
+export QEL_BACKEND=headless
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
