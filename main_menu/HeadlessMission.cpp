@@ -177,7 +177,13 @@ HeadlessMissionResult runHeadlessReplay(const Recording& recording, std::int32_t
         now = theWorld->lastFrameTime;
         runTicks(client, now, ticks > 0 ? ticks : 0, result, beforeFrame);
     });
-    client.runGameWindow();
+    try {
+        // The window spawns the replay's squads, which a damaged recording may refuse.
+        client.runGameWindow();
+    } catch (const XRuntime& error) {
+        result.loaded = false;
+        result.error = error.getMessage();
+    }
     StandInScreen::dropScript("WGameMain");
     result.recording = client.recording;
     return result;

@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/FrontEndState.h"
@@ -309,7 +310,7 @@ public:
     /// Builds the in-game main window and runs it until the game ends.
     std::int32_t runGameWindow();
     /// The observer's player list and the triggers before the first tick,
-    /// then the window's modal run.
+    /// then a replay's squads, then the window's modal run.
     std::int32_t runGameWindowOn(InGameWindow& window);
     /// The in-game main window while it runs, else null.
     InGameWindow* gameMainWindow() const { return gameWindow_; }
@@ -340,6 +341,9 @@ public:
         std::vector<Ref<File>> files;
     };
     std::vector<SetupElement> receivedSetup;
+    /// A replay's setup strings, spawned once the triggers before the first
+    /// tick have run, in the order a live game takes.
+    std::optional<std::vector<std::uint8_t>> replaySetupStrings_;
     /// Ready sent for this game.
     bool readySent = false;
     /// Members in the squad this player sent for this game.

@@ -362,6 +362,11 @@ std::int32_t Client::runGameWindowOn(InGameWindow& window) {
         window.openWindow(kPlayerListWindow);
     }
     if (theWorld != nullptr) worldTriggerHooks().beforeFirstTick(theWorld->triggers, saveGameMode);
+    if (replaySetupStrings_) {
+        const std::vector<std::uint8_t> setup = std::move(*replaySetupStrings_);
+        replaySetupStrings_.reset();
+        receiveSetupStrings(setup.data(), static_cast<std::uint32_t>(setup.size()));
+    }
     return window.run();
 }
 
