@@ -28,6 +28,8 @@
 #include "game/net/Server.h"
 #include "game/world/World.h"
 
+class BIStream;
+class BOStream;
 class CharacterDelta;
 class Client;
 class Display;
@@ -395,6 +397,13 @@ public:
     void sendCommands();
     const std::vector<NetCommand>& commandQueue() const { return commandQueue_; }
     std::int32_t lastSendTick = 0;
+    /// The orders no tick has run yet (the queued commands and blocks, the
+    /// received frames, the hosted server's pending frame once it has taken
+    /// what this client sent), for a saved game to go on with them.
+    void writeOrdersInFlight(BOStream& out);
+    /// Puts them back in place of this client's and its server's; false
+    /// (nothing changed) when the record is damaged.
+    bool readOrdersInFlight(BIStream& in);
     /// The player's squad as the interface has it selected, sent with the next
     /// commands and applied at the start of a tick on every machine; a later
     /// call replaces an unsent one. False (nothing queued) before the start
