@@ -171,8 +171,9 @@ void waitForDepartures(Client& client, const NetworkGameOptions& options) {
     }
 }
 
-/// Tells the caller where the host's game is.
+/// Gives the host's starting game its wait and tells the caller where the game is.
 void announceHost(Client& client, const NetworkGameOptions& options) {
+    if (client.server != nullptr && options.startWaitMs > 0) client.server->startWaitMs = options.startWaitMs;
     const auto* transport = dynamic_cast<const DPNetwork*>(client.hostedTransport());
     if (transport != nullptr && options.onHosted)
         options.onHosted(String(platform::net::formatAddress(transport->hostAddress()).c_str()),
@@ -309,8 +310,7 @@ HeadlessMissionResult runNetworkGame(const NetworkGameOptions& options) {
         result.error = client.lostSessionKey.empty() ? String("mission_connect") : client.lostSessionKey;
     if (result.loaded && !client.lostSessionKey.empty()) result.error = client.lostSessionKey;
     // Waiting for a player until the run's patience ran out is no game played.
-    if (result.loaded && result.error.empty() && !started)
-        result.error = String(gamemessages::kNeverStarted);
+    if (result.loaded && result.error.empty() && !started) result.error = String(gamemessages::kNeverStarted);
     client.shutdownSession();
     return result;
 }
