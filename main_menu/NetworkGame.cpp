@@ -147,6 +147,10 @@ void runFrames(Client& client, std::int64_t& now, const NetworkGameOptions& opti
         } else if (pastDeadline(lastTick, options.patienceMs)) {
             break;
         }
+        if (headlessframes::endRequested()) {
+            notice(options, String("ended by a termination request"));
+            break;
+        }
         pause(world.tickCount != before ? options.frameMs : 1);
     }
     result.tick = world.tickCount;
