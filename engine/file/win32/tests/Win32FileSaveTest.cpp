@@ -114,26 +114,41 @@ TEST_F(Win32FileSaveTest, aSaveThatCannotMakeItsTemporaryFailsAndLeavesTheOldFil
 }
 
 TEST_F(Win32FileSaveTest, aFailureAtAnyStepKeepsTheOldFileWhole) {
-    const std::string bytes(3 * Win32FileDevice::kBufferSize + 5, 'n');
-    const auto save = [&] {
-        Ref<File> file = open("save.dat", 2);
-        return file &&
-               file->write(bytes.data(), static_cast<std::int32_t>(bytes.size())) ==
-                   static_cast<std::int32_t>(bytes.size()) &&
-               file->commit();
+    struct Case {
+        const char* name;
+        const char* saved;  ///< the name the save opens
+        std::vector<std::string> entries;
     };
-    platform::injectDiskFailureForTests(0);
-    ASSERT_TRUE(save());
-    const int steps = platform::diskStepsForTests();
-    EXPECT_GE(steps, 6) << "the temporary, four writes, a flush and the rename";
-    for (int step = 1; step <= steps; ++step) {
-        drive.write("core/save.dat", old);
-        testsupport::WarningCapture warnings;
-        platform::injectDiskFailureForTests(step);
-        EXPECT_FALSE(save()) << step;
+    const Case cases[] = {
+        {"the file itself", "save.dat", {"save.dat"}},
+        {"through a link to it", "link.dat", {"link.dat", "save.dat"}},
+    };
+    const std::string bytes(3 * Win32FileDevice::kBufferSize + 5, 'n');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool linked = std::string(c.saved) == "link.dat";
+        if (linked) fs::create_symlink("save.dat", core() / "link.dat");
+        const auto save = [&] {
+            Ref<File> file = open(c.saved, 2);
+            return file &&
+                   file->write(bytes.data(), static_cast<std::int32_t>(bytes.size())) ==
+                       static_cast<std::int32_t>(bytes.size()) &&
+                   file->commit();
+        };
         platform::injectDiskFailureForTests(0);
-        EXPECT_EQ(drive.read("core/save.dat"), old) << step;
-        EXPECT_EQ(entriesOf(core()), std::vector<std::string>{"save.dat"}) << step;
+        ASSERT_TRUE(save());
+        const int steps = platform::diskStepsForTests();
+        EXPECT_GE(steps, 6) << "the temporary, four writes, a flush and the rename";
+        for (int step = 1; step <= steps; ++step) {
+            drive.write("core/save.dat", old);
+            testsupport::WarningCapture warnings;
+            platform::injectDiskFailureForTests(step);
+            EXPECT_FALSE(save()) << step;
+            platform::injectDiskFailureForTests(0);
+            EXPECT_EQ(drive.read("core/save.dat"), old) << step;
+            EXPECT_EQ(fs::is_symlink(core() / "link.dat"), linked) << step;
+            EXPECT_EQ(entriesOf(core()), c.entries) << step;
+        }
     }
 }
 
@@ -235,31 +250,6 @@ TEST_F(Win32FileSaveTest, aSaveThroughALinkReplacesTheLinksTargetAndTheLinkStays
         EXPECT_EQ(fs::read_symlink(core() / "link.dat"), fs::path(c.target));
         EXPECT_EQ(drive.read(c.targetFile), "through");
         EXPECT_EQ(entriesOf(core()), c.entries);
-    }
-}
-
-TEST_F(Win32FileSaveTest, aSaveThroughALinkFailingAtAnyStepKeepsTheTargetWhole) {
-    fs::create_symlink("save.dat", core() / "link.dat");
-    const std::string bytes(3 * Win32FileDevice::kBufferSize + 5, 'n');
-    const auto save = [&] {
-        Ref<File> file = open("link.dat", 2);
-        return file &&
-               file->write(bytes.data(), static_cast<std::int32_t>(bytes.size())) ==
-                   static_cast<std::int32_t>(bytes.size()) &&
-               file->commit();
-    };
-    platform::injectDiskFailureForTests(0);
-    ASSERT_TRUE(save());
-    const int steps = platform::diskStepsForTests();
-    for (int step = 1; step <= steps; ++step) {
-        drive.write("core/save.dat", old);
-        testsupport::WarningCapture warnings;
-        platform::injectDiskFailureForTests(step);
-        EXPECT_FALSE(save()) << step;
-        platform::injectDiskFailureForTests(0);
-        EXPECT_EQ(drive.read("core/save.dat"), old) << step;
-        EXPECT_TRUE(fs::is_symlink(core() / "link.dat")) << step;
-        EXPECT_EQ(entriesOf(core()), (std::vector<std::string>{"link.dat", "save.dat"})) << step;
     }
 }
 
