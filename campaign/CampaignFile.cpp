@@ -19,6 +19,7 @@
 #include "engine/stream/BOStream.h"
 #include "engine/stream/StreamHeader.h"
 #include "engine/stream/StreamLimits.h"
+#include "game/core/GameTime.h"
 
 namespace {
 
@@ -342,6 +343,8 @@ private:
         if (in_.failed() || !Campaign::isStoredMissionPath(campaign_.currentMissionFile)) return failStream(in_);
         in_.readInt(campaign_.bestOutdoorsman);
         in_.readInt64(campaign_.gameClock);
+        // A clock whose date the world map cannot show is damage.
+        if (in_.failed() || !GameTime::isShownClock(campaign_.gameClock)) return failStream(in_);
         std::uint32_t count = 0;
         if (!readRecordCount(in_, count, 4)) return false;
         for (std::uint32_t i = 0; i < count; ++i) {

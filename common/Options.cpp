@@ -75,7 +75,7 @@ void Options::load() {
     bool whole = readSettingsBytes(bytes, present);
     if (whole && present) {
         whole = std::memchr(bytes.data(), '\0', bytes.size()) == nullptr;
-        if (!dictionary.parse(bytes.c_str(), String(kPath))) whole = false;
+        if (!dictionary.parseWhole(bytes.c_str(), String(kPath))) whole = false;
     }
     if (!whole) {
         const String keptPath = String(kPath) + ".bad";

@@ -3,8 +3,13 @@
 
 #include <cstdint>
 
+#include "common/FrontEndState.h"
 #include "common/TriggerActionState.h"
+#include "engine/gui/ApplicationLoop.h"
+#include "engine/gui/WWindow.h"
+#include "engine/gui/WWindowManager.h"
 #include "game/world/World.h"
+#include "platform/os/Os.h"
 
 namespace headlessframes {
 
@@ -20,6 +25,16 @@ inline constexpr std::int32_t kMaxReadingFrames = static_cast<std::int32_t>(600'
 /// a frame is no sign of a stalled run.
 inline bool waitsOnReader(const World& world) {
     return world.multiplayer == 0 && !world.replaying && (!textPopupClosed() || !moviesPlayed());
+}
+
+/// A termination request (SIGTERM, SIGHUP) reached a run that nobody
+/// watches: true, and the program ends as Exit does once the run returns.
+inline bool endRequested() {
+    if (platform::takeCloseRequest() == platform::CloseRequest::None) return false;
+    const WWindow* root = frontEndState().guiRoot;
+    WWindowManager* manager = root != nullptr ? root->windowManager() : nullptr;
+    if (manager != nullptr && manager->application() != nullptr) manager->application()->quit();
+    return true;
 }
 
 }  // namespace headlessframes

@@ -68,6 +68,11 @@ void runTicks(Client& client, std::int64_t& now, std::int32_t end, HeadlessMissi
         idle = stalled && !readerWait ? idle + 1 : 0;
         reading = readerWait ? reading + 1 : 0;
         if (idle > kMaxIdleFrames || reading > kMaxReadingFrames) break;
+        if (headlessframes::endRequested()) {
+            getLogStream()->printf("Mission: ended by a termination request at tick %d\n",
+                                   static_cast<int>(world.tickCount));
+            break;
+        }
     }
     result.tick = world.tickCount;
     result.gameClock = world.gameClock;
@@ -177,7 +182,13 @@ HeadlessMissionResult runHeadlessReplay(const Recording& recording, std::int32_t
         now = theWorld->lastFrameTime;
         runTicks(client, now, ticks > 0 ? ticks : 0, result, beforeFrame);
     });
-    client.runGameWindow();
+    try {
+        // The window spawns the replay's squads, which a damaged recording may refuse.
+        client.runGameWindow();
+    } catch (const XRuntime& error) {
+        result.loaded = false;
+        result.error = error.getMessage();
+    }
     StandInScreen::dropScript("WGameMain");
     result.recording = client.recording;
     return result;

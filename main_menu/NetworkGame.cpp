@@ -147,6 +147,10 @@ void runFrames(Client& client, std::int64_t& now, const NetworkGameOptions& opti
         } else if (pastDeadline(lastTick, options.patienceMs)) {
             break;
         }
+        if (headlessframes::endRequested()) {
+            notice(options, String("ended by a termination request"));
+            break;
+        }
         pause(world.tickCount != before ? options.frameMs : 1);
     }
     result.tick = world.tickCount;
@@ -171,8 +175,9 @@ void waitForDepartures(Client& client, const NetworkGameOptions& options) {
     }
 }
 
-/// Tells the caller where the host's game is.
+/// Gives the host's starting game its wait and tells the caller where the game is.
 void announceHost(Client& client, const NetworkGameOptions& options) {
+    if (client.server != nullptr && options.startWaitMs > 0) client.server->startWaitMs = options.startWaitMs;
     const auto* transport = dynamic_cast<const DPNetwork*>(client.hostedTransport());
     if (transport != nullptr && options.onHosted)
         options.onHosted(String(platform::net::formatAddress(transport->hostAddress()).c_str()),
@@ -309,8 +314,7 @@ HeadlessMissionResult runNetworkGame(const NetworkGameOptions& options) {
         result.error = client.lostSessionKey.empty() ? String("mission_connect") : client.lostSessionKey;
     if (result.loaded && !client.lostSessionKey.empty()) result.error = client.lostSessionKey;
     // Waiting for a player until the run's patience ran out is no game played.
-    if (result.loaded && result.error.empty() && !started)
-        result.error = String(gamemessages::kNeverStarted);
+    if (result.loaded && result.error.empty() && !started) result.error = String(gamemessages::kNeverStarted);
     client.shutdownSession();
     return result;
 }

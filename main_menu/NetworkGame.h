@@ -33,6 +33,8 @@ struct NetworkGameOptions {
     std::int32_t frameMs = 5;
     /// How long the run waits for players, the start or the next tick.
     std::int32_t patienceMs = 60000;
+    /// How long a host's starting game waits for a silent player (0: the game's own wait).
+    std::int32_t startWaitMs = 0;
     /// Before each frame, with the World's tick.
     std::function<void(std::int32_t tick)> beforeFrame;
     /// Every checksum line, as it is recorded.

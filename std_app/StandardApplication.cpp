@@ -201,7 +201,13 @@ bool StandardApplication::initManagers() {
     gameCursors.load();
     logProgress("Done: gameCursors.create()\n");
 
-    if (!gameData().load()) return false;
+    if (!gameData().load()) {
+        // Without its rules nothing can be played: the fatal path other missing data takes.
+        if (!gameData().missingTable().empty())
+            reportFatal(kStdAppSource, __LINE__, "The rule table %s was not found in the data",
+                        gameData().missingTable().c_str());
+        return false;
+    }
     logProgress("Done: gameData.create()\n");
 
     appTitle = Language::interfaceTexts.Find(String("title"));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -27,6 +28,7 @@
 #include "engine/image/Palette.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
+#include "game/core/GameTime.h"
 #include "game/entity/EntityStream.h"
 #include "tests/support/ByteBuilder.h"
 #include "tests/support/TempDrive.h"
@@ -403,6 +405,7 @@ struct OldCampaignShape {
     std::uint32_t forceLevels = 1;
     const char* missionPath = "missions/m1.mis";
     const char* currentMission = "missions/m1.mis";
+    std::int64_t gameClock = 123456;
 };
 
 void appendGridSection(ByteBuilder& b, std::int32_t tileVersion, const OldCampaignShape& shape) {
@@ -422,7 +425,7 @@ std::string campaignFileOfVersion(std::int32_t v, const OldCampaignShape& shape 
     if (v < 17) b.u8(1);
     appendString(b, shape.currentMission);
     if (v < 17) b.u8(0);
-    b.i32(40).u64(123456);
+    b.i32(40).u64(static_cast<std::uint64_t>(shape.gameClock));
     b.u32(shape.carriedCount);
     b.cstr("varTableHeader").cstr("1").u32(1);
     appendString(b, "door");
@@ -686,6 +689,30 @@ TEST_F(CampaignFileFormatTest, hostileFilesAreRefusedAndLeaveAnEmptyOrUntouchedC
         EXPECT_TRUE(campaign.randomForces.empty());
         readBytes(played, bytes, true);
         EXPECT_EQ(bytesOf(played, false), before);
+    }
+}
+
+TEST_F(CampaignFileFormatTest, theWorldMapClockReadsWithinTheDatesTheGameShowsAndIsDamageBeyond) {
+    const struct {
+        const char* name;
+        std::int64_t clock;
+        bool reads;
+    } cases[] = {
+        {"the start", 0, true},
+        {"the last date shown", GameTime::kLatestClockMs, true},
+        {"one past it", GameTime::kLatestClockMs + 1, false},
+        {"a third of the largest count", INT64_MAX / 3, false},
+        {"the largest count", INT64_MAX, false},
+        {"before the start", -1, false},
+        {"the smallest count", INT64_MIN, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OldCampaignShape shape;
+        shape.gameClock = c.clock;
+        Campaign campaign;
+        EXPECT_EQ(readBytes(campaign, campaignFileOfVersion(21, shape)), c.reads);
+        EXPECT_EQ(campaign.gameClock, c.reads ? c.clock : 0);
     }
 }
 

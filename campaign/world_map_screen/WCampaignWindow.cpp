@@ -202,7 +202,7 @@ bool WCampaignWindow::canClose() { return !busy_; }
 
 void WCampaignWindow::updateDate() {
     if (theCampaign == nullptr) return;
-    theCampaign->gameClock += kDateStepMs;
+    theCampaign->gameClock = GameTime::advanceClock(theCampaign->gameClock, kDateStepMs);
     showDate();
 }
 
@@ -226,8 +226,8 @@ void WCampaignWindow::onDateTimer(Event*) {
     if (theCampaign == nullptr || worldView_ == nullptr) return;
     if (!worldView_->isTravelling() || worldView_->paused) return;
     // The counters show the clock after the frame's share of the journey.
-    theCampaign->gameClock += elapsed * kDateMsPerTravelMs - kDateStepMs;
-    updateDate();
+    theCampaign->gameClock = GameTime::advanceClock(theCampaign->gameClock, elapsed * kDateMsPerTravelMs);
+    showDate();
 }
 
 bool WCampaignWindow::isViewIdle() const { return worldView_ == nullptr || worldView_->encounterTimer().period == 0; }

@@ -208,12 +208,18 @@ TEST_F(OptionsTest, aDamagedSettingsFileIsKeptAsideAndWhatCouldBeReadStays) {
         const char* name;
         std::string text;
         bool damaged;
+        const char* lastIP;
     };
     const std::string head = "{misc.playerName} = {Ann}\r\n";
     const std::string tail = "{misc.lastIP} = {10.0.0.1}\r\n";
     const Case cases[] = {
-        {"a whole file", head + tail, false},
-        {"a NUL byte in the middle", head + std::string(1, '\0') + tail, true},
+        {"a whole file", head + tail, false, "10.0.0.1"},
+        {"a NUL byte in the middle", head + std::string(1, '\0') + tail, true, ""},
+        {"cut inside the last value", head + "{misc.lastIP} = {10.0", true, ""},
+        {"cut inside a value, the next key's brace open", head + "{misc.lastMap} = {missions/assault/uphill", true, ""},
+        {"one stray brace inside a value", head + "{misc.lastMap} = {missions/a{b}\r\n" + tail, true, ""},
+        {"two stray braces inside a value", head + "{misc.lastMap} = {a{b{c}\r\n" + tail, true, ""},
+        {"a stray closing brace between keys", head + "}\r\n" + tail, true, "10.0.0.1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,7 +230,8 @@ TEST_F(OptionsTest, aDamagedSettingsFileIsKeptAsideAndWhatCouldBeReadStays) {
         EXPECT_EQ(warnings.contains("qel.cfg is damaged"), c.damaged);
         EXPECT_EQ(files.get("/c:/qel.cfg.bad"), c.damaged ? c.text : std::string())
             << "the file stays whole beside the new one the exit writes";
-        EXPECT_STREQ(o.lastIP.c_str(), c.damaged ? "" : "10.0.0.1");
+        EXPECT_STREQ(o.lastIP.c_str(), c.lastIP);
+        EXPECT_STREQ(o.lastMap.c_str(), Options().lastMap.c_str()) << "a damaged value is not taken";
     }
 }
 

@@ -102,6 +102,14 @@ bool Dictionary::parse(const char* text, const String& path) {
     return parser.parseInto(*this);
 }
 
+bool Dictionary::parseWhole(const char* text, const String& path) {
+    if (text == nullptr) return true;
+    startTopLevelLoad();
+    DictionaryParser parser(text, path, 1);
+    parser.refuseDamage();
+    return parser.parseInto(*this) && !parser.damaged();
+}
+
 String Dictionary::Find(const String& key) const {
     static Profile section("Dictionary::Find");
     ProfileScope scope(&section);

@@ -65,6 +65,11 @@ public:
     /// Parses a NUL-terminated text; the path only names it in messages.
     /// Entries read before an error stay.
     bool parse(const char* text, const String& path);
+    /// As parse, for a file this program writes and reads back: a brace
+    /// still open at the end or a stray '}' makes the text damaged (false,
+    /// no fatal report); entries read before the damage stay, the damaged
+    /// one does not.
+    bool parseWhole(const char* text, const String& path);
 
     /// The first value stored under the key (through the substitution table
     /// when one is set), or an empty String.

@@ -104,6 +104,10 @@ DictionaryParser::Read DictionaryParser::readBlock(Token& out) {
     for (;;) {
         const char c = *cursor_;
         if (c == '\0') {
+            if (refuseDamage_) {
+                damaged_ = true;
+                return Read::error;
+            }
             if (depth == 1) return Read::token;  // only the outer brace open: the block ends here
             reportFatal(kSource, Dictionary::kUnclosedBraceReportLine,
                         "%s:%d: missing closing brace for opening brace from line: %d", path_.c_str(), line_,
@@ -223,6 +227,7 @@ bool DictionaryParser::parseInto(Dictionary& table) {
         if (readToken(key) != Read::token) return false;
         if (key.text.empty()) {
             reportWarning(kSource, 305, "%s:%d: encountered empty token", path_.c_str(), line_);
+            damaged_ = true;
             skipOne();
         } else if (key.kind == Kind::equals) {
             reportWarning(kSource, 310, "%s:%d: expected token not =", path_.c_str(), line_);

@@ -50,6 +50,11 @@ public:
     std::int32_t line() const { return line_; }
     /// The last token was a stray '}': an empty word read without moving.
     bool stalled() const { return stalled_; }
+    /// A block still open at the end fails the parse without a fatal report,
+    /// and a stray '}' marks the text damaged: a file that must read back whole.
+    void refuseDamage() { refuseDamage_ = true; }
+    /// What refuseDamage refuses was found.
+    bool damaged() const { return damaged_; }
 
 private:
     Read readQuoted(Token& out);
@@ -67,4 +72,6 @@ private:
     const String& path_;
     std::int32_t line_;
     bool stalled_ = false;
+    bool refuseDamage_ = false;
+    bool damaged_ = false;
 };

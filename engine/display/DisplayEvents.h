@@ -20,10 +20,12 @@ public:
 
 class DisplayCloseEvent final : public EventOf<DisplayCloseEvent> {
 public:
-    explicit DisplayCloseEvent(Display* display) : display(display) {}
+    explicit DisplayCloseEvent(Display* display, bool endProgram = false) : display(display), endProgram(endProgram) {}
 
     /// The type "display close".
     static int eventType();
 
     Display* display;  ///< not retained
+    /// A request to end the whole program as Exit does, not only the current screen.
+    bool endProgram;
 };

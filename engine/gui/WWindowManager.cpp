@@ -515,6 +515,10 @@ void WWindowManager::evtDisplayChange(DisplayChangeEvent* event) {
 
 void WWindowManager::evtDisplayClose(DisplayCloseEvent* event) {
     if (event->display != display_.get() || !display_) return;
+    if (event->endProgram && application_ != nullptr) {
+        application_->quit();
+        return;
+    }
     if (topModal_ != nullptr) topModal_->tryClose(16);
 }
 

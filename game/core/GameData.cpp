@@ -195,16 +195,19 @@ void GameData::readRaceTables(const Dictionary& table) {
 }
 
 bool GameData::load() {
+    missingTable_ = String();
     if (loadFails_) return false;
     Dictionary ai;
-    if (!ai.Load(String("tables/aitable.txt"))) {
-        reportWarning(kGameDataSource, 91, "Couldnt find file aitables.txt");
+    if (!ai.Load(String(kAiTablePath))) {
+        reportWarning(kGameDataSource, 91, "Couldnt find file %s", kAiTablePath);
+        missingTable_ = kAiTablePath;
         return false;
     }
     readAiTable(ai);
     Dictionary races;
-    if (!races.Load(String("tables/races.txt"))) {
-        reportWarning(kGameDataSource, 124, "Couldnt find file races.txt");
+    if (!races.Load(String(kRaceTablePath))) {
+        reportWarning(kGameDataSource, 124, "Couldnt find file %s", kRaceTablePath);
+        missingTable_ = kRaceTablePath;
         return false;
     }
     readRaceTables(races);

@@ -42,6 +42,10 @@ public:
     /// Loads both files through the installed file opener; false when one is
     /// missing (a missing AI table stops before the races are read).
     bool load();
+    static constexpr const char* kAiTablePath = "tables/aitable.txt";
+    static constexpr const char* kRaceTablePath = "tables/races.txt";
+    /// The table the last load could not find; empty when none was missing.
+    const String& missingTable() const { return missingTable_; }
     /// Called at shutdown; the tables live until the program ends.
     void release() {}
 
@@ -115,6 +119,7 @@ private:
 
     bool loaded_ = false;
     bool loadFails_ = false;
+    String missingTable_;
 };
 
 /// The one rule-table record.

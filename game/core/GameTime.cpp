@@ -12,6 +12,12 @@ constexpr std::int32_t kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 
 
 }  // namespace
 
+std::int64_t GameTime::advanceClock(std::int64_t ms, std::int64_t step) {
+    const std::int64_t from = ms < 0 ? 0 : ms > kLatestClockMs ? kLatestClockMs : ms;
+    if (step >= 0) return step < kLatestClockMs - from ? from + step : kLatestClockMs;
+    return step > -from ? from + step : 0;
+}
+
 void GameTime::fromMilliseconds(std::int64_t ms, bool gameScale) {
     if (gameScale) ms = toGameScale(ms);
     days = ms / 86400000;

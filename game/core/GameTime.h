@@ -13,6 +13,14 @@
 struct GameTime {
     static constexpr std::int64_t kGameScale = 3;
     static constexpr std::int32_t kFirstYear = 2197;
+    /// The last year a date can show.
+    static constexpr std::int32_t kLastYear = 32767;
+    /// The latest counter whose date the game can show; a stored clock past
+    /// it (or below 0) is damage, and a clock that runs on stops there.
+    static constexpr std::int64_t kLatestClockMs = std::int64_t{kLastYear - kFirstYear} * 365 * 86400000 / kGameScale;
+    static constexpr bool isShownClock(std::int64_t ms) { return ms >= 0 && ms <= kLatestClockMs; }
+    /// The clock moved by the step, held within 0 and kLatestClockMs.
+    static std::int64_t advanceClock(std::int64_t ms, std::int64_t step);
 
     std::int64_t days = 0;
     std::int16_t hours = 0;
@@ -42,7 +50,10 @@ struct GameTime {
     bool isDawn() const { return minutesSinceSunrise() >= 1 && minutesSinceSunrise() <= 24; }
     bool isDusk() const { return minutesUntilSunset() >= 1 && minutesUntilSunset() <= 44; }
 
-    static std::int64_t toGameScale(std::int64_t ms) { return ms * kGameScale; }
+    /// Times the game scale; a count past what a date shows is taken at its edge.
+    static std::int64_t toGameScale(std::int64_t ms) {
+        return (ms < -kLatestClockMs ? -kLatestClockMs : ms > kLatestClockMs ? kLatestClockMs : ms) * kGameScale;
+    }
     static std::int64_t fromGameScale(std::int64_t ms) { return ms / kGameScale; }
     /// The counter milliseconds that stand for that many game hours.
     static std::int64_t gameHoursToClock(std::int32_t hours) { return std::int64_t{hours} * 3600000 / kGameScale; }

@@ -55,8 +55,9 @@ Client::~Client() {
 void Client::tick() {
     if (server != nullptr) {
         server->poll();
-        // A local game has nobody else to wait for.
-        if (!localGame) server->dropSilentPlayers(clock ? clock() : currentTimeMs());
+        // A local game has nobody else to wait for. The others wait in wall
+        // time: a headless run's game clock races ahead of it.
+        if (!localGame) server->dropSilentPlayers(currentTimeMs());
     }
     poll();
     checkViewSettled();

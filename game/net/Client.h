@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/FrontEndState.h"
@@ -27,6 +28,8 @@
 #include "game/net/Server.h"
 #include "game/world/World.h"
 
+class BIStream;
+class BOStream;
 class CharacterDelta;
 class Client;
 class Display;
@@ -309,7 +312,7 @@ public:
     /// Builds the in-game main window and runs it until the game ends.
     std::int32_t runGameWindow();
     /// The observer's player list and the triggers before the first tick,
-    /// then the window's modal run.
+    /// then a replay's squads, then the window's modal run.
     std::int32_t runGameWindowOn(InGameWindow& window);
     /// The in-game main window while it runs, else null.
     InGameWindow* gameMainWindow() const { return gameWindow_; }
@@ -340,6 +343,9 @@ public:
         std::vector<Ref<File>> files;
     };
     std::vector<SetupElement> receivedSetup;
+    /// A replay's setup strings, spawned once the triggers before the first
+    /// tick have run, in the order a live game takes.
+    std::optional<std::vector<std::uint8_t>> replaySetupStrings_;
     /// Ready sent for this game.
     bool readySent = false;
     /// Members in the squad this player sent for this game.
@@ -391,6 +397,13 @@ public:
     void sendCommands();
     const std::vector<NetCommand>& commandQueue() const { return commandQueue_; }
     std::int32_t lastSendTick = 0;
+    /// The orders no tick has run yet (the queued commands and blocks, the
+    /// received frames, the hosted server's pending frame once it has taken
+    /// what this client sent), for a saved game to go on with them.
+    void writeOrdersInFlight(BOStream& out);
+    /// Puts them back in place of this client's and its server's; false
+    /// (nothing changed) when the record is damaged.
+    bool readOrdersInFlight(BIStream& in);
     /// The player's squad as the interface has it selected, sent with the next
     /// commands and applied at the start of a tick on every machine; a later
     /// call replaces an unsent one. False (nothing queued) before the start

@@ -5,6 +5,7 @@
 
 #include "common/SafeDataPath.h"
 #include "engine/exception/Exception.h"
+#include "engine/file/LogStream.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
@@ -357,11 +358,17 @@ std::int32_t Client::runGameWindow() {
 
 std::int32_t Client::runGameWindowOn(InGameWindow& window) {
     if (!localGame && theWorld != nullptr) {
-        // Only a player who watches without a squad plays in observer mode.
-        worldLog("Loading Done...%s", ownPlayer.observer != 0 ? " [Observer Mode]" : "");
+        // Only a player who watches without a squad plays in observer mode. A
+        // progress line, as start-up's "Done:" lines are: nothing went wrong.
+        getLogStream()->printf("Loading Done...%s\n", ownPlayer.observer != 0 ? " [Observer Mode]" : "");
         window.openWindow(kPlayerListWindow);
     }
     if (theWorld != nullptr) worldTriggerHooks().beforeFirstTick(theWorld->triggers, saveGameMode);
+    if (replaySetupStrings_) {
+        const std::vector<std::uint8_t> setup = std::move(*replaySetupStrings_);
+        replaySetupStrings_.reset();
+        receiveSetupStrings(setup.data(), static_cast<std::uint32_t>(setup.size()));
+    }
     return window.run();
 }
 

@@ -36,7 +36,8 @@ void Client::playReplay(const Recording& played) {
     joined = true;
     started = true;
     enterMission();
-    // Spawns the players as the setup strings name them.
-    receiveSetupStrings(replay.setupStrings.data(), static_cast<std::uint32_t>(replay.setupStrings.size()));
+    // A live game runs the triggers before the first tick and only then
+    // receives the setup strings; its window spawns the replay's the same way.
+    replaySetupStrings_ = replay.setupStrings;
     for (const CommandFrame& frame : replay.frames) frames_.push_back(frame.clone());
 }

@@ -15,31 +15,6 @@ namespace {
 
 using netinternal::kPackedBufferSize;
 
-void writeBlock(BOStream& out, const std::vector<std::uint8_t>& block) {
-    out.writeUInt(static_cast<std::uint32_t>(block.size()));
-    if (!block.empty()) out.write(block.data(), static_cast<std::int32_t>(block.size()));
-}
-
-bool readBlock(BIStream& in, std::vector<std::uint8_t>& block) {
-    std::uint32_t length = 0;
-    in.readUInt(length);
-    if (in.failed() || length > Recording::kMaxBlockBytes) return false;
-    const std::int64_t left = in.bytesLeft();
-    if (left >= 0 && length > static_cast<std::uint64_t>(left)) return false;
-    // Grown as bytes arrive, so a false length in a compressed body costs
-    // no more memory than the body really holds.
-    block.clear();
-    std::uint8_t chunk[4096];
-    while (block.size() < length) {
-        const std::uint32_t take =
-            std::min<std::uint32_t>(sizeof chunk, length - static_cast<std::uint32_t>(block.size()));
-        in.read(chunk, take);
-        if (in.failed()) return false;
-        block.insert(block.end(), chunk, chunk + take);
-    }
-    return true;
-}
-
 /// What a read frame costs in memory: the object, its buffer and blocks,
 /// and what the allocator keeps beside each allocation.
 std::uint64_t heldBytes(const CommandFrame& frame) {
@@ -53,8 +28,9 @@ std::uint64_t heldBytes(const CommandFrame& frame) {
 }
 
 bool readRecordingBody(BIStream& in, Recording& recording) {
-    if (!readBlock(in, recording.gameInfo) || !readBlock(in, recording.startSeed) ||
-        !readBlock(in, recording.setupStrings)) {
+    if (!netinternal::readBlock(in, recording.gameInfo, Recording::kMaxBlockBytes) ||
+        !netinternal::readBlock(in, recording.startSeed, Recording::kMaxBlockBytes) ||
+        !netinternal::readBlock(in, recording.setupStrings, Recording::kMaxBlockBytes)) {
         return false;
     }
     std::uint32_t count = 0;
@@ -101,9 +77,9 @@ bool Recording::add(CommandFrame frame) {
 void Recording::write(BOStream& out) const {
     StreamHeader(String(kTag), kVersion).write(out);
     packedbody::write(out, kPackedBufferSize, [this](BOStream& body) {
-        writeBlock(body, gameInfo);
-        writeBlock(body, startSeed);
-        writeBlock(body, setupStrings);
+        netinternal::writeBlock(body, gameInfo);
+        netinternal::writeBlock(body, startSeed);
+        netinternal::writeBlock(body, setupStrings);
         body.writeUInt(static_cast<std::uint32_t>(frames.size()));
         for (const CommandFrame& frame : frames) {
             // write stamps nothing, but is not const: it goes through a copy.
@@ -163,3 +139,32 @@ bool operator==(const Recording& a, const Recording& b) {
     }
     return true;
 }
+
+namespace netinternal {
+
+void writeBlock(BOStream& out, const std::vector<std::uint8_t>& block) {
+    out.writeUInt(static_cast<std::uint32_t>(block.size()));
+    if (!block.empty()) out.write(block.data(), static_cast<std::int32_t>(block.size()));
+}
+
+bool readBlock(BIStream& in, std::vector<std::uint8_t>& block, std::uint32_t maxLength) {
+    std::uint32_t length = 0;
+    in.readUInt(length);
+    if (in.failed() || length > maxLength) return false;
+    const std::int64_t left = in.bytesLeft();
+    if (left >= 0 && length > static_cast<std::uint64_t>(left)) return false;
+    // Grown as bytes arrive, so a false length in a compressed body costs
+    // no more memory than the body really holds.
+    block.clear();
+    std::uint8_t chunk[4096];
+    while (block.size() < length) {
+        const std::uint32_t take =
+            std::min<std::uint32_t>(sizeof chunk, length - static_cast<std::uint32_t>(block.size()));
+        in.read(chunk, take);
+        if (in.failed()) return false;
+        block.insert(block.end(), chunk, chunk + take);
+    }
+    return true;
+}
+
+}  // namespace netinternal

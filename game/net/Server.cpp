@@ -148,7 +148,7 @@ void Server::dropSilentPlayers(std::int64_t nowMs) {
         waitSinceMs_ = nowMs;
         return;
     }
-    if (nowMs - waitSinceMs_ < kStartWaitSeconds * 1000) return;
+    if (nowMs - waitSinceMs_ < startWaitMs) return;
     std::vector<NetworkPlayerId> silent;
     for (PlayerInfo& p : players)
         // The host's own player is never let go: the game is its.
@@ -159,7 +159,7 @@ void Server::dropSilentPlayers(std::int64_t nowMs) {
         if (entry == nullptr) continue;
         worldLog("Player %d(%s) sent no %s within %d seconds: dropped as a player who left",
                  static_cast<int>(playerId(*entry)), entry->nameText().c_str(), stage == 0 ? "squad" : "Ready",
-                 static_cast<int>(kStartWaitSeconds));
+                 static_cast<int>(startWaitMs / 1000));
         kickPlayer(transport);
     }
 }

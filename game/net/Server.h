@@ -55,8 +55,10 @@ public:
     /// Seconds a starting game waits for every player's setup string, and
     /// then again for every Ready, before it goes on without the silent ones.
     static constexpr std::int64_t kStartWaitSeconds = 60;
-    /// Called every frame with the clock in milliseconds: a player who keeps
-    /// a starting game waiting past kStartWaitSeconds is dropped as a player
+    /// That wait in wall-clock milliseconds; a test's host may wait less.
+    std::int64_t startWaitMs = kStartWaitSeconds * 1000;
+    /// Called every frame with the wall clock in milliseconds: a player who
+    /// keeps a starting game waiting past startWaitMs is dropped as a player
     /// who left, and the others go on.
     void dropSilentPlayers(std::int64_t nowMs);
     /// Publishes the four session words to every transport.

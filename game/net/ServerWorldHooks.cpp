@@ -1,5 +1,6 @@
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
+#include "game/net/Client.h"
 #include "game/net/Server.h"
 #include "game/world/WorldServerHooks.h"
 
@@ -11,6 +12,8 @@ bool qelNetWorldHooksInstalled = [] {
     WorldServerHooks h;
     h.writeSaveState = [](const Server& server, BOStream& out) { server.writeSaveState(out); };
     h.readSaveState = [](Server& server, BIStream& in) { return server.readSaveState(in); };
+    h.writeOrdersInFlight = [](Client& client, BOStream& out) { client.writeOrdersInFlight(out); };
+    h.readOrdersInFlight = [](Client& client, BIStream& in) { return client.readOrdersInFlight(in); };
     setWorldServerHooks(h);
     return true;
 }();

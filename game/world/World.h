@@ -466,10 +466,14 @@ public:
     bool readSaveData(BIStream& in, Client* client);
     /// "<sgc>": the continuation fields, the line-of-sight cache and (since
     /// version 2) every entity's map presence and the orders of the light
-    /// list, the tag index and the armed traps.
-    void writeContinuation(BOStream& out);
-    /// false (the stream failed) when the block is damaged.
-    bool readContinuation(BIStream& in);
+    /// list, the tag index and the armed traps; since version 7 the client's
+    /// orders that no tick has run yet (none without a client).
+    void writeContinuation(BOStream& out, Client* client = nullptr);
+    /// false (the stream failed) when the block is damaged; the orders go
+    /// back to the client, when one is given.
+    bool readContinuation(BIStream& in, Client* client = nullptr);
+    /// The sized record of orders in flight, handed to the client when one is given.
+    bool readOrdersInFlight(BIStream& in, Client* client);
     /// Once a saved game's entities are read and started: gives them the
     /// boxes, drawing offsets and footprints they had when the game was
     /// saved, filed again in the order the map had listed them.

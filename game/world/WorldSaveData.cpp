@@ -20,7 +20,9 @@
 // subject and whether it is done, which a switch sets while a game runs.
 // Version 4 adds the exit grids' flag, version 5 the triggers' debrief list,
 // version 6 the triggers a developer's live view forced to fire at their next
-// check (missions and trigger files never store the flag).
+// check (missions and trigger files never store the flag), version 7 the
+// orders given that no tick has run yet (queued, sent and pending at the
+// host), as one sized record a reader without a client passes over.
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +31,8 @@
 #include <set>
 #include <unordered_set>
 
+#include "engine/file/RamFile.h"
+#include "engine/file/StringFile.h"
 #include "engine/map/MapRegion.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/sound/SoundManager.h"
@@ -53,7 +57,7 @@ constexpr std::int32_t kInlineContinuationVersion = 6;
 /// Wind, wind speed, three clocks and the sky state.
 constexpr std::uint64_t kInlineContinuationBytes = 4 * 4 + 3 * 8 + 2;
 constexpr const char* kContinuationTag = "<sgc>";
-constexpr std::int32_t kContinuationVersion = 6;
+constexpr std::int32_t kContinuationVersion = 7;
 /// The first version with the entities' map presence.
 constexpr std::int32_t kPresenceVersion = 2;
 /// The first version with the brain extraction.
@@ -64,6 +68,10 @@ constexpr std::int32_t kExitGridVersion = 4;
 constexpr std::int32_t kDebriefVersion = 5;
 /// The continuation version that added the forced triggers.
 constexpr std::int32_t kForcedTriggersVersion = 6;
+/// The continuation version that added the orders in flight.
+constexpr std::int32_t kOrdersInFlightVersion = 7;
+/// A record of orders: far more than a client ever holds between two ticks.
+constexpr std::uint64_t kMaxOrdersBytes = 1u << 28;
 /// A debrief entry: its position and at least a string's length.
 constexpr std::uint64_t kDebriefEntryBytes = 4 + 4;
 /// Slot, box corners, drawing offset and footprint.
@@ -162,7 +170,7 @@ EntityHandleList mergedAfter(const EntityHandleList& saved, const EntityHandleLi
 
 }  // namespace worldsave
 
-void World::writeContinuation(BOStream& out) {
+void World::writeContinuation(BOStream& out, Client* client) {
     StreamHeader(String(kContinuationTag), kContinuationVersion).write(out);
     out.writeFloat(windDirection.x);
     out.writeFloat(windDirection.y);
@@ -220,6 +228,37 @@ void World::writeContinuation(BOStream& out) {
     const std::vector<std::uint32_t> forced = worldTriggerHooks().forcedPlaces(triggers);
     out.writeUInt(static_cast<std::uint32_t>(forced.size()));
     for (const std::uint32_t place : forced) out.writeUInt(place);
+    // A move clicked just before the save runs after the load at the tick it would have.
+    const Ref<StringFile> orders = makeRef<StringFile>();
+    const WorldServerHooks& serverHooks = worldServerHooks();
+    if (client != nullptr && serverHooks.writeOrdersInFlight != nullptr) {
+        BOStream ordersOut(true, orders.get());
+        serverHooks.writeOrdersInFlight(*client, ordersOut);
+    }
+    const String& bytes = orders->text();
+    out.writeUInt(bytes.length());
+    if (bytes.length() != 0) out.write(bytes.c_str(), static_cast<std::int32_t>(bytes.length()));
+}
+
+bool World::readOrdersInFlight(BIStream& in, Client* client) {
+    std::uint32_t length = 0;
+    in.readUInt(length);
+    if (in.failed() || !streamlimits::countFits(in, length, 1, kMaxOrdersBytes)) {
+        in.setState(Stream::kFail);
+        return false;
+    }
+    std::vector<std::uint8_t> bytes(length);
+    if (length != 0) in.read(bytes.data(), length);
+    if (in.failed()) return false;
+    const WorldServerHooks& serverHooks = worldServerHooks();
+    if (client == nullptr || length == 0 || serverHooks.readOrdersInFlight == nullptr) return true;
+    const Ref<RamFile> record = makeRef<RamFile>();
+    record->openReadOnly(bytes.data(), static_cast<std::int32_t>(length));
+    BIStream ordersIn(true, record.get());
+    if (serverHooks.readOrdersInFlight(*client, ordersIn)) return true;
+    reportWarning("game/world/save-data", __LINE__, "saved game: damaged orders in flight");
+    in.setState(Stream::kFail);
+    return false;
 }
 
 std::vector<Entity*> World::entitiesInFilingOrder() {
@@ -307,7 +346,7 @@ bool plausible(const World::SavedPresence& p) {
 
 }  // namespace
 
-bool World::readContinuation(BIStream& in) {
+bool World::readContinuation(BIStream& in, Client* client) {
     StreamHeader header;
     header.read(in);
     readContinuationFields(in);
@@ -440,6 +479,10 @@ bool World::readContinuation(BIStream& in) {
             return false;
         }
     }
+    if (header.version >= kOrdersInFlightVersion && !readOrdersInFlight(in, client)) {
+        savedPresence_.clear();
+        return false;
+    }
     savedForcedTriggers_ = std::move(forced);
     savedLights_ = std::move(lightOrder);
     savedTags_ = std::move(tags);
@@ -531,7 +574,7 @@ bool World::writeSaveData(BOStream& out, Client* client) {
     writeStringList(out, dataEntryTitles);
     out.writeUInt(static_cast<std::uint32_t>(dataEntryLines.size()));
     for (const std::vector<String>& lines : dataEntryLines) writeStringList(out, lines);
-    writeContinuation(out);
+    writeContinuation(out, client);
     const WorldServerHooks& serverHooks = worldServerHooks();
     if (client == nullptr || client->server == nullptr || serverHooks.writeSaveState == nullptr) return false;
     serverHooks.writeSaveState(*client->server, out);
@@ -606,7 +649,7 @@ bool World::readSaveData(BIStream& in, Client* client) {
         readContinuationFields(in);
         continuationRestored_ = !in.failed();
     } else if (!in.failed() && peekTag(in) == kContinuationTag) {
-        if (!readContinuation(in)) return false;
+        if (!readContinuation(in, client)) return false;
         continuationRestored_ = true;
     }
     if (client == nullptr) return false;

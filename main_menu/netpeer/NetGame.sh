@@ -55,7 +55,8 @@ case "$case" in
   leave) host_options="--timeout-ms 3000 --frame-ms 20" joiner_options="--frame-ms 20" ;;
   hostlost) host_options="--frame-ms 20" joiner_options="--frame-ms 20" ;;
   rogue) host_options="--players 3 --frame-ms 10" joiner_options="--frame-ms 10" ;;
-  silentsetup|silentready) host_options="--players 3 --frame-ms 10" joiner_options="--frame-ms 10" ;;
+  # The wait runs in wall time: three seconds of it here, not the game's minute.
+  silentsetup|silentready) host_options="--players 3 --frame-ms 10 --start-wait-ms 3000" joiner_options="--frame-ms 10" ;;
   menuleave) host_options="--screens --password secret --frame-ms 20"
              joiner_options="--screens --password secret --frame-ms 20 --leave-at 193" ;;
   menuhostleaves) host_options="--screens --password secret --frame-ms 20 --leave-at 193"

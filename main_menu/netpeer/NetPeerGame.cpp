@@ -29,7 +29,7 @@ namespace {
 int gameUsage() {
     std::fprintf(stderr,
                  "usage: netpeer --host <data> <mission> <ticks> [--timeout-ms N] [--frame-ms N] [--players N] "
-                 "[--netcheck]\n"
+                 "[--start-wait-ms N] [--netcheck]\n"
                  "       netpeer --join <address> <data> <ticks> [--perturb-at T] [--frame-ms N] [--netcheck]\n"
                  "       either with [--password P] [--screens] [--leave-at T]\n");
     return 2;
@@ -101,6 +101,8 @@ int runNetPeerGame(int argc, char** argv, const std::function<void(const String&
             options.throughScreens = true;
         } else if (option == "--leave-at" && hasValue) {
             options.leaveAtTick = std::atoi(argv[++i]);
+        } else if (option == "--start-wait-ms" && hasValue && host) {
+            options.startWaitMs = std::atoi(argv[++i]);
         } else if (option == "--frame-ms" && hasValue) {
             options.frameMs = std::atoi(argv[++i]);
         } else {
@@ -110,8 +112,7 @@ int runNetPeerGame(int argc, char** argv, const std::function<void(const String&
     openData(data);
     options.patienceMs = 30000;
     options.onChecksum = [](const HeadlessMissionResult::ChecksumLine& checksum) {
-        std::printf("checksum tick %d: %08X\n", static_cast<int>(checksum.tick),
-                    static_cast<unsigned>(checksum.value));
+        std::printf("checksum tick %d: %08X\n", static_cast<int>(checksum.tick), static_cast<unsigned>(checksum.value));
         std::fflush(stdout);
     };
     options.onNotice = [](const String& text) { line("notice: %s\n", text.c_str()); };

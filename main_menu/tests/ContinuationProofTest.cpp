@@ -186,10 +186,12 @@ protected:
         gameData().load();
         continuationFault = ContinuationFault::None;
         newcomerTick = -1;
+        moveTick = -1;
     }
     ~ContinuationProofTest() override {
         continuationFault = ContinuationFault::None;
         newcomerTick = -1;
+        moveTick = -1;
         gameData().resetForTests();
         fileManager().resetForTests();
         Dictionary::setFileOpener(previousOpener_);
@@ -198,6 +200,20 @@ protected:
     /// The tick at which both runs make a character from its template, in
     /// the resumed one after a load: it starts as in a game never saved.
     static inline std::int32_t newcomerTick = -1;
+
+    /// The tick at which both runs have the player's first member ordered to
+    /// move, as a click on the ground does; a run loaded at that tick got it
+    /// before its save.
+    static inline std::int32_t moveTick = -1;
+
+    static void orderMove(Client& client) {
+        Player* own = theWorld->findPlayerByNetworkId(playerinfo::playerId(client.ownPlayer));
+        ASSERT_NE(own, nullptr);
+        ASSERT_FALSE(own->squad.empty());
+        const Entity* member = liveEntity(own->squad.front());
+        ASSERT_NE(member, nullptr);
+        EXPECT_TRUE(client.queueMoveTo(member->getHandle(), member->worldPosition() + Vector3(6.0f, 0.0f, 4.0f), 0));
+    }
 
     static void makeNewcomer() {
         Entity* made = liveEntity(createEntityFromFile(String("entities/characters/Human.ent"), 2));
@@ -229,6 +245,7 @@ protected:
         bool saved = false;
         bool firstFrame = true;
         bool newcomerMade = false;
+        bool moveOrdered = false;
         const HeadlessMissionResult result =
             runHeadlessMission(path, to - from + 1, nullptr, nullptr, false, [&](Client& client) {
                 if (saved) return;
@@ -236,6 +253,10 @@ protected:
                 if (tick == newcomerTick && !newcomerMade) {
                     makeNewcomer();
                     newcomerMade = true;
+                }
+                if (tick == moveTick && !moveOrdered && !(from > 0 && tick == from)) {
+                    orderMove(client);
+                    moveOrdered = true;
                 }
                 const std::uint32_t sum = theWorld->stateChecksum();
                 if (theWorld->stateChecksum() != sum && trail.error.empty())
@@ -269,12 +290,20 @@ protected:
     /// The mission run to the end tick, saved and reloaded every so many
     /// ticks (the end tick or more: straight through).
     static ContinuationTrail play(const char* mission, std::int32_t end, std::int32_t every) {
+        std::vector<std::int32_t> saves;
+        for (std::int32_t at = every; at < end; at += every) saves.push_back(at);
+        return playSavedAt(mission, end, saves);
+    }
+
+    /// The mission run to the end tick, saved and reloaded at each of the ticks.
+    static ContinuationTrail playSavedAt(const char* mission, std::int32_t end, std::vector<std::int32_t> saves) {
         ContinuationTrail trail;
         String path(mission);
         std::int32_t from = 0;
         bool first = true;
-        while (first || from < end) {
-            const std::int32_t to = std::min(end, from + every);
+        saves.push_back(end);
+        for (const std::int32_t to : saves) {
+            if (!first && from >= end) break;
             const String saveAs(to == end ? "continuation_end.sav" : "continuation.sav");
             if (!playSegment(path, from, to, saveAs, trail)) return trail;
             first = false;
@@ -434,6 +463,15 @@ TEST_F(ContinuationProofTest, theSkirmishGoesOnExactlyToItsEnd) {
 
 TEST_F(ContinuationProofTest, theSkirmishSavedAndReloadedEveryKTicksGoesOnAsTheStraightRun) {
     EXPECT_EQ(proof("missions/skirmish.mis", 40, {1, 9, 25}), "");
+}
+
+TEST_F(ContinuationProofTest, aMoveOrderedJustBeforeASaveRunsAfterTheLoadAsInTheGameNeverSaved) {
+    // Ordered at tick 20, the move waits in the client's queue, then at the
+    // host, then in the frame of its tick: saves in each of those ticks.
+    moveTick = 20;
+    const ContinuationTrail straight = play("missions/outpost.mis", 60, 60);
+    for (std::int32_t save = 19; save <= 24; ++save)
+        EXPECT_EQ(partingOf(straight, playSavedAt("missions/outpost.mis", 60, {save})), "") << "saved at " << save;
 }
 
 TEST_F(ContinuationProofTest, eachPlantedFaultIsCaught) {

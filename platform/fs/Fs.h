@@ -228,6 +228,11 @@ bool fitsNameLimits(const std::string& path);
 /// would land cannot be told.
 bool liesWithin(const std::string& folder, const std::string& path);
 
+/// The entry a save to the path replaces: the path itself, or for a symbolic
+/// link the real path of its final target. Empty for a link that dangles or
+/// cannot be followed.
+std::string savedEntryOf(const std::string& path);
+
 /// Finds a path below a host root. "." and empty components are dropped and
 /// ".." goes back one component; a ".." above the root is refused. A
 /// component missing under its exact name is matched against the folder's

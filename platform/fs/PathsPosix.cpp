@@ -235,6 +235,12 @@ bool liesWithin(const std::string& folder, const std::string& path) {
            (target.size() > root.size() && target.compare(0, root.size(), root) == 0 && target[root.size()] == '/');
 }
 
+std::string savedEntryOf(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    return followLinks(path);
+}
+
 void invalidateNameCache() { nameCache().clear(); }
 
 void invalidateNameCache(const std::string& folder) {

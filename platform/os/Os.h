@@ -41,13 +41,25 @@ void setSleepHook(std::function<void(std::uint32_t)> hook);
 /// Null restores the real exit.
 void setExitHook(std::function<void(int)> hook);
 
-/// From now on SIGTERM and SIGHUP ask the program to close, as the window's
-/// close button does, rather than end it on the spot (a second one while the
-/// first waits does end it); SIGXFSZ is ignored, so a write past the file
-/// size limit fails instead of ending the program.
+/// From now on SIGTERM and SIGHUP ask the program to close rather than end
+/// it on the spot (a third one while two wait does end it: the program is
+/// not listening); SIGXFSZ is ignored, so a write past the file size limit
+/// fails instead of ending the program.
 void installCloseSignals();
+
+enum class CloseRequest {
+    None,
+    /// The first SIGTERM: close the current screen, as its close button does.
+    CloseScreen,
+    /// SIGHUP, or a request after an earlier one: end the program as Exit does.
+    EndProgram,
+};
+/// What the signals since the last call ask; the request is taken.
+CloseRequest takeCloseRequest();
 /// Whether a signal asked the program to close since the last call; the request is taken.
 bool takeCloseSignal();
+/// Forgets every request, taken or waiting.
+void resetCloseRequestsForTests();
 
 /// The exit code of a fatal report.
 inline constexpr int kFatalExitCode = 3;

@@ -92,15 +92,19 @@ void setExitHook(std::function<void(int)> hook) { exitHook() = std::move(hook); 
 namespace {
 
 volatile sig_atomic_t closeSignalled = 0;
+volatile sig_atomic_t hangupSignalled = 0;
+/// A request was taken before: the next one ends the program.
+bool closeTakenBefore = false;
 
 void askToClose(int signal) {
-    if (closeSignalled != 0) {
-        // Asked twice: the program is not listening, so the signal does what it always did.
+    if (closeSignalled >= 2) {
+        // Asked three times: the program is not listening, so the signal does what it always did.
         ::signal(signal, SIG_DFL);
         ::raise(signal);
         return;
     }
-    closeSignalled = 1;
+    if (signal == SIGHUP) hangupSignalled = 1;
+    closeSignalled = closeSignalled + 1;
 }
 
 }  // namespace
@@ -113,10 +117,22 @@ void installCloseSignals() {
     ::signal(SIGXFSZ, SIG_IGN);
 }
 
-bool takeCloseSignal() {
-    if (closeSignalled == 0) return false;
+CloseRequest takeCloseRequest() {
+    if (closeSignalled == 0) return CloseRequest::None;
+    // A logout (SIGHUP) leaves nobody to answer a screen.
+    const bool ends = closeSignalled > 1 || hangupSignalled != 0 || closeTakenBefore;
     closeSignalled = 0;
-    return true;
+    hangupSignalled = 0;
+    closeTakenBefore = true;
+    return ends ? CloseRequest::EndProgram : CloseRequest::CloseScreen;
+}
+
+bool takeCloseSignal() { return takeCloseRequest() != CloseRequest::None; }
+
+void resetCloseRequestsForTests() {
+    closeSignalled = 0;
+    hangupSignalled = 0;
+    closeTakenBefore = false;
 }
 
 }  // namespace platform

@@ -158,7 +158,7 @@ TEST_F(StartUpTest, aWindowRunLeavesTheSettingsFileAsItWasUnlessTheOptionsPickAM
     }
 }
 
-TEST_F(StartUpTest, theRuleTablesAreReadFromTheDataAndAMissingAiTableStopsStartUp) {
+TEST_F(StartUpTest, theRuleTablesAreReadFromTheDataAndAMissingOneIsFatalAndNamed) {
     {
         GameApplication app;
         ASSERT_TRUE(app.init());
@@ -167,14 +167,24 @@ TEST_F(StartUpTest, theRuleTablesAreReadFromTheDataAndAMissingAiTableStopsStartU
         EXPECT_FALSE(gameData().punchTable.empty());
         app.uninit();
     }
-    resetApplicationStateForTests();
-    std::filesystem::remove(drive.path() / "core/tables/aitable.txt");
-    GameApplication app;
-    testsupport::WarningCapture warnings;
-    EXPECT_FALSE(app.init());
-    EXPECT_TRUE(warnings.contains("game/core/game_data(91): warning: Couldnt find file aitables.txt"));
-    EXPECT_EQ(doneLines().back(), "Done: gameCursors.create()");
-    app.uninit();
+    for (const char* table : {"tables/aitable.txt", "tables/races.txt"}) {
+        SCOPED_TRACE(table);
+        resetApplicationStateForTests();
+        writeRuleTables();
+        std::filesystem::remove(drive.path() / "core" / table);
+        testsupport::FatalThrows fatal;
+        testsupport::WarningCapture warnings;
+        GameApplication app;
+        try {
+            app.init();
+            ADD_FAILURE() << "no fatal report";
+        } catch (const testsupport::FatalError& error) {
+            EXPECT_NE(error.line().find(std::string("The rule table ") + table + " was not found"), std::string::npos)
+                << error.line();
+        }
+        EXPECT_EQ(doneLines().back(), "Done: gameCursors.create()");
+        app.uninit();
+    }
 }
 
 TEST_F(StartUpTest, theMapGetsTheSoftwareRenderAndLetsItGoBeforeTheDisplay) {

@@ -111,6 +111,28 @@ TEST_F(CampaignWindowTest, travelAdvancesTheClockByTravelTimeWhateverTheFrameRat
     }
 }
 
+TEST_F(CampaignWindowTest, aClockAtTheEndOfTheDatesShowsTheLastYearAndTravelKeepsItThere) {
+    campaign.background = worldmaptest::solidPicture(Point(300, 225), Color(0, 0, 255, 255));
+    for (const std::int64_t clock :
+         {GameTime::kLatestClockMs - WCampaignWindow::kDateStepMs, GameTime::kLatestClockMs}) {
+        SCOPED_TRACE(clock);
+        campaign.partyX = 100.0f;
+        campaign.gameClock = clock;
+        WCampaignWindow& shown = openScreen();
+        EXPECT_EQ(campaign.gameClock, GameTime::kLatestClockMs);
+        shown.worldView()->setDestination(550.0f, 100.0f);
+        for (int frame = 1; frame <= 30; ++frame) {
+            now += 33;
+            shown.worldView()->tick();
+            shown.onDateTimer(nullptr);
+        }
+        EXPECT_EQ(campaign.gameClock, GameTime::kLatestClockMs) << "the date stops at its end";
+        EXPECT_EQ(shown.yearSpinner()->value(), calendarOf(GameTime::kLatestClockMs).year);
+        EXPECT_GE(shown.yearSpinner()->value(), GameTime::kLastYear - 1);
+        EXPECT_LE(shown.yearSpinner()->value(), GameTime::kLastYear);
+    }
+}
+
 TEST_F(CampaignWindowTest, visitedRowsShowTheirLocationAndAClickSendsThePartyThereAndClearsTheSelection) {
     CoreMission depot;
     depot.name = "depot";

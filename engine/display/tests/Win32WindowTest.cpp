@@ -134,6 +134,7 @@ public:
     void close(DisplayCloseEvent* e) {
         lines.push_back("close");
         closedDisplay = e->display;
+        closesEndingTheProgram.push_back(e->endProgram);
     }
 
     std::vector<std::string> lines;
@@ -141,6 +142,7 @@ public:
     std::vector<std::uint16_t> modifiers;
     std::vector<float> wheels;
     Display* closedDisplay = nullptr;
+    std::vector<bool> closesEndingTheProgram;
 
 private:
     void key(const char* what, std::uint8_t code, std::uint8_t character, std::uint16_t mods, std::int64_t time) {
@@ -330,6 +332,20 @@ TEST_F(Win32WindowTest, aSignalToEndTakesTheCloseButtonsWay) {
     }
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGHUP, SIG_DFL);
+}
+
+TEST_F(Win32WindowTest, whereNobodySeesTheWindowEveryRequestToEndEndsTheProgram) {
+    platform::installCloseSignals();
+    platform::resetCloseRequestsForTests();
+    open();
+    ASSERT_FALSE(window().isReal());
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    window().processEvents();
+    frame();
+    EXPECT_EQ(journal->closesEndingTheProgram, std::vector<bool>{true}) << "no screen for anybody to answer";
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGHUP, SIG_DFL);
+    platform::resetCloseRequestsForTests();
 }
 
 TEST_F(Win32WindowTest, aMinimisedWindowPostsNoInputAndRebuildsNothing) {

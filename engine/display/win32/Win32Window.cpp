@@ -214,10 +214,12 @@ bool Win32Window::processEvents() {
     if (platform::gfx::screenViewer() == native_.get()) platform::gfx::presentScreenChanges();
     bool handled = false;
     platform::WindowMessage message;
-    // A request to end (SIGTERM, SIGHUP) takes the close button's way: the
-    // settings and log are written and unsaved work is offered.
-    if (platform::takeCloseSignal()) {
-        handleMessage({wm::kClose, 0, 0, platform::tickCount()}, platform::tickCount());
+    // A request to end (SIGTERM) takes the close button's way: the screen
+    // closes as its button does. A logout, a second request, or any request
+    // where nobody sees a window ends the program as Exit does.
+    if (const platform::CloseRequest request = platform::takeCloseRequest(); request != platform::CloseRequest::None) {
+        DisplayCloseEvent close(display_, request == platform::CloseRequest::EndProgram || !isReal());
+        eventManager().postEvent(&close);
         handled = true;
     }
     while (native_ && native_->peekMessage(message)) {

@@ -78,8 +78,8 @@ FileInfo toInfo(const platform::FileStatus& status) {
 }
 
 // Whether a truncating open goes to a temporary file that replaces the target
-// when finished. A link, a device or a file the process may not write keeps
-// the in-place open (and its answer).
+// when finished. A device or a file the process may not write keeps the
+// in-place open (and its answer); a link is answered for its target.
 /// The folder an entry lies in, found or not.
 platform::ResolvedPath folderOf(const platform::ResolvedPath& host) { return {host.result, parentOf(host.path)}; }
 
@@ -162,11 +162,14 @@ File* Win32FileDevice::open(const String& path, std::int32_t mode) {
     if (openMode != platform::OpenMode::Read) platform::removeStaleTemporaries(parentOf(host.path));
     platform::FileDescriptor descriptor;
     std::string temporary;
-    if (openMode == platform::OpenMode::WriteNew && savesBeside(host.path)) {
+    // Through a link the save replaces the link's target, beside it: the link stays a link.
+    const std::string saved =
+        openMode == platform::OpenMode::WriteNew ? platform::savedEntryOf(host.path) : std::string();
+    if (!saved.empty() && savesBeside(saved)) {
         // Writing in place would cut the old file before a byte of the new one
         // is safe: a save that cannot make its temporary (no space, no inode,
         // a folder it may not write) fails and leaves the old file alone.
-        if (!descriptor.createTemporaryBeside(host.path, temporary)) {
+        if (!descriptor.createTemporaryBeside(saved, temporary)) {
             // A missing folder is no fault of the disk: the open fails as a plain one would.
             const int reason = errno;
             if (reason != ENOENT)
@@ -181,9 +184,8 @@ File* Win32FileDevice::open(const String& path, std::int32_t mode) {
         Ref<Win32MmapFile> mapped = makeRef<Win32MmapFile>();
         if (mapped->open(descriptor, baseMode)) return mapped.detach();
     }
-    Ref<Win32File> disk = temporary.empty()
-                              ? makeRef<Win32File>(std::move(descriptor))
-                              : makeRef<Win32File>(std::move(descriptor), std::move(temporary), host.path);
+    Ref<Win32File> disk = temporary.empty() ? makeRef<Win32File>(std::move(descriptor))
+                                            : makeRef<Win32File>(std::move(descriptor), std::move(temporary), saved);
     Ref<BufferedFile> buffered = makeRef<BufferedFile>();
     if (!buffered->open(disk.get(), kBufferSize, 0)) return nullptr;
     return buffered.detach();

@@ -372,6 +372,32 @@ TEST_F(DisplayedInputTest, aDisplayCloseAsksOnlyTheTopModalWindowToCancel) {
     EXPECT_EQ(upper->closeRequests.size(), 1u);
 }
 
+/// An application that counts its quits.
+class QuitCounter : public ApplicationLoop {
+public:
+    void loop(bool&) override {}
+    void quit() override { ++quits; }
+    int quits = 0;
+};
+
+TEST_F(DisplayedInputTest, aCloseThatEndsTheProgramQuitsTheApplicationAndClosesNoScreen) {
+    manager.closeDisplay();
+    QuitCounter application;
+    WWindowManager running(&application, style.get());
+    ASSERT_TRUE(running.openDisplay(display.get()));
+    auto* top = new WTaker(&running, Rect(0, 0, 10, 10));
+    running.runModal(top, false);
+    for (const bool endProgram : {false, true}) {
+        SCOPED_TRACE(endProgram);
+        DisplayCloseEvent close(display.get(), endProgram);
+        eventManager().postEvent(&close);
+        eventManager()._flushEvents();
+    }
+    EXPECT_EQ(top->closeRequests, (std::vector<std::int32_t>{16})) << "only the screen's own close closes it";
+    EXPECT_EQ(application.quits, 1) << "the end of the program is Exit's: every loop ends";
+    running.closeDisplay();
+}
+
 TEST_F(DisplayedInputTest, aDisplayChangeResizesTheRootAndRepaintsAllOfIt) {
     manager.addDirtyRect(Rect(0, 0, 5, 5));
     manager.refresh();

@@ -141,7 +141,8 @@ TEST_F(GameDataTest, withoutTheAiTableNeitherFileIsRead) {
     files.set("tables/races.txt", starterRaceTableText());
     WarningCapture warnings;
     EXPECT_FALSE(data.load());
-    EXPECT_TRUE(warnings.contains("game/core/game_data(91): warning: Couldnt find file aitables.txt"));
+    EXPECT_TRUE(warnings.contains("game/core/game_data(91): warning: Couldnt find file tables/aitable.txt"));
+    EXPECT_EQ(data.missingTable(), "tables/aitable.txt");
     EXPECT_TRUE(data.raceNames.empty());
     for (const auto& [path, mode] : files.opened()) EXPECT_NE(path, "tables/races.txt");
 
@@ -149,7 +150,8 @@ TEST_F(GameDataTest, withoutTheAiTableNeitherFileIsRead) {
     files.remove("tables/races.txt");
     warnings.clear();
     EXPECT_FALSE(data.load());
-    EXPECT_TRUE(warnings.contains("game_data(124): warning: Couldnt find file races.txt"));
+    EXPECT_TRUE(warnings.contains("game_data(124): warning: Couldnt find file tables/races.txt"));
+    EXPECT_EQ(data.missingTable(), "tables/races.txt");
     EXPECT_FALSE(data.natures.empty());
 }
 

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "engine/exception/Exception.h"
+#include "engine/file/LogStream.h"
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "game/net/Client.h"
@@ -235,9 +236,14 @@ TEST_F(ClientMissionTest, onlyAnObserverIsToldItPlaysInObserverMode) {
         client.ownPlayer.observer = observer;
         GameWindowRecord window;
         const testsupport::WarningCapture warnings;
+        const Ref<StringFile> log = makeRef<StringFile>();
+        setLogStream(log.get());
         client.runGameWindowOn(window);
-        EXPECT_TRUE(warnings.contains("Loading Done...")) << int{observer};
-        EXPECT_EQ(warnings.contains("[Observer Mode]"), observer != 0) << int{observer};
+        setLogStream(nullptr);
+        const std::string logged(log->text().c_str(), log->text().length());
+        EXPECT_NE(logged.find("Loading Done..."), std::string::npos) << int{observer};
+        EXPECT_EQ(logged.find("[Observer Mode]") != std::string::npos, observer != 0) << int{observer};
+        EXPECT_FALSE(warnings.contains("Loading Done")) << "a progress line, not a warning";
     }
 }
 

@@ -15,9 +15,11 @@
 #include "engine/file/StringFile.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
+#include "game/net/Client.h"
 #include "game/net/Server.h"
 #include "game/net/WireBytes.h"
 #include "game/net/tests/NetTestSupport.h"
+#include "platform/os/Os.h"
 #include "tests/support/WarningCapture.h"
 
 namespace {
@@ -459,6 +461,37 @@ TEST_F(SilentPlayerTest, withoutItsReadyTheOthersStartAndItsSquadLeavesInTheFirs
     EXPECT_EQ(countOf(*bob, gamemessages::Start), 1u);
     EXPECT_EQ(countOf(*ann, gamemessages::SetupStrings), 1u);
     EXPECT_TRUE(firstFrameSaysCidLeft()) << "every machine removes its squad at the same tick";
+}
+
+TEST_F(SilentPlayerTest, aHeadlessHostWaitsForASilentPlayerInWallTimeWhateverItsGameClockGains) {
+    // A headless host's game clock gains 70 ms a frame while its idle frames
+    // are a millisecond apart: two seconds of frames are over two minutes of it.
+    std::uint32_t wall = 5000;
+    platform::setTickSource([&wall] { return wall; });
+    std::int64_t game = 0;
+    Client host;
+    host.server = &server;
+    host.localGame = false;
+    host.clock = [&game] { return game; };
+    sendFrom(*ann, setupMessage(0, {}));
+    sendFrom(*bob, setupMessage(0, {}));
+    const auto frames = [&](std::int32_t count) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            game += 70;
+            wall += 1;
+            host.tick();
+            pump();
+        }
+    };
+    frames(2000);
+    EXPECT_FALSE(cid->lost) << "dropped after two seconds";
+    wall += static_cast<std::uint32_t>(Server::kStartWaitSeconds * 1000) - 2000 - 10;
+    frames(5);
+    EXPECT_FALSE(cid->lost) << "dropped before the wait is over";
+    frames(10);
+    EXPECT_TRUE(cid->lost) << "kept past the wait";
+    host.server = nullptr;
+    platform::setTickSource(nullptr);
 }
 
 TEST_F(SilentPlayerTest, aPlayerLeavingAfterItsSquadSpawnedLeavesInTheFirstFrame) {

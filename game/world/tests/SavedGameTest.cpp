@@ -879,7 +879,7 @@ TEST_F(SavedGameTest, aSavedGameStartsWithItsHeaderAndItsBodyWithTheMissionPath)
                                              8))
         << "the state chunk keeps its version; what came later has a block of its own";
     EXPECT_NE(body.find(std::string("<sgc>\0"
-                                    "6\0",
+                                    "7\0",
                                     8)),
               std::string::npos);
     EXPECT_FALSE(saveGameMode) << "cleared after a save";
@@ -1136,7 +1136,7 @@ TEST_F(SavedGameTest, aStateChunkOfAnyVersionAboveFiveReadsAsFiveAndTheChunksThi
             b.raw("<ab>").f32(0.0f).f32(-0.5f).f32(1.25f).u64(17).u64(90000).u64(600000).u16(0x21);
         }
         if (c.continuation == Continuation::block) {
-            // As saved today: the block's version 6 with every list it has.
+            // A block of version 6, with every list it has.
             b.cstr("<sgc>").cstr("6");
             windAndClocks(b);
             b.u32(1).u32(0x00010002u).u8(1).u8(0);

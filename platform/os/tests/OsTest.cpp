@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/os/Os.h"
 
@@ -35,6 +37,39 @@ TEST(OsTest, exitHookSeesTheCode) {
         EXPECT_EQ(e.code, 7);
     }
     platform::setExitHook(nullptr);
+}
+
+TEST(OsTest, theFirstTerminationRequestClosesAScreenAndALogoutOrALaterOneEndsTheProgram) {
+    using platform::CloseRequest;
+    struct Case {
+        const char* name;
+        std::vector<std::vector<int>> rounds;  ///< signals raised before each take
+        std::vector<CloseRequest> taken;
+    };
+    const Case cases[] = {
+        {"none", {{}}, {CloseRequest::None}},
+        {"one request", {{SIGTERM}, {}}, {CloseRequest::CloseScreen, CloseRequest::None}},
+        {"a request after one was taken",
+         {{SIGTERM}, {SIGTERM}},
+         {CloseRequest::CloseScreen, CloseRequest::EndProgram}},
+        {"two before any was taken", {{SIGTERM, SIGTERM}}, {CloseRequest::EndProgram}},
+        {"a logout", {{SIGHUP}}, {CloseRequest::EndProgram}},
+    };
+    platform::installCloseSignals();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::resetCloseRequestsForTests();
+        std::vector<CloseRequest> taken;
+        for (const std::vector<int>& round : c.rounds) {
+            for (const int signal : round) ASSERT_EQ(::raise(signal), 0) << "the process goes on";
+            taken.push_back(platform::takeCloseRequest());
+        }
+        EXPECT_EQ(taken, c.taken);
+    }
+    platform::resetCloseRequestsForTests();
+    ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGHUP, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
 }
 
 TEST(OsDeathTest, realExitEndsTheProcessWithTheCode) {

@@ -114,26 +114,41 @@ TEST_F(Win32FileSaveTest, aSaveThatCannotMakeItsTemporaryFailsAndLeavesTheOldFil
 }
 
 TEST_F(Win32FileSaveTest, aFailureAtAnyStepKeepsTheOldFileWhole) {
-    const std::string bytes(3 * Win32FileDevice::kBufferSize + 5, 'n');
-    const auto save = [&] {
-        Ref<File> file = open("save.dat", 2);
-        return file &&
-               file->write(bytes.data(), static_cast<std::int32_t>(bytes.size())) ==
-                   static_cast<std::int32_t>(bytes.size()) &&
-               file->commit();
+    struct Case {
+        const char* name;
+        const char* saved;  ///< the name the save opens
+        std::vector<std::string> entries;
     };
-    platform::injectDiskFailureForTests(0);
-    ASSERT_TRUE(save());
-    const int steps = platform::diskStepsForTests();
-    EXPECT_GE(steps, 6) << "the temporary, four writes, a flush and the rename";
-    for (int step = 1; step <= steps; ++step) {
-        drive.write("core/save.dat", old);
-        testsupport::WarningCapture warnings;
-        platform::injectDiskFailureForTests(step);
-        EXPECT_FALSE(save()) << step;
+    const Case cases[] = {
+        {"the file itself", "save.dat", {"save.dat"}},
+        {"through a link to it", "link.dat", {"link.dat", "save.dat"}},
+    };
+    const std::string bytes(3 * Win32FileDevice::kBufferSize + 5, 'n');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool linked = std::string(c.saved) == "link.dat";
+        if (linked) fs::create_symlink("save.dat", core() / "link.dat");
+        const auto save = [&] {
+            Ref<File> file = open(c.saved, 2);
+            return file &&
+                   file->write(bytes.data(), static_cast<std::int32_t>(bytes.size())) ==
+                       static_cast<std::int32_t>(bytes.size()) &&
+                   file->commit();
+        };
         platform::injectDiskFailureForTests(0);
-        EXPECT_EQ(drive.read("core/save.dat"), old) << step;
-        EXPECT_EQ(entriesOf(core()), std::vector<std::string>{"save.dat"}) << step;
+        ASSERT_TRUE(save());
+        const int steps = platform::diskStepsForTests();
+        EXPECT_GE(steps, 6) << "the temporary, four writes, a flush and the rename";
+        for (int step = 1; step <= steps; ++step) {
+            drive.write("core/save.dat", old);
+            testsupport::WarningCapture warnings;
+            platform::injectDiskFailureForTests(step);
+            EXPECT_FALSE(save()) << step;
+            platform::injectDiskFailureForTests(0);
+            EXPECT_EQ(drive.read("core/save.dat"), old) << step;
+            EXPECT_EQ(fs::is_symlink(core() / "link.dat"), linked) << step;
+            EXPECT_EQ(entriesOf(core()), c.entries) << step;
+        }
     }
 }
 
@@ -206,17 +221,36 @@ TEST_F(Win32FileSaveTest, aFailureOnlyAtTheLastFlushStillKeepsTheOldFile) {
     EXPECT_EQ(entriesOf(core()), std::vector<std::string>{"save.dat"});
 }
 
-TEST_F(Win32FileSaveTest, aLinkedTargetIsWrittenThroughInPlace) {
-    fs::create_symlink("save.dat", core() / "link.dat");
-    {
-        Ref<File> save = open("link.dat", 2);
-        ASSERT_TRUE(save);
-        EXPECT_EQ(save->write("through", 7), 7);
-        EXPECT_TRUE(save->commit());
+TEST_F(Win32FileSaveTest, aSaveThroughALinkReplacesTheLinksTargetAndTheLinkStaysALink) {
+    struct Case {
+        const char* name;
+        const char* target;                ///< what the link names
+        const char* targetFile;            ///< where that is below the drive
+        std::vector<std::string> entries;  ///< the link's folder after the save
+    };
+    fs::create_directories(core() / "saves");
+    const Case cases[] = {
+        {"beside the link", "save.dat", "core/save.dat", {"link.dat", "save.dat", "saves"}},
+        {"in another folder", "saves/slot.dat", "core/saves/slot.dat", {"link.dat", "save.dat", "saves"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drive.write(c.targetFile, old);
+        fs::remove(core() / "link.dat");
+        fs::create_symlink(c.target, core() / "link.dat");
+        {
+            Ref<File> save = open("link.dat", 2);
+            ASSERT_TRUE(save);
+            EXPECT_EQ(save->write("through", 7), 7);
+            EXPECT_EQ(save->flush(), 0);
+            EXPECT_EQ(drive.read(c.targetFile), old) << "the target stays whole until the save is committed";
+            EXPECT_TRUE(save->commit());
+        }
+        EXPECT_TRUE(fs::is_symlink(core() / "link.dat"));
+        EXPECT_EQ(fs::read_symlink(core() / "link.dat"), fs::path(c.target));
+        EXPECT_EQ(drive.read(c.targetFile), "through");
+        EXPECT_EQ(entriesOf(core()), c.entries);
     }
-    EXPECT_TRUE(fs::is_symlink(core() / "link.dat"));
-    EXPECT_EQ(drive.read("core/save.dat"), "through");
-    EXPECT_EQ(entriesOf(core()), (std::vector<std::string>{"link.dat", "save.dat"}));
 }
 
 TEST_F(Win32FileSaveTest, permissionsFollowTheUmaskForNewFilesAndAreKeptForOldOnes) {
