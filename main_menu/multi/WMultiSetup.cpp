@@ -326,6 +326,12 @@ void WMultiSetup::onBack(Event* event) {
     close(kCancel);
 }
 
+bool WMultiSetup::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
+    if (key != controls::kEscapeKey) return WPicture::onKeyPress(key, character, modifiers);
+    onBack(nullptr);
+    return true;
+}
+
 void WMultiSetup::onNameChanged(TextChangedEvent* event) {
     (void)event;
     playerName = nameBox->getText();

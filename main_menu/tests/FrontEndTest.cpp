@@ -387,6 +387,41 @@ TEST_F(FrontEndTest, ctrlGOpensTheGrapherOverTheScreenAndEscapeBringsTheTitleMen
     manager.flushDeletes();
 }
 
+// Escape closes the log window F8 opened over the title menu; only the title
+// menu's own Escape ends the program.
+TEST_F(FrontEndTest, escapeClosesTheMessageLogAndOnlyThenLeavesTheTitleMenu) {
+    resetMessageLogForTests();
+    Ref<ShownDisplay> display = makeRef<ShownDisplay>();
+    ASSERT_TRUE(display->setMode(800, 600, 0));
+    open(display.get());
+    bool logOpened = false;
+    bool logClosed = false;
+    bool quitWithTheLog = true;
+    loop.eachFrame = [&](int frame) {
+        const auto press = [this](std::uint8_t key) {
+            KeyPressEvent event(0, 0, key, 0);
+            manager.evtKeyPress(&event);
+        };
+        if (frame == 3) {
+            press(WMainMenu::kLogKey);
+            logOpened = dynamic_cast<WLog*>(logWindow()) != nullptr;
+            press(WMainMenu::kEscapeKey);
+        }
+        if (frame == 5) {
+            logClosed = logWindow() == nullptr;
+            quitWithTheLog = loop.quitting;
+            press(WMainMenu::kEscapeKey);
+        }
+    };
+    runFrontEnd(&manager);
+    EXPECT_TRUE(logOpened);
+    EXPECT_TRUE(logClosed);
+    EXPECT_FALSE(quitWithTheLog);
+    EXPECT_EQ(loop.frames, 5) << "the title menu's own Escape ends the run";
+    manager.flushDeletes();
+    resetMessageLogForTests();
+}
+
 TEST_F(FrontEndTest, aRealWindowStaysUntilEscapeOutsideCiOnly) {
     Ref<ShownDisplay> display = makeRef<ShownDisplay>();
     ASSERT_TRUE(display->setMode(800, 600, 0));

@@ -622,7 +622,6 @@ bool WGameMain::runFixedKey(std::uint8_t key, std::uint16_t modifiers) {
             auto* list = new WEntityList(this, worldView);
             list->centreInParent();
             list->setFilter(WEntityList::Bound);
-            list->focus();
             return true;
         }
         case kReplayKey:
@@ -944,7 +943,8 @@ void WGameMain::afterTick() {
     // done; a saved game keeps the flag): a resumed game leaves at the tick
     // the uninterrupted one did.
     if (theWorld == nullptr || theWorld->exitGridsOn == 0 || exitTimer.period != 0 || leftForWorldMap_) return;
-    const auto ticksPerSecond = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(1.0f / theWorld->tickLength)));
+    const auto ticksPerSecond =
+        std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(1.0f / theWorld->tickLength)));
     if (theWorld->tickCount % ticksPerSecond != 0 || !squadOnExitGrids()) return;
     armWorldMapExit();
 }

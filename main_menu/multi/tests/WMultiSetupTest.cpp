@@ -7,6 +7,7 @@
 #include "common/WQELButton.h"
 #include "common/WQELControls.h"
 #include "engine/display/DrawContext.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/gui/tests/FakeFont.h"
 #include "engine/image/Image32.h"
 #include "engine/style/Style.h"
@@ -347,6 +348,23 @@ TEST_F(MultiSetupTest, backClosesWithCancelAndDropsTheQuartermasterStock) {
     EXPECT_EQ(WQMScreen::quartermasterStock, EntityHandle());
     theWorld->flushDeletedEntities();
     EXPECT_EQ(kept.resolve(), theWorld->getNullEntity());
+}
+
+TEST_F(MultiSetupTest, escapeLeavesTheScreenAsBackDoes) {
+    struct Case {
+        const char* name;
+        bool typedAName;
+    };
+    for (const Case c : {Case{"as it opens", false}, Case{"after a name was typed", true}}) {
+        SCOPED_TRACE(c.name);
+        WMultiSetup* screen = open();
+        then([&] {
+            if (c.typedAName) typeInto(screen->nameBox, "ria");
+            key(controls::kEscapeKey);
+        });
+        EXPECT_EQ(screen->execute(), WMultiSetup::kCancel);
+        manager.flushDeletes();
+    }
 }
 
 TEST_F(MultiSetupTest, theScreenIsCentredInItsParent) {
