@@ -2,6 +2,7 @@
 // what selecting, joining, hosting, naming and addressing do.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "common/WQELButton.h"
@@ -9,8 +10,10 @@
 #include "engine/display/DrawContext.h"
 #include "engine/gui/ControlSupport.h"
 #include "engine/gui/tests/FakeFont.h"
+#include "engine/image/Image.h"
 #include "engine/image/Image32.h"
 #include "engine/style/Style.h"
+#include "game/gui/setup/WHostBoxes.h"
 #include "main_menu/multi/tests/MultiSetupFixture.h"
 
 namespace multisetuptest {
@@ -365,6 +368,79 @@ TEST_F(MultiSetupTest, escapeLeavesTheScreenAsBackDoes) {
         EXPECT_EQ(screen->execute(), WMultiSetup::kCancel);
         manager.flushDeletes();
     }
+}
+
+/// The screen's open dialog of the type, as a person sees it over the screen.
+template <class T>
+T* openOver(WMultiSetup* screen) {
+    for (WWindow* child = screen->lastChild(); child != nullptr; child = child->previous()) {
+        if (auto* found = dynamic_cast<T*>(child); found != nullptr && !child->hasState(WWindow::kDeletePending))
+            return found;
+    }
+    return nullptr;
+}
+
+TEST_F(MultiSetupTest, aLockedGameIsJoinedWithThePasswordTypedAsItsBoxOpens) {
+    struct Case {
+        const char* name;
+        bool enterAccepts;  // else the OK button
+    };
+    for (const Case c : {Case{"OK", false}, Case{"Enter", true}}) {
+        SCOPED_TRACE(c.name);
+        transport->offered.clear();
+        transport->offer(7, "locked", 1, 8, false, 0, true);
+        WMultiSetup::prompts().runModal = nullptr;  // the boxes run as the program runs them
+        WMultiSetup* screen = open();
+        screen->refreshSessions();
+        flush();
+        click(row(screen, 0));
+        flush();
+        bool fieldShows = false;
+        then([] {});  // a frame draws the box
+        then([&] {
+            WPassBox* box = openOver<WPassBox>(screen);
+            ASSERT_NE(box, nullptr);
+            // A rim around the field stands out from the box's dark ground beside it.
+            Image* shown = display->getScreenImage();
+            const Point field = box->passwordBox->screenOrigin();
+            const Point rimAt(field.x + 40, field.y - 3);
+            const Point groundAt(field.x + 40, field.y - 12);
+            ImageLock lock(*shown);
+            const Color rim = shown->getPixel(rimAt);
+            const Color ground = shown->getPixel(groundAt);
+            fieldShows = std::abs(int(rim.r) + rim.g + rim.b - (int(ground.r) + ground.g + ground.b)) > 60;
+            for (const char letter : std::string("secret")) key(static_cast<std::uint8_t>(letter - 32), letter);
+            if (c.enterAccepts) {
+                key(dialogtest::kEnter);
+                flush();
+            } else {
+                click(box->okButton);
+            }
+        });
+        click(screen->joinButton);
+        flush();
+        EXPECT_EQ(transport->joinedId, 7);
+        EXPECT_EQ(transport->joinedPassword, "secret");
+        EXPECT_TRUE(fieldShows) << "the player sees where to type";
+        while (WWindow* child = manager.firstChild()) delete child;
+        transport->close();
+    }
+}
+
+TEST_F(MultiSetupTest, aGameIsHostedUnderTheNameTypedAsItsDialogOpens) {
+    WMultiSetup::prompts().runModal = nullptr;
+    WMultiSetup* screen = open();
+    then([&] {
+        WCreateServerBox* box = openOver<WCreateServerBox>(screen);
+        ASSERT_NE(box, nullptr);
+        for (const char letter : std::string("den")) key(static_cast<std::uint8_t>(letter - 32), letter);
+        typeInto(box->passwordBox, "pw");
+        click(box->okButton);
+    });
+    click(screen->hostButton);
+    flush();
+    EXPECT_EQ(transport->hostedName, "den") << "the typed name replaces the offered one";
+    EXPECT_EQ(transport->hostedPassword, "pw");
 }
 
 TEST_F(MultiSetupTest, theScreenIsCentredInItsParent) {
