@@ -182,9 +182,12 @@ void announceHost(Client& client, const NetworkGameOptions& options) {
 /// The entry screen's Host or Join: true when the player went on to the lobby.
 /// A refusal is the screen's box; the player then goes back.
 bool enterThroughScreen(Client& client, const NetworkGameOptions& options) {
+    const auto password = [&options](bool host) {
+        return options.passwordFromBox ? options.passwordFromBox(host) : options.password;
+    };
     try {
         if (options.host) {
-            client.hostNetworkGame(String("netgame"), options.players, options.password);
+            client.hostNetworkGame(String("netgame"), options.players, password(true));
             announceHost(client, options);
             return true;
         }
@@ -203,7 +206,7 @@ bool enterThroughScreen(Client& client, const NetworkGameOptions& options) {
         }
         notice(options, String(listed->passwordRequired ? "listed with a lock" : "listed without a lock"));
         // The password box asks only for a locked game.
-        joinListedGame(client, *listed, listed->passwordRequired ? options.password : String());
+        joinListedGame(client, *listed, listed->passwordRequired ? password(false) : String());
         client.sendPlayerSetup();
         return true;
     } catch (const XRuntime& failure) {
@@ -309,8 +312,7 @@ HeadlessMissionResult runNetworkGame(const NetworkGameOptions& options) {
         result.error = client.lostSessionKey.empty() ? String("mission_connect") : client.lostSessionKey;
     if (result.loaded && !client.lostSessionKey.empty()) result.error = client.lostSessionKey;
     // Waiting for a player until the run's patience ran out is no game played.
-    if (result.loaded && result.error.empty() && !started)
-        result.error = String(gamemessages::kNeverStarted);
+    if (result.loaded && result.error.empty() && !started) result.error = String(gamemessages::kNeverStarted);
     client.shutdownSession();
     return result;
 }
