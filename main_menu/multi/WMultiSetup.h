@@ -118,6 +118,8 @@ private:
 
     Client& client_;
     RepeatTimer refreshTimer_;
+    /// What the game list searches: the local network (empty) until an address connects.
+    String connectedAddress_;
 };
 
 /// Registers the entry screen with the client's screen factories: built on

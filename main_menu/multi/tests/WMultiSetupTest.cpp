@@ -329,6 +329,20 @@ TEST_F(MultiSetupTest, aSavedAddressIsShownButTheLocalNetworkIsSearchedUntilTheB
     EXPECT_EQ(transport->addresses.back(), "");
 }
 
+TEST_F(MultiSetupTest, aReturnOnTheRememberedAddressConnectsToItOnce) {
+    Options::instance().lastIP = "10.0.0.7";
+    transport->offer(3, "far away");
+    WMultiSetup* screen = open();
+    const std::size_t before = transport->addresses.size();
+    typeInto(screen->addressBox, "10.0.0.7");
+    ASSERT_EQ(transport->addresses.size(), before + 1) << "the shown address is searched";
+    EXPECT_EQ(transport->addresses.back(), "10.0.0.7");
+    screen->refreshSessions();
+    EXPECT_EQ(screen->sessionList->items().size(), 1u);
+    typeInto(screen->addressBox, "10.0.0.7");
+    EXPECT_EQ(transport->addresses.size(), before + 1) << "connected, a Return again keeps the connection";
+}
+
 TEST_F(MultiSetupTest, aListThatCannotBeReadEvenLocallyClosesTheScreen) {
     WMultiSetup* screen = open();
     client.directPlayTransport = [] { return Ref<Network>(); };
