@@ -214,7 +214,11 @@ void WGameMain::openWindow(std::int32_t id) {
     clearScreenPointers();
     if (windowId == kPause) pauseWindowPause_.set(false);
     windowId = id;
-    const EntityHandle unit = worldView->firstSelectedUnit();
+    EntityHandle unit = worldView->firstSelectedUnit();
+    // With nobody selected the character sheet shows the squad's first member: CHR never does nothing.
+    if (id == kCharacter && liveEntity(unit) == nullptr) {
+        if (Player* viewer = worldView->getPlayer()) unit = viewer->getMemberHandle(0);
+    }
     if (!createScreens(id, unit)) windowId = kGameView;
     if (id == kQuitConfirm) askQuit();
     arrangeGameWindows();
