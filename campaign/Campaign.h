@@ -257,6 +257,9 @@ public:
     /// Gives every tile one weight per force, special location and landscape:
     /// short lists are padded with 0, long ones cut.
     void fitTileWeights();
+    /// Whether the path names a file in the temporary folder, where a saved
+    /// game's campaign and missions are unpacked to be read.
+    static bool isTemporaryCopy(const String& path);
     /// What a file may name as a mission: nothing, a relative ".mis" or
     /// ".sav" path, or a file of the temporary folder.
     static bool isStoredMissionPath(const String& path);

@@ -215,14 +215,20 @@ bool RandomForce::write(BOStream& out) const {
 
 // ---- Paths named by a file -------------------------------------------------------------
 
-bool Campaign::isStoredMissionPath(const String& path) {
-    if (path.empty()) return true;
+bool Campaign::isTemporaryCopy(const String& path) {
     std::string text(path.c_str(), path.length());
     std::replace(text.begin(), text.end(), '\\', '/');
     const std::string temporary(kTemporaryFolderPrefix);
-    if (text.size() > temporary.size() &&
-        String(text.substr(0, temporary.size()).c_str()).compareNoCase(String(kTemporaryFolderPrefix)) == 0) {
-        const std::string name = text.substr(temporary.size());
+    return text.size() > temporary.size() &&
+           String(text.substr(0, temporary.size()).c_str()).compareNoCase(String(kTemporaryFolderPrefix)) == 0;
+}
+
+bool Campaign::isStoredMissionPath(const String& path) {
+    if (path.empty()) return true;
+    if (isTemporaryCopy(path)) {
+        std::string text(path.c_str(), path.length());
+        std::replace(text.begin(), text.end(), '\\', '/');
+        const std::string name = text.substr(std::string(kTemporaryFolderPrefix).size());
         return name.find('/') == std::string::npos && name.find(':') == std::string::npos &&
                name.find('\0') == std::string::npos && name != "." && name != "..";
     }

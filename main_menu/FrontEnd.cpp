@@ -21,6 +21,7 @@
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
 #include "game/save_header/SaveHeader.h"
+#include "game/world/MissionFile.h"
 #include "main_menu/HeadlessMission.h"
 #include "main_menu/NetworkGame.h"
 #include "main_menu/WEndScreen.h"
@@ -73,7 +74,10 @@ String playCampaignSave(const String& path) {
     } catch (const XRuntime& error) {
         // Nothing of the failed campaign is left to go on with.
         theCampaign->clear();
-        return error.getMessage();
+        // A mission of the save is read from its unpacked copy: the player knows the save by its own name.
+        String message = error.getMessage();
+        if (Campaign::isTemporaryCopy(currentMissionPath)) message.replaceAll(currentMissionPath, path);
+        return message;
     }
     return String();
 }

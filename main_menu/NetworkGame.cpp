@@ -187,9 +187,12 @@ void announceHost(Client& client, const NetworkGameOptions& options) {
 /// The entry screen's Host or Join: true when the player went on to the lobby.
 /// A refusal is the screen's box; the player then goes back.
 bool enterThroughScreen(Client& client, const NetworkGameOptions& options) {
+    const auto password = [&options](bool host) {
+        return options.passwordFromBox ? options.passwordFromBox(host) : options.password;
+    };
     try {
         if (options.host) {
-            client.hostNetworkGame(String("netgame"), options.players, options.password);
+            client.hostNetworkGame(String("netgame"), options.players, password(true));
             announceHost(client, options);
             return true;
         }
@@ -208,7 +211,7 @@ bool enterThroughScreen(Client& client, const NetworkGameOptions& options) {
         }
         notice(options, String(listed->passwordRequired ? "listed with a lock" : "listed without a lock"));
         // The password box asks only for a locked game.
-        joinListedGame(client, *listed, listed->passwordRequired ? options.password : String());
+        joinListedGame(client, *listed, listed->passwordRequired ? password(false) : String());
         client.sendPlayerSetup();
         return true;
     } catch (const XRuntime& failure) {

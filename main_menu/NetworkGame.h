@@ -53,6 +53,9 @@ struct NetworkGameOptions {
     std::int32_t leaveAtTick = -1;
     /// Once the client exists, before it hosts or joins.
     std::function<void(Client& client)> prepare;
+    /// Through the screens, the password as the host dialog (true) or the
+    /// join box (false) took it; password is used as it stands without one.
+    std::function<String(bool host)> passwordFromBox;
 };
 
 /// Runs the game on the current World's place (the session replaces the

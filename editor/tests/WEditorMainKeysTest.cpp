@@ -160,6 +160,50 @@ TEST_F(EditorKeysTest, nStepsASingleSelectionToTheNextOfItsClassWrapping) {
     EXPECT_EQ(liveEntity(editorstate::selectedEntities[0]), first) << "wraps";
 }
 
+/// The dialogs open in the tree under the window, as a person sees them.
+std::int32_t openDialogs(WWindow& under) {
+    std::int32_t count = 0;
+    for (WWindow* child = under.firstChild(); child != nullptr; child = child->next()) {
+        if (!child->isVisible() || child->hasState(WWindow::kDeletePending)) continue;
+        if (dynamic_cast<WDialog*>(child) != nullptr) ++count;
+        count += openDialogs(*child);
+    }
+    return count;
+}
+
+TEST_F(EditorKeysTest, aDialogOverTheFrameKeepsTheFramesKeysFromIt) {
+    constexpr std::uint8_t kKeyRight = 0x19;
+    const auto type = [this](std::uint8_t code, std::uint16_t modifiers) {
+        KeyPressEvent event(0, 0, code, modifiers);
+        manager.evtKeyPress(&event);
+        flushEvents();
+    };
+    for (const char* item : {"New", "Open"}) {
+        SCOPED_TRACE(item);
+        frame->setMode(TileMode);
+        theWorld->map.setGridSnap(4);
+        const std::int32_t tile = putTile(Integer3(1000, 40, 1000), true);
+        type(kKeyRight, kModCtrl);
+        ASSERT_EQ(findTile(tile)->position.x, 1004) << "a placement moved, to be undone";
+        std::int32_t dialogsAfterKeys = 0;
+        // The changed level is not saved first: the dialog itself opens.
+        then([this] { answerBox(DialogResult::kNo); });
+        then([&] {
+            type(kKeyF9, 0);      // Zone mode
+            type('Z', kModCtrl);  // undo
+            type('N', kModCtrl);  // another New Level
+            dialogsAfterKeys = openDialogs(*frame);
+            closeTop(16);
+        });
+        choose("File", item);
+        EXPECT_EQ(frame->currentMode(), TileMode);
+        EXPECT_EQ(findTile(tile)->position.x, 1004) << "nothing undone unseen";
+        EXPECT_EQ(dialogsAfterKeys, 1) << "no second dialog over the first";
+        frame->undoManager.reset(false);
+        theWorld->map.removeTiles({*findTile(tile)});
+    }
+}
+
 TEST_F(EditorKeysTest, aHeldArrowScrollsUntilReleased) {
     controltest::ManualTicks ticks;
     WEditorMap* view = frame->mapView();

@@ -106,6 +106,17 @@ void WDialog::layout() {
 
 void WDialog::onExecute() { focus(); }
 
+bool WDialog::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
+    if (!closesOnEscape_ || key != controls::kEscapeKey) return WDraggableWindow::onKeyPress(key, character, modifiers);
+    tryClose(16);
+    return true;
+}
+
+void WDialog::closeOnEscapeAndFocus() {
+    closesOnEscape_ = true;
+    focus();
+}
+
 void WDialog::flash() {
     flashCount_ = kFlashChanges;
     flashTimer_.start(kFlashPeriodMs, false);

@@ -74,6 +74,8 @@ public:
     /// Run, the dialog takes its parent's focus: keys go to the focus child
     /// first, and a window beneath would act on the dialog's keys.
     void onExecute() override;
+    /// Escape closes a dialog that asked for it, as Cancel does.
+    bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
 
     void onFlashTimer(TimerTickEvent* event);
 
@@ -82,9 +84,15 @@ public:
     std::int32_t flashCount() const { return flashCount_; }
     const RepeatTimer& flashTimer() const { return flashTimer_; }
 
+protected:
+    /// For a window a person opens over a screen and leaves with Escape: it
+    /// takes the keys at once, so the screen beneath never sees that Escape.
+    void closeOnEscapeAndFocus();
+
 private:
     RepeatTimer flashTimer_;
     std::int32_t flashCount_ = 0;
+    bool closesOnEscape_ = false;
     WBackground* titleBar_ = nullptr;
     WText* titleText_ = nullptr;
 };

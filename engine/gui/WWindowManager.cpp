@@ -473,13 +473,19 @@ void WWindowManager::evtMouseMove(MouseMoveEvent* event) {
     invalidateSoftwareCursor();
 }
 
+WWindow* WWindowManager::keyTarget() {
+    if (captureWindow_ != nullptr) return captureWindow_;
+    // While a dialog runs, its keys stay in it: a screen beneath would act on
+    // a key the dialog left unused, unseen by the person typing into the dialog.
+    for (WWindow* window : modalList_) {
+        if (window != nullptr && window->hasWindowFlag(kModalFlag)) return window;
+    }
+    return this;
+}
+
 void WWindowManager::evtKeyPress(KeyPressEvent* event) {
     lastInputTime_ = frameTimeMs;
-    if (captureWindow_ != nullptr) {
-        captureWindow_->keyPress(event->key, event->character, event->modifiers);
-    } else {
-        keyPress(event->key, event->character, event->modifiers);
-    }
+    keyTarget()->keyPress(event->key, event->character, event->modifiers);
     record(InputRecord::kKeyPress, event->key, event->character, event->modifiers, Point(), 0);
     if ((event->modifiers & kDebugKeyModifiers) != kDebugKeyModifiers) return;
     if (event->key == kKeyR) {
@@ -497,11 +503,7 @@ void WWindowManager::evtKeyPress(KeyPressEvent* event) {
 void WWindowManager::evtKeyRelease(KeyReleaseEvent* event) {
     lastInputTime_ = frameTimeMs;
     record(InputRecord::kKeyRelease, event->key, event->character, event->modifiers, Point(), 0);
-    if (captureWindow_ != nullptr) {
-        captureWindow_->keyRelease(event->key, event->character, event->modifiers);
-    } else {
-        keyRelease(event->key, event->character, event->modifiers);
-    }
+    keyTarget()->keyRelease(event->key, event->character, event->modifiers);
 }
 
 void WWindowManager::evtDisplayChange(DisplayChangeEvent* event) {

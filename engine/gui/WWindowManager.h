@@ -157,6 +157,8 @@ private:
                 std::int32_t wheel);
     /// The mouse target: the capture window (position translated) or the root.
     WWindow* mouseTarget(Point& point);
+    /// The key target: the capture window, else the innermost running dialog, else the root.
+    WWindow* keyTarget();
     /// Input coordinates kept on the screen before any window arithmetic.
     Point screenPoint(std::int32_t x, std::int32_t y) const;
     /// The window leaves the holders waiting to take the capture back.

@@ -192,11 +192,13 @@ void WMultiSetup::showNoConnection(const String& failedAddress) {
 void WMultiSetup::reconnect(const String& to) {
     try {
         client_.connectDirectPlay(to);
+        connectedAddress_ = to;
         return;
     } catch (const XRuntime&) {
         if (to.empty()) throw;
     }
     showNoConnection(to);
+    connectedAddress_ = String();
     client_.connectDirectPlay(String());
 }
 
@@ -326,6 +328,12 @@ void WMultiSetup::onBack(Event* event) {
     close(kCancel);
 }
 
+bool WMultiSetup::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
+    if (key != controls::kEscapeKey) return WPicture::onKeyPress(key, character, modifiers);
+    onBack(nullptr);
+    return true;
+}
+
 void WMultiSetup::onNameChanged(TextChangedEvent* event) {
     (void)event;
     playerName = nameBox->getText();
@@ -336,7 +344,9 @@ void WMultiSetup::onNameChanged(TextChangedEvent* event) {
 void WMultiSetup::onAddressChanged(TextChangedEvent* event) {
     (void)event;
     const String typed = addressBox->getText();
-    if (typed == address) return;
+    // A remembered address is shown while the local network is searched: a
+    // Return on it, unchanged, connects to it.
+    if (typed == address && typed == connectedAddress_) return;
     address = typed;
     Options::instance().lastIP = address;
     try {

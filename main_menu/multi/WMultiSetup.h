@@ -72,6 +72,8 @@ public:
 
     void draw(DrawContext& context) override;
     void onParentResized(const Point& parentSize) override;
+    /// Escape leaves the screen as Back does.
+    bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
 
     /// Takes the sessions that have arrived; never waits for the network.
     void refreshSessions();
@@ -116,6 +118,8 @@ private:
 
     Client& client_;
     RepeatTimer refreshTimer_;
+    /// What the game list searches: the local network (empty) until an address connects.
+    String connectedAddress_;
 };
 
 /// Registers the entry screen with the client's screen factories: built on

@@ -21,6 +21,11 @@
 #            joiner left plays on to the end; a joiner whose host left is
 #            told the connection was lost and ends. A wrong password is
 #            refused with its box and no lobby.
+#   typedpassword
+#            as menuleave, but the host types the password into the host
+#            dialog and the joiner into the join box right after it opens,
+#            through the window manager; both play to the end with the same
+#            checksums.
 # NetGame.sh <netpeer> <data> <work folder> <case>
 set -u
 netpeer=$1 data=$2 work=$3 case=$4
@@ -62,6 +67,8 @@ case "$case" in
   menuhostleaves) host_options="--screens --password secret --frame-ms 20 --leave-at 193"
                   joiner_options="--screens --password secret --frame-ms 20" ;;
   wrongpassword) host_options="--screens --password secret" joiner_options="--screens --password guess" ;;
+  typedpassword) host_options="--screens --type-password --password secret --frame-ms 10"
+                 joiner_options="--screens --type-password --password secret --frame-ms 10" ;;
   *) fail "unknown case $case" ;;
 esac
 
@@ -104,7 +111,7 @@ left_through_menu() {
 }
 
 case "$case" in
-  menuleave|menuhostleaves|wrongpassword)
+  menuleave|menuhostleaves|wrongpassword|typedpassword)
     grep -q "^notice: listed with a lock" joiner.out || await joiner.out "^notice: listed with a lock" ||
       fail "the joiner's list did not show the locked game"
     ;;
@@ -201,6 +208,17 @@ if [ "$case" = rogue ]; then
   grep -q "^rogue joined" rogue.out || fail "the rogue never joined"
   grep -q "setup string of .* refused" host.out || fail "the host took the rogue's damaged setup string"
   cmp -s host.lines joiner.lines || fail "the honest peers' checksum lines differ"
+  grep -q "out of sync" host.out joiner.out && fail "a side reported out of sync"
+  tail -n 1 host.lines
+  exit 0
+fi
+if [ "$case" = typedpassword ]; then
+  grep -q "^notice: typed into the host dialog's password box, answered 4" host.out ||
+    fail "the host dialog did not take the typed password"
+  grep -q "^notice: typed into the join password box, answered 4" joiner.out ||
+    fail "the join box did not take the typed password"
+  grep -q "^notice: box:" joiner.out && fail "the joiner was refused"
+  cmp -s host.lines joiner.lines || fail "the two players' checksum lines differ"
   grep -q "out of sync" host.out joiner.out && fail "a side reported out of sync"
   tail -n 1 host.lines
   exit 0

@@ -6,8 +6,9 @@
 //     joins it; --perturb-at moves one entity of this side only before tick T.
 // Either side takes [--password P], [--screens] (the session runs as F2 runs
 // it: the joiner finds the game in the entry screen's list, QEL_NET_DISCOVERY_PORT
-// naming the host's search port) and [--leave-at T] (Leave Game from the
-// game's menu at tick T).
+// naming the host's search port), [--type-password] (with --screens: P is
+// typed into the host dialog or the join box as it opens) and [--leave-at T]
+// (Leave Game from the game's menu at tick T).
 // Both print each checksum line as it is recorded, every notice of the game
 // ("notice: ..."), and the final state.
 #include "main_menu/netpeer/NetPeerGame.h"
@@ -23,6 +24,7 @@
 #include "game/net/GameMessages.h"
 #include "game/world/World.h"
 #include "main_menu/NetworkGame.h"
+#include "main_menu/netpeer/TypedPassword.h"
 
 namespace {
 
@@ -31,7 +33,7 @@ int gameUsage() {
                  "usage: netpeer --host <data> <mission> <ticks> [--timeout-ms N] [--frame-ms N] [--players N] "
                  "[--start-wait-ms N] [--netcheck]\n"
                  "       netpeer --join <address> <data> <ticks> [--perturb-at T] [--frame-ms N] [--netcheck]\n"
-                 "       either with [--password P] [--screens] [--leave-at T]\n");
+                 "       either with [--password P] [--screens] [--type-password] [--leave-at T]\n");
     return 2;
 }
 
@@ -83,6 +85,7 @@ int runNetPeerGame(int argc, char** argv, const std::function<void(const String&
     if (options.endTick <= 0) return gameUsage();
     std::int32_t perturbAt = -1;
     std::uint32_t timeoutMs = 0;
+    bool typePassword = false;
     for (int i = 5; i < argc; ++i) {
         const std::string option = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -99,6 +102,8 @@ int runNetPeerGame(int argc, char** argv, const std::function<void(const String&
             options.password = String(argv[++i]);
         } else if (option == "--screens") {
             options.throughScreens = true;
+        } else if (option == "--type-password") {
+            typePassword = true;
         } else if (option == "--leave-at" && hasValue) {
             options.leaveAtTick = std::atoi(argv[++i]);
         } else if (option == "--start-wait-ms" && hasValue && host) {
@@ -110,6 +115,11 @@ int runNetPeerGame(int argc, char** argv, const std::function<void(const String&
         }
     }
     openData(data);
+    if (typePassword) {
+        options.passwordFromBox = [typed = options.password](bool hosting) {
+            return typeIntoPasswordBox(hosting, typed);
+        };
+    }
     options.patienceMs = 30000;
     options.onChecksum = [](const HeadlessMissionResult::ChecksumLine& checksum) {
         std::printf("checksum tick %d: %08X\n", static_cast<int>(checksum.tick), static_cast<unsigned>(checksum.value));

@@ -390,6 +390,41 @@ TEST_F(FrontEndTest, ctrlGOpensTheGrapherOverTheScreenAndEscapeBringsTheTitleMen
     manager.flushDeletes();
 }
 
+// Escape closes the log window F8 opened over the title menu; only the title
+// menu's own Escape ends the program.
+TEST_F(FrontEndTest, escapeClosesTheMessageLogAndOnlyThenLeavesTheTitleMenu) {
+    resetMessageLogForTests();
+    Ref<ShownDisplay> display = makeRef<ShownDisplay>();
+    ASSERT_TRUE(display->setMode(800, 600, 0));
+    open(display.get());
+    bool logOpened = false;
+    bool logClosed = false;
+    bool quitWithTheLog = true;
+    loop.eachFrame = [&](int frame) {
+        const auto press = [this](std::uint8_t key) {
+            KeyPressEvent event(0, 0, key, 0);
+            manager.evtKeyPress(&event);
+        };
+        if (frame == 3) {
+            press(WMainMenu::kLogKey);
+            logOpened = dynamic_cast<WLog*>(logWindow()) != nullptr;
+            press(WMainMenu::kEscapeKey);
+        }
+        if (frame == 5) {
+            logClosed = logWindow() == nullptr;
+            quitWithTheLog = loop.quitting;
+            press(WMainMenu::kEscapeKey);
+        }
+    };
+    runFrontEnd(&manager);
+    EXPECT_TRUE(logOpened);
+    EXPECT_TRUE(logClosed);
+    EXPECT_FALSE(quitWithTheLog);
+    EXPECT_EQ(loop.frames, 5) << "the title menu's own Escape ends the run";
+    manager.flushDeletes();
+    resetMessageLogForTests();
+}
+
 TEST_F(FrontEndTest, aRealWindowStaysUntilEscapeOutsideCiOnly) {
     Ref<ShownDisplay> display = makeRef<ShownDisplay>();
     ASSERT_TRUE(display->setMode(800, 600, 0));
@@ -1019,14 +1054,22 @@ TEST_F(FrontEndScreensTest, aCampaignSaveWhoseMissionCannotBeReadShowsItsErrorOv
     }
     ASSERT_TRUE(damaged) << "the mission's entry in the save";
     driveC.write("campaign.sav", bytes);
+    // The reader's refusal as the player reads it, naming the file.
+    driveC.write("locale/errors/game.txt", "mission_readHeader = \"<file> is no mission\"\n");
+    const String previousLocale = std::exchange(Language::localeFolder, String("locale"));
 
     openMenus();
     testsupport::WarningCapture warnings;
     EXPECT_NO_THROW(loadSavedGame(menus, String("/c:/campaign.sav"), false, false));
+    Language::localeFolder = previousLocale;
     // The box logs its text, the mission reader's refusal.
-    EXPECT_TRUE(std::any_of(warnings.lines().begin(), warnings.lines().end(), [](const std::string& line) {
-        return line.find("wmisc_gui") != std::string::npos && line.find("mission_readHeader") != std::string::npos;
-    })) << "the error box's message";
+    std::string boxLine;
+    for (const std::string& line : warnings.lines())
+        if (line.find("wmisc_gui") != std::string::npos) boxLine = line;
+    EXPECT_NE(boxLine.find("is no mission"), std::string::npos) << "the error box's message: " << boxLine;
+    EXPECT_NE(boxLine.find("/c:/campaign.sav is no mission"), std::string::npos)
+        << "it names the save the player chose: " << boxLine;
+    EXPECT_EQ(boxLine.find("$$"), std::string::npos) << "never the temporary copy: " << boxLine;
     bool boxShown = false;
     for (WWindow* child = manager.firstChild(); child != nullptr; child = child->next())
         boxShown = boxShown || dynamic_cast<WQELMessageBox*>(child) != nullptr;

@@ -261,6 +261,14 @@ Canvas boxBackground(int width, int height, Color accent) {
     return c;
 }
 
+/// The one-line question's box: a well shows where to type, under the edit
+/// box the save name and the password boxes put at (27, 98) to (302, 112).
+Canvas inputBackground() {
+    Canvas c = boxBackground(330, 165, rgb(60, 248, 0));
+    starter::console::well(c, 24, 95, 306, 115);
+    return c;
+}
+
 /// The multiplayer player list's panel: a framed plate with a title band,
 /// a heading band and a darker well where the list box sits (30, 120 to 580, 430).
 Canvas playerListPanel() {
@@ -603,7 +611,7 @@ std::vector<Output> outputs() {
     addCursors(files);
     for (int n = 1; n <= 7; ++n) files.push_back({"gui/wait/wait" + std::to_string(n) + ".jpg", waitPicture(n)});
     files.push_back({"gui/back/error.zar", zarBytes(boxBackground(402, 174, rgb(252, 156, 72)))});
-    files.push_back({"gui/back/input_single.zar", zarBytes(boxBackground(330, 165, rgb(60, 248, 0)))});
+    files.push_back({"gui/back/input_single.zar", zarBytes(inputBackground())});
     for (const ScreenLook& look : kScreenLooks) files.push_back({look.file, screenPicture(look)});
     files.push_back({"gui/back/player_list.zar", zarBytes(playerListPanel())});
     files.push_back({"gui/back/game_bar_long.zar", zarBytes(gameBarPanel())});

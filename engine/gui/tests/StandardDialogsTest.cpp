@@ -23,6 +23,17 @@ T* top(WWindowManager& manager) {
     return dynamic_cast<T*>(manager.topModal());
 }
 
+/// Sees every key offered to it and takes none, as a label or a picture in a dialog.
+class KeyWatcher : public WWindow {
+public:
+    using WWindow::WWindow;
+    bool onKeyPress(std::uint8_t, std::uint8_t, std::uint16_t) override {
+        ++keys;
+        return false;
+    }
+    int keys = 0;
+};
+
 class StandardDialogsTest : public dialogtest::DialogTest {
 public:
     WMessageBox* box() { return top<WMessageBox>(manager); }
@@ -194,6 +205,47 @@ TEST_F(StandardDialogsTest, aRunningDialogTakesItsKeysBeforeTheFocusedWindowBene
     then([&] { key('Q', 'q'); });
     EXPECT_EQ(anyKeyBox(manager.root(), "Paused"), 16);
     EXPECT_EQ(beneath->keys, 0);
+}
+
+TEST_F(StandardDialogsTest, keysARunningDialogLeavesUnusedReachNoWindowOutsideIt) {
+    constexpr std::uint8_t kF9 = 0x89;
+    constexpr std::uint16_t kControlAlt = 0x08 | 0x40;
+    struct Case {
+        const char* name;
+        bool hangsFromTheScreen;  // as an editor's dialogs hang from its frame
+    };
+    for (const Case c : {Case{"on the root", false}, Case{"on the focused screen", true}}) {
+        SCOPED_TRACE(c.name);
+        auto* screen = new dialogtest::KeyEater(manager.root(), Rect(0, 0, 640, 480));
+        auto* toolbar = new dialogtest::KeyEater(manager.root(), Rect(0, 0, 640, 20));
+        screen->focus();
+        auto* dialog = new WDialog(c.hangsFromTheScreen ? static_cast<WWindow*>(screen) : manager.root(),
+                                   Rect(100, 100, 400, 300), String("Open"));
+        auto* field = new KeyWatcher(dialog, Rect(10, 20, 200, 40));
+        bool outlinesWhileOpen = false;
+        then([&] {
+            key('Z', 'z');
+            key(kF9);
+            KeyReleaseEvent release(0, 0, kF9, 0);
+            manager.evtKeyRelease(&release);
+            // The manager's own keys stay global.
+            KeyPressEvent outlines(0, 0, 'B', kControlAlt);
+            manager.evtKeyPress(&outlines);
+            outlinesWhileOpen = manager.showWindowOutlines;
+            dialog->close(16);
+        });
+        dialog->execute();
+        EXPECT_EQ(field->keys, 3) << "the dialog's own windows are offered them, Ctrl+Alt+B too";
+        EXPECT_EQ(screen->keys, 0);
+        EXPECT_EQ(toolbar->keys, 0);
+        EXPECT_TRUE(outlinesWhileOpen);
+        manager.flushDeletes();
+        key('Z', 'z');
+        EXPECT_EQ(screen->keys, 1) << "closed, the dialog no longer holds the keys";
+        manager.showWindowOutlines = false;
+        delete screen;
+        delete toolbar;
+    }
 }
 
 TEST_F(StandardDialogsTest, anyKeyBoxAnswersCancelAfterAnyKey) {

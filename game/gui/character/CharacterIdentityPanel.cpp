@@ -244,14 +244,17 @@ void CharacterIdentityPanel::onName(Event*) {
         describeEntity();
         return;
     }
-    auto* box =
-        new WQELInputBox(&window_, edited->customName, String("charCreate_nameTitle"), String("charCreate_nameSub"));
+    const String offered = refusedName_.empty() ? edited->customName : refusedName_;
+    refusedName_ = String();
+    auto* box = new WQELInputBox(&window_, offered, String("charCreate_nameTitle"), String("charCreate_nameSub"));
     box->editBox->setMaxLength(kNameLength);
     if (runBox(*box) == kBoxOk) {
         const String typed = box->editBox->getText();
         if (window_.changes.setName(window_.sheet, typed, !window_.unrestricted)) {
             if (Entity* named = window_.entity()) named->setCustomName(typed);
         } else {
+            // What was typed is not lost with the box: the next Name offers it to be mended.
+            refusedName_ = typed;
             qelErrorBox(&window_, identityText(typed.empty() ? "char_name_invalid_null" : "char_name_invalid_long"));
         }
     }

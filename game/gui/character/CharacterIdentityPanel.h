@@ -94,4 +94,6 @@ private:
     void redrawSprite();
 
     WCharacter& window_;
+    /// A name the last box refused: the next box offers it again to be mended.
+    String refusedName_;
 };

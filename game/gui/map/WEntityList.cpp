@@ -102,18 +102,14 @@ WEntityList::WEntityList(WWindow* parent, WMapWindow* mapWindow)
     description_->setColor(ColorVector(1.0f, 1.0f, 1.0f), false);
     nextRefresh_ = currentTimeMs();
     refresh();
+    // Escape closes the list, as its close box does.
+    closeOnEscapeAndFocus();
 }
 
 void WEntityList::setFilter(std::int32_t filter) {
     filter_ = filter;
     if (filter >= All && filter <= Error && filterGroup_ != nullptr) filterGroup_->selectCheckBox(filterBoxes_[filter]);
     refresh();
-}
-
-bool WEntityList::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
-    if (key != controls::kEscapeKey) return WDialog::onKeyPress(key, character, modifiers);
-    tryClose(16);
-    return true;
 }
 
 String WEntityList::labelOf(Entity& entity) {

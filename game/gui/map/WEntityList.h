@@ -60,8 +60,6 @@ public:
 
     void draw(DrawContext& context) override;
     void tick() override;
-    /// Escape closes the list, as its close box does.
-    bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
 
     /// The row label of an entity.
     static String labelOf(Entity& entity);

@@ -214,7 +214,11 @@ void WGameMain::openWindow(std::int32_t id) {
     clearScreenPointers();
     if (windowId == kPause) pauseWindowPause_.set(false);
     windowId = id;
-    const EntityHandle unit = worldView->firstSelectedUnit();
+    EntityHandle unit = worldView->firstSelectedUnit();
+    // With nobody selected the character sheet shows the squad's first member: CHR never does nothing.
+    if (id == kCharacter && liveEntity(unit) == nullptr) {
+        if (Player* viewer = worldView->getPlayer()) unit = viewer->getMemberHandle(0);
+    }
     if (!createScreens(id, unit)) windowId = kGameView;
     if (id == kQuitConfirm) askQuit();
     arrangeGameWindows();
@@ -622,7 +626,6 @@ bool WGameMain::runFixedKey(std::uint8_t key, std::uint16_t modifiers) {
             auto* list = new WEntityList(this, worldView);
             list->centreInParent();
             list->setFilter(WEntityList::Bound);
-            list->focus();
             return true;
         }
         case kReplayKey:
@@ -944,7 +947,8 @@ void WGameMain::afterTick() {
     // done; a saved game keeps the flag): a resumed game leaves at the tick
     // the uninterrupted one did.
     if (theWorld == nullptr || theWorld->exitGridsOn == 0 || exitTimer.period != 0 || leftForWorldMap_) return;
-    const auto ticksPerSecond = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(1.0f / theWorld->tickLength)));
+    const auto ticksPerSecond =
+        std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(1.0f / theWorld->tickLength)));
     if (theWorld->tickCount % ticksPerSecond != 0 || !squadOnExitGrids()) return;
     armWorldMapExit();
 }

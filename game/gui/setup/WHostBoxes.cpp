@@ -41,6 +41,8 @@ WCreateServerBox::WCreateServerBox(WWindow* parent, const String& defaultName)
                                    EventCallback(this, &WCreateServerBox::onMaxClientsChanged));
     maxClientsBox->helpText = hostBoxText("multiplayerHostMaxClientsHelp");
     addOkCancel(this, kButtonLift, okButton, cancelButton);
+    // The dialog is there to be typed into: the name takes the keys at once.
+    nameBox->startEditing();
 }
 
 WCreateServerBox::~WCreateServerBox() = default;
@@ -57,8 +59,15 @@ void WCreateServerBox::onMaxClientsChanged(TextChangedEvent* event) {
 WPassBox::WPassBox(WWindow* parent) : WPicture(parent, Point(kLeft, kTop), String(kBackground)) {
     new WQELLargeText(this, Rect(46, 22, 280, 49), hostBoxText("multiplayerJoinTitle"), 2);
     new WQELMediumText(this, Rect(24, 70, 306, 92), hostBoxText("multiplayerJoinPassword"), 0);
-    passwordBox = new WQELEditBox(this, Rect(28, 98, 298, 112), String(), EventCallback());
+    passwordBox =
+        new WQELEditBox(this, Rect(28, 98, 298, 112), String(), EventCallback(this, &WPassBox::onPasswordChanged));
     addOkCancel(this, kButtonLift, okButton, cancelButton);
+    // The box is there to be typed into: the keys go to it at once, and Enter accepts.
+    passwordBox->startEditing();
+}
+
+void WPassBox::onPasswordChanged(TextChangedEvent* event) {
+    if (event->commitKey == 1) tryClose(4);
 }
 
 WPassBox::~WPassBox() = default;

@@ -46,6 +46,9 @@ public:
     explicit WPassBox(WWindow* parent);
     ~WPassBox() override;
 
+    /// Enter in the box answers as OK does.
+    void onPasswordChanged(TextChangedEvent* event);
+
     WQELEditBox* passwordBox = nullptr;
     WQELButton* okButton = nullptr;
     WQELButton* cancelButton = nullptr;

@@ -2,14 +2,18 @@
 // what selecting, joining, hosting, naming and addressing do.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "common/WQELButton.h"
 #include "common/WQELControls.h"
 #include "engine/display/DrawContext.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/gui/tests/FakeFont.h"
+#include "engine/image/Image.h"
 #include "engine/image/Image32.h"
 #include "engine/style/Style.h"
+#include "game/gui/setup/WHostBoxes.h"
 #include "main_menu/multi/tests/MultiSetupFixture.h"
 
 namespace multisetuptest {
@@ -325,6 +329,20 @@ TEST_F(MultiSetupTest, aSavedAddressIsShownButTheLocalNetworkIsSearchedUntilTheB
     EXPECT_EQ(transport->addresses.back(), "");
 }
 
+TEST_F(MultiSetupTest, aReturnOnTheRememberedAddressConnectsToItOnce) {
+    Options::instance().lastIP = "10.0.0.7";
+    transport->offer(3, "far away");
+    WMultiSetup* screen = open();
+    const std::size_t before = transport->addresses.size();
+    typeInto(screen->addressBox, "10.0.0.7");
+    ASSERT_EQ(transport->addresses.size(), before + 1) << "the shown address is searched";
+    EXPECT_EQ(transport->addresses.back(), "10.0.0.7");
+    screen->refreshSessions();
+    EXPECT_EQ(screen->sessionList->items().size(), 1u);
+    typeInto(screen->addressBox, "10.0.0.7");
+    EXPECT_EQ(transport->addresses.size(), before + 1) << "connected, a Return again keeps the connection";
+}
+
 TEST_F(MultiSetupTest, aListThatCannotBeReadEvenLocallyClosesTheScreen) {
     WMultiSetup* screen = open();
     client.directPlayTransport = [] { return Ref<Network>(); };
@@ -347,6 +365,96 @@ TEST_F(MultiSetupTest, backClosesWithCancelAndDropsTheQuartermasterStock) {
     EXPECT_EQ(WQMScreen::quartermasterStock, EntityHandle());
     theWorld->flushDeletedEntities();
     EXPECT_EQ(kept.resolve(), theWorld->getNullEntity());
+}
+
+TEST_F(MultiSetupTest, escapeLeavesTheScreenAsBackDoes) {
+    struct Case {
+        const char* name;
+        bool typedAName;
+    };
+    for (const Case c : {Case{"as it opens", false}, Case{"after a name was typed", true}}) {
+        SCOPED_TRACE(c.name);
+        WMultiSetup* screen = open();
+        then([&] {
+            if (c.typedAName) typeInto(screen->nameBox, "ria");
+            key(controls::kEscapeKey);
+        });
+        EXPECT_EQ(screen->execute(), WMultiSetup::kCancel);
+        manager.flushDeletes();
+    }
+}
+
+/// The screen's open dialog of the type, as a person sees it over the screen.
+template <class T>
+T* openOver(WMultiSetup* screen) {
+    for (WWindow* child = screen->lastChild(); child != nullptr; child = child->previous()) {
+        if (auto* found = dynamic_cast<T*>(child); found != nullptr && !child->hasState(WWindow::kDeletePending))
+            return found;
+    }
+    return nullptr;
+}
+
+TEST_F(MultiSetupTest, aLockedGameIsJoinedWithThePasswordTypedAsItsBoxOpens) {
+    struct Case {
+        const char* name;
+        bool enterAccepts;  // else the OK button
+    };
+    for (const Case c : {Case{"OK", false}, Case{"Enter", true}}) {
+        SCOPED_TRACE(c.name);
+        transport->offered.clear();
+        transport->offer(7, "locked", 1, 8, false, 0, true);
+        WMultiSetup::prompts().runModal = nullptr;  // the boxes run as the program runs them
+        WMultiSetup* screen = open();
+        screen->refreshSessions();
+        flush();
+        click(row(screen, 0));
+        flush();
+        bool fieldShows = false;
+        then([] {});  // a frame draws the box
+        then([&] {
+            WPassBox* box = openOver<WPassBox>(screen);
+            ASSERT_NE(box, nullptr);
+            // A rim around the field stands out from the box's dark ground beside it.
+            Image* shown = display->getScreenImage();
+            const Point field = box->passwordBox->screenOrigin();
+            const Point rimAt(field.x + 40, field.y - 3);
+            const Point groundAt(field.x + 40, field.y - 12);
+            ImageLock lock(*shown);
+            const Color rim = shown->getPixel(rimAt);
+            const Color ground = shown->getPixel(groundAt);
+            fieldShows = std::abs(int(rim.r) + rim.g + rim.b - (int(ground.r) + ground.g + ground.b)) > 60;
+            for (const char letter : std::string("secret")) key(static_cast<std::uint8_t>(letter - 32), letter);
+            if (c.enterAccepts) {
+                key(dialogtest::kEnter);
+                flush();
+            } else {
+                click(box->okButton);
+            }
+        });
+        click(screen->joinButton);
+        flush();
+        EXPECT_EQ(transport->joinedId, 7);
+        EXPECT_EQ(transport->joinedPassword, "secret");
+        EXPECT_TRUE(fieldShows) << "the player sees where to type";
+        while (WWindow* child = manager.firstChild()) delete child;
+        transport->close();
+    }
+}
+
+TEST_F(MultiSetupTest, aGameIsHostedUnderTheNameTypedAsItsDialogOpens) {
+    WMultiSetup::prompts().runModal = nullptr;
+    WMultiSetup* screen = open();
+    then([&] {
+        WCreateServerBox* box = openOver<WCreateServerBox>(screen);
+        ASSERT_NE(box, nullptr);
+        for (const char letter : std::string("den")) key(static_cast<std::uint8_t>(letter - 32), letter);
+        typeInto(box->passwordBox, "pw");
+        click(box->okButton);
+    });
+    click(screen->hostButton);
+    flush();
+    EXPECT_EQ(transport->hostedName, "den") << "the typed name replaces the offered one";
+    EXPECT_EQ(transport->hostedPassword, "pw");
 }
 
 TEST_F(MultiSetupTest, theScreenIsCentredInItsParent) {

@@ -176,6 +176,30 @@ TEST_F(CharacterIdentityTest, aRefusedNameSaysWhetherItWasEmptyOrNot) {
     }
 }
 
+TEST_F(CharacterIdentityTest, aRefusedNameIsOfferedAgainByTheNextNameBox) {
+    Actor* actor = makeActor("QEL");
+    ASSERT_NE(actor, nullptr);
+    openCreation(actor);
+    typeInNextBox("Vex");
+    panel().onName(nullptr);
+    then([&] {
+        if (WWindow* box = manager.topModal()) box->tryClose(4);
+    });
+    typeInNextBox("Bartholomew the Third");
+    panel().onName(nullptr);
+    std::vector<std::string> offered;
+    panel().runInputBox = [&offered](WQELInputBox& box) {
+        offered.emplace_back(box.editBox->getText().c_str());
+        box.close(16);
+        return std::int32_t{16};
+    };
+    panel().onName(nullptr);
+    panel().onName(nullptr);
+    EXPECT_EQ(offered, (std::vector<std::string>{"Bartholomew", "Vex"}))
+        << "the refused name once, as much as the box holds, to be mended; then the character's own";
+    EXPECT_EQ(std::string(actor->customName.c_str()), "Vex");
+}
+
 TEST_F(CharacterIdentityTest, theSixthHairColourReachesTheCharacterAndItsPreviewRedraws) {
     Actor* actor = makeActor("QEL");
     ASSERT_NE(actor, nullptr);

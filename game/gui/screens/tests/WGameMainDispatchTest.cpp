@@ -75,6 +75,8 @@ TEST_F(GameMainTest, aWiderWindowMovesTheColumnAndCoveringTheViewHidesIt) {
 }
 
 TEST_F(GameMainTest, anIdThatNeedsAUnitWithoutOneEndsAtTheGameView) {
+    // Nobody selected and nobody in the squad: the character sheet has no first member to show either.
+    world->players[1].removeMember(unit->getHandle());
     for (const std::int32_t id : {1, 3, 4, 5}) {
         main->openWindow(id);
         EXPECT_EQ(main->windowId, 0) << id;

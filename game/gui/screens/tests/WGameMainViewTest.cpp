@@ -120,6 +120,44 @@ TEST_F(GameMainViewTest, controlF2AndF3OpenTheLiveViewsAsChildrenWithoutControlN
     }
 }
 
+TEST_F(GameMainViewTest, escapeClosesTheLiveViewOnTopAloneAndTheNextAsksToLeave) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> opened;  // Ctrl+F2 triggers, Ctrl+F3 variables, in order
+    };
+    const Case cases[] = {{"triggers", {130}}, {"variables", {131}}, {"both, variables on top", {130, 131}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto type = [this](std::uint8_t code, std::uint16_t modifiers) {
+            KeyPressEvent event(0, 0, code, modifiers);
+            manager.evtKeyPress(&event);
+            flush();
+            manager.flushDeletes();
+        };
+        const auto liveViews = [this] {
+            std::vector<std::string> titles;
+            for (WWindow* child = main->firstChild(); child != nullptr; child = child->next()) {
+                if (dynamic_cast<WLiveTriggerMenu*>(child) != nullptr || dynamic_cast<WLiveVarMenu*>(child) != nullptr)
+                    titles.emplace_back(child->text().c_str());
+            }
+            return titles;
+        };
+        for (const std::uint8_t code : c.opened) type(code, keymod::kControl);
+        for (std::size_t left = c.opened.size(); left > 0; --left) {
+            const std::vector<std::string> before = liveViews();
+            type(controls::kEscapeKey, 0);
+            std::vector<std::string> after = liveViews();
+            ASSERT_EQ(after.size(), left - 1) << "one Escape, one view";
+            after.push_back(before.back());
+            EXPECT_EQ(after, before) << "the view opened last closes first";
+            EXPECT_EQ(questions, 0) << "no quit question over a view";
+        }
+        type(controls::kEscapeKey, 0);
+        EXPECT_EQ(questions, 1) << "with the views gone, Escape asks to leave";
+        questions = 0;
+    }
+}
+
 TEST_F(GameMainViewTest, aBandSelectionMakesTheFirstSelectedUnitTheCurrentEntity) {
     world->map.drawnObjects() = {unit};
     press(Point(10, 10));

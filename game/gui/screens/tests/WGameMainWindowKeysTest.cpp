@@ -148,6 +148,35 @@ TEST_F(GameMainWindowKeysTest, onTheCharacterScreenReturnIsDoneAndEscapeIsCancel
     EXPECT_EQ(main->currentWindowId(), InGameWindow::kOptions);
 }
 
+TEST_F(GameMainWindowKeysTest, theCharacterKeyShowsTheSelectedMemberElseTheSquadsFirst) {
+    worldtest::TestUnit* second = worldtest::TestUnit::create(Vector3(20.0f, 0.0f, 10.0f));
+    worldtest::give(*world, second, 1);
+    struct Case {
+        const char* name;
+        Entity* selected;  // null: nobody
+        Entity* shown;
+    };
+    const Case cases[] = {{"nobody selected", nullptr, unit}, {"the second selected", second, second}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EntityHandle shown;
+        inGameScreenFactories().character = [&shown](WWindow* parent, EntityHandle member, std::int32_t) {
+            shown = member;
+            return new WWindow(parent, Rect(0, 0, 100, 100));
+        };
+        unit->mapFlags &= static_cast<std::uint8_t>(~MapObject::kMarked);
+        second->mapFlags &= static_cast<std::uint8_t>(~MapObject::kMarked);
+        if (c.selected != nullptr) c.selected->mapFlags |= MapObject::kMarked;
+        // The starter bindings' key for the sheet, as the keyboard sends it.
+        KeyPressEvent sheetKey(0, 'z', 'Z', 0);
+        manager.evtKeyPress(&sheetKey);
+        flush();
+        EXPECT_EQ(main->currentWindowId(), InGameWindow::kCharacter);
+        EXPECT_EQ(shown, c.shown->getHandle());
+        main->openWindow(InGameWindow::kGameView);
+    }
+}
+
 TEST_F(GameMainWindowKeysTest, helpShowsTheHelpFileInTheTutorOverTheGame) {
     testsupport::WarningCapture warnings;
     main->runKeyAction(String("help"));
