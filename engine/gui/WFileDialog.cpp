@@ -120,7 +120,7 @@ void WFileDialog::refresh() {
     }
 
     FolderListing listing;
-    if (!fileManager().getFolder(fileManager().relativePath(currentFolder_), listing)) warn(295, "getFolder failed");
+    listCurrentFolder(listing);
     std::vector<String> files;
     for (std::size_t i = 0; i < listing.names.size() && i < listing.infos.size(); ++i) {
         if (listing.infos[i].flags == 0) files.push_back(listing.names[i]);
@@ -206,7 +206,7 @@ bool WFileDialog::processComponent(const String& component, bool last) {
         return true;
     }
     FolderListing listing;
-    if (!fileManager().getFolder(currentFolder_, listing)) warn(160, "getFolder failed");
+    listCurrentFolder(listing);
     for (const String& folder : listing.folders) {
         if (folder.compareNoCase(component) != 0 || !isPlainName(folder)) continue;
         // The name as listed: the host's names may be case-sensitive.
@@ -236,6 +236,12 @@ bool WFileDialog::processComponent(const String& component, bool last) {
         errorBox(this, "invalid filname");
     }
     return false;
+}
+
+void WFileDialog::listCurrentFolder(FolderListing& listing) const {
+    // Every search folder's entries, as the data tree answers an open: a name
+    // listed here is a name that opens.
+    if (!fileManager().getFolder(fileManager().relativePath(currentFolder_), listing)) warn(295, "getFolder failed");
 }
 
 bool WFileDialog::isPlainName(const String& name) const {

@@ -12,6 +12,7 @@
 
 class ButtonPressEvent;
 class Event;
+struct FolderListing;
 class Image;
 class WButton;
 class WEditBox;
@@ -68,6 +69,8 @@ public:
 private:
     /// Lists the current folder again.
     void refresh();
+    /// The current folder as listed, clicked and typed into: one way of finding its entries.
+    void listCurrentFolder(FolderListing& listing) const;
     /// Follows one typed component; false stops the walk.
     bool processComponent(const String& component, bool last);
     /// A bare name fit to become a file of the current folder.

@@ -392,3 +392,109 @@ TEST_F(FileDialogTest, theFolderChooserTakesTheFolderShownWhenOpenIsPressed) {
 }
 
 }  // namespace
+
+namespace {
+
+/// Two search folders as an author keeps them: an empty writable folder of
+/// their own first, the data second, so that every file listed lives in the
+/// second folder only.
+class OwnFolderFileDialogTest : public FileDialogTest {
+public:
+    OwnFolderFileDialogTest() {
+        std::filesystem::create_directories(drive.path() / "own");
+        fileManager().setSearchPath("own;core");
+    }
+    /// The topmost window of the type shown on the screen, found from the root as an eye finds it.
+    template <class T>
+    static T* topmost(WWindow& under) {
+        for (WWindow* child = under.lastChild(); child != nullptr; child = child->previous()) {
+            if (!child->isVisible()) continue;
+            if (T* below = topmost<T>(*child)) return below;
+            if (auto* found = dynamic_cast<T*>(child)) return found;
+        }
+        return nullptr;
+    }
+    WFileDialog* shown() { return topmost<WFileDialog>(*manager.root()); }
+    WStdItem* row(const std::string& name) {
+        for (WListItem* item : shown()->listBox()->items()) {
+            auto* std = static_cast<WStdItem*>(item);
+            if (dialogtest::text(std->itemText()) == name) return std;
+        }
+        return nullptr;
+    }
+    /// Clicks the name box at its place and types the text, key by key.
+    void typeName(const std::string& typed) {
+        click(shown()->nameBox());
+        for (int i = 0; i < 20; ++i) key(8);
+        for (const char c : typed) key(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c));
+    }
+};
+
+// A file the dialog lists opens whichever way it is chosen, though it lies in
+// the second folder only; a wrong name still answers that it is not there.
+TEST_F(OwnFolderFileDialogTest, aFileListedFromTheSecondFolderOpensByEveryWayOfChoosingIt) {
+    struct Case {
+        const char* way;
+        std::function<void(OwnFolderFileDialogTest&)> choose;
+        const char* opened;
+    };
+    const Case cases[] = {
+        {"typed, Open pressed",
+         [](OwnFolderFileDialogTest& t) {
+             t.typeName("other.mis");
+             t.click(t.shown()->enterButton());
+         },
+         "maps/Other.MIS"},
+        {"typed, Return pressed",
+         [](OwnFolderFileDialogTest& t) {
+             t.typeName("level1.mis");
+             t.key(dialogtest::kEnter);
+         },
+         "maps/level1.mis"},
+        {"its row clicked, Open pressed",
+         [](OwnFolderFileDialogTest& t) {
+             t.click(t.row("level1.mis"));
+             t.click(t.shown()->enterButton());
+         },
+         "maps/level1.mis"},
+        {"its row double-clicked", [](OwnFolderFileDialogTest& t) { t.doubleClickOn(t.row("Other.MIS")); },
+         "maps/Other.MIS"},
+        {"a typed path through a folder",
+         [](OwnFolderFileDialogTest& t) {
+             t.typeName("sub/x.mis");
+             t.click(t.shown()->enterButton());
+         },
+         "maps/SUB/x.mis"},
+    };
+    for (const Case& c : cases) {
+        String path("maps/.mis");
+        std::vector<std::string> rows;
+        then([&] {
+            ASSERT_NE(shown(), nullptr) << c.way;
+            for (WListItem* item : shown()->listBox()->items())
+                rows.push_back(dialogtest::text(static_cast<WStdItem*>(item)->itemText()));
+            c.choose(*this);
+        });
+        EXPECT_TRUE(openFileBox(manager.root(), path, "Open")) << c.way;
+        EXPECT_EQ(dialogtest::text(path), c.opened) << c.way;
+        EXPECT_EQ(rows, (std::vector<std::string>{"Beta", "SUB", "level1.mis", "Other.MIS"})) << c.way;
+        EXPECT_TRUE(warnings.lines().empty()) << c.way;
+        warnings.clear();
+    }
+
+    String path("maps/.mis");
+    then([&] {
+        typeName("missing.mis");
+        click(shown()->enterButton());
+    });
+    then([&] {
+        auto* box = topmost<WMessageBox>(*manager.root());
+        ASSERT_NE(box, nullptr);
+        click(box->buttons().front());
+    });
+    then([&] { click(shown()->cancelButton()); });
+    EXPECT_FALSE(openFileBox(manager.root(), path, "Open"));
+    EXPECT_EQ(warnings.lines(), (std::vector<std::string>{"gui/wstd_dialogs(194): warning: Could not locate file!\n"}));
+}
+
+}  // namespace
