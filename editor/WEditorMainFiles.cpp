@@ -17,6 +17,7 @@
 #include "engine/exception/Exception.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/gui/StandardDialogs.h"
+#include "engine/gui/WFileDialog.h"
 #include "engine/gui/WText.h"
 #include "game/world/World.h"
 
@@ -134,7 +135,8 @@ bool WEditorMain::saveMission(bool askName) {
     // Saving changes nothing: the relations an author edits are set as they are edited.
     theWorld->flushDeletedEntities();
     bool written = false;
-    {
+    const String why = makeSaveFolder(missionPath);
+    if (why.empty()) {
         WQELStatus progress(this);
         // The palette's preview took free slots and gave them back renumbered:
         // the level is written with its free slots as they were read.
@@ -144,7 +146,7 @@ bool WEditorMain::saveMission(bool askName) {
         if (editorstate::levelFreeSlotsKept) theWorld->replaceFreeSlots(asUsed);
     }
     if (!written) {
-        errorBox(this, String("Failed write!"));
+        failedWriteBox(this, missionPath, why);
         return false;
     }
     setMode(mapView_->mode);

@@ -1,6 +1,8 @@
 #include "engine/gui/WFileDialog.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "engine/display/DrawContext.h"
@@ -93,7 +95,9 @@ WFileDialog::WFileDialog(WWindow* parent, const String& title, const String& pat
         warn(68, "Invalid path");
     }
     refresh();
-    nameBox_->setText(name);
+    // The file's whole name, as the list shows it and Open finds it; a blank name offers none.
+    const bool blank = std::all_of(name.begin(), name.end(), [](char c) { return c == ' '; });
+    nameBox_->setText(blank ? String() : FileManager::makePath(String(), name, filterExtension_));
 
     typeLabel_ = new WText(this, Rect(90, h - 25, 295, h - 5),
                            filterExtension_.empty() ? String("All files") : filterExtension_, Style::kLeft);
@@ -341,4 +345,50 @@ void WFileDialog::onFileSelect(Event* event) {
 void WFileDialog::onFileActivate(Event* event) {
     const auto* item = dynamic_cast<WStdItem*>(static_cast<WindowEvent*>(event)->window);
     if (item != nullptr) acceptFile(item->itemText());
+}
+
+namespace {
+
+/// "<where>: <reason>", the place as the device's full path.
+String shownReason(FileDevice& device, const String& path, int reason) {
+    String shown;
+    if (!device.fullPath(path, shown, false)) shown = path;
+    if (namesDrive(shown)) shown = String("/") + shown;
+    return shown + ": " + (reason != 0 ? std::strerror(reason) : "outside the data folder");
+}
+
+}  // namespace
+
+String makeSaveFolder(const String& path) {
+    const String normal = FileManager::normalisePath(path);
+    // A path of a drive names its own folder: only the data tree's folders are made.
+    if (normal.empty() || normal[0] == '/' || namesDrive(normal)) return String();
+    std::vector<FileDevice*> devices;
+    fileManager().listDevices(devices);
+    if (devices.empty()) return String();
+    FileDevice* first = devices.front();
+    String folder;
+    FileManager::splitPath(normal, &folder, nullptr, nullptr);
+    String made;
+    String rest = folder;
+    while (!rest.empty()) {
+        const String component = takeFirstPathComponent(rest);
+        if (component.empty()) continue;
+        made = FileManager::makePath(made, component, String());
+        FileInfo info;
+        const bool there = first->stat(made, info);
+        if (there && info.isFolder()) continue;
+        errno = 0;
+        if (!there && first->makeFolder(made)) continue;
+        const int reason = there ? ENOTDIR : errno;
+        return shownReason(*first, made, reason);
+    }
+    // A folder where the file would go takes no save.
+    FileInfo target;
+    if (first->stat(normal, target) && target.isFolder()) return shownReason(*first, normal, EISDIR);
+    return String();
+}
+
+void failedWriteBox(WWindow* parent, const String& path, const String& why) {
+    errorBox(parent, String("Failed write!\n") + (why.empty() ? String("Could not write ") + path : why));
 }

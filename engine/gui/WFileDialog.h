@@ -103,3 +103,13 @@ bool chooseFolderBox(WWindow* parent, String& folder, const String& title, const
 
 /// Takes the first component off the path ('\' counts as '/'); the path keeps the rest.
 String takeFirstPathComponent(String& path);
+
+/// Makes the folders a file saved at the data path needs inside the first
+/// search folder, where every write goes, so that a folder listed from a later
+/// folder (the starter data) can be saved into. Answers why a file cannot be
+/// written there ("<folder>: <reason>"), or nothing when the folder is ready.
+String makeSaveFolder(const String& path);
+
+/// The box of a save that failed: "Failed write!" and why (the folder and the
+/// reason makeSaveFolder gave, else the path that could not be written).
+void failedWriteBox(WWindow* parent, const String& path, const String& why);

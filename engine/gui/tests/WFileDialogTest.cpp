@@ -97,35 +97,33 @@ public:
 
 TEST_F(FileDialogTest, opensInTheFolderOfThePathFilteredByItsExtension) {
     String path("maps/level1.mis");
-    std::string message;
     then([&] {
         ASSERT_NE(dialog(), nullptr);
         EXPECT_EQ(dialogtest::text(dialog()->folderLabel()->text()), "maps");
         EXPECT_EQ(dialogtest::text(dialog()->typeLabel()->text()), "mis");
-        EXPECT_EQ(dialogtest::text(dialog()->nameBox()->text()), "level1");
+        // The file's whole name, as listed: Open takes it at once.
+        EXPECT_EQ(dialogtest::text(dialog()->nameBox()->text()), "level1.mis");
         // Folders first, then the files whose extension is mis in any case.
         EXPECT_EQ(items(), (std::vector<std::string>{"Beta", "SUB", "level1.mis", "Other.MIS"}));
-        click(dialog()->enterButton());  // no file is named level1
+        click(dialog()->enterButton());
+    });
+    EXPECT_TRUE(openFileBox(manager.root(), path, "Open Mission"));
+    EXPECT_TRUE(warnings.lines().empty());
+    EXPECT_EQ(dialogtest::text(path), "maps/level1.mis");
+
+    // A row clicked takes the name box.
+    path = "maps/.mis";
+    then([&] {
+        EXPECT_EQ(dialogtest::text(dialog()->nameBox()->text()), "");
+        click(item("Other.MIS"));
     });
     then([&] {
-        auto* box = dynamic_cast<WMessageBox*>(manager.topModal());
-        ASSERT_NE(box, nullptr);
-        message = dialogtest::text(box->text());
-        key('O', 'o');
-    });
-    then([&] {
-        ASSERT_NE(dialog(), nullptr);
-        click(item("level1.mis"));
-    });
-    then([&] {
-        EXPECT_EQ(dialogtest::text(dialog()->nameBox()->text()), "level1.mis");
+        EXPECT_EQ(dialogtest::text(dialog()->nameBox()->text()), "Other.MIS");
         EXPECT_TRUE(dialog()->touched());
         click(dialog()->enterButton());
     });
     EXPECT_TRUE(openFileBox(manager.root(), path, "Open Mission"));
-    EXPECT_EQ(message, "Error");
-    EXPECT_EQ(warnings.lines(), (std::vector<std::string>{"gui/wstd_dialogs(194): warning: Could not locate file!\n"}));
-    EXPECT_EQ(dialogtest::text(path), "maps/level1.mis");
+    EXPECT_EQ(dialogtest::text(path), "maps/Other.MIS");
 }
 
 TEST_F(FileDialogTest, typedPathsWalkFoldersIgnoringCase) {
@@ -319,7 +317,7 @@ TEST_F(FileDialogTest, aMissingStartingFolderStartsAtTheRootWithAWarning) {
     String path("nowhere/at/all.mis");
     then([&] {
         EXPECT_EQ(dialogtest::text(dialog()->currentFolder()), "/");
-        EXPECT_EQ(dialogtest::text(dialog()->nameBox()->text()), "all");
+        EXPECT_EQ(dialogtest::text(dialog()->nameBox()->text()), "all.mis");
         click(dialog()->cancelButton());
     });
     EXPECT_FALSE(openFileBox(manager.root(), path, "Open"));

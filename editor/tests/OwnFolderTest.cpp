@@ -1,0 +1,156 @@
+// An author's own folder first on the search path, empty and writable, with
+// the starter data behind it, as the guide sets it up: every file the editor's
+// dialogs list comes from the second folder, and every save goes to the first.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/WEditorMain.h"
+#include "editor/WEditorNewWorldWindow.h"
+#include "editor/WEditorTileWindow.h"
+#include "editor/tests/EditorSceneFixture.h"
+#include "engine/gui/MarkupLayout.h"
+#include "engine/gui/StandardDialogs.h"
+#include "engine/gui/WEditBox.h"
+#include "engine/gui/WFileDialog.h"
+#include "engine/gui/WListBox.h"
+#include "engine/gui/WText.h"
+#include "platform/fs/Fs.h"
+
+namespace {
+
+using dialogtest::text;
+
+class OwnFolderTest : public editortest::EditorSceneTest {
+protected:
+    OwnFolderTest() {
+        // The shared fixture gives the first folder a missions folder; an author's new folder has none.
+        std::filesystem::remove_all(dataFolder() / "missions");
+        platform::invalidateNameCache();
+    }
+
+    /// The topmost shown window of the type, found from the root as an eye finds it.
+    template <class T>
+    T* shown() {
+        return topmostBelow<T>(*manager.root());
+    }
+    template <class T>
+    static T* topmostBelow(WWindow& under) {
+        for (WWindow* child = under.lastChild(); child != nullptr; child = child->previous()) {
+            if (!child->isVisible()) continue;
+            if (T* below = topmostBelow<T>(*child)) return below;
+            if (auto* found = dynamic_cast<T*>(child)) return found;
+        }
+        return nullptr;
+    }
+    static WButton* buttonBelow(WWindow& under, const std::string& label) {
+        for (WWindow* child = under.firstChild(); child != nullptr; child = child->next()) {
+            auto* button = dynamic_cast<WButton*>(child);
+            if (button != nullptr && button->isVisible() && text(button->label()) == label) return button;
+            if (WButton* below = buttonBelow(*child, label)) return below;
+        }
+        return nullptr;
+    }
+    /// In the file dialog shown: clicks the name box, types the name over what it held and presses the button.
+    void typeNameAndPress(const std::string& name, const char* button) {
+        auto* dialog = shown<WFileDialog>();
+        ASSERT_NE(dialog, nullptr) << "no file dialog";
+        click(dialog->nameBox());
+        key(31);  // End: the name box's cursor goes behind what it holds
+        for (int i = 0; i < 40; ++i) key(8);
+        for (const char c : name) key(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c));
+        click(buttonBelow(*dialog, button));
+    }
+    /// A click at the control's place, and the events it posted delivered.
+    void pressControl(WWindow* control) {
+        ASSERT_NE(control, nullptr);
+        click(control);
+        flushEvents();
+    }
+    /// The message of the box shown, its layout tags left out; the box is closed by its button.
+    std::string readAndCloseBox() {
+        auto* box = shown<WMessageBox>();
+        if (box == nullptr) return "no box";
+        std::string lines;
+        for (const MarkupLine& line : box->messageText()->markup().lines()) {
+            if (!lines.empty()) lines += '|';
+            lines += text(line.text);
+        }
+        for (std::size_t open = lines.find('<'); open != std::string::npos; open = lines.find('<')) {
+            const std::size_t close = lines.find('>', open);
+            if (close == std::string::npos) break;
+            lines.erase(open, close - open + 1);
+        }
+        click(box->buttons().front());
+        return lines;
+    }
+    /// Runs the steps while the menu item's dialog is open.
+    void whileOpen(const char* title, const char* item, const std::function<void()>& steps) {
+        then(steps);
+        choose(title, item);
+        flushEvents();
+    }
+};
+
+// The level, the New Level dialog's fill set and the tile window's set come
+// from the starter data through the dialog's name box and Open button.
+TEST_F(OwnFolderTest, filesListedFromTheStarterDataOpenByTheirTypedNames) {
+    whileOpen("File", "Open", [&] { typeNameAndPress("demo.mis", "Open"); });
+    EXPECT_EQ(text(frame->missionPath), "missions/demo.mis");
+    EXPECT_EQ(shown<WMessageBox>(), nullptr);
+
+    WEditorTileWindow* palette = frame->tileWindow();
+    ASSERT_NE(palette, nullptr);
+    then([&] { typeNameAndPress("stone_walls.tse", "Open"); });
+    pressControl(palette->loadTileSetButton());
+    EXPECT_GT(editorstate::tilePlacementLast, 0) << "the set's tiles are picked for placement";
+    EXPECT_EQ(readAndCloseBox(), "no box");
+
+    std::string fillShown;
+    whileOpen("File", "New", [&] {
+        auto* level = shown<WEditorNewWorldWindow>();
+        ASSERT_NE(level, nullptr);
+        then([&] { typeNameAndPress("earth_and_gravel.tse", "Open"); });
+        pressControl(buttonBelow(*level, "Change Fill Tile Set"));
+        fillShown = text(level->fillTileSetText()->text());
+        then([&] { click(shown<WFileDialog>()->cancelButton()); });
+        pressControl(buttonBelow(*level, "Change Fill Tile Set"));
+        fillShown += "|" + text(level->fillTileSetText()->text());
+        pressControl(buttonBelow(*level, "OK"));
+    });
+    EXPECT_EQ(fillShown, "earth_and_gravel.tse|earth_and_gravel.tse") << "a cancelled choice keeps the set shown";
+}
+
+// The first Save As goes into "missions/" as listed: the folder is made in
+// the author's folder, and the level opens again from there.
+TEST_F(OwnFolderTest, aSaveIntoAFolderOnlyTheStarterDataHoldsMakesItInTheOwnFolder) {
+    putTile(Integer3(0, 128, 0));
+    whileOpen("File", "Save As", [&] { typeNameAndPress("mylevel", "Save"); });
+    EXPECT_EQ(shown<WMessageBox>(), nullptr);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dataFolder() / "missions" / "mylevel.mis"));
+    EXPECT_EQ(text(frame->missionPath), "missions/mylevel.mis");
+
+    whileOpen("File", "Open", [&] { typeNameAndPress("mylevel.mis", "Open"); });
+    EXPECT_EQ(text(frame->missionPath), "missions/mylevel.mis");
+    EXPECT_EQ(shown<WMessageBox>(), nullptr);
+}
+
+// A save that cannot make its folder says which folder and why, in the box.
+TEST_F(OwnFolderTest, aSaveThatCannotWriteNamesTheFolderAndTheReasonInTheBox) {
+    { std::ofstream(dataFolder() / "missions") << "a file where the folder would be"; }
+    platform::invalidateNameCache();
+    std::string message;
+    whileOpen("File", "Save As", [&] {
+        then([&] { message = readAndCloseBox(); });
+        typeNameAndPress("mylevel", "Save");
+    });
+    const std::string folder = (dataFolder() / "missions").string();
+    EXPECT_NE(message.find("Failed write!"), std::string::npos) << message;
+    EXPECT_NE(message.find("missions: Not a directory"), std::string::npos) << message;
+}
+
+}  // namespace
