@@ -29,15 +29,21 @@ Vector3 boundsCentre(const Box3& bounds, float height) {
                    static_cast<float>((bounds.z0 + bounds.z1) / 2) * 0.25f);
 }
 
-/// The lowest height a tile of the map stands on; the fallback for a map without tiles.
+/// The height an author places on: the top of the lowest floor (of the
+/// tiles that stand lowest, the one whose top is lowest); the fallback for a
+/// map without tiles.
 std::int32_t contentLevel(std::int32_t fallback) {
     bool any = false;
     std::int32_t lowest = 0;
+    std::int32_t top = 0;
     theWorld->map.forEachTile([&](MapObjectCore& tile) {
-        if (!any || tile.position.y < lowest) lowest = tile.position.y;
+        if (!any || tile.position.y < lowest || (tile.position.y == lowest && tile.farCorner.y < top)) {
+            lowest = tile.position.y;
+            top = tile.farCorner.y;
+        }
         any = true;
     });
-    return any ? std::max(lowest, 0) : fallback;
+    return any ? std::max(top, 0) : fallback;
 }
 
 }  // namespace
@@ -113,6 +119,9 @@ bool WEditorMain::loadMission(const String& path, bool tilesOnly) {
     // The level opens where its tiles are, not at the middle of its bounds (most lie at the bottom).
     const std::int32_t level = contentLevel((read.y0 + read.y1) / 2);
     heightSlider_->showLevel(level);
+    // The new World's map knows no editing height yet, and the slider tells
+    // only a change: one left at the same level would leave the map at 0.
+    theWorld->map.setViewHeight(static_cast<float>(level) * 0.25f);
     mapView_->centreOn(boundsCentre(read, static_cast<float>(level) * 0.25f));
     missionPath = tilesOnly ? String(kNoMissionPath) : path;
     undoManager.reset(false);

@@ -12,20 +12,22 @@
 #include "editor/WEditorMain.h"
 #include "editor/WEditorNewWorldWindow.h"
 #include "editor/WEditorTileWindow.h"
-#include "editor/tests/EditorSceneFixture.h"
+#include "editor/tests/EntityPaletteFixture.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/StandardDialogs.h"
+#include "engine/gui/WCheckBox.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WFileDialog.h"
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WText.h"
+#include "game/entity/Entity.h"
 #include "platform/fs/Fs.h"
 
 namespace {
 
 using dialogtest::text;
 
-class OwnFolderTest : public editortest::EditorSceneTest {
+class OwnFolderTest : public editortest::EntityPaletteTest {
 protected:
     OwnFolderTest() {
         // The shared fixture gives the first folder a missions folder; an author's new folder has none.
@@ -151,6 +153,57 @@ TEST_F(OwnFolderTest, aSaveThatCannotWriteNamesTheFolderAndTheReasonInTheBox) {
     const std::string folder = (dataFolder() / "missions").string();
     EXPECT_NE(message.find("Failed write!"), std::string::npos) << message;
     EXPECT_NE(message.find("missions: Not a directory"), std::string::npos) << message;
+}
+
+// A starter mission opens at the height its floor is walked on: a template
+// chosen in Entity mode and clicked onto the floor is placed there.
+TEST_F(OwnFolderTest, aReopenedLevelOpensWhereAClickOnItsFloorPlaces) {
+    for (const char* mission : {"outpost.mis", "skirmish.mis", "catalogue.mis", "triggers.mis"}) {
+        SCOPED_TRACE(mission);
+        whileOpen("File", "Open", [&] {
+            // The level placed on before asks to be saved first.
+            if (auto* box = shown<WMessageBox>()) {
+                then([&] { typeNameAndPress(mission, "Open"); });
+                click(buttonBelow(*box, "No"));
+                return;
+            }
+            typeNameAndPress(mission, "Open");
+        });
+        ASSERT_EQ(text(frame->missionPath), std::string("missions/") + mission);
+        for (WWindow* child = frame->firstChild(); child != nullptr; child = child->next()) {
+            for (WWindow* mode = child->firstChild(); mode != nullptr; mode = mode->next()) {
+                auto* box = dynamic_cast<WCheckBox*>(mode);
+                if (box != nullptr && text(box->label()->text()) == "Entity") pressControl(box);
+            }
+        }
+        if (rowOf("geigerCounter") == nullptr) {
+            openFolderRow("items");
+            openFolderRow("misc");
+        }
+        chooseRow("geigerCounter");
+
+        // The author scrolls to a floor tile; the view keeps the height the level opened at.
+        WEditorMap* view = frame->mapView();
+        const Point middle(view->width() / 2, view->height() / 2);
+        const std::int32_t shownHeight = view->screenToWorld(middle).y;
+        std::vector<MapObjectCore> tiles;
+        theWorld->map.collectTiles(tiles);
+        const MapObjectCore* floor = nullptr;
+        for (const MapObjectCore& tile : tiles) {
+            const bool flat = tile.farCorner.y - tile.position.y <= 4;
+            if (flat && tile.farCorner.x - tile.position.x >= 12 && tile.farCorner.z - tile.position.z >= 12 &&
+                (floor == nullptr || tile.position.y < floor->position.y))
+                floor = &tile;
+        }
+        ASSERT_NE(floor, nullptr);
+        EXPECT_EQ(shownHeight, floor->farCorner.y) << "the level opens on the top of its lowest floor";
+        view->centreOn(Vector3(static_cast<float>(floor->position.x + floor->farCorner.x) * 0.125f,
+                               static_cast<float>(shownHeight) * 0.25f,
+                               static_cast<float>(floor->position.z + floor->farCorner.z) * 0.125f));
+        const std::size_t before = liveEntityCount();
+        clickMap(middle);
+        EXPECT_EQ(liveEntityCount(), before + 1) << text(frame->selectionText()->text());
+    }
 }
 
 }  // namespace
