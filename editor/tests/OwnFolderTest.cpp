@@ -13,6 +13,7 @@
 #include "editor/WEditorNewWorldWindow.h"
 #include "editor/WEditorTileWindow.h"
 #include "editor/tests/EntityPaletteFixture.h"
+#include "engine/font/Font.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WCheckBox.h"
@@ -20,6 +21,7 @@
 #include "engine/gui/WFileDialog.h"
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WText.h"
+#include "engine/gui/tests/FakeFont.h"
 #include "game/entity/Entity.h"
 #include "platform/fs/Fs.h"
 
@@ -89,6 +91,30 @@ protected:
         }
         click(box->buttons().front());
         return lines;
+    }
+    /// Opens the starter mission through File, Open (not saving the level before), goes to
+    /// Entity mode with its mode button and chooses a small item's template.
+    void openAndChooseATemplate(const std::string& mission) {
+        whileOpen("File", "Open", [this, mission] {
+            // The level placed on before asks to be saved first.
+            if (auto* box = shown<WMessageBox>()) {
+                then([this, mission] { typeNameAndPress(mission, "Open"); });
+                click(buttonBelow(*box, "No"));
+                return;
+            }
+            typeNameAndPress(mission, "Open");
+        });
+        for (WWindow* child = frame->firstChild(); child != nullptr; child = child->next()) {
+            for (WWindow* mode = child->firstChild(); mode != nullptr; mode = mode->next()) {
+                auto* box = dynamic_cast<WCheckBox*>(mode);
+                if (box != nullptr && text(box->label()->text()) == "Entity") pressControl(box);
+            }
+        }
+        if (rowOf("geigerCounter") == nullptr) {
+            openFolderRow("items");
+            openFolderRow("misc");
+        }
+        chooseRow("geigerCounter");
     }
     /// Runs the steps while the menu item's dialog is open.
     void whileOpen(const char* title, const char* item, const std::function<void()>& steps) {
@@ -160,27 +186,8 @@ TEST_F(OwnFolderTest, aSaveThatCannotWriteNamesTheFolderAndTheReasonInTheBox) {
 TEST_F(OwnFolderTest, aReopenedLevelOpensWhereAClickOnItsFloorPlaces) {
     for (const char* mission : {"outpost.mis", "skirmish.mis", "catalogue.mis", "triggers.mis"}) {
         SCOPED_TRACE(mission);
-        whileOpen("File", "Open", [&] {
-            // The level placed on before asks to be saved first.
-            if (auto* box = shown<WMessageBox>()) {
-                then([&] { typeNameAndPress(mission, "Open"); });
-                click(buttonBelow(*box, "No"));
-                return;
-            }
-            typeNameAndPress(mission, "Open");
-        });
+        openAndChooseATemplate(mission);
         ASSERT_EQ(text(frame->missionPath), std::string("missions/") + mission);
-        for (WWindow* child = frame->firstChild(); child != nullptr; child = child->next()) {
-            for (WWindow* mode = child->firstChild(); mode != nullptr; mode = mode->next()) {
-                auto* box = dynamic_cast<WCheckBox*>(mode);
-                if (box != nullptr && text(box->label()->text()) == "Entity") pressControl(box);
-            }
-        }
-        if (rowOf("geigerCounter") == nullptr) {
-            openFolderRow("items");
-            openFolderRow("misc");
-        }
-        chooseRow("geigerCounter");
 
         // The author scrolls to a floor tile; the view keeps the height the level opened at.
         WEditorMap* view = frame->mapView();
@@ -204,6 +211,55 @@ TEST_F(OwnFolderTest, aReopenedLevelOpensWhereAClickOnItsFloorPlaces) {
         clickMap(middle);
         EXPECT_EQ(liveEntityCount(), before + 1) << text(frame->selectionText()->text());
     }
+}
+
+// A refused placement says why in words that fit the info line whole.
+TEST_F(OwnFolderTest, aRefusedPlacementShowsItsWholeReasonOnTheInfoLine) {
+    openAndChooseATemplate("skirmish.mis");
+    controltest::FakeFont font;
+    WText* info = frame->selectionText();
+    info->setFont(&font);
+    WEditorMap* view = frame->mapView();
+    // Far off the level's floor, where nothing stands.
+    view->centreOn(Vector3(-40.0f, view->viewCentre().y, -40.0f));
+    const std::size_t before = liveEntityCount();
+    clickMap(Point(view->width() / 2, view->height() / 2));
+    EXPECT_EQ(liveEntityCount(), before) << "nothing is placed off the floor";
+    manager.invalidate();
+    manager.refresh();
+    const std::string shown = text(info->text());
+    EXPECT_NE(shown.find("floor"), std::string::npos) << shown;
+    const Point origin = info->screenOrigin();
+    bool drawnWhole = false;
+    for (const controltest::FakeFont::Drawn& d : font.drawn) {
+        if (d.text != shown) continue;
+        drawnWhole =
+            d.pen.x >= origin.x && d.pen.x + font.textSize(String(d.text.c_str())).x <= origin.x + info->width();
+    }
+    EXPECT_TRUE(drawnWhole) << shown << " is drawn cut";
+}
+
+// A long path keeps its end in view: the file name and the "*" of unsaved
+// work are drawn inside the path box.
+TEST_F(OwnFolderTest, aLongPathKeepsTheFileNameAndTheStarOfUnsavedWorkInView) {
+    controltest::FakeFont font;
+    WText* box = frame->pathText();
+    box->setFont(&font);
+    frame->missionPath = String("campaigns/first_campaign/missions/some/deeper/folders/my_level.mis");
+    frame->markChangedOutsideUndo();
+    manager.invalidate();
+    manager.refresh();
+    const std::string shown = text(box->text());
+    ASSERT_EQ(shown.back(), '*');
+    ASSERT_GT(font.textSize(box->text()).x, box->width()) << "the path is longer than its box";
+    const Point origin = box->screenOrigin();
+    bool endInView = false;
+    for (const controltest::FakeFont::Drawn& d : font.drawn) {
+        if (d.text != shown) continue;
+        const std::int32_t end = d.pen.x + font.textSize(String(d.text.c_str())).x;
+        endInView = end <= origin.x + box->width() && end > origin.x + box->width() - 10;
+    }
+    EXPECT_TRUE(endInView) << "the end of the path is drawn at the box's right";
 }
 
 }  // namespace
