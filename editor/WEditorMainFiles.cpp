@@ -19,6 +19,9 @@
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WFileDialog.h"
 #include "engine/gui/WText.h"
+#include "engine/map/TileFlags.h"
+#include "game/entity/Entity.h"
+#include "game/entity/EntityLookup.h"
 #include "game/world/World.h"
 
 namespace {
@@ -162,7 +165,35 @@ bool WEditorMain::saveMission(bool askName) {
     undoManager.markClean();
     changedOutsideUndo_ = false;
     refreshPathText();
+    showSaveNotes();
     return true;
+}
+
+void WEditorMain::showSaveNotes() {
+    if (theWorld == nullptr) return;
+    // What a level saved as made plays like: a player with no character of
+    // their own only watches, and tiles outside the camera bounds stay dark.
+    bool character = false;
+    for (std::size_t i = 1; i < theWorld->table().size() && !character; ++i) {
+        Entity* entity = liveEntity(theWorld->handleOfSlot(i));
+        character = entity != nullptr && entity->playerIndex >= 1 && entity->isActor();
+    }
+    std::int32_t outside = 0;
+    theWorld->map.forEachTile([&](MapObjectCore& tile) { outside += (tile.flags & TileFlag::kOutsideArea) != 0; });
+    std::vector<String> lines;
+    if (!character) {
+        lines = {String("Saved: no character for player 1 (the player only watches)"),
+                 String("Saved: no player character"), String("No player character")};
+    } else if (outside > 0) {
+        String whole;
+        whole.format("Saved: %d tiles outside the camera bounds", static_cast<int>(outside));
+        String shorter;
+        shorter.format("%d tiles outside camera", static_cast<int>(outside));
+        lines = {whole, shorter};
+    }
+    if (lines.empty()) return;
+    showFittingInfo(lines);
+    infoText_->setText(selectionText_->text());
 }
 
 bool WEditorMain::askSaveChanges() {

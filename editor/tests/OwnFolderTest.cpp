@@ -262,4 +262,21 @@ TEST_F(OwnFolderTest, aLongPathKeepsTheFileNameAndTheStarOfUnsavedWorkInView) {
     EXPECT_TRUE(endInView) << "the end of the path is drawn at the box's right";
 }
 
+// A level saved with no character for a player says so on the info line:
+// played as saved, the player would only watch.
+TEST_F(OwnFolderTest, aLevelSavedWithoutAPlayerCharacterSaysSoOnTheInfoLine) {
+    controltest::FakeFont font;
+    frame->selectionText()->setFont(&font);
+    frame->infoText()->setFont(&font);
+    putTile(Integer3(0, 128, 0));
+    whileOpen("File", "Save As", [&] { typeNameAndPress("watched", "Save"); });
+    ASSERT_TRUE(std::filesystem::is_regular_file(dataFolder() / "missions" / "watched.mis"));
+    manager.invalidate();
+    manager.refresh();
+    const std::string shown = text(frame->infoText()->text());
+    EXPECT_NE(shown.find("player"), std::string::npos) << shown;
+    EXPECT_LE(font.textSize(frame->infoText()->text()).x, frame->infoText()->width()) << shown << " is cut";
+    EXPECT_NE(font.text().find(shown), std::string::npos) << "the line is drawn";
+}
+
 }  // namespace
