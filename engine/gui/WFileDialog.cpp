@@ -245,7 +245,9 @@ bool WFileDialog::processComponent(const String& component, bool last) {
 void WFileDialog::listCurrentFolder(FolderListing& listing) const {
     // Every search folder's entries, as the data tree answers an open: a name
     // listed here is a name that opens.
-    if (!fileManager().getFolder(fileManager().relativePath(currentFolder_), listing)) warn(295, "getFolder failed");
+    // The root lists the device roots: as a path of the data it would name the data's own top.
+    const String folder = currentFolder_ == "/" ? currentFolder_ : fileManager().relativePath(currentFolder_);
+    if (!fileManager().getFolder(folder, listing)) warn(295, "getFolder failed");
 }
 
 bool WFileDialog::isPlainName(const String& name) const {
