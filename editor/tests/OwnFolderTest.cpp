@@ -22,6 +22,7 @@
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/tests/FakeFont.h"
+#include "engine/gui/tests/ShownWindows.h"
 #include "game/entity/Entity.h"
 #include "platform/fs/Fs.h"
 
@@ -40,34 +41,13 @@ protected:
     /// The topmost shown window of the type, found from the root as an eye finds it.
     template <class T>
     T* shown() {
-        return topmostBelow<T>(*manager.root());
-    }
-    template <class T>
-    static T* topmostBelow(WWindow& under) {
-        for (WWindow* child = under.lastChild(); child != nullptr; child = child->previous()) {
-            if (!child->isVisible()) continue;
-            if (T* below = topmostBelow<T>(*child)) return below;
-            if (auto* found = dynamic_cast<T*>(child)) return found;
-        }
-        return nullptr;
+        return dialogtest::topmostShown<T>(*manager.root());
     }
     static WButton* buttonBelow(WWindow& under, const std::string& label) {
-        for (WWindow* child = under.firstChild(); child != nullptr; child = child->next()) {
-            auto* button = dynamic_cast<WButton*>(child);
-            if (button != nullptr && button->isVisible() && text(button->label()) == label) return button;
-            if (WButton* below = buttonBelow(*child, label)) return below;
-        }
-        return nullptr;
+        return dialogtest::buttonLabelled(under, label);
     }
-    /// In the file dialog shown: clicks the name box, types the name over what it held and presses the button.
     void typeNameAndPress(const std::string& name, const char* button) {
-        auto* dialog = shown<WFileDialog>();
-        ASSERT_NE(dialog, nullptr) << "no file dialog";
-        click(dialog->nameBox());
-        key(31);  // End: the name box's cursor goes behind what it holds
-        for (int i = 0; i < 40; ++i) key(8);
-        for (const char c : name) key(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c));
-        click(buttonBelow(*dialog, button));
+        dialogtest::typeNameAndPress(*this, name, button);
     }
     /// A click at the control's place, and the events it posted delivered.
     void pressControl(WWindow* control) {

@@ -9,6 +9,7 @@
 #include "campaign/editor/tests/CampaignEditorFixture.h"
 #include "common/Language.h"
 #include "engine/gui/WPullDown.h"
+#include "engine/gui/tests/ShownWindows.h"
 #include "engine/window/KeyEvent.h"
 #include "platform/fs/Fs.h"
 
@@ -29,27 +30,13 @@ protected:
     }
     ~CampaignOwnFolderTest() override { Language::localeFolder = previousLocale_; }
 
-    template <class T>
-    static T* topmostBelow(WWindow& under) {
-        for (WWindow* child = under.lastChild(); child != nullptr; child = child->previous()) {
-            if (!child->isVisible()) continue;
-            if (T* below = topmostBelow<T>(*child)) return below;
-            if (auto* found = dynamic_cast<T*>(child)) return found;
-        }
-        return nullptr;
-    }
     /// The topmost shown window of the type, found from the root as an eye finds it.
     template <class T>
     T* shown() {
-        return topmostBelow<T>(*manager.root());
+        return dialogtest::topmostShown<T>(*manager.root());
     }
     static WButton* buttonBelow(WWindow& under, const std::string& label) {
-        for (WWindow* child = under.firstChild(); child != nullptr; child = child->next()) {
-            auto* button = dynamic_cast<WButton*>(child);
-            if (button != nullptr && button->isVisible() && text(button->label()) == label) return button;
-            if (WButton* below = buttonBelow(*child, label)) return below;
-        }
-        return nullptr;
+        return dialogtest::buttonLabelled(under, label);
     }
     /// Clicks the title's button and then the item of its drop list, at their places.
     void choose(const std::string& title, const std::string& label) {
@@ -69,15 +56,8 @@ protected:
         }
         FAIL() << "no item " << label;
     }
-    /// In the file dialog shown: the name box clicked, the name typed over what it held, the button pressed.
     void typeNameAndPress(const std::string& name, const char* button) {
-        auto* dialog = shown<WFileDialog>();
-        ASSERT_NE(dialog, nullptr) << "no file dialog";
-        click(dialog->nameBox());
-        key(31);  // End: the name box's cursor goes behind what it holds
-        for (int i = 0; i < 40; ++i) key(8);
-        for (const char c : name) key(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c));
-        click(buttonBelow(*dialog, button));
+        dialogtest::typeNameAndPress(*this, name, button);
     }
     /// The box shown, its title and message noted, closed by its first button.
     void noteAndCloseBox() {

@@ -14,6 +14,7 @@
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/tests/DialogFixture.h"
+#include "engine/gui/tests/ShownWindows.h"
 #include "engine/image/Image.h"
 #include "tests/support/TempDrive.h"
 #include "tests/support/WarningCapture.h"
@@ -402,15 +403,9 @@ public:
         std::filesystem::create_directories(drive.path() / "own");
         fileManager().setSearchPath("own;core");
     }
-    /// The topmost window of the type shown on the screen, found from the root as an eye finds it.
     template <class T>
-    static T* topmost(WWindow& under) {
-        for (WWindow* child = under.lastChild(); child != nullptr; child = child->previous()) {
-            if (!child->isVisible()) continue;
-            if (T* below = topmost<T>(*child)) return below;
-            if (auto* found = dynamic_cast<T*>(child)) return found;
-        }
-        return nullptr;
+    T* topmost(WWindow& under) {
+        return dialogtest::topmostShown<T>(under);
     }
     WFileDialog* shown() { return topmost<WFileDialog>(*manager.root()); }
     WStdItem* row(const std::string& name) {
