@@ -48,8 +48,10 @@ public:
             out.push_back(dialogtest::text(static_cast<WStdItem*>(item)->itemText()));
         return out;
     }
-    WStdItem* item(const std::string& name) {
-        for (WListItem* item : dialog()->listBox()->items()) {
+    WStdItem* item(const std::string& name) { return rowOf(dialog(), name); }
+    /// The dialog's row that shows the name, or null.
+    static WStdItem* rowOf(WFileDialog* shown, const std::string& name) {
+        for (WListItem* item : shown->listBox()->items()) {
             auto* std = static_cast<WStdItem*>(item);
             if (dialogtest::text(std->itemText()) == name) return std;
         }
@@ -408,13 +410,7 @@ public:
         return dialogtest::topmostShown<T>(under);
     }
     WFileDialog* shown() { return topmost<WFileDialog>(*manager.root()); }
-    WStdItem* row(const std::string& name) {
-        for (WListItem* item : shown()->listBox()->items()) {
-            auto* std = static_cast<WStdItem*>(item);
-            if (dialogtest::text(std->itemText()) == name) return std;
-        }
-        return nullptr;
-    }
+    WStdItem* row(const std::string& name) { return rowOf(shown(), name); }
     /// Clicks the name box at its place and types the text, key by key.
     void typeName(const std::string& typed) {
         click(shown()->nameBox());
