@@ -265,6 +265,10 @@ public:
     static bool isStoredMissionPath(const String& path);
     /// What a reference file may name as its campaign: a relative ".cam" path.
     static bool isStoredCampaignPath(const String& path);
+    /// A chosen campaign file's place in the data folders: a path inside the
+    /// data tree as it stands, a drive path inside a data folder made relative
+    /// to that folder, any other as it was (outside every data folder).
+    static String placeInDataFolders(const String& path);
     /// The first path the reader would refuse, named by its field ("core
     /// mission 'Outpost': ../x.mis"); empty when every path may be stored.
     String refusedPath(bool reference) const;

@@ -237,6 +237,10 @@ bool Campaign::isStoredMissionPath(const String& path) {
 
 bool Campaign::isStoredCampaignPath(const String& path) { return isSafeDataFile(path, {".cam"}); }
 
+String Campaign::placeInDataFolders(const String& path) {
+    return isSafeDataPath(path) ? path : fileManager().relativePath(path);
+}
+
 // ---- Reading -------------------------------------------------------------------------------
 
 /// One read of a file into the campaign, step by step as the versions grew.

@@ -18,6 +18,7 @@
 #include "editor/WHeightSlider.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/display/DrawContext.h"
+#include "engine/font/Font.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WCheckBox.h"
@@ -133,7 +134,8 @@ void WEditorMain::buildTopBar() {
         const auto left = static_cast<std::int32_t>(10 + 50 * i);
         new WButton(this, Rect(left, 2, left + 50, 22), menus[i].command, String(menus[i].label));
     }
-    pathText_ = new WText(this, Rect(), String(), 0);
+    // Right-aligned: a long path keeps its file name and the "*" of unsaved work in view.
+    pathText_ = new WText(this, Rect(), String(), Style::kRight);
     infoText_ = new WText(this, Rect(), String(), 0);
     selectionText_ = new WText(this, Rect(), String(), 0);
     entPathButton_ = new WButton(this, Rect(), EventCallback(this, &WEditorMain::onEntPathButton), String("..."));
@@ -323,6 +325,18 @@ void WEditorMain::onModeButton(CheckBoxChangeEvent* event) {
             return;
         }
     }
+}
+
+void WEditorMain::showFittingInfo(const std::vector<String>& texts) {
+    if (texts.empty()) return;
+    const Font* font = selectionText_->labelFont();
+    for (const String& text : texts) {
+        if (font == nullptr || font->textSize(text).x <= selectionText_->width()) {
+            selectionText_->setText(text);
+            return;
+        }
+    }
+    selectionText_->setText(texts.back());
 }
 
 void WEditorMain::updateSelectionStatus() {

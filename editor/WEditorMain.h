@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/gui/WWindow.h"
 #include "engine/map/Box3.h"
@@ -222,6 +223,11 @@ public:
     WText* pathText() const { return pathText_; }
     WText* infoText() const { return infoText_; }
     WText* selectionText() const { return selectionText_; }
+    /// Shows on the info line the first of the texts (longest first) that fits it whole.
+    void showFittingInfo(const std::vector<String>& texts);
+    /// After a save, a line on the info box for what the level would play like
+    /// as saved: no character for a player, or tiles outside the camera bounds.
+    void showSaveNotes();
     WText* cursorText() const { return cursorText_; }
     WButton* entPathButton() const { return entPathButton_; }
     WIntBox* gridBox() const { return gridBox_; }

@@ -17,7 +17,11 @@
 #include "engine/exception/Exception.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/gui/StandardDialogs.h"
+#include "engine/gui/WFileDialog.h"
 #include "engine/gui/WText.h"
+#include "engine/map/TileFlags.h"
+#include "game/entity/Entity.h"
+#include "game/entity/EntityLookup.h"
 #include "game/world/World.h"
 
 namespace {
@@ -28,15 +32,21 @@ Vector3 boundsCentre(const Box3& bounds, float height) {
                    static_cast<float>((bounds.z0 + bounds.z1) / 2) * 0.25f);
 }
 
-/// The lowest height a tile of the map stands on; the fallback for a map without tiles.
+/// The height an author places on: the top of the lowest floor (of the
+/// tiles that stand lowest, the one whose top is lowest); the fallback for a
+/// map without tiles.
 std::int32_t contentLevel(std::int32_t fallback) {
     bool any = false;
     std::int32_t lowest = 0;
+    std::int32_t top = 0;
     theWorld->map.forEachTile([&](MapObjectCore& tile) {
-        if (!any || tile.position.y < lowest) lowest = tile.position.y;
+        if (!any || tile.position.y < lowest || (tile.position.y == lowest && tile.farCorner.y < top)) {
+            lowest = tile.position.y;
+            top = tile.farCorner.y;
+        }
         any = true;
     });
-    return any ? std::max(lowest, 0) : fallback;
+    return any ? std::max(top, 0) : fallback;
 }
 
 }  // namespace
@@ -112,6 +122,9 @@ bool WEditorMain::loadMission(const String& path, bool tilesOnly) {
     // The level opens where its tiles are, not at the middle of its bounds (most lie at the bottom).
     const std::int32_t level = contentLevel((read.y0 + read.y1) / 2);
     heightSlider_->showLevel(level);
+    // The new World's map knows no editing height yet, and the slider tells
+    // only a change: one left at the same level would leave the map at 0.
+    theWorld->map.setViewHeight(static_cast<float>(level) * 0.25f);
     mapView_->centreOn(boundsCentre(read, static_cast<float>(level) * 0.25f));
     missionPath = tilesOnly ? String(kNoMissionPath) : path;
     undoManager.reset(false);
@@ -134,7 +147,8 @@ bool WEditorMain::saveMission(bool askName) {
     // Saving changes nothing: the relations an author edits are set as they are edited.
     theWorld->flushDeletedEntities();
     bool written = false;
-    {
+    const String why = makeSaveFolder(missionPath);
+    if (why.empty()) {
         WQELStatus progress(this);
         // The palette's preview took free slots and gave them back renumbered:
         // the level is written with its free slots as they were read.
@@ -144,14 +158,42 @@ bool WEditorMain::saveMission(bool askName) {
         if (editorstate::levelFreeSlotsKept) theWorld->replaceFreeSlots(asUsed);
     }
     if (!written) {
-        errorBox(this, String("Failed write!"));
+        failedWriteBox(this, missionPath, why);
         return false;
     }
     setMode(mapView_->mode);
     undoManager.markClean();
     changedOutsideUndo_ = false;
     refreshPathText();
+    showSaveNotes();
     return true;
+}
+
+void WEditorMain::showSaveNotes() {
+    if (theWorld == nullptr) return;
+    // What a level saved as made plays like: a player with no character of
+    // their own only watches, and tiles outside the camera bounds stay dark.
+    bool character = false;
+    for (std::size_t i = 1; i < theWorld->table().size() && !character; ++i) {
+        Entity* entity = liveEntity(theWorld->handleOfSlot(i));
+        character = entity != nullptr && entity->playerIndex >= 1 && entity->isActor();
+    }
+    std::int32_t outside = 0;
+    theWorld->map.forEachTile([&](MapObjectCore& tile) { outside += (tile.flags & TileFlag::kOutsideArea) != 0; });
+    std::vector<String> lines;
+    if (!character) {
+        lines = {String("Saved: no character for player 1 (the player only watches)"),
+                 String("Saved: no player character"), String("No player character")};
+    } else if (outside > 0) {
+        String whole;
+        whole.format("Saved: %d tiles outside the camera bounds", static_cast<int>(outside));
+        String shorter;
+        shorter.format("%d tiles outside camera", static_cast<int>(outside));
+        lines = {whole, shorter};
+    }
+    if (lines.empty()) return;
+    showFittingInfo(lines);
+    infoText_->setText(selectionText_->text());
 }
 
 bool WEditorMain::askSaveChanges() {

@@ -254,14 +254,21 @@ bool WEditorMap::explainRefusedPlacement(const Integer3& at) {
     const Vector3 point(static_cast<float>(at.x) * 0.25f, static_cast<float>(at.y) * 0.25f,
                         static_cast<float>(at.z) * 0.25f);
     if (prototype->fitsAt(point, true)) return false;
-    char line[160];
+    std::vector<String> lines;
     if (prototype->fitsAt(point, false)) {
-        std::snprintf(line, sizeof line, "Not placed: no floor at height %d (Page Up/Down)", static_cast<int>(at.y));
+        const int height = static_cast<int>(at.y);
+        for (const char* form :
+             {"Not placed: no floor at height %d (Page Up/Down)", "No floor at %d (PgUp/PgDn)", "No floor at %d"}) {
+            String line;
+            line.format(form, height);
+            lines.push_back(line);
+        }
     } else {
-        std::snprintf(line, sizeof line, "Not placed: something is in the way");
+        lines = {String("Not placed: something is in the way"), String("Something is in the way"),
+                 String("In the way")};
     }
-    // Entity mode's info line is the selection line.
-    if (editorstate::editorMain != nullptr) editorstate::editorMain->selectionText()->setText(String(line));
+    // Entity mode's info line is the selection line: the reason shows whole, in the words that fit it.
+    if (editorstate::editorMain != nullptr) editorstate::editorMain->showFittingInfo(lines);
     return true;
 }
 

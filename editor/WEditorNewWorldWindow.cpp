@@ -79,7 +79,8 @@ void WEditorNewWorldWindow::onChangeFillTileSet(ButtonPressEvent*) {
     if (frame == nullptr || frame->tileWindow() == nullptr) return;
     WEditorTileWindow* palette = frame->tileWindow();
     palette->tileSetPath = String(kFillSetStartPath);
-    palette->onLoadTileSet(nullptr);
+    // A cancelled or unreadable choice leaves the box as it was.
+    if (!palette->loadTileSet()) return;
     String base;
     String extension;
     FileManager::splitPath(palette->tileSetPath, nullptr, &base, &extension);

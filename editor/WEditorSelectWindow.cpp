@@ -8,6 +8,7 @@
 #include "engine/gui/WButton.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WEditBox.h"
+#include "engine/gui/WFileDialog.h"
 #include "engine/gui/WText.h"
 #include "game/world/World.h"
 
@@ -86,8 +87,9 @@ void WEditorSelectWindow::onSaveClip(ButtonPressEvent*) {
         return;
     }
     if (!saveFileBox(getRoot(), savePath, String("Save As"))) return;
-    if (!theWorld->map.saveClip(savePath)) {
-        errorBox(this, String("Failed write!"));
+    const String why = makeSaveFolder(savePath);
+    if (!why.empty() || !theWorld->map.saveClip(savePath)) {
+        failedWriteBox(this, savePath, why);
         return;
     }
     // The file dialog takes the part after the last dot as the type: the next

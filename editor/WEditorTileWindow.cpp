@@ -14,6 +14,7 @@
 #include "engine/gui/WButton.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WEditBox.h"
+#include "engine/gui/WFileDialog.h"
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WText.h"
 #include "engine/image/Image32.h"
@@ -254,16 +255,20 @@ void WEditorTileWindow::onScale(TextChangedEvent* event) {
 void WEditorTileWindow::onSaveTileSet(ButtonPressEvent*) {
     if (editorstate::tilePlacementLast == 0 || theWorld == nullptr) return;
     if (!saveFileBox(getRoot(), tileSetPath, String("Save As"))) return;
-    if (!tilesetfile::writeTileSet(tileSetPath, theWorld->map)) errorBox(this, String("Failed write!"));
+    const String why = makeSaveFolder(tileSetPath);
+    if (!why.empty() || !tilesetfile::writeTileSet(tileSetPath, theWorld->map)) failedWriteBox(this, tileSetPath, why);
 }
 
-void WEditorTileWindow::onLoadTileSet(ButtonPressEvent*) {
-    if (theWorld == nullptr) return;
-    if (!openFileBox(getRoot(), tileSetPath, String("Open"))) return;
+void WEditorTileWindow::onLoadTileSet(ButtonPressEvent*) { loadTileSet(); }
+
+bool WEditorTileWindow::loadTileSet() {
+    if (theWorld == nullptr) return false;
+    if (!openFileBox(getRoot(), tileSetPath, String("Open"))) return false;
     std::int32_t appended = 0;
     if (!tilesetfile::readTileSet(tileSetPath, theWorld->map, appended)) {
         errorBox(this, String("Failed read!"));
-        return;
+        return false;
     }
     showPlacementCount(appended);
+    return true;
 }

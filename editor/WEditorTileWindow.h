@@ -46,6 +46,8 @@ public:
     void onSaveTileSet(ButtonPressEvent* event);
     /// Also run by the New Level window after it set tileSetPath.
     void onLoadTileSet(ButtonPressEvent* event);
+    /// Asks for a tile set and adds its tiles to the placement set; false when cancelled or unreadable.
+    bool loadTileSet();
     /// Picks a tile by path as a press on its entry does; shift adds it to the set.
     void chooseTile(const String& path, bool shift);
 

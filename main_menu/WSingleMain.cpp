@@ -117,7 +117,7 @@ void WSingleMain::onCustomCampaign(Event* event) {
     if (!openFileBox(this, path, String("Select Custom Campaign"))) return;
     // Its saved games name the campaign by its place in the data folders: one
     // chosen elsewhere could be played but never loaded again.
-    if (!Campaign::isStoredCampaignPath(path)) path = fileManager().relativePath(path);
+    path = Campaign::placeInDataFolders(path);
     if (!Campaign::isStoredCampaignPath(path)) {
         qelErrorBox(this, Language::errorText(String("campaign_outsidedata")) + String(" ") + path);
         return;

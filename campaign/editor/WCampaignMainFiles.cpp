@@ -4,9 +4,12 @@
 #include "campaign/Campaign.h"
 #include "campaign/editor/WCampaignMain.h"
 #include "campaign/world_map/WWorldWindow.h"
+#include "common/Language.h"
+#include "common/SafeDataPath.h"
 #include "common/WQELStatus.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/gui/StandardDialogs.h"
+#include "engine/gui/WFileDialog.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/WWindowManager.h"
 
@@ -66,17 +69,25 @@ bool WCampaignMain::saveCampaign(bool saveAs) {
     if (saveAs || !fileManager().exists(path)) {
         if (!saveFileBox(campaignDialogParent(this), path, String("Save As"))) return false;
     }
+    // A campaign saved outside the data folders could be written but never played.
+    const String inData = Campaign::placeInDataFolders(path);
+    if (!isSafeDataPath(inData)) {
+        errorBox(campaignDialogParent(this),
+                 String("Failed write!\n") + Language::errorText(String("campaign_outsidedata")) + " " + path);
+        return false;
+    }
+    path = inData;
+    String why = makeSaveFolder(path);
     bool written = false;
-    {
+    if (why.empty()) {
         WQELStatus progress(this);
         written = theCampaign->save(path, &progress, false);
     }
     if (!written) {
         // A path the campaign could not be opened with again is named, so it can be mended.
         const String refused = theCampaign->refusedPath(false);
-        String message("Failed write!");
-        if (!refused.empty()) message += String("\nNot a path inside the data folders: ") + refused;
-        errorBox(campaignDialogParent(this), message);
+        if (!refused.empty()) why = String("Not a path inside the data folders: ") + refused;
+        failedWriteBox(campaignDialogParent(this), path, why);
         return false;
     }
     fileNameText_->setText(path);

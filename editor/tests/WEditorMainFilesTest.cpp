@@ -181,11 +181,18 @@ TEST_F(LevelFilesTest, everyStarterMissionOpenedAndSavedUneditedWritesTheSameMis
 TEST_F(LevelFilesTest, aStarterMissionOpensAtTheHeightOfItsTilesWithTheSliderShowingIt) {
     copyStarterMission("skirmish.mis");
     ASSERT_TRUE(open("skirmish.mis"));
+    // The top of the lowest floor, where things stand.
     std::int32_t lowest = INT32_MAX;
-    theWorld->map.forEachTile([&](MapObjectCore& tile) { lowest = std::min(lowest, tile.position.y); });
+    std::int32_t top = INT32_MAX;
+    theWorld->map.forEachTile([&](MapObjectCore& tile) {
+        if (tile.position.y < lowest || (tile.position.y == lowest && tile.farCorner.y < top)) {
+            lowest = tile.position.y;
+            top = tile.farCorner.y;
+        }
+    });
     ASSERT_NE(lowest, INT32_MAX);
     WHeightSlider* slider = frame->heightSlider();
-    EXPECT_EQ(slider->getLevel(), std::max(lowest, 0));
+    EXPECT_EQ(slider->getLevel(), std::max(top, 0));
     EXPECT_GE(slider->getLevel(), slider->base());
     EXPECT_LT(slider->getLevel(), slider->base() + slider->count()) << "the slider shows the level";
     // The view looks at that height: what the map draws there is the level's ground.

@@ -143,7 +143,8 @@ TEST_F(NewLevelTest, theFillTileSetLaysTheWholeMapInOneStepAndKeepsTheTypedName)
     inNewLevel([&] {
         then([this] { closeTop(DialogResult::kCancel); });
         push(buttonLabelled("Change Fill Tile Set"));
-        EXPECT_EQ(dialogtest::text(dialog()->fillTileSetText()->text()), " .tse");
+        EXPECT_EQ(dialogtest::text(dialog()->fillTileSetText()->text()), "None")
+            << "a cancelled choice keeps what it showed";
         push(buttonLabelled("No Fill Tile Set"));
         EXPECT_EQ(dialogtest::text(dialog()->fillTileSetText()->text()), "");
 

@@ -54,7 +54,7 @@ protected:
     TileWindowTest() {
         if (!FilterManager::isCreated()) FilterManager::create();
         for (const char* name : {"tiles/aaa_ne.til", "tiles/bbb_NE.TIL", "tiles/ccc_SW.til",
-                                 "tiles/fallback_no_tile.til", "tiles/test_walls/deep/ddd_NW.til"})
+                                 "tiles/SPECIAL_no_tile.til", "tiles/test_walls/deep/ddd_NW.til"})
             writeData(name, paletteTileBytes());
         writeData("tiles/notes.txt", "not a tile");
         writeData("tiles/eee_broken.til", "not a tile either");
@@ -121,7 +121,7 @@ TEST_F(TileWindowTest, listsFoldersFirstThenTilesThatPassTheOrientationFilter) {
     EXPECT_EQ(std::set<std::string>(all.begin() + 1, all.begin() + 3), (std::set<std::string>{"walls", "floors"}));
     for (const char* tile : {"tiles/aaa_ne.til", "tiles/bbb_NE.TIL", "tiles/ccc_SW.til", "tiles/skirmish_ground.til"})
         EXPECT_NE(entry(tile), nullptr) << tile;
-    EXPECT_EQ(entry("tiles/fallback_no_tile.til"), nullptr);
+    EXPECT_EQ(entry("tiles/SPECIAL_no_tile.til"), nullptr);
     EXPECT_EQ(entry("tiles/notes.txt"), nullptr);
     // An unreadable tile shows the corrupt tile's picture.
     ASSERT_NE(entry("tiles/eee_broken.til"), nullptr);

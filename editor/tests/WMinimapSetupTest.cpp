@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -328,6 +329,64 @@ TEST(MinimapRendererTest, aPointAndItsMapPositionRoundTripAboutTheCentre) {
         const Point back = renderer.toMinimapPoint(off);
         EXPECT_NEAR(back.x, 300, 8) << scale;
         EXPECT_NEAR(back.y, 100, 8) << scale;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Each marker type is drawn on the screen in its own colour, at either
+// screen depth: Info blue, Objective red, Start green (the generated marker
+// pictures are white rings).
+TEST_F(MinimapSetupTest, eachMarkerTypeIsDrawnOnTheScreenInItsColour) {
+    struct Case {
+        std::int32_t type;
+        const char* colour;
+        int channel;  // 0 red, 1 green, 2 blue
+    };
+    const Case cases[] = {{WMinimapSetup::InfoMarker, "blue", 2},
+                          {WMinimapSetup::ObjectiveMarker, "red", 0},
+                          {WMinimapSetup::StartMarker, "green", 1}};
+    for (const std::int32_t depth : {16, 32}) {
+        setup.reset();
+        manager.closeDisplay();
+        headlessScreen().desktopDepth = depth;
+        ASSERT_TRUE(display->setMode(800, 600, depth));
+        ASSERT_TRUE(manager.openDisplay(display.get()));
+        // All three on one picture, drawn in one frame, as a mission shows them.
+        theWorld->minimapObjectives.clear();
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+            theWorld->minimapObjectives.push_back(marker(60 + 100 * static_cast<std::int32_t>(i), 80, cases[i].type,
+                                                         cases[i].type == WMinimapSetup::ObjectiveMarker ? 1 : 0, 2));
+        open();
+        manager.invalidate();
+        manager.refresh();
+        Image* screen = display->getScreenImage();
+        ASSERT_NE(screen, nullptr);
+        const Point origin = setup->screenOrigin();
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            const Point centre(origin.x + WMinimapSetup::kPictureLeft + 60 + 100 * static_cast<std::int32_t>(i),
+                               origin.y + WMinimapSetup::kPictureTop + 80);
+            int inColour = 0;
+            int otherColour = 0;
+            screen->lock();
+            for (std::int32_t y = centre.y - 32; y <= centre.y + 32; ++y) {
+                for (std::int32_t x = centre.x - 32; x <= centre.x + 32; ++x) {
+                    const Color p = screen->getPixel(Point(x, y));
+                    const int channels[3] = {p.r, p.g, p.b};
+                    const int strongest = std::max({channels[0], channels[1], channels[2]});
+                    if (strongest < 120) continue;
+                    const bool pure = channels[c.channel] == strongest && channels[(c.channel + 1) % 3] < 80 &&
+                                      channels[(c.channel + 2) % 3] < 80;
+                    (pure ? inColour : otherColour) += 1;
+                }
+            }
+            screen->unlock();
+            EXPECT_GT(inColour, 40) << c.colour << " at " << depth << " bits";
+            EXPECT_EQ(otherColour, 0) << c.colour << " at " << depth << " bits";
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 #include "engine/gui/WFileDialog.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "engine/display/DrawContext.h"
@@ -93,7 +95,9 @@ WFileDialog::WFileDialog(WWindow* parent, const String& title, const String& pat
         warn(68, "Invalid path");
     }
     refresh();
-    nameBox_->setText(name);
+    // The file's whole name, as the list shows it and Open finds it; a blank name offers none.
+    const bool blank = std::all_of(name.begin(), name.end(), [](char c) { return c == ' '; });
+    nameBox_->setText(blank ? String() : FileManager::makePath(String(), name, filterExtension_));
 
     typeLabel_ = new WText(this, Rect(90, h - 25, 295, h - 5),
                            filterExtension_.empty() ? String("All files") : filterExtension_, Style::kLeft);
@@ -120,7 +124,7 @@ void WFileDialog::refresh() {
     }
 
     FolderListing listing;
-    if (!fileManager().getFolder(fileManager().relativePath(currentFolder_), listing)) warn(295, "getFolder failed");
+    listCurrentFolder(listing);
     std::vector<String> files;
     for (std::size_t i = 0; i < listing.names.size() && i < listing.infos.size(); ++i) {
         if (listing.infos[i].flags == 0) files.push_back(listing.names[i]);
@@ -206,7 +210,7 @@ bool WFileDialog::processComponent(const String& component, bool last) {
         return true;
     }
     FolderListing listing;
-    if (!fileManager().getFolder(currentFolder_, listing)) warn(160, "getFolder failed");
+    listCurrentFolder(listing);
     for (const String& folder : listing.folders) {
         if (folder.compareNoCase(component) != 0 || !isPlainName(folder)) continue;
         // The name as listed: the host's names may be case-sensitive.
@@ -236,6 +240,14 @@ bool WFileDialog::processComponent(const String& component, bool last) {
         errorBox(this, "invalid filname");
     }
     return false;
+}
+
+void WFileDialog::listCurrentFolder(FolderListing& listing) const {
+    // Every search folder's entries, as the data tree answers an open: a name
+    // listed here is a name that opens.
+    // The root lists the device roots: as a path of the data it would name the data's own top.
+    const String folder = currentFolder_ == "/" ? currentFolder_ : fileManager().relativePath(currentFolder_);
+    if (!fileManager().getFolder(folder, listing)) warn(295, "getFolder failed");
 }
 
 bool WFileDialog::isPlainName(const String& name) const {
@@ -335,4 +347,50 @@ void WFileDialog::onFileSelect(Event* event) {
 void WFileDialog::onFileActivate(Event* event) {
     const auto* item = dynamic_cast<WStdItem*>(static_cast<WindowEvent*>(event)->window);
     if (item != nullptr) acceptFile(item->itemText());
+}
+
+namespace {
+
+/// "<where>: <reason>", the place as the device's full path.
+String shownReason(FileDevice& device, const String& path, int reason) {
+    String shown;
+    if (!device.fullPath(path, shown, false)) shown = path;
+    if (namesDrive(shown)) shown = String("/") + shown;
+    return shown + ": " + (reason != 0 ? std::strerror(reason) : "outside the data folder");
+}
+
+}  // namespace
+
+String makeSaveFolder(const String& path) {
+    const String normal = FileManager::normalisePath(path);
+    // A path of a drive names its own folder: only the data tree's folders are made.
+    if (normal.empty() || normal[0] == '/' || namesDrive(normal)) return String();
+    std::vector<FileDevice*> devices;
+    fileManager().listDevices(devices);
+    if (devices.empty()) return String();
+    FileDevice* first = devices.front();
+    String folder;
+    FileManager::splitPath(normal, &folder, nullptr, nullptr);
+    String made;
+    String rest = folder;
+    while (!rest.empty()) {
+        const String component = takeFirstPathComponent(rest);
+        if (component.empty()) continue;
+        made = FileManager::makePath(made, component, String());
+        FileInfo info;
+        const bool there = first->stat(made, info);
+        if (there && info.isFolder()) continue;
+        errno = 0;
+        if (!there && first->makeFolder(made)) continue;
+        const int reason = there ? ENOTDIR : errno;
+        return shownReason(*first, made, reason);
+    }
+    // A folder where the file would go takes no save.
+    FileInfo target;
+    if (first->stat(normal, target) && target.isFolder()) return shownReason(*first, normal, EISDIR);
+    return String();
+}
+
+void failedWriteBox(WWindow* parent, const String& path, const String& why) {
+    errorBox(parent, String("Failed write!\n") + (why.empty() ? String("Could not write ") + path : why));
 }

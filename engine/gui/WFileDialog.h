@@ -12,6 +12,7 @@
 
 class ButtonPressEvent;
 class Event;
+struct FolderListing;
 class Image;
 class WButton;
 class WEditBox;
@@ -68,6 +69,8 @@ public:
 private:
     /// Lists the current folder again.
     void refresh();
+    /// The current folder as listed, clicked and typed into: one way of finding its entries.
+    void listCurrentFolder(FolderListing& listing) const;
     /// Follows one typed component; false stops the walk.
     bool processComponent(const String& component, bool last);
     /// A bare name fit to become a file of the current folder.
@@ -100,3 +103,13 @@ bool chooseFolderBox(WWindow* parent, String& folder, const String& title, const
 
 /// Takes the first component off the path ('\' counts as '/'); the path keeps the rest.
 String takeFirstPathComponent(String& path);
+
+/// Makes the folders a file saved at the data path needs inside the first
+/// search folder, where every write goes, so that a folder listed from a later
+/// folder (the starter data) can be saved into. Answers why a file cannot be
+/// written there ("<folder>: <reason>"), or nothing when the folder is ready.
+String makeSaveFolder(const String& path);
+
+/// The box of a save that failed: "Failed write!" and why (the folder and the
+/// reason makeSaveFolder gave, else the path that could not be written).
+void failedWriteBox(WWindow* parent, const String& path, const String& why);

@@ -4,9 +4,9 @@
 
 namespace fallbacktiles {
 
-inline constexpr const char* kNoTilePath = "tiles/fallback_no_tile.til";
-inline constexpr const char* kCorruptTilePath = "tiles/fallback_corrupt_tile.til";
-inline constexpr const char* kNoTileName = "fallback_no_tile.til";
-inline constexpr const char* kCorruptTileName = "fallback_corrupt_tile.til";
+inline constexpr const char* kNoTilePath = "tiles/SPECIAL_no_tile.til";
+inline constexpr const char* kCorruptTilePath = "tiles/SPECIAL_corrupt_tile.til";
+inline constexpr const char* kNoTileName = "SPECIAL_no_tile.til";
+inline constexpr const char* kCorruptTileName = "SPECIAL_corrupt_tile.til";
 
 }  // namespace fallbacktiles

@@ -82,6 +82,9 @@ bool UndoManager::isDirty() const {
 void UndoManager::markClean() {
     const bool wasDirty = isDirty();
     clean_ = current_;
+    // Saved with no step to undo: nothing leads back past the save, so the
+    // change that cannot be undone (an import) is saved with it.
+    if (current_ < 0) alwaysDirty_ = 0;
     postIfChanged(wasDirty);
 }
 

@@ -170,7 +170,7 @@ TEST_F(CampaignImportsTest, aPictureThatCannotBeReadChangesNothing) {
     EXPECT_EQ(fileName(), "campaigns/.cam");
 }
 
-TEST_F(CampaignImportsTest, afterAnyImportUndoDoesNothingTheStarShowsAndASaveTakesItOffWhileNewStillAsks) {
+TEST_F(CampaignImportsTest, afterAnyImportUndoDoesNothingTheStarShowsAndASaveTakesItOffSoNewAsksNothing) {
     copyStarterFile("tables/campaign.txt");
     writeMap("campaigns/maps/small.png", 150, 150, 75);
     writeFile("campaigns/.cam", "");
@@ -195,14 +195,12 @@ TEST_F(CampaignImportsTest, afterAnyImportUndoDoesNothingTheStarShowsAndASaveTak
         ASSERT_TRUE(editor->saveCampaign(false));
         flushEvents();
         EXPECT_EQ(fileName(), "campaigns/.cam");
-        EXPECT_TRUE(editor->undo.isDirty());
+        EXPECT_FALSE(editor->undo.isDirty()) << "the import was saved with the campaign";
         shownMessages.clear();
-        then([this] { answerSaveChanges(DialogResult::kCancel); });
         editor->onNew(nullptr);
-        EXPECT_EQ(shownMessages, std::vector<std::string>{"Save Changes?"});
-        EXPECT_EQ(theCampaign->partyX, 20.0f) << "Cancel keeps the campaign";
+        EXPECT_TRUE(shownMessages.empty()) << "New asks nothing of a saved campaign";
     }
-    EXPECT_TRUE(shownTitles.size() == imports.size()) << "only the questions were asked";
+    EXPECT_TRUE(shownTitles.empty()) << "no question was asked";
 }
 
 TEST_F(CampaignImportsTest, anImportedMissionPathOutsideTheDataIsLeftOutAndTheSavedCampaignOpensAgain) {

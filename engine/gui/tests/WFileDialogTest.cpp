@@ -14,6 +14,7 @@
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/tests/DialogFixture.h"
+#include "engine/gui/tests/ShownWindows.h"
 #include "engine/image/Image.h"
 #include "tests/support/TempDrive.h"
 #include "tests/support/WarningCapture.h"
@@ -47,8 +48,10 @@ public:
             out.push_back(dialogtest::text(static_cast<WStdItem*>(item)->itemText()));
         return out;
     }
-    WStdItem* item(const std::string& name) {
-        for (WListItem* item : dialog()->listBox()->items()) {
+    WStdItem* item(const std::string& name) { return rowOf(dialog(), name); }
+    /// The dialog's row that shows the name, or null.
+    static WStdItem* rowOf(WFileDialog* shown, const std::string& name) {
+        for (WListItem* item : shown->listBox()->items()) {
             auto* std = static_cast<WStdItem*>(item);
             if (dialogtest::text(std->itemText()) == name) return std;
         }
@@ -97,35 +100,33 @@ public:
 
 TEST_F(FileDialogTest, opensInTheFolderOfThePathFilteredByItsExtension) {
     String path("maps/level1.mis");
-    std::string message;
     then([&] {
         ASSERT_NE(dialog(), nullptr);
         EXPECT_EQ(dialogtest::text(dialog()->folderLabel()->text()), "maps");
         EXPECT_EQ(dialogtest::text(dialog()->typeLabel()->text()), "mis");
-        EXPECT_EQ(dialogtest::text(dialog()->nameBox()->text()), "level1");
+        // The file's whole name, as listed: Open takes it at once.
+        EXPECT_EQ(dialogtest::text(dialog()->nameBox()->text()), "level1.mis");
         // Folders first, then the files whose extension is mis in any case.
         EXPECT_EQ(items(), (std::vector<std::string>{"Beta", "SUB", "level1.mis", "Other.MIS"}));
-        click(dialog()->enterButton());  // no file is named level1
+        click(dialog()->enterButton());
+    });
+    EXPECT_TRUE(openFileBox(manager.root(), path, "Open Mission"));
+    EXPECT_TRUE(warnings.lines().empty());
+    EXPECT_EQ(dialogtest::text(path), "maps/level1.mis");
+
+    // A row clicked takes the name box.
+    path = "maps/.mis";
+    then([&] {
+        EXPECT_EQ(dialogtest::text(dialog()->nameBox()->text()), "");
+        click(item("Other.MIS"));
     });
     then([&] {
-        auto* box = dynamic_cast<WMessageBox*>(manager.topModal());
-        ASSERT_NE(box, nullptr);
-        message = dialogtest::text(box->text());
-        key('O', 'o');
-    });
-    then([&] {
-        ASSERT_NE(dialog(), nullptr);
-        click(item("level1.mis"));
-    });
-    then([&] {
-        EXPECT_EQ(dialogtest::text(dialog()->nameBox()->text()), "level1.mis");
+        EXPECT_EQ(dialogtest::text(dialog()->nameBox()->text()), "Other.MIS");
         EXPECT_TRUE(dialog()->touched());
         click(dialog()->enterButton());
     });
     EXPECT_TRUE(openFileBox(manager.root(), path, "Open Mission"));
-    EXPECT_EQ(message, "Error");
-    EXPECT_EQ(warnings.lines(), (std::vector<std::string>{"gui/wstd_dialogs(194): warning: Could not locate file!\n"}));
-    EXPECT_EQ(dialogtest::text(path), "maps/level1.mis");
+    EXPECT_EQ(dialogtest::text(path), "maps/Other.MIS");
 }
 
 TEST_F(FileDialogTest, typedPathsWalkFoldersIgnoringCase) {
@@ -319,7 +320,7 @@ TEST_F(FileDialogTest, aMissingStartingFolderStartsAtTheRootWithAWarning) {
     String path("nowhere/at/all.mis");
     then([&] {
         EXPECT_EQ(dialogtest::text(dialog()->currentFolder()), "/");
-        EXPECT_EQ(dialogtest::text(dialog()->nameBox()->text()), "all");
+        EXPECT_EQ(dialogtest::text(dialog()->nameBox()->text()), "all.mis");
         click(dialog()->cancelButton());
     });
     EXPECT_FALSE(openFileBox(manager.root(), path, "Open"));
@@ -389,6 +390,100 @@ TEST_F(FileDialogTest, theFolderChooserTakesTheFolderShownWhenOpenIsPressed) {
         EXPECT_EQ(dialogtest::text(folder), c.folder);
         loop.script.clear();
     }
+}
+
+}  // namespace
+
+namespace {
+
+/// Two search folders as an author keeps them: an empty writable folder of
+/// their own first, the data second, so that every file listed lives in the
+/// second folder only.
+class OwnFolderFileDialogTest : public FileDialogTest {
+public:
+    OwnFolderFileDialogTest() {
+        std::filesystem::create_directories(drive.path() / "own");
+        fileManager().setSearchPath("own;core");
+    }
+    template <class T>
+    T* topmost(WWindow& under) {
+        return dialogtest::topmostShown<T>(under);
+    }
+    WFileDialog* shown() { return topmost<WFileDialog>(*manager.root()); }
+    WStdItem* row(const std::string& name) { return rowOf(shown(), name); }
+    /// Clicks the name box at its place and types the text, key by key.
+    void typeName(const std::string& typed) {
+        click(shown()->nameBox());
+        for (int i = 0; i < 20; ++i) key(8);
+        for (const char c : typed) key(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c));
+    }
+};
+
+// A file the dialog lists opens whichever way it is chosen, though it lies in
+// the second folder only; a wrong name still answers that it is not there.
+TEST_F(OwnFolderFileDialogTest, aFileListedFromTheSecondFolderOpensByEveryWayOfChoosingIt) {
+    struct Case {
+        const char* way;
+        std::function<void(OwnFolderFileDialogTest&)> choose;
+        const char* opened;
+    };
+    const Case cases[] = {
+        {"typed, Open pressed",
+         [](OwnFolderFileDialogTest& t) {
+             t.typeName("other.mis");
+             t.click(t.shown()->enterButton());
+         },
+         "maps/Other.MIS"},
+        {"typed, Return pressed",
+         [](OwnFolderFileDialogTest& t) {
+             t.typeName("level1.mis");
+             t.key(dialogtest::kEnter);
+         },
+         "maps/level1.mis"},
+        {"its row clicked, Open pressed",
+         [](OwnFolderFileDialogTest& t) {
+             t.click(t.row("level1.mis"));
+             t.click(t.shown()->enterButton());
+         },
+         "maps/level1.mis"},
+        {"its row double-clicked", [](OwnFolderFileDialogTest& t) { t.doubleClickOn(t.row("Other.MIS")); },
+         "maps/Other.MIS"},
+        {"a typed path through a folder",
+         [](OwnFolderFileDialogTest& t) {
+             t.typeName("sub/x.mis");
+             t.click(t.shown()->enterButton());
+         },
+         "maps/SUB/x.mis"},
+    };
+    for (const Case& c : cases) {
+        String path("maps/.mis");
+        std::vector<std::string> rows;
+        then([&] {
+            ASSERT_NE(shown(), nullptr) << c.way;
+            for (WListItem* item : shown()->listBox()->items())
+                rows.push_back(dialogtest::text(static_cast<WStdItem*>(item)->itemText()));
+            c.choose(*this);
+        });
+        EXPECT_TRUE(openFileBox(manager.root(), path, "Open")) << c.way;
+        EXPECT_EQ(dialogtest::text(path), c.opened) << c.way;
+        EXPECT_EQ(rows, (std::vector<std::string>{"Beta", "SUB", "level1.mis", "Other.MIS"})) << c.way;
+        EXPECT_TRUE(warnings.lines().empty()) << c.way;
+        warnings.clear();
+    }
+
+    String path("maps/.mis");
+    then([&] {
+        typeName("missing.mis");
+        click(shown()->enterButton());
+    });
+    then([&] {
+        auto* box = topmost<WMessageBox>(*manager.root());
+        ASSERT_NE(box, nullptr);
+        click(box->buttons().front());
+    });
+    then([&] { click(shown()->cancelButton()); });
+    EXPECT_FALSE(openFileBox(manager.root(), path, "Open"));
+    EXPECT_EQ(warnings.lines(), (std::vector<std::string>{"gui/wstd_dialogs(194): warning: Could not locate file!\n"}));
 }
 
 }  // namespace

@@ -534,18 +534,18 @@ TEST_F(LoadTileTest, theTileIsReadFromItsOwnFile) {
 TEST_F(LoadTileTest, aMissingOrUnreadableFileFallsBackToTheSpecialTiles) {
     const struct {
         bool wantedCorrupt;  // else missing
-        bool noTile;         // "tiles/fallback_no_tile.til" exists
-        bool corruptTile;    // "tiles/fallback_corrupt_tile.til" exists
+        bool noTile;         // "tiles/SPECIAL_no_tile.til" exists
+        bool corruptTile;    // "tiles/SPECIAL_corrupt_tile.til" exists
         bool loaded;
         const char* name;
         std::uint8_t size;
         const char* warning;
     } cases[] = {
-        {false, true, true, true, "tiles/fallback_no_tile.til", 2, nullptr},
-        {true, true, true, true, "tiles/fallback_corrupt_tile.til", 3, nullptr},
-        {false, false, true, false, "tiles/fallback_no_tile.til", 0,
+        {false, true, true, true, "tiles/SPECIAL_no_tile.til", 2, nullptr},
+        {true, true, true, true, "tiles/SPECIAL_corrupt_tile.til", 3, nullptr},
+        {false, false, true, false, "tiles/SPECIAL_no_tile.til", 0,
          "map/map_file(197): warning: Tile file could not be opened"},
-        {true, true, false, false, "tiles/fallback_corrupt_tile.til", 0,
+        {true, true, false, false, "tiles/SPECIAL_corrupt_tile.til", 0,
          "map/map_file(219): warning: Tile file could not be opened"},
     };
     for (const auto& c : cases) {
@@ -559,9 +559,9 @@ TEST_F(LoadTileTest, aMissingOrUnreadableFileFallsBackToTheSpecialTiles) {
                                                        "10\0"
                                                        "\x06",
                                                        11));
-        if (c.noTile) here.write("tiles/fallback_no_tile.til", mapfiletest::tileFile(*maptest::makeTile(2, 2, 2)));
+        if (c.noTile) here.write("tiles/SPECIAL_no_tile.til", mapfiletest::tileFile(*maptest::makeTile(2, 2, 2)));
         if (c.corruptTile) {
-            here.write("tiles/fallback_corrupt_tile.til", mapfiletest::tileFile(*maptest::makeTile(3, 3, 3)));
+            here.write("tiles/SPECIAL_corrupt_tile.til", mapfiletest::tileFile(*maptest::makeTile(3, 3, 3)));
         }
         WarningCapture warnings;
         EXPECT_EQ(fresh.loadTile(t), c.loaded) << c.name;
@@ -582,7 +582,7 @@ TEST_F(LoadTileTest, aMissingOrUnreadableFileFallsBackToTheSpecialTiles) {
 
 TEST_F(LoadTileTest, aDamagedCorruptTileFallbackLoadsNothing) {
     writeCorrupt("tiles/wanted.til");
-    writeCorrupt("tiles/fallback_corrupt_tile.til");
+    writeCorrupt("tiles/SPECIAL_corrupt_tile.til");
     WarningCapture warnings;
     EXPECT_FALSE(map.loadTile(id));
     EXPECT_EQ(map.getTile(id), nullptr);
@@ -590,13 +590,13 @@ TEST_F(LoadTileTest, aDamagedCorruptTileFallbackLoadsNothing) {
 }
 
 TEST_F(LoadTileTest, aMapSavedAfterAFallbackNamesTheFallbackTile) {
-    writeTile("tiles/fallback_no_tile.til", 4);
+    writeTile("tiles/SPECIAL_no_tile.til", 4);
     map.createGrid(Box3(0, 0, 0, 256, 0, 256));
     map.addLoadedTile(String("tiles/gone.til"), Ref<Tile>());
     ByteReader reader(writeMap(map));
     MapManager other;
     ASSERT_TRUE(other.read(reader.in, nullptr, 0, 200, 1000));
-    EXPECT_EQ(other.getTileFileName(1), String("tiles/fallback_no_tile.til"));
+    EXPECT_EQ(other.getTileFileName(1), String("tiles/SPECIAL_no_tile.til"));
     EXPECT_EQ(other.getTile(1)->size.x, 4);
 }
 

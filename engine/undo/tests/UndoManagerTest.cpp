@@ -247,6 +247,18 @@ TEST_F(UndoManagerTest, resetDirtyKeepsAFreshDocumentDirtyUntilSaved) {
     EXPECT_EQ(delivered(), (std::vector<bool>{false, true}));
 }
 
+TEST_F(UndoManagerTest, aDocumentSavedRightAfterResetDirtyIsCleanUntilItChangesAgain) {
+    auto undo = makeManager();
+    undo->resetDirty();
+    undo->markClean();
+    EXPECT_FALSE(undo->isDirty()) << "the change that cannot be undone was saved";
+    undo->push(step("A"));
+    EXPECT_TRUE(undo->isDirty());
+    undo->undo();
+    EXPECT_FALSE(undo->isDirty()) << "back at the saved state";
+    EXPECT_EQ(delivered(), (std::vector<bool>{true, false, true, false}));
+}
+
 TEST_F(UndoManagerTest, resetDropsEveryStepAndForgetsTheSavedState) {
     auto undo = makeManager();
     undo->push(step("A"));

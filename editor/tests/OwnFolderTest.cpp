@@ -1,0 +1,262 @@
+// An author's own folder first on the search path, empty and writable, with
+// the starter data behind it, as the guide sets it up: every file the editor's
+// dialogs list comes from the second folder, and every save goes to the first.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/WEditorMain.h"
+#include "editor/WEditorNewWorldWindow.h"
+#include "editor/WEditorTileWindow.h"
+#include "editor/tests/EntityPaletteFixture.h"
+#include "engine/font/Font.h"
+#include "engine/gui/MarkupLayout.h"
+#include "engine/gui/StandardDialogs.h"
+#include "engine/gui/WCheckBox.h"
+#include "engine/gui/WEditBox.h"
+#include "engine/gui/WFileDialog.h"
+#include "engine/gui/WListBox.h"
+#include "engine/gui/WText.h"
+#include "engine/gui/tests/FakeFont.h"
+#include "engine/gui/tests/ShownWindows.h"
+#include "game/entity/Entity.h"
+#include "platform/fs/Fs.h"
+
+namespace {
+
+using dialogtest::text;
+
+class OwnFolderTest : public editortest::EntityPaletteTest {
+protected:
+    OwnFolderTest() {
+        // The shared fixture gives the first folder a missions folder; an author's new folder has none.
+        std::filesystem::remove_all(dataFolder() / "missions");
+        platform::invalidateNameCache();
+    }
+
+    /// The topmost shown window of the type, found from the root as an eye finds it.
+    template <class T>
+    T* shown() {
+        return dialogtest::topmostShown<T>(*manager.root());
+    }
+    static WButton* buttonBelow(WWindow& under, const std::string& label) {
+        return dialogtest::buttonLabelled(under, label);
+    }
+    void typeNameAndPress(const std::string& name, const char* button) {
+        dialogtest::typeNameAndPress(*this, name, button);
+    }
+    /// A click at the control's place, and the events it posted delivered.
+    void pressControl(WWindow* control) {
+        ASSERT_NE(control, nullptr);
+        click(control);
+        flushEvents();
+    }
+    /// The message of the box shown, its layout tags left out; the box is closed by its button.
+    std::string readAndCloseBox() {
+        auto* box = shown<WMessageBox>();
+        if (box == nullptr) return "no box";
+        std::string lines;
+        for (const MarkupLine& line : box->messageText()->markup().lines()) {
+            if (!lines.empty()) lines += '|';
+            lines += text(line.text);
+        }
+        for (std::size_t open = lines.find('<'); open != std::string::npos; open = lines.find('<')) {
+            const std::size_t close = lines.find('>', open);
+            if (close == std::string::npos) break;
+            lines.erase(open, close - open + 1);
+        }
+        click(box->buttons().front());
+        return lines;
+    }
+    /// Opens the starter mission through File, Open (not saving the level before), goes to
+    /// Entity mode with its mode button and chooses a small item's template.
+    void openAndChooseATemplate(const std::string& mission) {
+        whileOpen("File", "Open", [this, mission] {
+            // The level placed on before asks to be saved first.
+            if (auto* box = shown<WMessageBox>()) {
+                then([this, mission] { typeNameAndPress(mission, "Open"); });
+                click(buttonBelow(*box, "No"));
+                return;
+            }
+            typeNameAndPress(mission, "Open");
+        });
+        for (WWindow* child = frame->firstChild(); child != nullptr; child = child->next()) {
+            for (WWindow* mode = child->firstChild(); mode != nullptr; mode = mode->next()) {
+                auto* box = dynamic_cast<WCheckBox*>(mode);
+                if (box != nullptr && text(box->label()->text()) == "Entity") pressControl(box);
+            }
+        }
+        if (rowOf("geigerCounter") == nullptr) {
+            openFolderRow("items");
+            openFolderRow("misc");
+        }
+        chooseRow("geigerCounter");
+    }
+    /// Runs the steps while the menu item's dialog is open.
+    void whileOpen(const char* title, const char* item, const std::function<void()>& steps) {
+        then(steps);
+        choose(title, item);
+        flushEvents();
+    }
+};
+
+// The level, the New Level dialog's fill set and the tile window's set come
+// from the starter data through the dialog's name box and Open button.
+TEST_F(OwnFolderTest, filesListedFromTheStarterDataOpenByTheirTypedNames) {
+    whileOpen("File", "Open", [&] { typeNameAndPress("demo.mis", "Open"); });
+    EXPECT_EQ(text(frame->missionPath), "missions/demo.mis");
+    EXPECT_EQ(shown<WMessageBox>(), nullptr);
+
+    WEditorTileWindow* palette = frame->tileWindow();
+    ASSERT_NE(palette, nullptr);
+    then([&] { typeNameAndPress("stone_walls.tse", "Open"); });
+    pressControl(palette->loadTileSetButton());
+    EXPECT_GT(editorstate::tilePlacementLast, 0) << "the set's tiles are picked for placement";
+    EXPECT_EQ(readAndCloseBox(), "no box");
+
+    std::string fillShown;
+    whileOpen("File", "New", [&] {
+        auto* level = shown<WEditorNewWorldWindow>();
+        ASSERT_NE(level, nullptr);
+        then([&] { typeNameAndPress("earth_and_gravel.tse", "Open"); });
+        pressControl(buttonBelow(*level, "Change Fill Tile Set"));
+        fillShown = text(level->fillTileSetText()->text());
+        then([&] { click(shown<WFileDialog>()->cancelButton()); });
+        pressControl(buttonBelow(*level, "Change Fill Tile Set"));
+        fillShown += "|" + text(level->fillTileSetText()->text());
+        pressControl(buttonBelow(*level, "OK"));
+    });
+    EXPECT_EQ(fillShown, "earth_and_gravel.tse|earth_and_gravel.tse") << "a cancelled choice keeps the set shown";
+}
+
+// The first Save As goes into "missions/" as listed: the folder is made in
+// the author's folder, and the level opens again from there.
+TEST_F(OwnFolderTest, aSaveIntoAFolderOnlyTheStarterDataHoldsMakesItInTheOwnFolder) {
+    putTile(Integer3(0, 128, 0));
+    whileOpen("File", "Save As", [&] { typeNameAndPress("mylevel", "Save"); });
+    EXPECT_EQ(shown<WMessageBox>(), nullptr);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dataFolder() / "missions" / "mylevel.mis"));
+    EXPECT_EQ(text(frame->missionPath), "missions/mylevel.mis");
+
+    whileOpen("File", "Open", [&] { typeNameAndPress("mylevel.mis", "Open"); });
+    EXPECT_EQ(text(frame->missionPath), "missions/mylevel.mis");
+    EXPECT_EQ(shown<WMessageBox>(), nullptr);
+}
+
+// A save that cannot make its folder says which folder and why, in the box.
+TEST_F(OwnFolderTest, aSaveThatCannotWriteNamesTheFolderAndTheReasonInTheBox) {
+    { std::ofstream(dataFolder() / "missions") << "a file where the folder would be"; }
+    platform::invalidateNameCache();
+    std::string message;
+    whileOpen("File", "Save As", [&] {
+        then([&] { message = readAndCloseBox(); });
+        typeNameAndPress("mylevel", "Save");
+    });
+    const std::string folder = (dataFolder() / "missions").string();
+    EXPECT_NE(message.find("Failed write!"), std::string::npos) << message;
+    EXPECT_NE(message.find("missions: Not a directory"), std::string::npos) << message;
+}
+
+// A starter mission opens at the height its floor is walked on: a template
+// chosen in Entity mode and clicked onto the floor is placed there.
+TEST_F(OwnFolderTest, aReopenedLevelOpensWhereAClickOnItsFloorPlaces) {
+    for (const char* mission : {"outpost.mis", "skirmish.mis", "catalogue.mis", "triggers.mis"}) {
+        SCOPED_TRACE(mission);
+        openAndChooseATemplate(mission);
+        ASSERT_EQ(text(frame->missionPath), std::string("missions/") + mission);
+
+        // The author scrolls to a floor tile; the view keeps the height the level opened at.
+        WEditorMap* view = frame->mapView();
+        const Point middle(view->width() / 2, view->height() / 2);
+        const std::int32_t shownHeight = view->screenToWorld(middle).y;
+        std::vector<MapObjectCore> tiles;
+        theWorld->map.collectTiles(tiles);
+        const MapObjectCore* floor = nullptr;
+        for (const MapObjectCore& tile : tiles) {
+            const bool flat = tile.farCorner.y - tile.position.y <= 4;
+            if (flat && tile.farCorner.x - tile.position.x >= 12 && tile.farCorner.z - tile.position.z >= 12 &&
+                (floor == nullptr || tile.position.y < floor->position.y))
+                floor = &tile;
+        }
+        ASSERT_NE(floor, nullptr);
+        EXPECT_EQ(shownHeight, floor->farCorner.y) << "the level opens on the top of its lowest floor";
+        view->centreOn(Vector3(static_cast<float>(floor->position.x + floor->farCorner.x) * 0.125f,
+                               static_cast<float>(shownHeight) * 0.25f,
+                               static_cast<float>(floor->position.z + floor->farCorner.z) * 0.125f));
+        const std::size_t before = liveEntityCount();
+        clickMap(middle);
+        EXPECT_EQ(liveEntityCount(), before + 1) << text(frame->selectionText()->text());
+    }
+}
+
+// A refused placement says why in words that fit the info line whole.
+TEST_F(OwnFolderTest, aRefusedPlacementShowsItsWholeReasonOnTheInfoLine) {
+    openAndChooseATemplate("skirmish.mis");
+    controltest::FakeFont font;
+    WText* info = frame->selectionText();
+    info->setFont(&font);
+    WEditorMap* view = frame->mapView();
+    // Far off the level's floor, where nothing stands.
+    view->centreOn(Vector3(-40.0f, view->viewCentre().y, -40.0f));
+    const std::size_t before = liveEntityCount();
+    clickMap(Point(view->width() / 2, view->height() / 2));
+    EXPECT_EQ(liveEntityCount(), before) << "nothing is placed off the floor";
+    manager.invalidate();
+    manager.refresh();
+    const std::string shown = text(info->text());
+    EXPECT_NE(shown.find("floor"), std::string::npos) << shown;
+    const Point origin = info->screenOrigin();
+    bool drawnWhole = false;
+    for (const controltest::FakeFont::Drawn& d : font.drawn) {
+        if (d.text != shown) continue;
+        drawnWhole =
+            d.pen.x >= origin.x && d.pen.x + font.textSize(String(d.text.c_str())).x <= origin.x + info->width();
+    }
+    EXPECT_TRUE(drawnWhole) << shown << " is drawn cut";
+}
+
+// A long path keeps its end in view: the file name and the "*" of unsaved
+// work are drawn inside the path box.
+TEST_F(OwnFolderTest, aLongPathKeepsTheFileNameAndTheStarOfUnsavedWorkInView) {
+    controltest::FakeFont font;
+    WText* box = frame->pathText();
+    box->setFont(&font);
+    frame->missionPath = String("campaigns/first_campaign/missions/some/deeper/folders/my_level.mis");
+    frame->markChangedOutsideUndo();
+    manager.invalidate();
+    manager.refresh();
+    const std::string shown = text(box->text());
+    ASSERT_EQ(shown.back(), '*');
+    ASSERT_GT(font.textSize(box->text()).x, box->width()) << "the path is longer than its box";
+    const Point origin = box->screenOrigin();
+    bool endInView = false;
+    for (const controltest::FakeFont::Drawn& d : font.drawn) {
+        if (d.text != shown) continue;
+        const std::int32_t end = d.pen.x + font.textSize(String(d.text.c_str())).x;
+        endInView = end <= origin.x + box->width() && end > origin.x + box->width() - 10;
+    }
+    EXPECT_TRUE(endInView) << "the end of the path is drawn at the box's right";
+}
+
+// A level saved with no character for a player says so on the info line:
+// played as saved, the player would only watch.
+TEST_F(OwnFolderTest, aLevelSavedWithoutAPlayerCharacterSaysSoOnTheInfoLine) {
+    controltest::FakeFont font;
+    frame->selectionText()->setFont(&font);
+    frame->infoText()->setFont(&font);
+    putTile(Integer3(0, 128, 0));
+    whileOpen("File", "Save As", [&] { typeNameAndPress("watched", "Save"); });
+    ASSERT_TRUE(std::filesystem::is_regular_file(dataFolder() / "missions" / "watched.mis"));
+    manager.invalidate();
+    manager.refresh();
+    const std::string shown = text(frame->infoText()->text());
+    EXPECT_NE(shown.find("player"), std::string::npos) << shown;
+    EXPECT_LE(font.textSize(frame->infoText()->text()).x, frame->infoText()->width()) << shown << " is cut";
+    EXPECT_NE(font.text().find(shown), std::string::npos) << "the line is drawn";
+}
+
+}  // namespace
