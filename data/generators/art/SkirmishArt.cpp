@@ -305,6 +305,10 @@ constexpr float kStep = 0.5f;
 constexpr std::int16_t kImpactWithData = -43;
 /// The frame list code that sounds the attack (the weapon's or the body's own).
 constexpr std::int16_t kAttackSound = -44;
+/// The frame list code that starts an action's own sound.
+constexpr std::int16_t kSoundStart = -44;
+/// The frame list code at which a reaching hand takes the item up.
+constexpr std::int16_t kPickUpFrame = -45;
 
 enum Colour : std::uint8_t {
     Outline = 1,
@@ -1020,8 +1024,11 @@ std::string figureSpriteBytes(const FigureLook& look) {
         for (const char* action : {"Attack", "Single", "Burst"}) add(name + action, posture.fire, shooting, 0.0f);
         add(name + "Breathe", posture.idle, posture.idle == Stand ? std::vector<std::int16_t>{0, 0, 1, 1} : still,
             0.0f);
-        for (const char* action : {"Recoil", "Dodge", "Pickup", "Armed", "Unarmed", "Arming", "Unarming"})
+        for (const char* action : {"Recoil", "Dodge", "Armed", "Unarmed", "Arming", "Unarming"})
             add(name + action, posture.idle, still, 0.0f);
+        // The hand reaches down, its sound starts, and the item is taken at the lowest frame.
+        add(name + "Pickup", posture.idle == Stand ? ReachLow : posture.reach,
+            {0, kSoundStart, 1, 2, kPickUpFrame, 2, 1}, 0.0f);
         for (const char* action : {"Fallback", "Fallforward"}) add(name + action, Dying, {0, 1, 2, 3}, 0.0f);
         for (const char* action : {"Fallenback", "Fallenforward"}) add(name + action, Dying, {3, 3, 3, 3}, 0.0f);
         for (const char* action : {"Getupback", "Getupforward"}) add(name + action, Dying, {3, 2, 1, 0}, 0.0f);

@@ -602,6 +602,9 @@ public:
     void updateIdleAction();
     /// Chains the next posture step, queued command, stance return or rest.
     void onSequenceFinished() override;
+    /// Completes a pick-up or an attack whose sequence held no event for it;
+    /// true when that set another sequence.
+    bool completeUnsignalledAction();
     /// The death variant of the killing hit.
     String selectDeathType(std::int32_t rounds, std::int32_t damage, const String& damageType, bool killerViolent);
     /// An empty path gives the sprite of sex, race and armour; the box follows the posture.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -347,6 +348,36 @@ TEST_F(ActorCommandsTest, theCompletionOfAPickUpTakesNothingButALooseItem) {
         actor->completePickUp();
         EXPECT_FALSE(actor->inventoryHas(target));
         EXPECT_FALSE(target.resolve()->footprint.isZero()) << "still on the map";
+    }
+}
+
+// An order to pick up, given as a click gives it, ends with the item in the
+// pack on every body of the starter data, and on a sprite whose pick-up
+// sequence holds no pick-up event the item is taken as the sequence ends.
+TEST_F(ActorCommandsTest, aMemberOrderedToPickUpAnItemEndsWithItInItsPackOnEveryStarterBody) {
+    fileManager().setSearchPath(String((folder.path().string() + ";" + QEL_STARTER_DATA).c_str()));
+    std::vector<std::string> sprites = {"sprites/actor.spr"};
+    const std::filesystem::path starter(QEL_STARTER_DATA);
+    for (const char* kind : {"sprites/characters", "sprites/critters", "sprites/robots"}) {
+        for (const auto& file : std::filesystem::directory_iterator(starter / kind))
+            sprites.push_back(std::string(kind) + "/" + file.path().filename().string());
+    }
+    ASSERT_GE(sprites.size(), 10u);
+    float x = 10.0f;
+    for (const std::string& sprite : sprites) {
+        SCOPED_TRACE(sprite);
+        x += 10.0f;
+        LimbActor* actor = playerActorAt(Vector3(x, 0.0f, 10.0f));
+        ASSERT_TRUE(actor->setSprite(String(sprite.c_str())));
+        TestItem* item = TestItem::make(1);
+        lay(item, Vector3(x + 0.3f, 0.0f, 10.0f));
+        actor->executeCommand(order(NetCommand::UseEntity, EntityHandle(), item->getHandle(), 1));
+        for (int i = 0; i < 200 && !actor->inventoryHas(item->getHandle()); ++i) {
+            world->nextTickTime += world->tickLength;
+            world->tick();
+        }
+        EXPECT_TRUE(actor->inventoryHas(item->getHandle()));
+        EXPECT_TRUE(item->footprint.isZero()) << "gone from the ground";
     }
 }
 
