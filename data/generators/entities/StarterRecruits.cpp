@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EntityGenerator.h"
+#include "StarterKits.h"
 #include "data/generators/art/SkirmishArt.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/EntityFiles.h"
@@ -44,6 +45,11 @@ std::string recruitBytes(World& world, const starterrecruits::Recruit& recruit) 
     if (auto* brain = dynamic_cast<BaseAI*>(liveEntity(actor->attached))) {
         brain->nature = kRecruitNature;
         brain->nextEngineThink = 0.0f;
+    }
+    if (!starterkits::equip(*actor, recruit.kit)) {
+        actor->remove();
+        world.flushDeletedEntities();
+        return std::string();
     }
     // A fresh entity's first think is spread at random; the file must not be.
     actor->nextEngineThink = 0.0f;
