@@ -418,6 +418,8 @@ public:
     /// Unspent action points become armour until the next turn.
     void setTurnArmourBonus();
     void clearTurnArmourBonus();
+    /// A turn of its own, or the return to real time, ends the last turn's armour bonus.
+    void startTurn() override;
 
     // ---- Equipment and inventory
     /// The item in slot 0, 1 or 2, an empty hand answering its natural weapon; 0:0 outside.

@@ -381,6 +381,60 @@ TEST_F(ActorCommandsTest, aMemberOrderedToPickUpAnItemEndsWithItInItsPackOnEvery
     }
 }
 
+// END SQUAD TURN turns the unspent points into armour for the others' turns;
+// it is gone when the member's next turn starts, when combat ends, and in
+// real time for a character saved with it.
+TEST_F(ActorCommandsTest, theArmourOfATurnsUnspentPointsLastsOnlyUntilTheNextTurnOrTheEndOfCombat) {
+    enum class Then { NextTurn, EndCombat, RealTime };
+    const struct {
+        const char* name;
+        Then then;
+    } cases[] = {{"the member's next turn", Then::NextTurn},
+                 {"the end of combat", Then::EndCombat},
+                 {"a game saved with the bonus, in real time", Then::RealTime}};
+    float x = 10.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        x += 20.0f;
+        LimbActor* member = playerActorAt(Vector3(x, 0.0f, 10.0f), 1);
+        LimbActor* enemy = playerActorAt(Vector3(x + 5.0f, 0.0f, 10.0f), 2);
+        world->players[1].addMember(member->getHandle());
+        world->players[2].addMember(enemy->getHandle());
+        member->sheet.recalculateCurrent();
+        const std::int32_t armour = member->sheet.current.derived[Derived::ArmorClass];
+        world->gameSettings.turnBasedSingle = 2;
+        world->beginTurnBasedCombat(member->getHandle(), true);
+        ASSERT_NE(world->turnMode, 0);
+        for (int i = 0; i < 4 && !world->canActNow(member->getHandle()); ++i) world->endGroupTurn();
+        ASSERT_TRUE(world->canActNow(member->getHandle()));
+        member->status.actionPoints = 6.0f;
+        member->executeCommand(order(NetCommand::EndSquadTurn));
+        EXPECT_EQ(member->sheet.current.derived[Derived::ArmorClass], armour + 6) << "during the others' turns";
+
+        switch (c.then) {
+            case Then::NextTurn:
+                for (int i = 0; i < 4 && !world->canActNow(member->getHandle()); ++i) world->endGroupTurn();
+                ASSERT_TRUE(world->canActNow(member->getHandle()));
+                break;
+            case Then::EndCombat:
+                ASSERT_TRUE(world->endTurnBasedCombat(member->getHandle()));
+                break;
+            case Then::RealTime:
+                world->turnGroups.clear();
+                world->turnMode = 0;
+                EXPECT_EQ(member->sheet.current.derived[Derived::ArmorClass], armour + 6);
+                world->nextTickTime += world->tickLength;
+                world->tick();
+                break;
+        }
+        EXPECT_EQ(member->sheet.current.derived[Derived::ArmorClass], armour);
+        world->turnGroups.clear();
+        world->turnMode = 0;
+        world->players[1].removeMember(member->getHandle());
+        world->players[2].removeMember(enemy->getHandle());
+    }
+}
+
 TEST_F(ActorCommandsTest, aSkillUseAppliesWhenPaidReplaysWhileOwingAndIsDroppedOutOfReach) {
     LimbActor* actor = actorAt(Vector3(10.0f, 0.0f, 10.0f));
     SkillTarget* door = SkillTarget::make();
