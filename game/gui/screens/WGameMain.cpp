@@ -699,12 +699,7 @@ void WGameMain::openChatBar(bool team, bool whisper) {
     arrangeGameWindows();
 }
 
-void WGameMain::showBarText(const String& text) {
-    WTextList* list = gameBar->messageList();
-    if (list == nullptr) return;
-    if (list->isLastLineOpen()) list->setText(String("\n"), WTextList::kAppendInPlace);
-    list->setText(text, WTextList::kAppendInPlace);
-}
+void WGameMain::showBarText(const String& text) { gameBar->addMessage(text, false); }
 
 bool WGameMain::onKeyRelease(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
     (void)character;
@@ -944,7 +939,8 @@ void WGameMain::afterTick() {
     // done; a saved game keeps the flag): a resumed game leaves at the tick
     // the uninterrupted one did.
     if (theWorld == nullptr || theWorld->exitGridsOn == 0 || exitTimer.period != 0 || leftForWorldMap_) return;
-    const auto ticksPerSecond = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(1.0f / theWorld->tickLength)));
+    const auto ticksPerSecond =
+        std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(1.0f / theWorld->tickLength)));
     if (theWorld->tickCount % ticksPerSecond != 0 || !squadOnExitGrids()) return;
     armWorldMapExit();
 }

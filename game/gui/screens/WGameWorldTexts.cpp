@@ -167,5 +167,5 @@ void WGameWorld::showScreenMessage(const String& timedText, const String& text) 
     }
     screenLines.push_back(line);
     if (WGameMain* main = WGameMain::current(); main != nullptr && main->worldView == this && main->gameBar != nullptr)
-        main->gameBar->messageList()->setText(text, WTextList::kAppendInPlace);
+        main->gameBar->addMessage(text, false);
 }
