@@ -135,8 +135,8 @@ Canvas paintBox(const TileSize& s,
 
 /// Packed earth with speckles of grass and grit; darker sides.
 Canvas groundPicture(const TileSize& s, Ref<Palette>& palette) {
-    palette = paletteOf({Color(0, 0, 0, 0), rgb(112, 104, 72), rgb(96, 90, 60), rgb(86, 112, 58), rgb(132, 124, 92),
-                         rgb(72, 62, 44), rgb(58, 50, 36)});
+    const std::vector<Color> top = groundTopColours();
+    palette = paletteOf({Color(0, 0, 0, 0), top[0], top[1], top[2], top[3], rgb(72, 62, 44), rgb(58, 50, 36)});
     return paintBox(s, [](Face face, float u, float v, std::int32_t x, std::int32_t y) -> std::uint8_t {
         if (face == Face::Right) return 5;
         if (face == Face::Left) return 6;
@@ -148,6 +148,14 @@ Canvas groundPicture(const TileSize& s, Ref<Palette>& palette) {
         return (x / 3 + y) % 7 == 0 ? 2 : 1;
     });
 }
+
+}  // namespace
+
+std::vector<Color> groundTopColours() {
+    return {rgb(112, 104, 72), rgb(96, 90, 60), rgb(86, 112, 58), rgb(132, 124, 92)};
+}
+
+namespace {
 
 /// Courses of stone blocks on the sides, a flat cap on top.
 Canvas wallPicture(const TileSize& s, Ref<Palette>& palette) {
