@@ -435,6 +435,26 @@ TEST_F(ActorCommandsTest, theArmourOfATurnsUnspentPointsLastsOnlyUntilTheNextTur
     }
 }
 
+// A stack in a hand dropped on a mate gives one: the rest stays in the hand.
+TEST_F(ActorCommandsTest, givingPartOfAStackFromAHandLeavesTheRestInTheHand) {
+    LimbActor* giver = playerActorAt(Vector3(10.0f, 0.0f, 10.0f));
+    LimbActor* mate = playerActorAt(Vector3(10.5f, 0.0f, 10.0f));
+    TestItem* stack = TestItem::make(5, 3);
+    ASSERT_EQ(giver->equipItem(stack->getHandle(), 0, 0).code, 0);
+    giver->executeCommand(order(NetCommand::GiveItem, mate->getHandle(), stack->getHandle(), 1));
+    EXPECT_EQ(giver->getHandItem(0), stack->getHandle()) << "the rest stays in the hand";
+    EXPECT_EQ(stack->getCount(), 4);
+    EXPECT_FALSE(giver->inventoryHas(stack->getHandle()));
+    std::int32_t given = 0;
+    for (EntityHandle held : mate->getInventory(false))
+        if (Entity* item = liveEntity(held)) given += item->getCount();
+    EXPECT_EQ(given, 1) << "one to the mate";
+
+    // The whole stack leaves the hand.
+    giver->executeCommand(order(NetCommand::GiveItem, mate->getHandle(), stack->getHandle(), 4));
+    EXPECT_EQ(giver->getHandItem(0), EntityHandle());
+}
+
 TEST_F(ActorCommandsTest, aSkillUseAppliesWhenPaidReplaysWhileOwingAndIsDroppedOutOfReach) {
     LimbActor* actor = actorAt(Vector3(10.0f, 0.0f, 10.0f));
     SkillTarget* door = SkillTarget::make();
