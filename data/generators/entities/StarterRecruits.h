@@ -33,9 +33,9 @@ struct Recruit {
 // a leader of his rank or above.
 inline constexpr Recruit kRecruits[] = {
     {"Orla", "Human", "Recruit", 0, {5, 6, 5, 5, 6, 6, 5}, 40, {"smallGuns"}, readymade::Kit::Rifle},
-    {"Tamsin", "Human", "Private", 250, {6, 5, 6, 4, 5, 5, 5}, 45, {"smallGuns"}, readymade::Kit::Shotgun},
+    {"Tamsin", "Human", "Private", 250, {6, 5, 6, 4, 5, 5, 5}, 45, {"smallGuns"}, readymade::Kit::Pistol},
     {"Issek", "Sereth", "Private", 100, {4, 7, 4, 5, 6, 6, 5}, 35, {"energyWeapons"}, readymade::Kit::Laser},
-    {"Gorrum", "Brakka", "Recruit", 0, {7, 4, 7, 3, 3, 4, 5}, 60, {"bigGuns"}, readymade::Kit::Heavy},
+    {"Gorrum", "Brakka", "Recruit", 0, {7, 4, 7, 3, 3, 4, 5}, 60, {"smallGuns"}, readymade::Kit::Shotgun},
     {"Mardek", "Human", "Sergeant", 2000, {6, 6, 6, 6, 6, 5, 5}, 50, {"smallGuns"}, readymade::Kit::Smg},
 };
 
