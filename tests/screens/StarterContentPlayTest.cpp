@@ -645,9 +645,18 @@ TEST_F(StarterOutpostPlay, aMemberPicksUpTheKitFightsATurnAndTheSquadLeavesOverT
                 "member 1's next turn",
                 [&member] { return theWorld != nullptr && (theWorld->turnMode == 0 || theWorld->canActNow(member)); },
                 3000);
-            script.then([&driver] { driver.pressKey(platform::vk::kReturn, '\r'); });
+            // Return ends combat on the member's own turn; a player whose key
+            // came while the others still moved presses it again.
             script.waitFor(
-                "real time again", [] { return theWorld != nullptr && theWorld->turnMode == 0; }, 600);
+                "real time again",
+                [&driver, &member, waited = std::make_shared<int>(0)] {
+                    if (theWorld == nullptr) return false;
+                    if (theWorld->turnMode == 0) return true;
+                    if (++*waited % 30 == 1 && theWorld->canActNow(member))
+                        driver.pressKey(platform::vk::kReturn, '\r');
+                    return false;
+                },
+                1500);
             script.then([&member, &armourAfter] {
                 if (Entity* actor = liveEntity(member))
                     armourAfter = actor->getAttributes().derived[Derived::ArmorClass];
