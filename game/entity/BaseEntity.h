@@ -62,6 +62,9 @@ public:
     void orientToRotation(std::int32_t directions);
     /// "ImageRect" from the shown image of the sprite (relative to its origin).
     void takeImageRect();
+    /// Whether the current sequence's frame list holds the event code as an
+    /// instruction (not as another instruction's operand).
+    bool sequenceHoldsEvent(std::int32_t code) const;
 
     // What a tick reads of an animating entity comes first, on the cache
     // lines of the map fields before it; the rarely read texts and tints last.

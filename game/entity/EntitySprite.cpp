@@ -291,6 +291,21 @@ void Entity::advanceAnimation() {
     updateDirectionFrame();
 }
 
+bool BaseEntity::sequenceHoldsEvent(std::int32_t code) const {
+    const std::vector<std::int16_t>& list = sequence.frames;
+    for (std::size_t position = 0; position < list.size(); ++position) {
+        const std::int32_t entry = list[position];
+        if (entry >= 0) continue;
+        if (entry == code) return true;
+        if (entry == kImpactWithData) {
+            position += 3;
+        } else if (entry == kPause || entry == kSetDelay || entry == kJump) {
+            position += 1;
+        }
+    }
+    return false;
+}
+
 // ---- Direction, image rectangle and placement ----------------------------------------
 
 std::int32_t BaseEntity::directionCount() const { return directionCountOf(currentSprite()); }

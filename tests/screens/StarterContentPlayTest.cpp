@@ -25,11 +25,15 @@
 #include "data/generators/campaigns/CampaignMissions.h"
 #include "data/generators/entities/StarterTemplates.h"
 #include "data/generators/missions/SkirmishMission.h"
+#include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WListBox.h"
+#include "engine/gui/WText.h"
 #include "engine/map/MapSearch.h"
 #include "engine/render/Render.h"
+#include "game/core/attribs/Attributes.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
+#include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WIIBase.h"
@@ -54,15 +58,16 @@ using guidrive::ScreenDriver;
 using guidrive::ScriptWindow;
 
 constexpr const char* kFerrySavePath = "/c:/ferry_campaign.sav";
+constexpr const char* kOutpostSavePath = "/c:/outpost_campaign.sav";
 
-/// The starter campaign with one carried member, its party at the ferry, saved as a campaign game.
-bool writeFerrySave() {
+/// The starter campaign with one carried member, its party at the place, saved as a campaign game.
+bool writeCampaignSave(const char* path, const char* place) {
     Campaign campaign;
     if (!campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false)) return false;
-    const CoreMission* ferry = campaign.findCoreMission(String("qel_ferry"));
-    if (ferry == nullptr) return false;
-    campaign.partyX = static_cast<float>(ferry->locX);
-    campaign.partyY = static_cast<float>(ferry->locY);
+    const CoreMission* at = campaign.findCoreMission(String(place));
+    if (at == nullptr) return false;
+    campaign.partyX = static_cast<float>(at->locX);
+    campaign.partyY = static_cast<float>(at->locY);
     campaign.currentMissionFile = String();
     {
         World world;
@@ -77,7 +82,7 @@ bool writeFerrySave() {
     }
     SaveHeader header;
     header.campaignSave = 1;
-    return campaign.saveGame(String(kFerrySavePath), nullptr, header, nullptr, false);
+    return campaign.saveGame(String(path), nullptr, header, nullptr, false);
 }
 
 Entity* tagged(const char* tag) {
@@ -152,7 +157,8 @@ struct Looted {
 /// the click there climbs (a stair or a ladder above the member), then clicks.
 class ClickToClimb {
 public:
-    ClickToClimb(ScreenDriver& driver, const Vector3& at) : driver_(driver), at_(at), state_(std::make_shared<State>()) {}
+    ClickToClimb(ScreenDriver& driver, const Vector3& at)
+        : driver_(driver), at_(at), state_(std::make_shared<State>()) {}
 
     bool operator()() {
         WGameMain* main = WGameMain::current();
@@ -223,6 +229,41 @@ private:
     std::shared_ptr<State> state_;
 };
 
+/// From the world map into the party's place, as a player goes in: the
+/// party clicked until the place's tagged entity is there with the squad.
+void enterFromTheWorldMap(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const char* tag,
+                          const char* place) {
+    // The pointer away from the screen's edges from the start, or the world map scrolls the party out of sight.
+    script.then([&driver] { driver.moveTo(Point(400, 300)); });
+    script.waitFor(
+        "the world map",
+        [&root] {
+            WCampaignWindow* map = findWindow<WCampaignWindow>(root);
+            return map != nullptr && map->worldView() != nullptr;
+        },
+        2000);
+    // The world map takes no input for its first 100 ms: click the party until the game begins.
+    auto frames = std::make_shared<int>(0);
+    script.waitFor(
+        std::string(place) + " with the squad in it",
+        [&root, &driver, frames, tag] {
+            WGameMain* main = WGameMain::current();
+            if (main != nullptr && theWorld != nullptr && tagged(tag) != nullptr)
+                return !theWorld->players[campaignmissiongen::kSquadPlayer].squad.empty();
+            WCampaignWindow* map = findWindow<WCampaignWindow>(root);
+            if (map == nullptr || theCampaign == nullptr || ++*frames % 20 != 0) return false;
+            WWorldWindow& view = *map->worldView();
+            // The party in sight first, as a player scrolls the map to it.
+            view.setView(theCampaign->partyX - static_cast<float>(view.width() / 2),
+                         theCampaign->partyY - static_cast<float>(view.height() / 2));
+            const Point origin = view.screenOrigin();
+            driver.clickAt(Point(origin.x + static_cast<int>(theCampaign->partyX - theCampaign->viewX),
+                                 origin.y + static_cast<int>(theCampaign->partyY - theCampaign->viewY)));
+            return false;
+        },
+        3000);
+}
+
 class StarterFerryPlay : public sweep::SweepFixture {};
 
 TEST_F(StarterFerryPlay, theFerrysBodyAndCrateOpenTheLootWindowAndItsFilmReplaysFromTheArchives) {
@@ -234,36 +275,8 @@ TEST_F(StarterFerryPlay, theFerrysBodyAndCrateOpenTheLootWindowAndItsFilmReplays
         {800, 600},
         [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
             WWindow& root = windows;
-            saveWritten = writeFerrySave();
-            // The pointer away from the screen's edges from the start, or the world map scrolls the party out of sight.
-            script.then([&driver] { driver.moveTo(Point(400, 300)); });
-            script.waitFor(
-                "the world map",
-                [&root] {
-                    WCampaignWindow* map = findWindow<WCampaignWindow>(root);
-                    return map != nullptr && map->worldView() != nullptr;
-                },
-                2000);
-            // The world map takes no input for its first 100 ms: click the party until the game begins.
-            auto frames = std::make_shared<int>(0);
-            script.waitFor(
-                "the ferry with the squad in it",
-                [&root, &driver, frames] {
-                    WGameMain* main = WGameMain::current();
-                    if (main != nullptr && theWorld != nullptr && tagged(campaignmissiongen::kFerryBodyTag) != nullptr)
-                        return !theWorld->players[campaignmissiongen::kSquadPlayer].squad.empty();
-                    WCampaignWindow* map = findWindow<WCampaignWindow>(root);
-                    if (map == nullptr || theCampaign == nullptr || ++*frames % 20 != 0) return false;
-                    WWorldWindow& view = *map->worldView();
-                    // The party in sight first, as a player scrolls the map to it.
-                    view.setView(theCampaign->partyX - static_cast<float>(view.width() / 2),
-                                 theCampaign->partyY - static_cast<float>(view.height() / 2));
-                    const Point origin = view.screenOrigin();
-                    driver.clickAt(Point(origin.x + static_cast<int>(theCampaign->partyX - theCampaign->viewX),
-                                         origin.y + static_cast<int>(theCampaign->partyY - theCampaign->viewY)));
-                    return false;
-                },
-                3000);
+            saveWritten = writeCampaignSave(kFerrySavePath, "qel_ferry");
+            enterFromTheWorldMap(script, driver, root, campaignmissiongen::kFerryBodyTag, "the ferry");
             // The film shows on arrival; Escape skips it.
             script.waitFor(
                 "the arrival film, played and skipped",
@@ -553,6 +566,129 @@ TEST_F(OpenFieldPlay, theHutsRoofIsCutAwayOverTheSelectedMemberInside) {
     EXPECT_TRUE(entered) << "the member walked into the hut";
     EXPECT_EQ(before, std::vector<std::int32_t>(2, 0)) << "the roof is drawn while the member is outside";
     EXPECT_EQ(*roofState, std::vector<std::int32_t>(2, 1)) << "and cut away over the member inside";
+}
+
+/// The bar's lines as the player reads them; every line that is not one
+/// message marked by the list's bullet (two run together, or none) is kept
+/// in the faults.
+void readTheBar(std::vector<std::string>& lines, std::vector<std::string>& faults) {
+    WGameMain* main = WGameMain::current();
+    if (main == nullptr || main->gameBar == nullptr) return;
+    lines.clear();
+    for (const MarkupLine& line : main->gameBar->messageList()->markup().lines()) {
+        std::string text = line.text.c_str();
+        std::erase(text, '\n');
+        if (text.empty()) continue;
+        lines.push_back(text);
+        if (std::count(text.begin(), text.end(), '\x7f') != 1 || text.front() != '\x7f') faults.push_back(text);
+    }
+}
+
+class StarterOutpostPlay : public sweep::SweepFixture {};
+
+// The outpost as a new player meets it from the world map: member 1 sent to
+// the medical kit by the shed picks it up, a turn is fought in turn mode
+// (Return, space to end it, Return to end combat) with the armour of the
+// unspent points gone afterwards, a quick save is reported once, and the
+// squad sent over the north edge leaves for the world map; every bar line is
+// one message.
+TEST_F(StarterOutpostPlay, aMemberPicksUpTheKitFightsATurnAndTheSquadLeavesOverTheExit) {
+    bool saveWritten = false, pickedUp = false, turnMode = false, left = false;
+    std::int32_t armourBefore = -1, armourAfter = -2;
+    EntityHandle member;
+    std::vector<std::string> lines, faults;
+    const std::string failure = sweep::runProgram(
+        {800, 600},
+        [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            saveWritten = writeCampaignSave(kOutpostSavePath, "qel_outpost");
+            enterFromTheWorldMap(script, driver, root, campaignmissiongen::kOutpostKitTag, "the outpost");
+            // The wrist computer opens on the briefing; its button starts the mission.
+            script.settle(10);
+            script.then([&root, &driver] {
+                if (findWindow<WKavdexScreen>(root) != nullptr) driver.click("Start Mission");
+            });
+            script.waitFor(
+                "the game view", [&root] { return findWindow<WKavdexScreen>(root) == nullptr; }, 300);
+            script.settle(10);
+            selectMember(script, driver, '1', member);
+            script.then([] {
+                WGameMain* main = WGameMain::current();
+                Entity* kit = tagged(campaignmissiongen::kOutpostKitTag);
+                if (main != nullptr && kit != nullptr) main->worldView->glideTo(kit->worldPosition());
+            });
+            script.waitFor("the view over the kit", [] { return !WGameMain::current()->worldView->isGliding(); });
+            script.waitFor("a click on the kit", ClickOnEntity(driver, campaignmissiongen::kOutpostKitTag), 400);
+            script.waitFor(
+                "the kit in member 1's pack",
+                [&member, &pickedUp] {
+                    auto* actor = dynamic_cast<Actor*>(liveEntity(member));
+                    const EntityHandleList kits = taggedEntities(String(campaignmissiongen::kOutpostKitTag));
+                    pickedUp = actor != nullptr && !kits.empty() && actor->hasItem(kits.front());
+                    return pickedUp;
+                },
+                3000);
+            script.then([&] { readTheBar(lines, faults); });
+
+            // A turn in turn mode.
+            script.then([&member, &armourBefore] {
+                if (Entity* actor = liveEntity(member))
+                    armourBefore = actor->getAttributes().derived[Derived::ArmorClass];
+            });
+            script.then([&driver] { driver.pressKey(platform::vk::kReturn, '\r'); });
+            script.waitFor(
+                "turn mode", [&turnMode] { return turnMode = theWorld != nullptr && theWorld->turnMode != 0; }, 300);
+            script.waitFor(
+                "member 1's turn", [&member] { return theWorld != nullptr && theWorld->canActNow(member); }, 600);
+            script.then([&driver] { driver.pressKey(platform::vk::kSpace, ' '); });
+            script.waitFor(
+                "member 1's next turn",
+                [&member] { return theWorld != nullptr && (theWorld->turnMode == 0 || theWorld->canActNow(member)); },
+                3000);
+            // Return ends combat on the member's own turn; a player whose key
+            // came while the others still moved presses it again.
+            script.waitFor(
+                "real time again",
+                [&driver, &member, waited = std::make_shared<int>(0)] {
+                    if (theWorld == nullptr) return false;
+                    if (theWorld->turnMode == 0) return true;
+                    if (++*waited % 30 == 1 && theWorld->canActNow(member))
+                        driver.pressKey(platform::vk::kReturn, '\r');
+                    return false;
+                },
+                1500);
+            script.then([&member, &armourAfter] {
+                if (Entity* actor = liveEntity(member))
+                    armourAfter = actor->getAttributes().derived[Derived::ArmorClass];
+            });
+
+            // A quick save, then every bar line as the player reads it.
+            script.then([&driver] { driver.pressKey(platform::vk::kF1 + 5); });
+            script.settle(20);
+            script.then([&] { readTheBar(lines, faults); });
+
+            // Over the north edge.
+            const Vector3 exit(static_cast<float>(campaignmissiongen::kMapSize) * 0.125f, 0.0f,
+                               static_cast<float>(campaignmissiongen::kExitFromZ + 8) * 0.25f);
+            glideTo(script, exit);
+            script.then([&driver, exit] { driver.clickAt(screenPointOf(exit)); });
+            script.waitFor(
+                "the world map again",
+                [&root, &left] {
+                    return left = findWindow<WCampaignWindow>(root) != nullptr && WGameMain::current() == nullptr;
+                },
+                4000);
+        },
+        {"-save", kOutpostSavePath});
+    ASSERT_TRUE(saveWritten) << "the campaign's saved game could not be made";
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    EXPECT_TRUE(pickedUp) << "the kit is in member 1's pack";
+    EXPECT_TRUE(turnMode);
+    EXPECT_EQ(armourAfter, armourBefore) << "the turn's armour is gone with the turn";
+    EXPECT_TRUE(left) << "the squad left over the exit";
+    EXPECT_TRUE(faults.empty()) << "lines that are not one message: " << faults.size()
+                                << (faults.empty() ? "" : " first: " + faults.front());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "\x7fGame saved."), 1) << "the quick save reported once";
 }
 
 }  // namespace

@@ -135,8 +135,8 @@ Canvas paintBox(const TileSize& s,
 
 /// Packed earth with speckles of grass and grit; darker sides.
 Canvas groundPicture(const TileSize& s, Ref<Palette>& palette) {
-    palette = paletteOf({Color(0, 0, 0, 0), rgb(112, 104, 72), rgb(96, 90, 60), rgb(86, 112, 58), rgb(132, 124, 92),
-                         rgb(72, 62, 44), rgb(58, 50, 36)});
+    const std::vector<Color> top = groundTopColours();
+    palette = paletteOf({Color(0, 0, 0, 0), top[0], top[1], top[2], top[3], rgb(72, 62, 44), rgb(58, 50, 36)});
     return paintBox(s, [](Face face, float u, float v, std::int32_t x, std::int32_t y) -> std::uint8_t {
         if (face == Face::Right) return 5;
         if (face == Face::Left) return 6;
@@ -148,6 +148,14 @@ Canvas groundPicture(const TileSize& s, Ref<Palette>& palette) {
         return (x / 3 + y) % 7 == 0 ? 2 : 1;
     });
 }
+
+}  // namespace
+
+std::vector<Color> groundTopColours() {
+    return {rgb(112, 104, 72), rgb(96, 90, 60), rgb(86, 112, 58), rgb(132, 124, 92)};
+}
+
+namespace {
 
 /// Courses of stone blocks on the sides, a flat cap on top.
 Canvas wallPicture(const TileSize& s, Ref<Palette>& palette) {
@@ -305,6 +313,10 @@ constexpr float kStep = 0.5f;
 constexpr std::int16_t kImpactWithData = -43;
 /// The frame list code that sounds the attack (the weapon's or the body's own).
 constexpr std::int16_t kAttackSound = -44;
+/// The frame list code that starts an action's own sound.
+constexpr std::int16_t kSoundStart = -44;
+/// The frame list code at which a reaching hand takes the item up.
+constexpr std::int16_t kPickUpFrame = -45;
 
 enum Colour : std::uint8_t {
     Outline = 1,
@@ -1020,8 +1032,11 @@ std::string figureSpriteBytes(const FigureLook& look) {
         for (const char* action : {"Attack", "Single", "Burst"}) add(name + action, posture.fire, shooting, 0.0f);
         add(name + "Breathe", posture.idle, posture.idle == Stand ? std::vector<std::int16_t>{0, 0, 1, 1} : still,
             0.0f);
-        for (const char* action : {"Recoil", "Dodge", "Pickup", "Armed", "Unarmed", "Arming", "Unarming"})
+        for (const char* action : {"Recoil", "Dodge", "Armed", "Unarmed", "Arming", "Unarming"})
             add(name + action, posture.idle, still, 0.0f);
+        // The hand reaches down, its sound starts, and the item is taken at the lowest frame.
+        add(name + "Pickup", posture.idle == Stand ? ReachLow : posture.reach,
+            {0, kSoundStart, 1, 2, kPickUpFrame, 2, 1}, 0.0f);
         for (const char* action : {"Fallback", "Fallforward"}) add(name + action, Dying, {0, 1, 2, 3}, 0.0f);
         for (const char* action : {"Fallenback", "Fallenforward"}) add(name + action, Dying, {3, 3, 3, 3}, 0.0f);
         for (const char* action : {"Getupback", "Getupforward"}) add(name + action, Dying, {3, 2, 1, 0}, 0.0f);

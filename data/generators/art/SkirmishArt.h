@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/image/Color.h"
 #include "engine/map/FallbackTiles.h"
 #include "engine/map/Tile.h"
 #include "engine/object/Ref.h"
@@ -93,6 +94,9 @@ inline constexpr const char* kFruitSprite = "sprites/items/Fruit.spr";
 inline constexpr const char* kControlsSprite = "sprites/items/Controls.spr";
 inline constexpr const char* kTurretGunSprite = "sprites/items/TurretGun.spr";
 inline constexpr const char* kSelectionCircleSprite = "sprites/misc/circle.spr";
+
+/// The colours of the ground tile's top, where characters stand and texts float over them.
+std::vector<Color> groundTopColours();
 
 /// Map units of the ground tile's thickness: characters stand on its top.
 inline constexpr std::int32_t kGroundHeight = 4;

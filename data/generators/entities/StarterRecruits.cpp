@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EntityGenerator.h"
+#include "StarterKits.h"
 #include "data/generators/art/SkirmishArt.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/EntityFiles.h"
@@ -33,7 +34,6 @@ std::string recruitBytes(World& world, const starterrecruits::Recruit& recruit) 
     if (actor == nullptr) return std::string();
     actor->displayName = recruit.name;
     actor->itemType = recruit.race;
-    actor->spritePath = skirmishart::kFighterSprite;
     actor->rank = recruit.rank;
     actor->sheet.base.traits[Traits::Experience] = recruit.experience;
     for (const char* tag : recruit.tags) {
@@ -45,8 +45,23 @@ std::string recruitBytes(World& world, const starterrecruits::Recruit& recruit) 
         brain->nature = kRecruitNature;
         brain->nextEngineThink = 0.0f;
     }
-    // A fresh entity's first think is spread at random; the file must not be.
-    actor->nextEngineThink = 0.0f;
+    if (!starterkits::equip(*actor, recruit.kit)) {
+        actor->remove();
+        world.flushDeletedEntities();
+        return std::string();
+    }
+    actor->spritePath = skirmishart::kFighterSprite;
+    // A fresh entity's first think is spread at random, the kit's and its rounds' too; the file must not be.
+    // A held weapon is written in its first mode and not yet applied, as the
+    // template reads back when a recruit is made from it.
+    for (const EntityTableSlot& slot : world.table()) {
+        if (slot.entity == nullptr) continue;
+        slot.entity->nextEngineThink = 0.0f;
+        if (slot.entity->isWeapon()) {
+            slot.entity->setMode(0);
+            slot.entity->setBeenApplied(false);
+        }
+    }
     return entitygenerator::writtenAndRemoved(world, *actor, writeEntityFile);
 }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ReadyMadeCharacters.h"
+
 namespace starterrecruits {
 
 struct Recruit {
@@ -20,18 +22,21 @@ struct Recruit {
     /// The stats, in the order of the seven.
     std::int32_t stats[7];
     std::int32_t hitPoints;
-    /// The skills the character has tagged (the premades'; none for the recruits).
+    /// The skills the character has tagged.
     const char* tags[3] = {};
+    /// What a recruit carries when hired: a weapon of its tagged skill. The
+    /// premades' kit is given by the new campaign's groups of their tags.
+    readymade::Kit kit = readymade::Kit::None;
 };
 
 // The last one outranks a new leader: the recruit master offers him only to
 // a leader of his rank or above.
 inline constexpr Recruit kRecruits[] = {
-    {"Orla", "Human", "Recruit", 0, {5, 6, 5, 5, 6, 6, 5}, 40},
-    {"Tamsin", "Human", "Private", 250, {6, 5, 6, 4, 5, 5, 5}, 45},
-    {"Issek", "Sereth", "Private", 100, {4, 7, 4, 5, 6, 6, 5}, 35},
-    {"Gorrum", "Brakka", "Recruit", 0, {7, 4, 7, 3, 3, 4, 5}, 60},
-    {"Mardek", "Human", "Sergeant", 2000, {6, 6, 6, 6, 6, 5, 5}, 50},
+    {"Orla", "Human", "Recruit", 0, {5, 6, 5, 5, 6, 6, 5}, 40, {"smallGuns"}, readymade::Kit::Rifle},
+    {"Tamsin", "Human", "Private", 250, {6, 5, 6, 4, 5, 5, 5}, 45, {"smallGuns"}, readymade::Kit::Pistol},
+    {"Issek", "Sereth", "Private", 100, {4, 7, 4, 5, 6, 6, 5}, 35, {"energyWeapons"}, readymade::Kit::Laser},
+    {"Gorrum", "Brakka", "Recruit", 0, {7, 4, 7, 3, 3, 4, 5}, 60, {"smallGuns"}, readymade::Kit::Shotgun},
+    {"Mardek", "Human", "Sergeant", 2000, {6, 6, 6, 6, 6, 5, 5}, 50, {"smallGuns"}, readymade::Kit::Smg},
 };
 
 inline std::string templatePath(const Recruit& recruit) {

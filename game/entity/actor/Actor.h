@@ -418,6 +418,8 @@ public:
     /// Unspent action points become armour until the next turn.
     void setTurnArmourBonus();
     void clearTurnArmourBonus();
+    /// A turn of its own, or the return to real time, ends the last turn's armour bonus.
+    void startTurn() override;
 
     // ---- Equipment and inventory
     /// The item in slot 0, 1 or 2, an empty hand answering its natural weapon; 0:0 outside.
@@ -602,6 +604,9 @@ public:
     void updateIdleAction();
     /// Chains the next posture step, queued command, stance return or rest.
     void onSequenceFinished() override;
+    /// Completes a pick-up or an attack whose sequence held no event for it;
+    /// true when that set another sequence.
+    bool completeUnsignalledAction();
     /// The death variant of the killing hit.
     String selectDeathType(std::int32_t rounds, std::int32_t damage, const String& damageType, bool killerViolent);
     /// An empty path gives the sprite of sex, race and armour; the box follows the posture.

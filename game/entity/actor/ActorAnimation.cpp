@@ -20,6 +20,11 @@ namespace {
 /// this depth the chain stops until the next think.
 constexpr std::int32_t kMaxSequenceEndDepth = 8;
 
+/// The frame-list events actions wait for.
+constexpr std::int32_t kImpactEvent = -42;
+constexpr std::int32_t kImpactWithDataEvent = -43;
+constexpr std::int32_t kPickUpEvent = -45;
+
 /// Tippable creatures share one sprite whatever their race.
 const String kTippableSprite("sprites/critters/HolloxTippable.spr");
 
@@ -199,6 +204,7 @@ void Actor::onSequenceFinished() {
         nextEngineThink = 0.0f;
         return;
     }
+    if (completeUnsignalledAction()) return;
     actionHoldUntil = 0.0f;
     if (isPostureName(currentAction)) {
         if (currentAction == kCrouch && (wantedStance == 0 || wantedStance == 2)) {
@@ -242,6 +248,19 @@ void Actor::onSequenceFinished() {
         return;
     }
     updateIdleAction();
+}
+
+bool Actor::completeUnsignalledAction() {
+    // A sprite whose sequence lacks the event its action waits for must not
+    // leave the action silently undone: it happens as the sequence ends.
+    const std::uint32_t generation = sequenceGeneration;
+    if (currentAction == kPickup && !sequenceHoldsEvent(kPickUpEvent)) {
+        completePickUp();
+    } else if (currentAction == kAttack && !sequenceHoldsEvent(kImpactEvent) &&
+               !sequenceHoldsEvent(kImpactWithDataEvent)) {
+        onSequenceEvent(Integer3());
+    }
+    return sequenceGeneration != generation || deleted;
 }
 
 String Actor::selectDeathType(std::int32_t rounds, std::int32_t damage, const String& damageType, bool killerViolent) {

@@ -296,8 +296,15 @@ void Actor::setBarterInventoryHandle(EntityHandle handle) {
 
 ActionResult Actor::removeAny(EntityHandle item, EntityHandle& removed, std::int32_t count) {
     if (inventoryHas(item)) return removeFromInventory(item, removed, count);
-    if (isEquipped(item)) return removeEquipped(item, removed);
-    return withCode(4);
+    if (!isEquipped(item)) return withCode(4);
+    // Part of a stack in a slot: the part leaves, the rest stays where it is held.
+    Entity* held = liveEntity(item);
+    if (held != nullptr && count > 0 && count < held->getCount()) {
+        if (!held->canBeRemoved()) return refused("cannotRemove");
+        removed = held->splitStack(count);
+        if (liveEntity(removed) != nullptr && removed != item) return emptyResult();
+    }
+    return removeEquipped(item, removed);
 }
 
 ActionResult Actor::pickUpItem(EntityHandle item, EntityHandle& taken, std::int32_t count, bool skipReach) {

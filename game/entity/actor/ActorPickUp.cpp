@@ -58,6 +58,11 @@ void Actor::completePickUp() {
     if (item == nullptr || pendingPickUpAmount <= 0 || !item->isCollectable() || item->isActor()) return;
     EntityHandle taken;
     ActionResult result = pickUpItem(pendingPickUpItem, taken, pendingPickUpAmount, false);
+    // Taken once: a second pick-up event of the same sequence finds nothing pending.
+    if (pendingPickUpTarget.isNull()) {
+        pendingPickUpItem = EntityHandle();
+        pendingPickUpAmount = -1;
+    }
     if (result.code != 0 || !result.reason.empty()) result.report(ownHandle);
 }
 

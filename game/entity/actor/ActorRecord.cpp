@@ -263,6 +263,11 @@ void Actor::clearTurnArmourBonus() {
     sheet.recalculateCurrent();
 }
 
+void Actor::startTurn() {
+    Entity::startTurn();
+    clearTurnArmourBonus();
+}
+
 bool Actor::isMainCharacter() { return theWorld != nullptr && theWorld->singlePlayerLeader() == ownHandle; }
 
 String Actor::getRankName() {

@@ -50,6 +50,9 @@ void Actor::update() {
         nextGlowTime = clock + kGlowInterval;
         updateRadiationGlow();
     }
+    // The armour of a turn's unspent points lasts until the next turn: outside
+    // turn mode there is none (a game saved with one still carries it).
+    if (theWorld->turnMode == 0 && sheet.modifiers.traits[Traits::BonusAC] != 0) clearTurnArmourBonus();
 }
 
 void Actor::think() {

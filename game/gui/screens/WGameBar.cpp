@@ -374,10 +374,13 @@ void WGameBar::toggleMapText() {
 }
 
 void WGameBar::addMessage(const String& text, bool popup) {
+    // The list follows the newest line unless the player scrolled it up to read.
+    const bool following = messageList_->scrollOffset() >= messageList_->scrollLimit();
     // Each entry on a line of its own, marked by the list's bullet.
     if (messageList_->markup().lines().empty() || messageList_->isLastLineOpen())
         messageList_->setText(String("\n"), WTextList::kAppendInPlace);
     messageList_->setText(String("\x7f") + text, WTextList::kAppendInPlace);
+    if (following) messageList_->setScrollOffset(messageList_->scrollLimit());
     if (popup && parent() != nullptr) createQELMessageBox(parent(), text, 32);
 }
 

@@ -521,6 +521,21 @@ void WGameMain::tick() {
         worldView->setEdgeScrollRight(known && mouse.x >= width() - 1);
         worldView->setEdgeScrollDown(known && mouse.y >= height() - 1);
     }
+    showFrameCursor();
+}
+
+void WGameMain::showFrameCursor() {
+    // The pointer's look follows the frame, not only the mouse: an edge
+    // scroll shows its arrow, and a resting pointer over the view follows
+    // what the world changed under it.
+    if (cursor() != nullptr) setCursor(nullptr);
+    if (Cursor* arrow = worldView->edgeScrollCursor()) {
+        setCursor(arrow);
+        worldView->setCursor(nullptr);
+        return;
+    }
+    const Point& mouse = mousePos();
+    if (mouse.x >= 0 && mouse.y >= 0 && deepestChildAt(mouse) == worldView) worldView->updateCursor();
 }
 
 void WGameMain::setKeyScroll(std::size_t slot, bool on) {
@@ -702,12 +717,7 @@ void WGameMain::openChatBar(bool team, bool whisper) {
     arrangeGameWindows();
 }
 
-void WGameMain::showBarText(const String& text) {
-    WTextList* list = gameBar->messageList();
-    if (list == nullptr) return;
-    if (list->isLastLineOpen()) list->setText(String("\n"), WTextList::kAppendInPlace);
-    list->setText(text, WTextList::kAppendInPlace);
-}
+void WGameMain::showBarText(const String& text) { gameBar->addMessage(text, false); }
 
 bool WGameMain::onKeyRelease(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
     (void)character;

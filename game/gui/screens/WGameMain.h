@@ -324,6 +324,8 @@ private:
     /// A line at the end of the game bar's messages.
     void showBarText(const String& text);
     /// Sets the world view's key-scroll flag of the scroll key's slot.
+    /// The frame's cursor: the edge scroll's arrow over the window, else the view's choice under the pointer.
+    void showFrameCursor();
     void setKeyScroll(std::size_t slot, bool on);
     /// The wrist computer's state at mission start; opens it over fresh data entries.
     void prepareWristComputer();

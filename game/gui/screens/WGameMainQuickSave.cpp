@@ -7,7 +7,6 @@
 #include "common/WQELMessageBox.h"
 #include "common/WQELStatus.h"
 #include "engine/filemanager/FileManager.h"
-#include "engine/image/Color.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
 #include "game/gui/screens/WGameMain.h"
@@ -61,12 +60,9 @@ void WGameMain::quickSave() {
     inputBlocked = false;
     theWorld->setPaused(false);
     quickSaveCooldown.start(kQuickSaveCooldownMs, false);
-    // A quick save happens without a screen: the player hears of it here or not at all.
-    if (saved) {
-        showMessage(Language::gameTexts.lookup(String("mission_quickSaved")), 0, true, Color::white.word());
-    } else {
-        qelErrorBox(this, Language::interfaceTexts.lookup(String("saveFile_fail")));
-    }
+    // The World reports a written save on the bar; a failed one is told here,
+    // as a quick save has no screen of its own.
+    if (!saved) qelErrorBox(this, Language::interfaceTexts.lookup(String("saveFile_fail")));
 }
 
 void WGameMain::quickLoad() {

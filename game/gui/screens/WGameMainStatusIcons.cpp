@@ -9,6 +9,7 @@
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
+#include "game/gui/screens/ReadableColour.h"
 #include "game/gui/screens/WEffectButton.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameMain.h"
@@ -59,7 +60,8 @@ String gameTextOf(const char* prefix, const String& key) { return Language::game
 
 void WGameMain::createStatusIcons() {
     const auto make = [this](const ColorVector& colour) {
-        auto* icon = new WEffectButton(this, EventCallback(this, &WGameMain::onStatusIconClick), colour);
+        auto* icon = new WEffectButton(this, EventCallback(this, &WGameMain::onStatusIconClick),
+                                       readablecolour::readable(colour));
         icon->setImage(String("gui/back/warningbox"));
         icon->pressSound = String("sound/game/BUTN_Text.wav");
         icon->hide();

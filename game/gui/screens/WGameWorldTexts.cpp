@@ -9,6 +9,7 @@
 #include "engine/gui/WText.h"
 #include "engine/sound/SoundManager.h"
 #include "game/entity/EntityLookup.h"
+#include "game/gui/screens/ReadableColour.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WPopupLine.h"
@@ -111,24 +112,20 @@ void WGameWorld::showEntityText(EntityHandle entity, const String& text, std::ui
     if (liveEntity(entity) == nullptr || !isEntityVisible(entity) || textsHidden()) return;
     WPopupLine* line = popupStackFor(entity).addLine(this, 1);
     line->expiry = worldClockMs() + speechDuration(lengthOf(text));
-    line->setText(text, kOffView, colour, true);
+    line->setText(text, kOffView, readablecolour::readableWord(colour), true);
 }
 
 void WGameWorld::showEntityChat(const PlayerInfoHeader* speaker, EntityHandle entity, const String& text) {
     const auto allowed = [&] { return liveEntity(entity) != nullptr && isEntityVisible(entity) && !textsHidden(); };
     if (!allowed()) return;
-    float red = 1.0f, green = 1.0f, blue = 1.0f;
-    if (speaker != nullptr) {
-        const ColourEntry& entry = playerColours(speaker->colourIndex & 0x0F);
-        red = entry.color.r, green = entry.color.g, blue = entry.color.b;
-        if (std::sqrt(red * red + green * green + blue * blue) < 0.5f) red += 0.3f, green += 0.3f, blue += 0.3f;
-    }
+    ColorVector colour(1.0f, 1.0f, 1.0f);
+    if (speaker != nullptr) colour = readablecolour::readable(playerColours(speaker->colourIndex & 0x0F).color);
     playChatSound();
     if (!allowed()) return;
     WPopupLine* line = popupStackFor(entity).addLine(this, 0);
     line->expiry = worldClockMs() + speechDuration(lengthOf(text));
     // A peer's text: its own tags must not restyle the line.
-    line->setText(quoteMarkup(text), kOffView, packedColour(red, green, blue), true);
+    line->setText(quoteMarkup(text), kOffView, packedColour(colour.r, colour.g, colour.b), true);
 }
 
 bool WGameWorld::showWorldWarning(EntityHandle entity, const String& text, std::uint32_t colour) {
@@ -136,7 +133,7 @@ bool WGameWorld::showWorldWarning(EntityHandle entity, const String& text, std::
     const EntityHandle owner = liveEntity(entity) != nullptr && isEntityVisible(entity) ? entity : EntityHandle();
     WPopupLine* line = popupStackFor(owner).addLine(this, 0);
     line->expiry = worldClockMs() + warningDuration(lengthOf(text));
-    line->setText(text, kOffView, colour, true);
+    line->setText(text, kOffView, readablecolour::readableWord(colour), true);
     return true;
 }
 
@@ -167,5 +164,5 @@ void WGameWorld::showScreenMessage(const String& timedText, const String& text) 
     }
     screenLines.push_back(line);
     if (WGameMain* main = WGameMain::current(); main != nullptr && main->worldView == this && main->gameBar != nullptr)
-        main->gameBar->messageList()->setText(text, WTextList::kAppendInPlace);
+        main->gameBar->addMessage(text, false);
 }

@@ -178,7 +178,8 @@ String WInvActor::summaryText() {
     if (owner == nullptr || owner->isQuarterMaster()) return text;
     const std::int32_t weight = shownWeight(owner->getWeight());
     const std::int32_t capacity = owner->getAttributes().derived.values[Derived::MaxCarryWeight];
-    if (capacity == 0 || weight == 0) return text;
+    // Weightless things carried still leave the line: it says they weigh nothing.
+    if (capacity == 0) return text;
     text.format("%s %d/%d", Language::interfaceTexts.Find(String("equipMenu_weight")).c_str(), weight, capacity);
     return text;
 }

@@ -5,12 +5,17 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "campaign/Campaign.h"
+#include "data/generators/entities/StarterRecruits.h"
+#include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/WButton.h"
 #include "engine/image/Image.h"
+#include "game/core/attribs/Attributes.h"
 #include "game/core/tests/RulesFixture.h"
+#include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/actor/Actor.h"
@@ -19,6 +24,7 @@
 #include "game/gui/screens/WPortraitWindow.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 #include "main_menu/recruit/WSingleRecruit.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -244,6 +250,49 @@ TEST_F(SingleRecruitTest, aMemberDismissedAndHiredAgainKeepsItsEntityAndEndsRemo
     EXPECT_EQ(world->players[1].getActorMemberHandle(1), hired) << "the same entity";
     EXPECT_EQ(stateOf("entities/recruits/a.ent"), RecruitPoolEntry::Removed);
     EXPECT_EQ(campaign.recruitPool.size(), 1u);
+}
+
+// The starter recruits fight from the first shot: each hired one holds a
+// loaded weapon of a skill it has tagged, with spare rounds for it.
+TEST_F(SingleRecruitTest, everyHiredStarterRecruitHoldsALoadedWeaponOfItsTaggedSkill) {
+    const testsupport::TempDir empty;
+    fileManager().setSearchPath(String((empty.path().string() + ";" + QEL_STARTER_DATA).c_str()));
+    for (const starterrecruits::Recruit& recruit : starterrecruits::kRecruits) {
+        Entity* made = liveEntity(createEntityFromFile(String(starterrecruits::templatePath(recruit).c_str()), 0));
+        ASSERT_NE(made, nullptr) << recruit.name;
+        campaign.addRecruit(made->getHandle(), String("add"));
+        made->remove();
+    }
+    world->flushDeletedEntities();
+    WSingleRecruit* screen = open();
+    ASSERT_NE(screen, nullptr);
+    std::vector<Actor*> hired;
+    // The sergeant is offered only to a leader of his rank: the rest are.
+    for (const starterrecruits::Recruit& recruit : starterrecruits::kRecruits) {
+        Entity* candidate = candidateOf(*screen, starterrecruits::templatePath(recruit).c_str());
+        if (candidate == nullptr) continue;
+        choose(*screen, candidate);
+        screen->hireSelected();
+        hired.push_back(dynamic_cast<Actor*>(candidate));
+    }
+    ASSERT_EQ(hired.size(), std::size(starterrecruits::kRecruits) - 1);
+    screen->finish();
+    manager.flushDeletes();
+    for (Actor* member : hired) {
+        ASSERT_NE(member, nullptr);
+        SCOPED_TRACE(member->displayName.c_str());
+        EXPECT_LT(world->players[1].indexOfMember(member->getHandle()),
+                  static_cast<std::int32_t>(world->players[1].squad.size()));
+        Entity* weapon = liveEntity(member->getActiveHandItem());
+        ASSERT_NE(weapon, nullptr) << "empty hands";
+        EXPECT_TRUE(weapon->isWeapon());
+        const String skill = weapon->getCurrentWeaponMode().weaponSkill;
+        const int index = Skills::findIndex(skill);
+        ASSERT_GE(index, 0) << skill.c_str();
+        EXPECT_EQ(member->getAttributes().skills.tags[static_cast<std::size_t>(index)], 1) << skill.c_str();
+        EXPECT_GT(weapon->getAmmoCount(), 0) << "loaded";
+        EXPECT_NE(weapon->findAmmo(member->getInventory(false)), EntityHandle()) << "spare rounds in the pack";
+    }
 }
 
 TEST_F(SingleRecruitTest, dismissingADriverEmptiesTheSeat) {

@@ -122,6 +122,23 @@ TEST_F(ActorCombatEventsTest, anAttackStartedByAttackEntityResolvesAtTheImpactFr
     EXPECT_GE(controller->eventsReceived, 2) << "the target's damage and the bystander's hearing";
 }
 
+// A sprite made without the impact code must not leave the shot unfired.
+TEST_F(ActorCombatEventsTest, anAttackWhoseSequenceHoldsNoImpactFrameResolvesAsTheSequenceEnds) {
+    writeSprite("sprites/fighter.spr", {{"default", {0}}, {"StandAttack", {0, -44, 1, 2}}, {"StandBreathe", {0, 1}}});
+    ASSERT_TRUE(attacker->setSprite("sprites/fighter.spr"));
+    ASSERT_TRUE(target->setSprite("sprites/fighter.spr"));
+    attacker->posture = "Stand";
+    ASSERT_EQ(attacker->attackEntity(target->getHandle(), 0, false).failures, 0);
+    for (int tick = 0; tick < 20 && weapon->loaded == 3; ++tick) {
+        attacker->nextEngineThink = std::min(static_cast<float>(attacker->nextEngineThink), world->nextTickTime);
+        world->tick();
+    }
+    EXPECT_EQ(weapon->loaded, 2) << "the shot's ammunition is spent";
+    EXPECT_EQ(attacker->status.actionPoints, 6.0f) << "the firing cost is charged once";
+    EXPECT_LT(target->status.hitPoints, 70) << "the hit reached the target";
+    EXPECT_NE(attacker->currentAction, "Attack") << "the attack has ended";
+}
+
 TEST_F(ActorCombatEventsTest, aFightReplaysAlikeFromTheSameSeedAndItsSyncRecordsAgree) {
     writeSprite("sprites/fighter.spr", {{"default", {0}}, {"StandAttack", {0, -42, 1, 2}}, {"StandBreathe", {0, 1}}});
     struct Outcome {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -348,6 +349,110 @@ TEST_F(ActorCommandsTest, theCompletionOfAPickUpTakesNothingButALooseItem) {
         EXPECT_FALSE(actor->inventoryHas(target));
         EXPECT_FALSE(target.resolve()->footprint.isZero()) << "still on the map";
     }
+}
+
+// An order to pick up, given as a click gives it, ends with the item in the
+// pack on every body of the starter data, and on a sprite whose pick-up
+// sequence holds no pick-up event the item is taken as the sequence ends.
+TEST_F(ActorCommandsTest, aMemberOrderedToPickUpAnItemEndsWithItInItsPackOnEveryStarterBody) {
+    fileManager().setSearchPath(String((folder.path().string() + ";" + QEL_STARTER_DATA).c_str()));
+    std::vector<std::string> sprites = {"sprites/actor.spr"};
+    const std::filesystem::path starter(QEL_STARTER_DATA);
+    for (const char* kind : {"sprites/characters", "sprites/critters", "sprites/robots"}) {
+        for (const auto& file : std::filesystem::directory_iterator(starter / kind))
+            sprites.push_back(std::string(kind) + "/" + file.path().filename().string());
+    }
+    ASSERT_GE(sprites.size(), 10u);
+    float x = 10.0f;
+    for (const std::string& sprite : sprites) {
+        SCOPED_TRACE(sprite);
+        x += 10.0f;
+        LimbActor* actor = playerActorAt(Vector3(x, 0.0f, 10.0f));
+        ASSERT_TRUE(actor->setSprite(String(sprite.c_str())));
+        TestItem* item = TestItem::make(1);
+        lay(item, Vector3(x + 0.3f, 0.0f, 10.0f));
+        actor->executeCommand(order(NetCommand::UseEntity, EntityHandle(), item->getHandle(), 1));
+        for (int i = 0; i < 200 && !actor->inventoryHas(item->getHandle()); ++i) {
+            world->nextTickTime += world->tickLength;
+            world->tick();
+        }
+        EXPECT_TRUE(actor->inventoryHas(item->getHandle()));
+        EXPECT_TRUE(item->footprint.isZero()) << "gone from the ground";
+    }
+}
+
+// END SQUAD TURN turns the unspent points into armour for the others' turns;
+// it is gone when the member's next turn starts, when combat ends, and in
+// real time for a character saved with it.
+TEST_F(ActorCommandsTest, theArmourOfATurnsUnspentPointsLastsOnlyUntilTheNextTurnOrTheEndOfCombat) {
+    enum class Then { NextTurn, EndCombat, RealTime };
+    const struct {
+        const char* name;
+        Then then;
+    } cases[] = {{"the member's next turn", Then::NextTurn},
+                 {"the end of combat", Then::EndCombat},
+                 {"a game saved with the bonus, in real time", Then::RealTime}};
+    float x = 10.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        x += 20.0f;
+        LimbActor* member = playerActorAt(Vector3(x, 0.0f, 10.0f), 1);
+        LimbActor* enemy = playerActorAt(Vector3(x + 5.0f, 0.0f, 10.0f), 2);
+        world->players[1].addMember(member->getHandle());
+        world->players[2].addMember(enemy->getHandle());
+        member->sheet.recalculateCurrent();
+        const std::int32_t armour = member->sheet.current.derived[Derived::ArmorClass];
+        world->gameSettings.turnBasedSingle = 2;
+        world->beginTurnBasedCombat(member->getHandle(), true);
+        ASSERT_NE(world->turnMode, 0);
+        for (int i = 0; i < 4 && !world->canActNow(member->getHandle()); ++i) world->endGroupTurn();
+        ASSERT_TRUE(world->canActNow(member->getHandle()));
+        member->status.actionPoints = 6.0f;
+        member->executeCommand(order(NetCommand::EndSquadTurn));
+        EXPECT_EQ(member->sheet.current.derived[Derived::ArmorClass], armour + 6) << "during the others' turns";
+
+        switch (c.then) {
+            case Then::NextTurn:
+                for (int i = 0; i < 4 && !world->canActNow(member->getHandle()); ++i) world->endGroupTurn();
+                ASSERT_TRUE(world->canActNow(member->getHandle()));
+                break;
+            case Then::EndCombat:
+                ASSERT_TRUE(world->endTurnBasedCombat(member->getHandle()));
+                break;
+            case Then::RealTime:
+                world->turnGroups.clear();
+                world->turnMode = 0;
+                EXPECT_EQ(member->sheet.current.derived[Derived::ArmorClass], armour + 6);
+                world->nextTickTime += world->tickLength;
+                world->tick();
+                break;
+        }
+        EXPECT_EQ(member->sheet.current.derived[Derived::ArmorClass], armour);
+        world->turnGroups.clear();
+        world->turnMode = 0;
+        world->players[1].removeMember(member->getHandle());
+        world->players[2].removeMember(enemy->getHandle());
+    }
+}
+
+// A stack in a hand dropped on a mate gives one: the rest stays in the hand.
+TEST_F(ActorCommandsTest, givingPartOfAStackFromAHandLeavesTheRestInTheHand) {
+    LimbActor* giver = playerActorAt(Vector3(10.0f, 0.0f, 10.0f));
+    LimbActor* mate = playerActorAt(Vector3(10.5f, 0.0f, 10.0f));
+    TestItem* stack = TestItem::make(5, 3);
+    ASSERT_EQ(giver->equipItem(stack->getHandle(), 0, 0).code, 0);
+    giver->executeCommand(order(NetCommand::GiveItem, mate->getHandle(), stack->getHandle(), 1));
+    EXPECT_EQ(giver->getHandItem(0), stack->getHandle()) << "the rest stays in the hand";
+    EXPECT_EQ(stack->getCount(), 4);
+    EXPECT_FALSE(giver->inventoryHas(stack->getHandle()));
+    std::int32_t given = 0;
+    for (EntityHandle held : mate->getInventory(false))
+        if (Entity* item = liveEntity(held)) given += item->getCount();
+    EXPECT_EQ(given, 1) << "one to the mate";
+
+    // The whole stack leaves the hand.
+    giver->executeCommand(order(NetCommand::GiveItem, mate->getHandle(), stack->getHandle(), 4));
+    EXPECT_EQ(giver->getHandItem(0), EntityHandle());
 }
 
 TEST_F(ActorCommandsTest, aSkillUseAppliesWhenPaidReplaysWhileOwingAndIsDroppedOutOfReach) {

@@ -9,12 +9,16 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/gui/MarkupLayout.h"
+#include "engine/gui/WText.h"
 #include "engine/gui/tests/ControlFixture.h"
 #include "game/gui/options/WOptionsWindow.h"
 #include "game/gui/screens/KeyBindings.h"
 #include "game/gui/screens/WBarter.h"
 #include "game/gui/screens/WChat.h"
+#include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameMenu.h"
 #include "game/gui/screens/WGameWorld.h"
@@ -35,6 +39,19 @@ namespace gamemaintest {
 inline std::string starterBytes(const std::string& relative) {
     std::ifstream in(QEL_STARTER_DATA "/" + relative, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+/// The entries of the bar's message list as the player reads them: the
+/// list's bullet and each line's break taken off, blank lines left out.
+inline std::vector<std::string> barEntries(WGameMain& main) {
+    std::vector<std::string> lines;
+    for (const MarkupLine& line : main.gameBar->messageList()->markup().lines()) {
+        std::string text = line.text.c_str();
+        std::erase(text, '\x7f');
+        std::erase(text, '\n');
+        if (!text.empty()) lines.push_back(text);
+    }
+    return lines;
 }
 
 class GameMainTest : public controltest::ControlTest {

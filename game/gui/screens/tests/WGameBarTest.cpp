@@ -11,7 +11,9 @@
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WPicture.h"
 #include "engine/gui/WText.h"
+#include "engine/gui/tests/FakeFont.h"
 #include "engine/map/MapEntity.h"
+#include "engine/window/MouseEvent.h"
 #include "game/core/ActorStatus.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/gui/screens/WAccuracy.h"
@@ -474,6 +476,51 @@ TEST_F(GameBarTest, handClicksSwitchUseOrReloadAndDoubleClicksDoNothing) {
     IIMouseEvent pick(bar->rightHand, 1, false, 0);
     bar->onHandMouse(&pick);
     EXPECT_EQ(main->squadEquip->currentItem, gun->getHandle());
+}
+
+// Lines come faster than the list shows them in a fight: it follows the
+// newest while the player has not scrolled up, and stays where he reads.
+TEST_F(GameBarTest, theMessageListFollowsTheNewestLineUnlessScrolledUp) {
+    const bool minimap = Options::instance().showMinimap;
+    bar->mapTextGroup->selectCheckBox(bar->mapBox);
+    bar->textBox->setChecked(true, true);
+    flush();
+    WTextList& list = *bar->messageList();
+    ASSERT_TRUE(list.isVisible());
+    // Lines of a height, so more of them than the list shows need scrolling.
+    controltest::FakeFont font;
+    Font* const barFont = list.markup().font();
+    list.setFont(&font);
+    list.setText(String(), 0);
+    const auto newestShown = [&list] { return list.scrollOffset() == list.scrollLimit(); };
+    for (int i = 0; i < 12; ++i) {
+        bar->addMessage(String(("line " + std::to_string(i)).c_str()), false);
+        EXPECT_TRUE(newestShown()) << "after line " << i;
+    }
+    ASSERT_GT(list.scrollLimit(), 0) << "more lines than the list shows";
+
+    // The wheel over the list scrolls it up: new lines leave the view alone.
+    const Point origin = list.screenOrigin();
+    const Point over(origin.x + list.width() / 2, origin.y + list.height() / 2);
+    MouseWheelEvent up(over.x, over.y, 1.0f, 0, 0);
+    manager.evtMouseWheel(&up);
+    flush();
+    const std::int32_t reading = list.scrollOffset();
+    ASSERT_LT(reading, list.scrollLimit());
+    bar->addMessage(String("later"), false);
+    EXPECT_EQ(list.scrollOffset(), reading) << "the view stays where the player reads";
+
+    // Scrolled back to the end, it follows again.
+    for (int i = 0; i < 20 && !newestShown(); ++i) {
+        MouseWheelEvent down(over.x, over.y, -1.0f, 0, 0);
+        manager.evtMouseWheel(&down);
+        flush();
+    }
+    ASSERT_TRUE(newestShown());
+    bar->addMessage(String("newest"), false);
+    EXPECT_TRUE(newestShown());
+    list.setFont(barFont);
+    Options::instance().showMinimap = minimap;
 }
 
 TEST_F(GameBarTest, messagesAreMarkedAndEntityMessagesOnlyForTheViewersOwn) {

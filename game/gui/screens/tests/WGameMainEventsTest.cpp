@@ -65,15 +65,7 @@ protected:
         WKavdex::resetForTests();
     }
     /// The game bar's message lines, without their line ends.
-    std::vector<std::string> barLines() const {
-        std::vector<std::string> lines;
-        for (const MarkupLine& line : main->gameBar->messageList()->markup().lines()) {
-            std::string text = line.text.c_str();
-            if (!text.empty() && text.back() == '\n') text.pop_back();
-            if (!text.empty()) lines.push_back(text);
-        }
-        return lines;
-    }
+    std::vector<std::string> barLines() const { return gamemaintest::barEntries(*main); }
     /// The player's first member; a handle that no longer resolves for none.
     EntityHandle memberOf(Player* player) {
         if (player == &world->players[1]) return unit->getHandle();

@@ -242,12 +242,7 @@ TEST_F(GameMainKeysTest, theDeveloperKeysArmTheClickModesAndSayWhat) {
     EXPECT_EQ(developerClickModes().warpPending, 1);
     press(kLetterAKey, keymod::kControl);
     EXPECT_EQ(developerClickModes().possessPending, 1);
-    std::vector<std::string> lines;
-    for (const MarkupLine& line : main->gameBar->messageList()->markup().lines()) {
-        std::string text = line.text.c_str();
-        if (!text.empty() && text.back() == '\n') text.pop_back();
-        lines.push_back(text);
-    }
+    const std::vector<std::string> lines = gamemaintest::barEntries(*main);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "** Warp Selected Actors **"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "** Possess Actor **"), lines.end()) << "each on its own line";
@@ -392,8 +387,7 @@ TEST_F(GameMainKeysTest, godModeSwitchesBothFlagsSaysWhichAndEndsTheRecording) {
     press(71, keymod::kControl);
     EXPECT_EQ(startState().protectHumanUnits, before.protectHumanUnits);
     EXPECT_EQ(startState().oneHitKills, before.oneHitKills);
-    std::vector<std::string> lines;
-    for (const MarkupLine& line : main->gameBar->messageList()->markup().lines()) lines.emplace_back(line.text.c_str());
+    const std::vector<std::string> lines = gamemaintest::barEntries(*main);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2].rfind("** God Mode Enabled **", 0), 0u);
     EXPECT_EQ(lines.back().rfind("** God Mode Disabled **", 0), 0u);

@@ -219,6 +219,20 @@ TEST_F(GameMainSaveTest, aQuickLoadRightAfterAQuickSaveWaitsForTheCooldown) {
     frontEndState().pendingLoadPath = String();
 }
 
+// The bar's messages come from the World, from chat shown over the view and
+// from what befalls a member: each takes a line of its own, whatever came
+// before it (the World's save report left its line open to the next).
+TEST_F(GameMainSaveTest, everyMessageOnTheBarTakesALineOfItsOwn) {
+    main->gameBar->messageList()->setText(String(), 0);
+    world->postMessage(String("Game saved."), 0);
+    main->onChatMessage(kOwnId, String("hello"), String("Hale: hello"), false);
+    main->showEntityMessage(unit->getHandle(), String("Hale is hit."), 0, 0, 0);
+    world->postMessage(String("Combat begins."), 0);
+
+    const std::vector<std::string> lines = gamemaintest::barEntries(*main);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Game saved.", "Hale: hello", "Hale is hit.", "Combat begins."}));
+}
+
 TEST_F(GameMainSaveTest, nothingIsSavedWithoutAViewingPlayerOfTheSquad) {
     unit->actor = true;
     EXPECT_TRUE(main->canSave());

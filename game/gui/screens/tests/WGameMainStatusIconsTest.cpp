@@ -8,8 +8,10 @@
 
 #include "common/Language.h"
 #include "engine/event/EventManager.h"
+#include "engine/style/Style.h"
 #include "game/core/ActorStatus.h"
 #include "game/core/attribs/Attributes.h"
+#include "game/gui/screens/ReadableColour.h"
 #include "game/gui/screens/WEffectButton.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
@@ -159,7 +161,12 @@ TEST_F(StatusIconsTest, effectsWrapToXZeroAndNoticesSitJustAboveTheBar) {
     EXPECT_FALSE(main->effectIcons[8]->isVisible());
     EXPECT_STREQ(main->effectIcons[0]->label().c_str(), "Poisoned");
     EXPECT_STREQ(main->effectIcons[0]->helpText.c_str(), "Losing health to poison");
-    EXPECT_EQ(main->effectIcons[0]->textColor(), ColorVector(1.0f, 0.0f, 0.0f));
+    // Red, lifted toward white until it reads.
+    const ColorVector effect = main->effectIcons[0]->textColor();
+    EXPECT_EQ(effect.r, 1.0f);
+    EXPECT_GT(effect.r, effect.g);
+    EXPECT_EQ(effect.g, effect.b);
+    EXPECT_GE(readablecolour::luminance(Style::toColor(effect)), readablecolour::kLeastLuminance - 0.01f);
     const std::int32_t barTop = main->height() - main->gameBar->height();
     EXPECT_EQ(main->noticeIcons[0]->rect(), Rect(1, barTop - kIconSize.y - 1, 101, barTop - 1));
     EXPECT_STREQ(main->noticeIcons[0]->label().c_str(), "Level up");

@@ -262,10 +262,13 @@ TEST_F(GameMainTimersTest, theScreenEdgesScrollOnlyInFullScreenAndAnUnboundKeyNe
         ASSERT_TRUE(manager.openDisplay(display.get()));
         move(c.mouse);
         main->tick();
-        EXPECT_EQ(main->worldView->edgeScrollCursor(), gameCursors.scrollCursor(c.up, c.down, c.left, c.right));
+        Cursor* const arrow = gameCursors.scrollCursor(c.up, c.down, c.left, c.right);
+        EXPECT_EQ(main->worldView->edgeScrollCursor(), arrow);
+        EXPECT_EQ(main->cursor(), arrow) << "the frame shows the scroll's arrow";
         move(Point(400, 300));
         main->tick();
         EXPECT_EQ(main->worldView->edgeScrollCursor(), nullptr);
+        EXPECT_EQ(main->cursor(), nullptr) << "and takes it away when the scroll stops";
         manager.closeDisplay();
     }
 
@@ -286,6 +289,20 @@ TEST_F(GameMainTimersTest, theScreenEdgesScrollOnlyInFullScreenAndAnUnboundKeyNe
     advance(500);
     EXPECT_EQ(main->worldView->viewCentre().x, settled.x) << "no scroll after its one latched step";
     updateKeyState(0, 0, modifiers);
+}
+
+// A pointer resting over the view shows what a click there would do now,
+// though the world changed under it without a move of the mouse.
+TEST_F(GameMainTimersTest, aRestingPointerOverTheViewFollowsWhatChangedUnderIt) {
+    gamemaintest::ScopedGameCursors cursors;
+    move(Point(400, 300));
+    main->tick();
+    Cursor* const before = main->worldView->cursor();
+    main->worldView->skillTargeting = 1;
+    main->tick();
+    EXPECT_EQ(main->worldView->cursor(), gameCursors.cancelUse.get()) << "nothing under it to use the skill on";
+    EXPECT_NE(main->worldView->cursor(), before);
+    main->worldView->skillTargeting = 0;
 }
 
 TEST_F(GameMainTimersTest, aLoadedSaveKeepsItsViewAndTheWindowArmsItsTimersAndTakesThePendingChat) {

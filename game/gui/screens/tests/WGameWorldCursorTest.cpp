@@ -9,6 +9,7 @@
 #include "common/Options.h"
 #include "engine/map/tests/MapTestScene.h"
 #include "engine/window/KeyState.h"
+#include "game/gui/screens/ReadableColour.h"
 #include "game/gui/screens/WPopupLine.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 #include "game/gui/screens/tests/ScopedGameCursors.h"
@@ -228,24 +229,31 @@ TEST_F(WorldCursorTest, theWheelCyclesTheFiringModeOfTheWeaponInHand) {
 TEST_F(WorldCursorTest, aPeersChatInADarkColourIsLightenedAndABrightOneKept) {
     world->lastFrameTime = 1000;
     PlayerInfoHeader speaker;
+    // Over the ground a team's colour is lifted toward white until it reads,
+    // keeping the channel it is strongest in; white stays white.
     struct Case {
         const char* what;
         std::uint8_t colourIndex;
-        std::int32_t red, green, blue;
+        int strongest;  // 16 red, 8 green, 0 blue; -1 all alike
     };
     const Case cases[] = {
-        {"dark green is lightened by 0.3 of white", 11, 76, 141, 76},
-        {"bright red stays", 0, 255, 0, 0},
+        {"dark green is lightened, still green", 11, 8},
+        {"bright red is lightened, still red", 0, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         speaker.colourIndex = c.colourIndex;
         view->showEntityChat(&speaker, unit->getHandle(), String("hi"));
         const std::uint32_t shown = view->popupStackFor(unit->getHandle()).lines.back()->colour();
-        EXPECT_NEAR(static_cast<std::int32_t>(shown >> 16 & 0xFFu), c.red, 1);
-        EXPECT_NEAR(static_cast<std::int32_t>(shown >> 8 & 0xFFu), c.green, 1);
-        EXPECT_NEAR(static_cast<std::int32_t>(shown & 0xFFu), c.blue, 1);
+        const Color colour = Color::fromWord(shown);
+        EXPECT_GE(readablecolour::luminance(colour), readablecolour::kLeastLuminance - 0.01f);
+        const int channels[] = {colour.r, colour.g, colour.b};
+        const int strongest = c.strongest == 16 ? 0 : c.strongest == 8 ? 1 : 2;
+        for (int other = 0; other < 3; ++other)
+            if (other != strongest) EXPECT_GT(channels[strongest], channels[other]);
     }
+    view->showEntityChat(nullptr, unit->getHandle(), String("hi"));
+    EXPECT_EQ(view->popupStackFor(unit->getHandle()).lines.back()->colour(), 0xFFFFFFFFu) << "no speaker: white";
 }
 
 }  // namespace

@@ -142,10 +142,11 @@ TEST_F(InventoryPanelTest, theWeightLineRoundsFractionsUpToOneAndTruncatesTheRes
         const char* shown;
     } const cases[] = {
         {0.4f, false, "Weight 1/150"},
-        {0.0f, false, ""},
+        // Only weightless things carried: the line stays and says so.
+        {0.0f, false, "Weight 0/150"},
         {12.9f, false, "Weight 12/150"},
-        {-4.0f, false, ""},
-        {std::numeric_limits<float>::quiet_NaN(), false, ""},
+        {-4.0f, false, "Weight 0/150"},
+        {std::numeric_limits<float>::quiet_NaN(), false, "Weight 0/150"},
         {1e20f, false, "Weight 2147483647/150"},
         {12.9f, true, ""},
     };
