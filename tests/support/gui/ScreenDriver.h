@@ -74,7 +74,8 @@ public:
     void keyUp(std::uint8_t virtualKey);
     /// A key held with a modifier key (Control, Shift, Alt), as a chord.
     void pressChord(std::uint8_t modifierKey, std::uint8_t virtualKey);
-    /// Each character as its key and the character typed.
+    /// Each character as the key that types it on the US layout (Shift held
+    /// where the key needs it) and the character typed.
     void type(const std::string& text);
 
 private:
