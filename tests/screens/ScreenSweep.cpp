@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/OptionsServices.h"
+#include "game/gui/character/WCharacter.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WPopupLine.h"
@@ -30,6 +31,13 @@ void Findings::check(const std::string& screen, WWindow& root, const guicheck::L
         // past the line on purpose.
         withPopupLines.scrollsChildren = [](const WWindow& window) {
             return dynamic_cast<const WPopupLine*>(&window) != nullptr;
+        };
+    }
+    if (!withPopupLines.modalParentAllowed) {
+        // The character window is a screen of its own, 800 wide over the
+        // game or the front end: its name and race boxes hang from it.
+        withPopupLines.modalParentAllowed = [](const WWindow&, const WWindow& parent) {
+            return dynamic_cast<const WCharacter*>(&parent) != nullptr;
         };
     }
     for (const guicheck::LayoutFault& fault : guicheck::checkLayout(root, withPopupLines)) {
