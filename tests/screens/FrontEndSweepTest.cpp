@@ -64,6 +64,13 @@ struct Reach {
         script.waitFor(screen + " to open", [&r] { return findWindow<T>(r) != nullptr; });
         script.settle(5);
     }
+    /// Leaves the screen on top by its own control, as a person does.
+    void leaveBy(const std::string& screen, const std::string& control) {
+        guidrive::leaveScreenByClick(script, driver, root, screen + at, control);
+    }
+    void leaveByKey(const std::string& screen, std::uint8_t virtualKey) {
+        guidrive::leaveScreenByKey(script, driver, root, screen + at, virtualKey);
+    }
     void check(const std::string& screen) {
         Findings& f = findings;
         WWindow& r = root;
@@ -100,18 +107,21 @@ const Entry kEntries[] = {
              r.script.settle(3);
              r.check(std::string("options, ") + page + " page");
          }
+         r.leaveBy("options", "Done");
      }},
     {"credits",
      [](Reach& r) {
          r.click("title menu", "Credits");
          r.script.settle(10);
          r.check("credits");
+         r.leaveByKey("credits", platform::vk::kEscape);
      }},
     {"loadGame",
      [](Reach& r) {
          r.click("title menu", "Load Game");
          r.waitForModal("the load screen");
          r.check("load screen, no saves");
+         r.leaveBy("load screen", "Cancel");
      }},
     {"singlePlayer",
      [](Reach& r) {
@@ -121,6 +131,7 @@ const Entry kEntries[] = {
          r.click("single player menu", "Tutorials");
          r.script.settle(10);
          r.check("tutorials menu");
+         r.leaveBy("tutorials menu", "Back");
      }},
     {"characterSelection",
      [](Reach& r) {
@@ -173,12 +184,14 @@ const Entry kEntries[] = {
          r.click("title menu", "Multiplayer");
          r.waitForTitleMenuToGo("the multiplayer entry");
          r.check("multiplayer entry");
+         r.leaveBy("multiplayer entry", "Back");
      }},
     {"localGame",
      [](Reach& r) {
          r.key(platform::vk::kF1 + 9);
          r.waitForTitleMenuToGo("the local game's setup");
          r.check("local game setup");
+         r.leaveBy("local game setup", "Leave");
      }},
     {"messageLog",
      [](Reach& r) {

@@ -1,12 +1,15 @@
 // The screen driver types as a person at a US keyboard does: each character
 // comes from the key that types it, with Shift held where the key needs it,
 // so a window that acts on a key (Space presses a focused control) sees only
-// the keys a person would press.
+// the keys a person would press; and it leaves a screen by the screen's own
+// control, so a screen that cannot be left fails the script.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/gui/WButton.h"
+#include "engine/gui/WDialog.h"
 #include "engine/gui/WWindow.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/window/KeyEvent.h"
@@ -106,6 +109,33 @@ TEST_F(ScreenDriverTest, aPathTypedPressesNoSpaceWhileAGapDoes) {
     EXPECT_EQ(keysPressed().find("Space"), std::string::npos) << keysPressed();
     typeAndDeliver("a b");
     EXPECT_NE(keysPressed().find("Space"), std::string::npos) << keysPressed();
+}
+
+TEST_F(ScreenDriverTest, aScreenIsLeftByItsOwnDoneAndOneWhoseDoneDoesNothingFailsTheScript) {
+    struct Case {
+        const char* what;
+        bool doneCloses;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"a Done that closes", true, ""},
+        {"a Done that does nothing", false, "the report to close by its own control"},
+    };
+    for (const Case& c : cases) {
+        auto* screen = new WDialog(windows->root(), Rect(100, 100, 500, 400), String("Report"));
+        new WButton(screen, Rect(150, 250, 250, 280),
+                    c.doneCloses ? EventCallback(screen, &WWindow::closeOk) : EventCallback(), String("Done"));
+        guidrive::ScreenDriver driver(*windows);
+        auto* script = new guidrive::ScriptWindow(windows->root());
+        script->settle(2);
+        guidrive::leaveScreenByClick(*script, driver, *windows, "the report", "Done", 20);
+        bool running = true;
+        script->onEnd = [&running] { running = false; };
+        app.loop(running);
+        EXPECT_EQ(script->failure(), c.failure) << c.what;
+        script->close(0);
+        if (!c.doneCloses) screen->close(0);
+    }
 }
 
 }  // namespace

@@ -238,4 +238,80 @@ void ScriptWindow::tick() {
     }
 }
 
+namespace {
+
+/// The window's one visible child that takes room, or null when it shows none or several.
+WWindow* onlyShownChild(WWindow& window) {
+    WWindow* only = nullptr;
+    for (WWindow* w = window.firstChild(); w != nullptr; w = w->next()) {
+        if (!w->isVisible() || w->width() <= 0 || w->height() <= 0) continue;
+        if (only != nullptr) return nullptr;
+        only = w;
+    }
+    return only;
+}
+
+}  // namespace
+
+WWindow* screenOnTop(WWindow& root) {
+    WWindow* screen = &guicheck::inputScope(root);
+    if (screen == &root) {
+        screen = nullptr;
+        for (WWindow* w = root.lastChild(); w != nullptr && screen == nullptr; w = w->previous()) {
+            if (w->isVisible() && w->width() > 0 && w->height() > 0) screen = w;
+        }
+        if (screen == nullptr) return nullptr;
+    }
+    // A holder of one screen at a time (the front end's menu manager) is not the screen itself.
+    while (WWindow* only = onlyShownChild(*screen)) {
+        if (onlyShownChild(*only) == nullptr && only->firstChild() == nullptr) break;
+        screen = only;
+    }
+    return screen;
+}
+
+namespace {
+
+/// The window still shows in the tree: found by its address alone, never
+/// touched, as it may be gone.
+bool stillShows(WWindow& window, const WWindow* wanted) {
+    for (WWindow* child = window.firstChild(); child != nullptr; child = child->next()) {
+        if (!child->isVisible()) continue;
+        if (child == wanted || stillShows(*child, wanted)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void leaveScreen(ScriptWindow& script, WWindow& root, const std::string& screen, std::function<bool()> action,
+                 int frames) {
+    auto leaving = std::make_shared<const WWindow*>(nullptr);
+    auto acted = std::make_shared<bool>(false);
+    script.then([&root, leaving, acted, action = std::move(action)] {
+        *leaving = screenOnTop(root);
+        *acted = action();
+    });
+    script.waitFor(
+        screen + " to close by its own control",
+        [&root, leaving, acted] { return *acted && *leaving != nullptr && !stillShows(root, *leaving); }, frames);
+}
+
+void leaveScreenByClick(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const std::string& screen,
+                        const std::string& control, int frames) {
+    leaveScreen(
+        script, root, screen, [&driver, control] { return driver.click(control); }, frames);
+}
+
+void leaveScreenByKey(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const std::string& screen,
+                      std::uint8_t virtualKey, int frames) {
+    leaveScreen(
+        script, root, screen,
+        [&driver, virtualKey] {
+            driver.pressKey(virtualKey);
+            return true;
+        },
+        frames);
+}
+
 }  // namespace guidrive

@@ -126,4 +126,22 @@ private:
     std::string failure_;
 };
 
+/// The screen a person sees on top: the topmost visible window in the part
+/// of the tree that takes input (the window running modally itself when it
+/// shows no child).
+WWindow* screenOnTop(WWindow& root);
+
+/// Steps that leave the screen on top as a person does: the action (a click
+/// on its Done, Cancel or close button, or its key) and a wait for that screen
+/// to close or hide. The script fails naming the screen when the action finds
+/// no control or the screen stays: a screen that cannot be left.
+void leaveScreen(ScriptWindow& script, WWindow& root, const std::string& screen, std::function<bool()> action,
+                 int frames = 60);
+/// Leaves by clicking the control that shows the text.
+void leaveScreenByClick(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const std::string& screen,
+                        const std::string& control, int frames = 60);
+/// Leaves by pressing the key.
+void leaveScreenByKey(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const std::string& screen,
+                      std::uint8_t virtualKey, int frames = 60);
+
 }  // namespace guidrive
