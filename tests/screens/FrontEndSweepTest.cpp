@@ -2,18 +2,21 @@
 // menu by clicking and typing as a person does, in a run of its own: the
 // title menu, the options pages, the credits, the load screen, the single
 // player menus, character selection and creation, the multiplayer and local
-// game entries, the message log and the editors the title menu opens.
+// game entries with the host's server options, the message log and the
+// editors the title menu opens; each screen left by its own control.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "common/WImagePullDown.h"
 #include "common/WTabGroup.h"
 #include "engine/gui/WButton.h"
 #include "game/gui/character/CharacterIdentityPanel.h"
 #include "game/gui/character/WCharacter.h"
 #include "game/gui/options/WOptionsWindow.h"
+#include "game/gui/setup/WGameOptionsWindow.h"
 #include "main_menu/WMainMenu.h"
 #include "platform/window/Window.h"
 #include "tests/screens/ScreenSweep.h"
@@ -191,6 +194,23 @@ const Entry kEntries[] = {
          r.key(platform::vk::kF1 + 9);
          r.waitForTitleMenuToGo("the local game's setup");
          r.check("local game setup");
+         // The host's rules, first as they come, then with the longest time of day chosen.
+         r.click("local game setup", "Options");
+         r.waitFor<WGameOptionsWindow>("the server options");
+         r.check("server options");
+         ScreenDriver& driver = r.driver;
+         Findings& findings = r.findings;
+         WWindow& root = r.root;
+         r.script.then([&driver, &findings, &root] {
+             auto* options = findWindow<WGameOptionsWindow>(root);
+             if (options == nullptr || !driver.click(*options->timeOfDayList))
+                 findings.missed("server options", "the time of day takes no click");
+         });
+         r.script.settle(3);
+         r.click("server options, time of day", "As the mission says");
+         r.script.settle(3);
+         r.check("server options, the longest time of day");
+         r.leaveBy("server options", "Cancel");
          r.leaveBy("local game setup", "Leave");
      }},
     {"messageLog",
