@@ -160,6 +160,16 @@ const WWindow* windowDrawnAt(const WWindow& window, const Point& local) {
     return nullptr;
 }
 
+/// The window lies in a page as large as a screen laid over the game, which
+/// may hide part of it: the player closes the page to reach what lies below.
+bool isPageOver(const WWindow* cover, const WWindow& below) {
+    for (const WWindow* w = cover; w != nullptr && w->parent() != nullptr; w = w->parent()) {
+        if (!below.isDescendantOf(w) && w->width() >= kSmallestScreen.x && w->height() >= kSmallestScreen.y)
+            return true;
+    }
+    return false;
+}
+
 /// The window lies in a window the player drags out of the way (a modeless
 /// dialog) that does not hold the control.
 bool isMovableOver(const WWindow* hit, const WWindow& control) {
@@ -203,6 +213,7 @@ public:
     std::vector<LayoutFault> run() {
         for (WWindow* child = root_.firstChild(); child != nullptr; child = child->next()) walk(*child);
         checkOverlaps();
+        checkFramesCross();
         return std::move(faults_);
     }
 
@@ -214,6 +225,7 @@ private:
         checkPlace(window);
         checkLabel(window);
         checkFrames(window);
+        checkFramesShowWhole(window);
         checkTick(window);
         checkCover(window);
         checkModalParent(window);
@@ -258,6 +270,7 @@ private:
         const Rect extent = drawnExtent(window);
         if (extent.isEmpty()) return;
         texts_.push_back({&window, extent});
+        checkCut(window, extent);
         for (const WWindow* holder = &window; holder != nullptr && holder != &root_; holder = holder->parent()) {
             const Point origin = holder->screenOrigin();
             for (const Rect& frame : holder->drawnFrames()) {
@@ -268,6 +281,54 @@ private:
                                   " runs out of the frame " + rectText(onScreen) + " drawn by " + windowPath(*holder));
             }
         }
+    }
+
+    /// A text is drawn whole or hidden whole: a panel drawn later over part of
+    /// it (a table laid over a sheet) cuts it. A dialog the player drags
+    /// aside, a dropped menu or a window running modally may lie over it.
+    void checkCut(const WWindow& window, const Rect& extent) {
+        if (const WWindow* cover = panelCutting(window, extent))
+            fault(window, "text \"" + shownText(window) + "\" at " + rectText(extent) + " is cut by " +
+                              windowPath(*cover) + ", drawn over part of it");
+    }
+
+    /// A frame a window's picture draws shows whole or not at all: a panel
+    /// drawn later over part of it leaves the rest sticking out beside it.
+    void checkFramesShowWhole(const WWindow& window) {
+        const Point origin = window.screenOrigin();
+        for (const Rect& frame : window.drawnFrames()) {
+            const Rect onScreen(origin.x + frame.left, origin.y + frame.top, origin.x + frame.right,
+                                origin.y + frame.bottom);
+            frames_.push_back({&window, onScreen});
+            if (const WWindow* cover = panelCutting(window, onScreen))
+                fault(window, "the frame " + rectText(onScreen) + " its picture draws is cut by " + windowPath(*cover) +
+                                  ", drawn over part of it");
+        }
+    }
+
+    /// The panel drawn later over part, not all, of what the window shows of
+    /// the rectangle; null when none does or one the player sets aside does.
+    const WWindow* panelCutting(const WWindow& window, const Rect& onScreen) {
+        Region inside;
+        inside.addRect(onScreen);
+        for (const WWindow* holder = &window; holder != nullptr; holder = holder->parent()) {
+            const Point origin = holder->screenOrigin();
+            inside.intersectRect(Rect(origin.x, origin.y, origin.x + holder->width(), origin.y + holder->height()));
+        }
+        if (inside.empty()) return nullptr;
+        const Region shown = shownPart(window, onScreen);
+        if (shown.empty()) return nullptr;
+        Region hidden = inside;
+        hidden.subtractRegion(shown);
+        if (hidden.empty()) return nullptr;
+        const Rect& piece = hidden.rects().front();
+        const Point at(piece.left, piece.top);
+        const WWindow* cover = windowDrawnAt(root_, at);
+        if (cover == nullptr) return nullptr;
+        WWindow* hit = windowTakingClickAt(root_, at);
+        if (isMovableOver(cover, window) || isBelowModal(hit, window) || isInDroppedMenu(cover, window)) return nullptr;
+        if (isMovableOver(hit, window) || isInDroppedMenu(hit, window) || isPageOver(cover, window)) return nullptr;
+        return cover;
     }
 
     /// A check box's tick leaves its label clear.
@@ -285,6 +346,24 @@ private:
         if (shownPart(window, label.intersected(tickOnScreen)).empty()) return;
         fault(window, "its tick " + rectText(tickOnScreen) + " is drawn over its label \"" + shownText(*box->label()) +
                           "\" at " + rectText(label));
+    }
+
+    /// No two frames pictures draw cross where both show (one within the other is a
+    /// well holding a button's face).
+    void checkFramesCross() {
+        for (std::size_t i = 0; i < frames_.size(); ++i) {
+            for (std::size_t j = i + 1; j < frames_.size(); ++j) {
+                const Rect& a = frames_[i].extent;
+                const Rect& b = frames_[j].extent;
+                const Rect both = a.intersected(b);
+                if (frames_[i].window == frames_[j].window || both.isEmpty() || both == a || both == b) continue;
+                Region seen = shownPart(*frames_[i].window, both);
+                seen.intersectRegion(shownPart(*frames_[j].window, both));
+                if (seen.empty()) continue;
+                fault(*frames_[j].window, "the frame " + rectText(b) + " its picture draws crosses the frame " +
+                                              rectText(a) + " of " + windowPath(*frames_[i].window));
+            }
+        }
     }
 
     /// No two texts are drawn over each other where both show.
@@ -354,11 +433,7 @@ private:
         const Point centre(origin.x + window.width() / 2, origin.y + window.height() / 2);
         WWindow* hit = windowTakingClickAt(root_, centre);
         if (isMovableOver(hit, window) || isBelowModal(hit, window) || isInDroppedMenu(hit, window)) return;
-        // A page as large as a screen laid over the game may hide part of it: the player closes the page.
-        for (const WWindow* w = windowDrawnAt(root_, centre); w != nullptr && w != &root_; w = w->parent()) {
-            if (!window.isDescendantOf(w) && w->width() >= kSmallestScreen.x && w->height() >= kSmallestScreen.y)
-                return;
-        }
+        if (isPageOver(windowDrawnAt(root_, centre), window)) return;
         const WWindow& panel = *window.parent();
         Region panelShows;
         panelShows.addRect(Rect(0, 0, panel.width(), panel.height()));
@@ -390,6 +465,8 @@ private:
     std::vector<LayoutFault> faults_;
     /// Every visible text's drawn extent, in drawing order.
     std::vector<DrawnTextPlace> texts_;
+    /// Every frame a visible window's picture draws, in drawing order.
+    std::vector<DrawnTextPlace> frames_;
 };
 
 }  // namespace

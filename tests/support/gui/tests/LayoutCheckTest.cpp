@@ -2,8 +2,9 @@
 // kind of fault planted in it (a window off the screen, a button under a
 // sibling or under an opaque strip, a label of empty size, a text longer than
 // its box, a label under a button's lamp or out of a frame in a background
-// picture, two texts over each other, a tick over its label, a dialog on a
-// tool window) fails it with the window's path and the rule.
+// picture, a frame of a background picture or a text cut by a panel drawn
+// later, two texts over each other, a tick over its label, a dialog on a tool
+// window) fails it with the window's path and the rule.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -165,11 +166,25 @@ INSTANTIATE_TEST_SUITE_P(
                          new WText(picture, Rect(10, 10, 250, 30), String("As the mission says"), Style::kLeft);
                      },
                      "WText \"As the mission says\":", "runs out of the frame (530, 110, 620, 130)"},
+        PlantedFault{"frameOfABackgroundPictureCutByATable",
+                     [](LayoutCheckTest& t) {
+                         auto* sheet = new WBoxedPicture(t.screen, Rect(520, 100, 780, 300), Rect(10, 10, 200, 150));
+                         // The offer table laid over the sheet's lower right: the frame's rest sticks out.
+                         new WWindow(t.screen, Rect(600, 200, 790, 320));
+                         (void)sheet;
+                     },
+                     "WBoxedPicture:", "the frame (530, 110, 720, 250) its picture draws is cut by /WWindow/WWindow"},
         PlantedFault{"twoTextsOverEachOther",
                      [](LayoutCheckTest& t) {
                          new WText(t.panel, Rect(40, 150, 380, 170), String("Current attributes"), Style::kLeft);
                      },
                      "WText \"Current attributes\":", "is drawn over text \"Choose a slot\""},
+        PlantedFault{"textCutByAPanelDrawnLater",
+                     [](LayoutCheckTest& t) {
+                         // A table laid over the right end of the caption.
+                         new WWindow(t.screen, Rect(160, 240, 400, 280));
+                     },
+                     "WText \"Choose a slot\":", "is cut by /WWindow/WWindow, drawn over part of it"},
         PlantedFault{"tickOverItsLabel", [](LayoutCheckTest& t) { t.box->setSize(Point(64, 20)); },
                      "/WCheckBox:", "its tick (125, 303, 136, 315) is drawn over its label \"Show hints\""},
         PlantedFault{"dialogOnATallToolWindowAtTheLargerSize",
