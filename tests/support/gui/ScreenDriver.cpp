@@ -297,6 +297,14 @@ void leaveScreen(ScriptWindow& script, WWindow& root, const std::string& screen,
         [&root, leaving, acted] { return *acted && *leaving != nullptr && !stillShows(root, *leaving); }, frames);
 }
 
+void leaveScreen(ScriptWindow& script, const std::string& screen, std::function<bool()> action,
+                 std::function<bool()> left, int frames) {
+    auto acted = std::make_shared<bool>(false);
+    script.then([acted, action = std::move(action)] { *acted = action(); });
+    script.waitFor(
+        screen + " to close by its own control", [acted, left = std::move(left)] { return *acted && left(); }, frames);
+}
+
 void leaveScreenByClick(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const std::string& screen,
                         const std::string& control, int frames) {
     leaveScreen(

@@ -137,6 +137,10 @@ WWindow* screenOnTop(WWindow& root);
 /// no control or the screen stays: a screen that cannot be left.
 void leaveScreen(ScriptWindow& script, WWindow& root, const std::string& screen, std::function<bool()> action,
                  int frames = 60);
+/// The same, for a screen whose leaving shows otherwise than by its window
+/// closing (a game's page giving the view back): waits until left answers true.
+void leaveScreen(ScriptWindow& script, const std::string& screen, std::function<bool()> action,
+                 std::function<bool()> left, int frames = 60);
 /// Leaves by clicking the control that shows the text.
 void leaveScreenByClick(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const std::string& screen,
                         const std::string& control, int frames = 60);
