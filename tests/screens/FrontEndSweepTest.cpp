@@ -45,6 +45,15 @@ struct Reach {
             if (!d.click(text)) f.missed(screen, "no control \"" + text + "\" takes a click");
         });
     }
+    /// Clicks the window the finder gives, noting a miss when there is none or it takes no click.
+    void clickFound(const std::string& screen, const std::string& what, std::function<WWindow*()> find) {
+        ScreenDriver& d = driver;
+        Findings& f = findings;
+        script.then([&d, &f, screen, what, find] {
+            WWindow* window = find();
+            if (window == nullptr || !d.click(*window)) f.missed(screen, what + " takes no click");
+        });
+    }
     void key(std::uint8_t virtualKey) {
         ScreenDriver& d = driver;
         script.then([&d, virtualKey] { d.pressKey(virtualKey); });
@@ -150,11 +159,9 @@ const Entry kEntries[] = {
          ScreenDriver& driver = r.driver;
          Findings& findings = r.findings;
          WWindow& root = r.root;
-         r.script.then([&driver, &findings, &root] {
+         r.clickFound("character creation", "the name", [&root]() -> WWindow* {
              auto* sheet = findWindow<WCharacter>(root);
-             if (sheet == nullptr || sheet->identity == nullptr || sheet->identity->nameButton == nullptr ||
-                 !driver.click(*sheet->identity->nameButton))
-                 findings.missed("character creation", "the name takes no click");
+             return sheet != nullptr && sheet->identity != nullptr ? sheet->identity->nameButton : nullptr;
          });
          r.waitForModal("the name box");
          r.check("character name box");
@@ -198,13 +205,10 @@ const Entry kEntries[] = {
          r.click("local game setup", "Options");
          r.waitFor<WGameOptionsWindow>("the server options");
          r.check("server options");
-         ScreenDriver& driver = r.driver;
-         Findings& findings = r.findings;
          WWindow& root = r.root;
-         r.script.then([&driver, &findings, &root] {
+         r.clickFound("server options", "the time of day", [&root]() -> WWindow* {
              auto* options = findWindow<WGameOptionsWindow>(root);
-             if (options == nullptr || !driver.click(*options->timeOfDayList))
-                 findings.missed("server options", "the time of day takes no click");
+             return options != nullptr ? options->timeOfDayList : nullptr;
          });
          r.script.settle(3);
          r.click("server options, time of day", "As the mission says");
