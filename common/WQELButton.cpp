@@ -16,13 +16,19 @@ struct SizeLook {
     const char* prefix;
     Rect labelRect;
     const char* pressSound;
+    /// Where the face's lamp and its rim end.
+    std::int32_t lampRight;
 };
 
 constexpr SizeLook kLooks[] = {
-    {"gui/btn/big/", Rect(57, 2, 227, 39), "sound/game/BUTN_BigRed.wav"},
-    {"gui/btn/med/", Rect(32, 1, 146, 21), "sound/game/BUTN_SmallRed.wav"},
-    {"gui/btn/small/", Rect(32, 1, 122, 21), "sound/game/BUTN_SmallRed.wav"},
+    {"gui/btn/big/", Rect(57, 2, 227, 39), "sound/game/BUTN_BigRed.wav", 46},
+    {"gui/btn/med/", Rect(32, 1, 146, 21), "sound/game/BUTN_SmallRed.wav", 24},
+    {"gui/btn/small/", Rect(32, 1, 122, 21), "sound/game/BUTN_SmallRed.wav", 24},
 };
+
+/// The face's bevel, and the screw's place from its right end.
+constexpr std::int32_t kBevel = 2;
+constexpr std::int32_t kScrewFromRight = 9;
 
 const SizeLook& lookOf(std::int32_t sizeKind) {
     // Callers pass 0..2; anything else takes the small look rather than read past the table.
@@ -87,6 +93,11 @@ void WQELButton::keepLabelClearOfRightEnd(const Rect& labelRect, const String& l
     if (overrun <= 0) return;
     // A long label moves toward the lamp, never onto it.
     caption_->moveTo(Point(labelRect.left - std::min(overrun, kMaxLabelShift), labelRect.top));
+}
+
+std::vector<Rect> WQELButton::drawnFrames() const {
+    // The plate between the lamp and the screw, inside the bevel.
+    return {Rect(lookOf(sizeKind_).lampRight + 1, kBevel, width() - kScrewFromRight - 1, height() - kBevel)};
 }
 
 void WQELButton::draw(DrawContext& context) {

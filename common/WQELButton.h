@@ -27,6 +27,8 @@ public:
 
     /// The face, then the state overlay; the label child draws above both.
     void draw(DrawContext& context) override;
+    /// The plate the label lies on: clear of the lamp, the bevel and the screw.
+    std::vector<Rect> drawnFrames() const override;
 
     /// The face variant (0..10) of a label text.
     static std::uint32_t faceVariant(const String& label);

@@ -8,6 +8,7 @@
 #include "editor/WEditorMain.h"
 #include "engine/file/File.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/font/Font.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/ControlSupport.h"
 #include "engine/gui/StandardDialogs.h"
@@ -107,9 +108,14 @@ void WEditorTileWindow::layout() {
     loadTileSetButton_->setRect(Rect(5, 25, w / 2 - 2, 45));
     saveTileSetButton_->setRect(Rect(w / 2 + 2, 25, w - 5, 45));
     orientationGroup_->setRect(Rect(5, 45, w - 5, 67));
+    // Each box as wide as its tick and its label need.
+    Font* font = controls::styleOf(*this).font_normal;
+    std::int32_t left = 2;
     for (std::size_t i = 0; i < std::size(kOrientationChoices); ++i) {
-        const auto left = static_cast<std::int32_t>(i) * 31 + 2;
-        orientationBoxes_[i]->setRect(Rect(left, 2, left + 30, 20));
+        const std::int32_t label = font != nullptr ? font->textSize(String(kOrientationChoices[i].label)).x : 12;
+        const std::int32_t right = left + WCheckBox::labelRoom(Point(0, 0)).left + label + 2;
+        orientationBoxes_[i]->setRect(Rect(left, 2, right, 20));
+        left = right + 1;
     }
     scaleLabel_->setRect(Rect(5, 70, w - 92, 90));
     scaleBox_->setRect(Rect(w - 90, 70, w - 50, 90));

@@ -133,7 +133,7 @@ WTeamSetup::WTeamSetup(WWindow* parent, const Rect& rect)
     neutral->setColor(ColorVector(0.0f, 1.0f, 0.0f));
     auto* friendly = new WText(this, Rect(w - 110, 270, w - 10, 290), String("Friend > 0"), 0);
     friendly->setColor(ColorVector(0.0f, 0.0f, 1.0f));
-    mutualBox_ = new WCheckBox(this, Rect(w - 110, 300, w - 10, 320), EventCallback(), String("Mutual Feeling"), false);
+    mutualBox_ = new WCheckBox(this, Rect(w - 115, 300, w - 10, 320), EventCallback(), String("Mutual Feeling"), false);
     new WButton(this, Rect(w - 110, h - 30, w - 10, h - 10), EventCallback(this, &WWindow::closeCancel), String("Ok"));
     refreshCells();
 }

@@ -86,11 +86,12 @@ WSpriteEditor::WSpriteEditor(WWindow* parent, const Rect& rect, LeaveCallback on
     new WButton(this, Rect(220, 560, 270, 580), EventCallback(this, &WSpriteEditor::onSlowButton), String("Slow"));
     new WButton(this, Rect(280, 560, 330, 580), EventCallback(this, &WSpriteEditor::onStopButton), String("Stop"));
     const EventCallback toggled(this, &WSpriteEditor::onCheckToggled);
-    releaseCheck_ = new WCheckBox(this, Rect(370, 560, 420, 580), toggled, String("Release"), true);
-    loopCheck_ = new WCheckBox(this, Rect(430, 560, 480, 580), toggled, String("Loop"), false);
-    gridCheck_ = new WCheckBox(this, Rect(490, 560, 540, 580), toggled, String("Grid"), true);
-    bboxCheck_ = new WCheckBox(this, Rect(550, 560, 600, 580), toggled, String("BBox"), true);
-    extentsCheck_ = new WCheckBox(this, Rect(610, 560, 660, 580), toggled, String("Extents"), true);
+    // Each box as wide as its tick and its label need, between Stop and the step size box.
+    releaseCheck_ = new WCheckBox(this, Rect(340, 560, 402, 580), toggled, String("Release"), true);
+    loopCheck_ = new WCheckBox(this, Rect(406, 560, 450, 580), toggled, String("Loop"), false);
+    gridCheck_ = new WCheckBox(this, Rect(454, 560, 498, 580), toggled, String("Grid"), true);
+    bboxCheck_ = new WCheckBox(this, Rect(502, 560, 546, 580), toggled, String("BBox"), true);
+    extentsCheck_ = new WCheckBox(this, Rect(550, 560, 612, 580), toggled, String("Extents"), true);
 
     new WButton(this, Rect(670, 60, 790, 80), EventCallback(this, &WSpriteEditor::onAnimationsMenu),
                 String("Animations"));

@@ -1,5 +1,7 @@
 #include "engine/gui/WCheckBox.h"
 
+#include <algorithm>
+
 #include "engine/display/DrawContext.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/ControlSupport.h"
@@ -18,7 +20,13 @@ int CheckBoxChangeEvent::eventType() {
 WCheckBox::WCheckBox(WWindow* parent, const Rect& rect, const EventCallback& onChange, const String& text, bool checked)
     : WWindow(parent, rect), label_(nullptr), onChange_(onChange), checked_(checked) {
     CheckBoxChangeEvent::eventType();
-    label_ = new WText(this, Rect(0, 0, width(), height()), text, Style::kCentred);
+    label_ = new WText(this, labelRoom(Point(width(), height())), text, Style::kCentred);
+}
+
+Rect WCheckBox::labelRoom(const Point& size) {
+    // Centred over the whole box, a label's first letters lay under the check mark.
+    const std::int32_t left = kTickArea.right + 1;
+    return Rect(left, 0, std::max(left, size.x), size.y);
 }
 
 WCheckBox::~WCheckBox() {
@@ -30,7 +38,7 @@ void WCheckBox::setText(const String& text) { label_->setText(text); }
 
 void WCheckBox::onResized(const Point& size) {
     // Made before the label on the way in: the constructor sizes it itself.
-    if (label_ != nullptr) label_->setRect(Rect(0, 0, size.x, size.y));
+    if (label_ != nullptr) label_->setRect(labelRoom(size));
 }
 
 void WCheckBox::notifyChange() {

@@ -36,7 +36,7 @@ public:
     bool onMouseMove(const Point& point, std::uint16_t modifiers) override;
     bool onMousePress(const Point& point, std::uint8_t button, std::uint16_t modifiers) override;
     bool onMouseRelease(const Point& point, std::uint8_t button, std::uint16_t modifiers) override;
-    /// The label covers the box at every size, also when the box is placed after it was made.
+    /// The label covers the box right of the check mark at every size, also when the box is placed after it was made.
     void onResized(const Point& size) override;
 
     /// Nothing when unchanged; with notify, posts the change and tells a
@@ -45,6 +45,10 @@ public:
     bool isChecked() const { return checked_; }
     bool isPressed() const { return pressed_; }
     WText* label() const { return label_; }
+    /// Where the check mark is drawn, in the box's coordinates.
+    static constexpr Rect kTickArea = Rect(5, 3, 16, 15);
+    /// Where a box of the size lays its label: right of the check mark.
+    static Rect labelRoom(const Point& size);
 
     String checkSound;
     String uncheckSound;

@@ -172,6 +172,8 @@ void WPopupFrame::collapse() {
     savedHeight_ = height();
     collapsed_ = true;
     contentFrame_->hide();
+    // One title shows at a time: collapsed, a fixed group's title is the button that opens it.
+    if (fixedTitle_ != nullptr) fixedTitle_->hide();
     expandButton_->show();
     collapseButton_->hide();
     setSize(Point(width(), kTitleHeight));
@@ -184,6 +186,10 @@ void WPopupFrame::expand() {
     // the frame hidden: it would lie below the title, outside the group.
     if (contentFrame_->rect().bottom <= savedHeight_) contentFrame_->show();
     expandButton_->hide();
-    collapseButton_->show();
+    if (fixedTitle_ != nullptr) {
+        fixedTitle_->show();
+    } else {
+        collapseButton_->show();
+    }
     setSize(Point(width(), savedHeight_));
 }

@@ -10,6 +10,7 @@
 // loop, a tick, paint or input dispatch running in it or below it).
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/event/EventCallback.h"
 #include "engine/image/Color.h"
@@ -59,6 +60,10 @@ public:
     /// Paints the window; the context is clipped to what is to be painted.
     virtual void draw(DrawContext& context);
     virtual bool isTransparent() const { return (attributes_ & kTransparent) != 0; }
+    /// Frames the window's own picture draws (a face's room for its label, the
+    /// boxes of a background picture), in its own coordinates: a text reaching
+    /// into one is meant to lie within it.
+    virtual std::vector<Rect> drawnFrames() const { return {}; }
     /// Visible and the point (window coordinates) lies inside.
     virtual bool contains(const Point& point) const;
     virtual void hide() { setVisible(false); }

@@ -143,7 +143,9 @@ TEST_F(OutpostTradeSmokeTest, talkingToTheTraderShowsTheSpeechWindowAndItsBarter
     const screenprobe::PictureSample tablePicture("gui/back/barter.zar");
     ASSERT_TRUE(equipPicture.image);
     ASSERT_TRUE(tablePicture.image);
-    EXPECT_GT(matchingRow(tradeShot, equipRect, equipPicture, 1, 0, equipRect.width()), 80)
+    // Beside the table it keeps its inventory column: 190 pixels, sampled every fourth.
+    EXPECT_LE(equipRect.right, tableRect.left) << "the squad equipment screen ends where the table begins";
+    EXPECT_GT(matchingRow(tradeShot, equipRect, equipPicture, 1, 0, equipRect.width()), 40)
         << "the squad equipment screen shows";
     EXPECT_GT(matchingRow(tradeShot, tableRect, tablePicture, 23, 12, 128), 20) << "the player's offer table shows";
     EXPECT_GT(matchingRow(tradeShot, tableRect, tablePicture, 23, 292, 408), 20) << "the trader's offer table shows";

@@ -2,18 +2,21 @@
 // menu by clicking and typing as a person does, in a run of its own: the
 // title menu, the options pages, the credits, the load screen, the single
 // player menus, character selection and creation, the multiplayer and local
-// game entries, the message log and the editors the title menu opens.
+// game entries with the host's server options, the message log and the
+// editors the title menu opens; each screen left by its own control.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "common/WImagePullDown.h"
 #include "common/WTabGroup.h"
 #include "engine/gui/WButton.h"
 #include "game/gui/character/CharacterIdentityPanel.h"
 #include "game/gui/character/WCharacter.h"
 #include "game/gui/options/WOptionsWindow.h"
+#include "game/gui/setup/WGameOptionsWindow.h"
 #include "main_menu/WMainMenu.h"
 #include "platform/window/Window.h"
 #include "tests/screens/ScreenSweep.h"
@@ -42,6 +45,15 @@ struct Reach {
             if (!d.click(text)) f.missed(screen, "no control \"" + text + "\" takes a click");
         });
     }
+    /// Clicks the window the finder gives, noting a miss when there is none or it takes no click.
+    void clickFound(const std::string& screen, const std::string& what, std::function<WWindow*()> find) {
+        ScreenDriver& d = driver;
+        Findings& f = findings;
+        script.then([&d, &f, screen, what, find] {
+            WWindow* window = find();
+            if (window == nullptr || !d.click(*window)) f.missed(screen, what + " takes no click");
+        });
+    }
     void key(std::uint8_t virtualKey) {
         ScreenDriver& d = driver;
         script.then([&d, virtualKey] { d.pressKey(virtualKey); });
@@ -63,6 +75,13 @@ struct Reach {
         WWindow& r = root;
         script.waitFor(screen + " to open", [&r] { return findWindow<T>(r) != nullptr; });
         script.settle(5);
+    }
+    /// Leaves the screen on top by its own control, as a person does.
+    void leaveBy(const std::string& screen, const std::string& control) {
+        guidrive::leaveScreenByClick(script, driver, root, screen + at, control);
+    }
+    void leaveByKey(const std::string& screen, std::uint8_t virtualKey) {
+        guidrive::leaveScreenByKey(script, driver, root, screen + at, virtualKey);
     }
     void check(const std::string& screen) {
         Findings& f = findings;
@@ -100,18 +119,21 @@ const Entry kEntries[] = {
              r.script.settle(3);
              r.check(std::string("options, ") + page + " page");
          }
+         r.leaveBy("options", "Done");
      }},
     {"credits",
      [](Reach& r) {
          r.click("title menu", "Credits");
          r.script.settle(10);
          r.check("credits");
+         r.leaveByKey("credits", platform::vk::kEscape);
      }},
     {"loadGame",
      [](Reach& r) {
          r.click("title menu", "Load Game");
          r.waitForModal("the load screen");
          r.check("load screen, no saves");
+         r.leaveBy("load screen", "Cancel");
      }},
     {"singlePlayer",
      [](Reach& r) {
@@ -121,6 +143,7 @@ const Entry kEntries[] = {
          r.click("single player menu", "Tutorials");
          r.script.settle(10);
          r.check("tutorials menu");
+         r.leaveBy("tutorials menu", "Back");
      }},
     {"characterSelection",
      [](Reach& r) {
@@ -136,11 +159,9 @@ const Entry kEntries[] = {
          ScreenDriver& driver = r.driver;
          Findings& findings = r.findings;
          WWindow& root = r.root;
-         r.script.then([&driver, &findings, &root] {
+         r.clickFound("character creation", "the name", [&root]() -> WWindow* {
              auto* sheet = findWindow<WCharacter>(root);
-             if (sheet == nullptr || sheet->identity == nullptr || sheet->identity->nameButton == nullptr ||
-                 !driver.click(*sheet->identity->nameButton))
-                 findings.missed("character creation", "the name takes no click");
+             return sheet != nullptr && sheet->identity != nullptr ? sheet->identity->nameButton : nullptr;
          });
          r.waitForModal("the name box");
          r.check("character name box");
@@ -173,12 +194,28 @@ const Entry kEntries[] = {
          r.click("title menu", "Multiplayer");
          r.waitForTitleMenuToGo("the multiplayer entry");
          r.check("multiplayer entry");
+         r.leaveBy("multiplayer entry", "Back");
      }},
     {"localGame",
      [](Reach& r) {
          r.key(platform::vk::kF1 + 9);
          r.waitForTitleMenuToGo("the local game's setup");
          r.check("local game setup");
+         // The host's rules, first as they come, then with the longest time of day chosen.
+         r.click("local game setup", "Options");
+         r.waitFor<WGameOptionsWindow>("the server options");
+         r.check("server options");
+         WWindow& root = r.root;
+         r.clickFound("server options", "the time of day", [&root]() -> WWindow* {
+             auto* options = findWindow<WGameOptionsWindow>(root);
+             return options != nullptr ? options->timeOfDayList : nullptr;
+         });
+         r.script.settle(3);
+         r.click("server options, time of day", "As the mission says");
+         r.script.settle(3);
+         r.check("server options, the longest time of day");
+         r.leaveBy("server options", "Cancel");
+         r.leaveBy("local game setup", "Leave");
      }},
     {"messageLog",
      [](Reach& r) {

@@ -89,15 +89,22 @@ TEST_P(InGameSweep, everyKeyedWindowPassesTheLayoutCheck) {
                                             std::to_string(main == nullptr ? -1 : main->currentWindowId()));
                     findings.check(keyed.screen + at, root);
                 });
-                // Back to the game view: Escape closes what runs modally; the
-                // dispatcher goes back as the window's own Done would.
-                script.then([&driver, keyed] {
-                    if (keyed.id == kModal) {
-                        driver.pressKey(platform::vk::kEscape);
-                    } else if (WGameMain* main = WGameMain::current()) {
-                        main->openWindow(InGameWindow::kGameView);
-                    }
-                });
+                // Back to the game view as a player goes: Escape, which each of
+                // these windows takes to close itself.
+                if (keyed.id == kModal) {
+                    guidrive::leaveScreenByKey(script, driver, root, keyed.screen + at, platform::vk::kEscape);
+                } else {
+                    guidrive::leaveScreen(
+                        script, keyed.screen + at,
+                        [&driver] {
+                            driver.pressKey(platform::vk::kEscape);
+                            return true;
+                        },
+                        [] {
+                            WGameMain* main = WGameMain::current();
+                            return main != nullptr && main->currentWindowId() == InGameWindow::kGameView;
+                        });
+                }
                 script.settle(5);
             }
         },

@@ -76,7 +76,8 @@ struct Mission {
     /// The view brought to the entity (as a person scrolls it there), the
     /// pointer rested on its body and clicked there; every step passed over
     /// once done() holds.
-    void clickEntity(const char* tag, std::function<bool()> done = [] { return false; }) {
+    void clickEntity(
+        const char* tag, std::function<bool()> done = [] { return false; }) {
         Findings& f = findings;
         ScreenDriver& d = driver;
         const std::string name = tag;
@@ -162,11 +163,20 @@ struct Mission {
         check(screen);
     }
 
-    /// Back to the game view as the window's own Done goes back.
+    /// Back to the game view as a player goes: Escape, which the window takes
+    /// to close itself; one that stays fails the script.
     void backToGame() {
-        script.then([] {
-            if (WGameMain* main = WGameMain::current()) main->openWindow(InGameWindow::kGameView);
-        });
+        ScreenDriver& d = driver;
+        guidrive::leaveScreen(
+            script, "the window open" + at,
+            [&d] {
+                d.pressKey(platform::vk::kEscape);
+                return true;
+            },
+            [] {
+                WGameMain* main = WGameMain::current();
+                return main != nullptr && main->currentWindowId() == InGameWindow::kGameView;
+            });
         script.settle(5);
     }
 

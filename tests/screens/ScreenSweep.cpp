@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "common/OptionsServices.h"
+#include "common/WPopupHelp.h"
+#include "game/gui/character/WCharacter.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WPopupLine.h"
@@ -25,11 +27,19 @@ void Findings::check(const std::string& screen, WWindow& root, const guicheck::L
     checked.push_back(screen + " (" + guicheck::windowPath(*shown) + ")");
     guicheck::LayoutCheckOptions withPopupLines = options;
     if (!withPopupLines.scrollsChildren) {
-        // A line over the world view lays its text out on a fixed-width pane
-        // and clips it to the text's own width: the pane's empty rest lies
-        // past the line on purpose.
+        // A line over the world view, and a help box by the pointer, lay their
+        // text out centred on a fixed-width pane and clip it to the text's own
+        // width: the pane's empty rest lies past the box on purpose.
         withPopupLines.scrollsChildren = [](const WWindow& window) {
-            return dynamic_cast<const WPopupLine*>(&window) != nullptr;
+            return dynamic_cast<const WPopupLine*>(&window) != nullptr ||
+                   dynamic_cast<const WPopupHelp*>(&window) != nullptr;
+        };
+    }
+    if (!withPopupLines.modalParentAllowed) {
+        // The character window is a screen of its own, 800 wide over the
+        // game or the front end: its name and race boxes hang from it.
+        withPopupLines.modalParentAllowed = [](const WWindow&, const WWindow& parent) {
+            return dynamic_cast<const WCharacter*>(&parent) != nullptr;
         };
     }
     for (const guicheck::LayoutFault& fault : guicheck::checkLayout(root, withPopupLines)) {

@@ -47,7 +47,7 @@ Canvas serverOptionsBackground() {
         c.fill(32, top + 2, 273, top + 103, kKnobPanel);
     }
     well(c, 336, 122, 444, 144);  // the squad points
-    well(c, 336, 172, 444, 194);  // the time of day
+    well(c, 336, 172, 484, 194);  // the time of day, as wide as its list
     c.fill(2, 30, 798, 31, starter::console::kWellEdge);
     c.fill(2, 56, 798, 57, starter::console::kWellEdge);
     well(c, 80, 546, 720, 590);  // the buttons

@@ -20,7 +20,7 @@ protected:
 TEST_F(CheckBoxTest, aLeftClickTogglesAndPostsTheNewState) {
     auto* box = new WCheckBox(&manager, Rect(10, 10, 30, 30), receiver.callback(), String("Sound"), false);
     EXPECT_STREQ(box->label()->text().c_str(), "Sound");
-    EXPECT_EQ(box->label()->rect(), Rect(0, 0, 20, 20));
+    EXPECT_EQ(box->label()->rect(), Rect(17, 0, 20, 20)) << "right of the check mark";
     click(Point(15, 15));
     flush();
     EXPECT_TRUE(box->isChecked());
@@ -33,16 +33,16 @@ TEST_F(CheckBoxTest, aLeftClickTogglesAndPostsTheNewState) {
     EXPECT_FALSE(changes()[1]->checked);
 }
 
-TEST_F(CheckBoxTest, aBoxMadeEmptyAndPlacedLaterShowsItsLabelOverTheWholeBox) {
+TEST_F(CheckBoxTest, aBoxMadeEmptyAndPlacedLaterShowsItsLabelOverTheBoxRightOfTheCheckMark) {
     struct Case {
         const char* how;
         std::function<void(WCheckBox&)> place;
         Rect label;
     };
     const Case cases[] = {
-        {"setRect", [](WCheckBox& box) { box.setRect(Rect(10, 10, 70, 30)); }, Rect(0, 0, 60, 20)},
-        {"setSize", [](WCheckBox& box) { box.setSize(Point(40, 18)); }, Rect(0, 0, 40, 18)},
-        {"setWidth", [](WCheckBox& box) { box.setWidth(25); }, Rect(0, 0, 25, 0)},
+        {"setRect", [](WCheckBox& box) { box.setRect(Rect(10, 10, 70, 30)); }, Rect(17, 0, 60, 20)},
+        {"setSize", [](WCheckBox& box) { box.setSize(Point(40, 18)); }, Rect(17, 0, 40, 18)},
+        {"setWidth", [](WCheckBox& box) { box.setWidth(25); }, Rect(17, 0, 25, 0)},
     };
     for (const Case& c : cases) {
         auto* box = new WCheckBox(&manager, Rect(), receiver.callback(), String("North"), false);

@@ -167,4 +167,23 @@ TEST_F(DialogTest, aPopupFrameCollapsesToItsTitleAndRestoresItsHeight) {
     EXPECT_EQ(fixed->fixedTitle()->color(), ColorVector(1.0f, 1.0f, 0.0f));
 }
 
+TEST_F(DialogTest, aFixedPopupFrameShowsOneTitleCollapsedOrOpenedAgain) {
+    auto* fixed = new WPopupFrame(&manager, Rect(0, 0, 120, 100), String("Tools"), true);
+    // The titles a person sees: the visible ones among the fixed title and the two buttons.
+    const auto shownTitles = [fixed] {
+        std::string shown;
+        if (fixed->fixedTitle()->isVisible()) shown += "[" + std::string(fixed->fixedTitle()->text().c_str()) + "]";
+        if (fixed->collapseButton()->isVisible()) shown += "[collapse]";
+        if (fixed->expandButton()->isVisible()) shown += "[expand]";
+        return shown;
+    };
+    EXPECT_EQ(shownTitles(), "[- Tools -]");
+    fixed->collapse();
+    EXPECT_EQ(shownTitles(), "[expand]");
+    click(Point(50, 8));
+    flush();
+    EXPECT_FALSE(fixed->isCollapsed()) << "its title opens it";
+    EXPECT_EQ(shownTitles(), "[- Tools -]");
+}
+
 }  // namespace

@@ -87,13 +87,15 @@ WEntityList::WEntityList(WWindow* parent, WMapWindow* mapWindow)
     auto* group = new WGroupBox(this, Rect(10, 23, w - 10, 45));
     filterGroup_ = group;
     const std::int32_t groupHeight = group->height();
-    filterBoxes_[All] = new WCheckBox(group, Rect(0, 0, 50, groupHeight),
+    // Wide enough for the tick and the label beside it.
+    constexpr std::int32_t kBox = 70;
+    filterBoxes_[All] = new WCheckBox(group, Rect(0, 0, kBox, groupHeight),
                                       EventCallback(this, &WEntityList::onFilterAll), String("All"), false);
-    filterBoxes_[Bound] = new WCheckBox(group, Rect(50, 0, 100, groupHeight),
+    filterBoxes_[Bound] = new WCheckBox(group, Rect(kBox, 0, 2 * kBox, groupHeight),
                                         EventCallback(this, &WEntityList::onFilterBound), String("Bound"), false);
-    filterBoxes_[Tagged] = new WCheckBox(group, Rect(100, 0, 150, groupHeight),
+    filterBoxes_[Tagged] = new WCheckBox(group, Rect(2 * kBox, 0, 3 * kBox, groupHeight),
                                          EventCallback(this, &WEntityList::onFilterTagged), String("Tagged"), false);
-    filterBoxes_[Error] = new WCheckBox(group, Rect(150, 0, 200, groupHeight),
+    filterBoxes_[Error] = new WCheckBox(group, Rect(3 * kBox, 0, 4 * kBox, groupHeight),
                                         EventCallback(this, &WEntityList::onFilterError), String("Error"), false);
     group->selectCheckBox(filterBoxes_[Error]);
     list_ = new WListBox(this, Rect(10, 52, w - 10, 402));

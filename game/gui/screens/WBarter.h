@@ -67,6 +67,8 @@ public:
     ~WBarterTable() override;
 
     bool isTransparent() const override { return true; }
+    /// The insets of the table's picture: the two offers and the odds.
+    std::vector<Rect> drawnFrames() const override;
     void tick() override;
     void onClose() override;
 

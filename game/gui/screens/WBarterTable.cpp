@@ -134,6 +134,11 @@ WInvActor* WBarterTable::makeOfferList(EntityHandle party, const Rect& rect,
 
 WBarterTable::~WBarterTable() { tearDown(); }
 
+std::vector<Rect> WBarterTable::drawnFrames() const {
+    // Where the picture draws its insets.
+    return {Rect(12, 22, 128, 228), Rect(292, 22, 408, 228), Rect(24, 248, 384, 286)};
+}
+
 void WBarterTable::onClose() { tearDown(); }
 
 void WBarterTable::tearDown() {

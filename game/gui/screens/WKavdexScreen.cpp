@@ -111,9 +111,10 @@ WKavdexScreen::WKavdexScreen(WWindow* parent) : WPicture(parent, Rect(0, 0, 800,
                                       {382, "kavdex_map", &WKavdexScreen::showMap},
                                       {412, "kavdex_archives", &WKavdexScreen::showArchives},
                                       {442, "kavdex_off", &WKavdexScreen::onOffPressed}};
+    // Medium faces: "BRIEFINGS" runs past a small face's plate onto its screw.
     for (const PageButton& button : pageButtons)
         new WQELButton(this, Point(20, button.y), EventCallback(this, button.press), interfaceText(button.label),
-                       WQELButton::kSmall);
+                       WQELButton::kMedium);
 
     const Style& style = controls::styleOf(*this);
     entryList = new WListBox(this, kPageRect);

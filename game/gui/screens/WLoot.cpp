@@ -13,6 +13,7 @@
 namespace {
 
 const Rect kLootListRect(211, 14, 391, 458);
+/// A medium face: the label runs onto a small face's screw. It ends left of the list.
 const Point kLootTakeAllAt(42, 432);
 const Rect kLootDisplayRect(32, 36, 170, 164);
 
@@ -30,7 +31,7 @@ WLoot::WLoot(WWindow* parent, Client& client) : WPicture(parent, Point(0, 0), St
     panel = new WInvActor(this, EntityHandle(), kLootListRect, EventCallback(this, &WLoot::onItemClick),
                           EventCallback(this, &WLoot::onItemDrop), false);
     new WQELButton(this, kLootTakeAllAt, EventCallback(this, &WLoot::takeAll),
-                   Language::interfaceTexts.Find(String("equipMenu_takeAll")), WQELButton::kSmall);
+                   Language::interfaceTexts.Find(String("equipMenu_takeAll")), WQELButton::kMedium);
     display = new WEntityDisplay(this, kLootDisplayRect, true);
 }
 

@@ -5,6 +5,7 @@
 #include "common/Language.h"
 #include "common/WQELButton.h"
 #include "common/WQELText.h"
+#include "engine/image/Image.h"
 #include "engine/style/Style.h"
 #include "game/entity/ActionResult.h"
 #include "game/entity/Entity.h"
@@ -41,6 +42,14 @@ bool namesLiveEntity(EntityHandle handle) { return liveEntity(handle) != nullptr
 bool handlesDiffer(EntityHandle a, EntityHandle b) { return a.index != b.index || a.serial != b.serial; }
 
 }  // namespace
+
+std::vector<Rect> WSquadEquip::drawnFrames() const {
+    // Where the background picture draws its wells.
+    std::vector<Rect> frames;
+    for (const Rect& well : {Rect(5, 12, 189, 460), Rect(214, 30, 368, 271), Rect(222, 337, 360, 398)})
+        if (well.right <= width()) frames.push_back(well);
+    return frames;
+}
 
 WSquadEquip::WSquadEquip(WWindow* parent, Client& client)
     : WPicture(parent, Point(0, 0), String(kBackground)), client(client) {
@@ -92,8 +101,9 @@ void WSquadEquip::tick() {
     if (handlesDiffer(currentItem, shownItem)) {
         shownItem = currentItem;
         const bool describing = namesLiveEntity(currentItem);
-        itemDisplay->setVisible(describing);
-        statDisplay->setVisible(!describing);
+        const bool readoutShows = width() > kInventoryColumnWidth;
+        itemDisplay->setVisible(readoutShows && describing);
+        statDisplay->setVisible(readoutShows && !describing);
         if (describing) itemDisplay->setItem(currentItem);
     }
     inventory->entity = actor;
@@ -111,20 +121,22 @@ void WSquadEquip::tick() {
 void WSquadEquip::keepClearOfTable() {
     WGameMain* game = main();
     const WWindow* table = game != nullptr ? game->barterTable : nullptr;
-    Rect readout = kSquadReadoutRect;
-    bool armourCovered = false;
-    if (table != nullptr && table->isVisible() && table->rect().left - rect().left < kSquadReadoutRect.right) {
-        // Both lie on the main window: the table's top in this screen's terms.
-        const std::int32_t tableTop = table->rect().top - rect().top;
-        readout.bottom = std::clamp(tableTop, kSquadReadoutRect.top, kSquadReadoutRect.bottom);
-        armourCovered = tableTop < kSquadArmourRect.bottom;
+    // Beside a trade's table the screen keeps its inventory column: its
+    // picture's read-out and armour wells would lie under the table's offers.
+    const bool besideTable =
+        table != nullptr && table->isVisible() && table->rect().left - rect().left < kSquadReadoutRect.right;
+    const std::int32_t wanted = besideTable ? kInventoryColumnWidth : pictureWidth();
+    if (width() != wanted) setWidth(wanted);
+    if (besideTable) {
+        statDisplay->setVisible(false);
+        itemDisplay->setVisible(false);
     }
-    if (statDisplay->rect() != readout) {
-        statDisplay->setRect(readout);
-        itemDisplay->setRect(readout);
-    }
-    armourSlot->setVisible(!armourCovered);
-    armourLabel->setVisible(!armourCovered);
+    armourSlot->setVisible(!besideTable);
+    armourLabel->setVisible(!besideTable);
+}
+
+std::int32_t WSquadEquip::pictureWidth() const {
+    return image() != nullptr ? image()->width() : ingamesize::kHalfColumn.x;
 }
 
 bool WSquadEquip::onMousePress(const Point&, std::uint8_t, std::uint16_t) {

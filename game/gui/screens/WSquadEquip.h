@@ -34,6 +34,9 @@ public:
     ~WSquadEquip() override;
 
     void show() override;
+    /// The wells of the background picture (the list, the read-out, the armour
+    /// cell) that lie within the window's width.
+    std::vector<Rect> drawnFrames() const override;
     void tick() override;
     bool onMousePress(const Point& point, std::uint8_t button, std::uint16_t modifiers) override;
 
@@ -66,6 +69,10 @@ private:
     bool resolve(WWindow* cell, Entity*& who, Entity*& what) const;
     /// Beside the barter table the read-outs end where the table begins and the armour it covers hides.
     void keepClearOfTable();
+    /// The background picture's width (the half column without it).
+    std::int32_t pictureWidth() const;
+    /// The inventory column: the list's well and a margin.
+    static constexpr std::int32_t kInventoryColumnWidth = 190;
     void dropInWorld(Entity& who, Entity& what);
     void giveInReach(Entity& who, EntityHandle receiver, Entity& what);
     std::int32_t askCount(Entity& what);

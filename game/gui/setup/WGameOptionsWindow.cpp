@@ -157,26 +157,26 @@ WGameOptionsWindow::WGameOptionsWindow(WWindow* parent, Server& server, const Lo
                                   EventCallback(this, &WGameOptionsWindow::onSquadSize));
     squadSizeBox->helpText = text("optionsNetHelp_maxMembers");
 
-    new WQELMediumText(this, Rect(570, 100, 870, 120), text("optionsNet_numGames"), 0);
+    new WQELMediumText(this, Rect(570, 100, 790, 120), text("optionsNet_numGames"), 0);
     numGamesBox = new WQELIntBox(this, Rect(600, 126, 646, 140), settings_.numGames,
                                  EventCallback(this, &WGameOptionsWindow::onNumGames));
     numGamesBox->helpText = text("optionsNetHelp_numGames");
     respawningCheck = new WQELCheckBox(this, Point(600, 125), EventCallback(this, &WGameOptionsWindow::onRespawning),
                                        String(), settings_.respawning != 0);
     respawningCheck->helpText = text("optionsNetHelp_respawning");
-    respawnDelayTitle = new WQELMediumText(this, Rect(600, 100, 900, 120), text("optionsNet_respawnDelay"), 0);
+    respawnDelayTitle = new WQELMediumText(this, Rect(600, 100, 790, 120), text("optionsNet_respawnDelay"), 0);
     respawnDelayBox = new WQELIntBox(this, Rect(630, 125, 676, 139), settings_.respawnDelay,
                                      EventCallback(this, &WGameOptionsWindow::onRespawnDelay));
     respawnDelayBox->helpText = text("optionsNetHelp_respawnDelay");
     respawnDelayUnit = new WQELLiteText(this, Rect(696, 126, 776, 140), text("abrev_seconds"), 0);
 
-    pointsLimitTitle = new WQELMediumText(this, Rect(570, 150, 870, 170), text("optionsNet_pointsLimit"), 0);
+    pointsLimitTitle = new WQELMediumText(this, Rect(570, 150, 790, 170), text("optionsNet_pointsLimit"), 0);
     pointsLimitBox = new WQELIntBox(this, Rect(600, 176, 646, 190), settings_.pointsLimit,
                                     EventCallback(this, &WGameOptionsWindow::onPointsLimit));
     pointsLimitBox->helpText = text("optionsNetHelp_pointsLimit");
     pointsLimitUnit = new WQELLiteText(this, Rect(666, 176, 746, 190), game.pointsLimitUnit, 0);
 
-    turnTimeTitle = new WQELMediumText(this, Rect(570, 200, 870, 220), text("optionsNet_turnTimeLimitOn"), 0);
+    turnTimeTitle = new WQELMediumText(this, Rect(570, 200, 790, 220), text("optionsNet_turnTimeLimitOn"), 0);
     turnTimeCheck = new WQELCheckBox(this, Point(600, 225), EventCallback(this, &WGameOptionsWindow::onTurnTimeOn),
                                      String(), settings_.turnTimeLimitOn);
     turnTimeCheck->helpText = text("optionsNetHelp_turnTimeLimitOn");
@@ -185,7 +185,7 @@ WGameOptionsWindow::WGameOptionsWindow(WWindow* parent, Server& server, const Lo
     turnTimeBox->helpText = text("optionsNetHelp_turnTimeLimit");
     turnTimeUnit = new WQELLiteText(this, Rect(696, 251, 776, 265), text("abrev_seconds"), 0);
 
-    new WQELMediumText(this, Rect(570, 270, 870, 290), text("optionsNet_gameTimeLimitOn"), 0);
+    new WQELMediumText(this, Rect(570, 270, 790, 290), text("optionsNet_gameTimeLimitOn"), 0);
     gameTimeCheck = new WQELCheckBox(this, Point(600, 295), EventCallback(this, &WGameOptionsWindow::onGameTimeOn),
                                      String(), settings_.gameTimeLimitOn);
     gameTimeCheck->helpText = text("optionsNetHelp_gameTimeLimitOn");
@@ -245,6 +245,11 @@ void WGameOptionsWindow::onGamePoints(Event*) {
     const std::int32_t index = gamePointsList->getSelectedIndex();
     if (index >= 0 && static_cast<std::size_t>(index) < GameSettings::kGamePointsTable.size())
         settings_.gamePoints = GameSettings::kGamePointsTable[static_cast<std::size_t>(index)];
+}
+
+std::vector<Rect> WGameOptionsWindow::drawnFrames() const {
+    // The wells the background picture draws under the two lists.
+    return {Rect(336, 122, 444, 144), Rect(336, 172, 484, 194)};
 }
 
 void WGameOptionsWindow::onTimeOfDay(Event*) {

@@ -48,6 +48,8 @@ public:
     /// Centred in the parent, the lobby.
     WGameOptionsWindow(WWindow* parent, Server& server, const LobbyGame& game);
     ~WGameOptionsWindow() override;
+    /// The wells of the background picture under the squad points and time of day lists.
+    std::vector<Rect> drawnFrames() const override;
 
     /// The knob position of a bandwidth; -1 for a value it does not offer.
     static std::int32_t bandwidthPosition(std::int32_t bandwidth);

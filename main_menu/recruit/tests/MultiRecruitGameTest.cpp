@@ -24,7 +24,9 @@
 #include "engine/exception/Exception.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
+#include "engine/gui/WButton.h"
 #include "engine/gui/WWindowManager.h"
+#include "engine/window/MouseEvent.h"
 #include "game/core/GameData.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityRegistry.h"
@@ -161,24 +163,35 @@ protected:
         ADD_FAILURE() << "a client of no machine";
         return *host;
     }
-    /// The real screen, its rows chosen as clicks would, then Done.
+    /// A click at the window's centre through the window manager, delivered.
+    void clickCentre(const WWindow& window) {
+        const Point origin = window.screenOrigin();
+        const Point at(origin.x + window.width() / 2, origin.y + window.height() / 2);
+        MousePressEvent press(at.x, at.y, 1, 0, 0);
+        windows.evtMousePress(&press);
+        MouseReleaseEvent release(at.x, at.y, 1, 0, 0);
+        windows.evtMouseRelease(&release);
+        while (eventManager()._flushEvents()) {
+        }
+    }
+    /// Clicks the row, scrolled into view, then the hire arrow.
+    void hireRow(WMultiRecruit& screen, std::int32_t row) {
+        screen.list->scrollToItem(row);
+        clickCentre(*screen.list->itemAt(row));
+        clickCentre(*screen.hireButton);
+    }
+    /// The real screen, its rows and hire arrow clicked, then Done.
     std::int32_t pickOnScreen(Client& client) {
         auto* screen = new WMultiRecruit(&windows, client);
         offered.push_back(screen->list->items().size());
         const auto rows = static_cast<std::int32_t>(screen->list->items().size());
-        for (std::int32_t fromCheapest : machineOf(client).picks) {
-            screen->list->selectIndex(rows - 1 - fromCheapest, false);
-            screen->onListSelect();
-            screen->onHireButton(nullptr);
-        }
+        for (std::int32_t fromCheapest : machineOf(client).picks) hireRow(*screen, rows - 1 - fromCheapest);
         for (const std::string& name : machineOf(client).pickedNames) {
             for (std::int32_t row = 0; row < rows; ++row) {
                 auto* item = dynamic_cast<WRecruitItem*>(screen->list->itemAt(row));
                 Entity* candidate = item != nullptr ? liveEntity(item->portrait->getEntity()) : nullptr;
                 if (candidate == nullptr || name != candidate->getDisplayName().c_str()) continue;
-                screen->list->selectIndex(row, false);
-                screen->onListSelect();
-                screen->onHireButton(nullptr);
+                hireRow(*screen, row);
             }
         }
         GameMachine& machine = machineOf(client);

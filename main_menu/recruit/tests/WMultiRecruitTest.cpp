@@ -46,6 +46,10 @@ protected:
         client.settings.maxSquadMembers = 6;
         client.settings.gamePoints = 500;
         client.settings.customChars = true;
+        // The arrows' pictures, so that they take the clicks a person makes.
+        for (const char* arrow :
+             {"gui/btn/arrowR_up.zar", "gui/btn/arrowR_dn.zar", "gui/btn/arrowL_up.zar", "gui/btn/arrowL_dn.zar"})
+            files.set(arrow, controltest::zarImage(Point(30, 30)));
         WMultiRecruit::prompts().confirm = [this](WWindow*, const String& text) {
             asked.emplace_back(text.c_str());
             return answerYes;
@@ -86,16 +90,23 @@ protected:
         screen = new WMultiRecruit(&manager, client);
         return screen;
     }
-    /// Selects the candidate's row as a click would.
+    /// A click at the window's centre, delivered.
+    void clickCentre(const WWindow& window) {
+        const Point origin = window.screenOrigin();
+        click(Point(origin.x + window.width() / 2, origin.y + window.height() / 2));
+        flush();
+    }
+    /// Clicks the candidate's row, scrolled into view.
     void choose(EntityHandle candidate) {
         const std::int32_t row = screen->rowOf(candidate);
         ASSERT_GE(row, 0) << "the candidate is listed";
-        screen->list->selectIndex(row, false);
-        screen->onListSelect();
+        screen->list->scrollToItem(row);
+        clickCentre(*screen->list->itemAt(row));
     }
+    /// Clicks the candidate's row, then the hire arrow.
     void hire(EntityHandle candidate) {
         choose(candidate);
-        screen->onHireButton(nullptr);
+        clickCentre(*screen->hireButton);
     }
     WQELCheckBox* customCharsBox() const { return screen->customCharsBox; }
     std::vector<EntityHandle> slots() const { return {screen->squad.begin(), screen->squad.end()}; }
@@ -395,7 +406,7 @@ TEST_F(MultiRecruitTest, aCandidateAboveThePointsLeftIsNotHiredByTheArrowOrARigh
     open();
     choose(dear);
     EXPECT_FALSE(screen->hireButton->isEnabled());
-    screen->onHireButton(nullptr);
+    clickCentre(*screen->hireButton);
     const Point origin = screen->list->itemAt(screen->rowOf(dear))->screenOrigin();
     click(Point(origin.x + 5, origin.y + 5), 2);
     flush();

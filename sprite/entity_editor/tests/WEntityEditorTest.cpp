@@ -20,8 +20,19 @@ namespace {
 
 const char* const kPistol = "entities/items/weapons/pistol.ent";
 
+/// The file dialog a person sees: the topmost visible one in the window tree.
+WFileDialog* shownFileDialogBelow(WWindow& window) {
+    for (WWindow* child = window.lastChild(); child != nullptr; child = child->previous()) {
+        if (!child->isVisible()) continue;
+        if (auto* dialog = dynamic_cast<WFileDialog*>(child)) return dialog;
+        if (WFileDialog* below = shownFileDialogBelow(*child)) return below;
+    }
+    return nullptr;
+}
+
 class EntityEditorFilesTest : public EntityEditorTest {
 protected:
+    WFileDialog* shownFileDialog() { return shownFileDialogBelow(manager); }
     /// Copies starter templates into /c:/work and lists that folder.
     void listCopies(const std::vector<std::string>& names) {
         for (const std::string& name : names)
@@ -134,7 +145,7 @@ TEST_F(EntityEditorFilesTest, changeDirTakesTheFolderShownWhenOpenIsPressedWithN
     std::filesystem::create_directories(drive.path() / "work/empty");
     listCopies({"pistol"});
     const auto doubleClickRow = [this](const char* name) {
-        auto* dialog = dynamic_cast<WFileDialog*>(manager.topModal());
+        WFileDialog* dialog = shownFileDialog();
         ASSERT_NE(dialog, nullptr) << "no file dialog";
         WWindow* row = nullptr;
         for (WListItem* item : dialog->listBox()->items())
@@ -145,7 +156,7 @@ TEST_F(EntityEditorFilesTest, changeDirTakesTheFolderShownWhenOpenIsPressedWithN
         manager.evtMouseDouble(&event);
     };
     const auto pressOpen = [this] {
-        auto* dialog = dynamic_cast<WFileDialog*>(manager.topModal());
+        WFileDialog* dialog = shownFileDialog();
         ASSERT_NE(dialog, nullptr) << "no file dialog";
         EXPECT_TRUE(dialog->nameBox()->text().empty());
         click(dialog->enterButton());
@@ -162,7 +173,7 @@ TEST_F(EntityEditorFilesTest, changeDirTakesTheFolderShownWhenOpenIsPressedWithN
         click(editor->changeDirButton());
         while (eventManager()._flushEvents()) {
         }
-        EXPECT_EQ(manager.topModal(), nullptr) << "the dialog took the folder and closed";
+        EXPECT_EQ(shownFileDialog(), nullptr) << "the dialog took the folder and closed";
         const std::string folder = plain(editor->listFolder);
         EXPECT_EQ(folder.substr(folder.size() - std::strlen(c.folder) - 5), std::string("work/") + c.folder);
         EXPECT_EQ(listed(), c.listed);

@@ -112,6 +112,64 @@ Point laidOutSize(const DrawnText& drawn) {
     return Point(widest, (lines - 1) * advance + font.getHeight());
 }
 
+/// Where the window's text is drawn, on the screen (Style::drawText's
+/// placing in the window's box); empty when it draws none.
+Rect drawnExtent(const WWindow& window) {
+    DrawnText drawn;
+    if (dynamic_cast<const WSpeedButton*>(&window) != nullptr || !drawnTextOf(window, drawn) || drawn.font == nullptr)
+        return Rect();
+    if (window.width() <= 0 || window.height() <= 0) return Rect();
+    const Point size = laidOutSize(drawn);
+    const bool wrapped = drawn.layout >= Style::kWrappedLeft && drawn.layout <= Style::kWrappedCentred;
+    std::int32_t x = 0;
+    if (drawn.layout == Style::kRight || drawn.layout == Style::kWrappedRight) x = window.width() - size.x;
+    if (drawn.layout == Style::kCentred || drawn.layout == Style::kWrappedCentred) x = (window.width() - size.x) / 2;
+    const std::int32_t y = wrapped ? 0 : (window.height() - drawn.font->getHeight()) / 2;
+    const Point origin = window.screenOrigin();
+    return Rect(origin.x + x, origin.y + y, origin.x + x + size.x, origin.y + y + size.y);
+}
+
+/// The part of a screen rectangle that the window shows (inside its
+/// ancestors, under no opaque window drawn later), on the screen.
+Region shownPart(const WWindow& window, const Rect& onScreen) {
+    const Point origin = window.screenOrigin();
+    Region part;
+    part.addRect(
+        Rect(onScreen.left - origin.x, onScreen.top - origin.y, onScreen.right - origin.x, onScreen.bottom - origin.y));
+    window.clipToVisible(part, Point(0, 0), false);
+    part.offset(origin);
+    return part;
+}
+
+std::string rectText(const Rect& r) {
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
+           std::to_string(r.bottom) + ")";
+}
+
+/// The topmost opaque window drawn at the point (in the window's
+/// coordinates), whether it takes clicks or not.
+const WWindow* windowDrawnAt(const WWindow& window, const Point& local) {
+    for (const WWindow* child = window.lastChild(); child != nullptr; child = child->previous()) {
+        const Point inChild(local.x - child->rect().left, local.y - child->rect().top);
+        if (!child->isVisible() || inChild.x < 0 || inChild.y < 0 || inChild.x >= child->width() ||
+            inChild.y >= child->height())
+            continue;
+        if (const WWindow* below = windowDrawnAt(*child, inChild)) return below;
+        if (!child->isTransparent()) return child;
+    }
+    return nullptr;
+}
+
+/// The window lies in a page as large as a screen laid over the game, which
+/// may hide part of it: the player closes the page to reach what lies below.
+bool isPageOver(const WWindow* cover, const WWindow& below) {
+    for (const WWindow* w = cover; w != nullptr && w->parent() != nullptr; w = w->parent()) {
+        if (!below.isDescendantOf(w) && w->width() >= kSmallestScreen.x && w->height() >= kSmallestScreen.y)
+            return true;
+    }
+    return false;
+}
+
 /// The window lies in a window the player drags out of the way (a modeless
 /// dialog) that does not hold the control.
 bool isMovableOver(const WWindow* hit, const WWindow& control) {
@@ -154,6 +212,8 @@ public:
 
     std::vector<LayoutFault> run() {
         for (WWindow* child = root_.firstChild(); child != nullptr; child = child->next()) walk(*child);
+        checkOverlaps();
+        checkFramesCross();
         return std::move(faults_);
     }
 
@@ -164,6 +224,9 @@ private:
         if (!window.isVisible()) return;
         checkPlace(window);
         checkLabel(window);
+        checkFrames(window);
+        checkFramesShowWhole(window);
+        checkTick(window);
         checkCover(window);
         checkModalParent(window);
         for (WWindow* child = window.firstChild(); child != nullptr; child = child->next()) walk(*child);
@@ -202,16 +265,140 @@ private:
                               std::to_string(drawn.height) + " high");
     }
 
+    /// A text reaching into a frame a window's picture draws lies within it.
+    void checkFrames(const WWindow& window) {
+        const Rect extent = drawnExtent(window);
+        if (extent.isEmpty()) return;
+        texts_.push_back({&window, extent});
+        checkCut(window, extent);
+        for (const WWindow* holder = &window; holder != nullptr && holder != &root_; holder = holder->parent()) {
+            const Point origin = holder->screenOrigin();
+            for (const Rect& frame : holder->drawnFrames()) {
+                const Rect onScreen(origin.x + frame.left, origin.y + frame.top, origin.x + frame.right,
+                                    origin.y + frame.bottom);
+                if (extent.intersected(onScreen).isEmpty() || onScreen.intersected(extent) == extent) continue;
+                fault(window, "text \"" + shownText(window) + "\" drawn at " + rectText(extent) +
+                                  " runs out of the frame " + rectText(onScreen) + " drawn by " + windowPath(*holder));
+            }
+        }
+    }
+
+    /// A text is drawn whole or hidden whole: a panel drawn later over part of
+    /// it (a table laid over a sheet) cuts it. A dialog the player drags
+    /// aside, a dropped menu or a window running modally may lie over it.
+    void checkCut(const WWindow& window, const Rect& extent) {
+        if (const WWindow* cover = panelCutting(window, extent))
+            fault(window, "text \"" + shownText(window) + "\" at " + rectText(extent) + " is cut by " +
+                              windowPath(*cover) + ", drawn over part of it");
+    }
+
+    /// A frame a window's picture draws shows whole or not at all: a panel
+    /// drawn later over part of it leaves the rest sticking out beside it.
+    void checkFramesShowWhole(const WWindow& window) {
+        const Point origin = window.screenOrigin();
+        for (const Rect& frame : window.drawnFrames()) {
+            const Rect onScreen(origin.x + frame.left, origin.y + frame.top, origin.x + frame.right,
+                                origin.y + frame.bottom);
+            frames_.push_back({&window, onScreen});
+            if (const WWindow* cover = panelCutting(window, onScreen))
+                fault(window, "the frame " + rectText(onScreen) + " its picture draws is cut by " + windowPath(*cover) +
+                                  ", drawn over part of it");
+        }
+    }
+
+    /// The panel drawn later over part, not all, of what the window shows of
+    /// the rectangle; null when none does or one the player sets aside does.
+    const WWindow* panelCutting(const WWindow& window, const Rect& onScreen) {
+        Region inside;
+        inside.addRect(onScreen);
+        for (const WWindow* holder = &window; holder != nullptr; holder = holder->parent()) {
+            const Point origin = holder->screenOrigin();
+            inside.intersectRect(Rect(origin.x, origin.y, origin.x + holder->width(), origin.y + holder->height()));
+        }
+        if (inside.empty()) return nullptr;
+        const Region shown = shownPart(window, onScreen);
+        if (shown.empty()) return nullptr;
+        Region hidden = inside;
+        hidden.subtractRegion(shown);
+        if (hidden.empty()) return nullptr;
+        const Rect& piece = hidden.rects().front();
+        const Point at(piece.left, piece.top);
+        const WWindow* cover = windowDrawnAt(root_, at);
+        if (cover == nullptr) return nullptr;
+        WWindow* hit = windowTakingClickAt(root_, at);
+        if (isMovableOver(cover, window) || isBelowModal(hit, window) || isInDroppedMenu(cover, window)) return nullptr;
+        if (isMovableOver(hit, window) || isInDroppedMenu(hit, window) || isPageOver(cover, window)) return nullptr;
+        return cover;
+    }
+
+    /// A check box's tick leaves its label clear.
+    void checkTick(const WWindow& window) {
+        const auto* box = dynamic_cast<const WCheckBox*>(&window);
+        if (box == nullptr || dynamic_cast<const WImageCheckBox*>(&window) != nullptr) return;
+        if (box->label() == nullptr || !box->label()->isVisible()) return;
+        const Rect label = drawnExtent(*box->label());
+        const Point origin = window.screenOrigin();
+        const Rect& tick = WCheckBox::kTickArea;
+        const Rect tickOnScreen(origin.x + tick.left, origin.y + tick.top, origin.x + tick.right,
+                                origin.y + tick.bottom);
+        if (label.isEmpty() || label.intersected(tickOnScreen).isEmpty()) return;
+        // A box hidden under a page shows neither.
+        if (shownPart(window, label.intersected(tickOnScreen)).empty()) return;
+        fault(window, "its tick " + rectText(tickOnScreen) + " is drawn over its label \"" + shownText(*box->label()) +
+                          "\" at " + rectText(label));
+    }
+
+    /// No two frames pictures draw cross where both show (one within the other is a
+    /// well holding a button's face).
+    void checkFramesCross() {
+        for (std::size_t i = 0; i < frames_.size(); ++i) {
+            for (std::size_t j = i + 1; j < frames_.size(); ++j) {
+                const Rect& a = frames_[i].extent;
+                const Rect& b = frames_[j].extent;
+                const Rect both = a.intersected(b);
+                if (frames_[i].window == frames_[j].window || both.isEmpty() || both == a || both == b) continue;
+                Region seen = shownPart(*frames_[i].window, both);
+                seen.intersectRegion(shownPart(*frames_[j].window, both));
+                if (seen.empty()) continue;
+                fault(*frames_[j].window, "the frame " + rectText(b) + " its picture draws crosses the frame " +
+                                              rectText(a) + " of " + windowPath(*frames_[i].window));
+            }
+        }
+    }
+
+    /// No two texts are drawn over each other where both show.
+    void checkOverlaps() {
+        for (std::size_t i = 0; i < texts_.size(); ++i) {
+            for (std::size_t j = i + 1; j < texts_.size(); ++j) {
+                const Rect both = texts_[i].extent.intersected(texts_[j].extent);
+                if (both.isEmpty()) continue;
+                Region seen = shownPart(*texts_[i].window, both);
+                seen.intersectRegion(shownPart(*texts_[j].window, both));
+                if (seen.empty()) continue;
+                fault(*texts_[j].window, "text \"" + shownText(*texts_[j].window) + "\" at " +
+                                             rectText(texts_[j].extent) + " is drawn over text \"" +
+                                             shownText(*texts_[i].window) + "\" at " + rectText(texts_[i].extent) +
+                                             " (" + windowPath(*texts_[i].window) + ")");
+            }
+        }
+    }
+
     void checkCover(WWindow& window) {
         if (!isEnabledControl(window, options_)) return;
         if (window.width() <= 0 || window.height() <= 0) return;
         const Point origin = window.screenOrigin();
         // Where the control shows: an opaque window elsewhere in the tree may
-        // hide it whole (a page over the game bar), which is no trap; a click
-        // lost where it shows, or under a sibling laid over it, is.
+        // hide it whole with its panel (a page over the game bar), which is no
+        // trap; one hiding the control while its panel shows (a strip laid
+        // over it), a click lost where it shows, or a sibling laid over it is.
         Region shows;
         shows.addRect(Rect(0, 0, window.width(), window.height()));
         window.clipToVisible(shows, Point(0, 0), false);
+        const Point centre(origin.x + window.width() / 2, origin.y + window.height() / 2);
+        if (shows.empty() && !isUnderSibling(windowTakingClickAt(root_, centre), window)) {
+            checkHiddenWhole(window);
+            return;
+        }
         int taking = 0, covered = 0;
         WWindow* cover = nullptr;
         bool centreCovered = false;
@@ -241,21 +428,45 @@ private:
                           (cover != nullptr ? windowPath(*cover) : std::string("nothing that takes the click")));
     }
 
+    void checkHiddenWhole(const WWindow& window) {
+        const Point origin = window.screenOrigin();
+        const Point centre(origin.x + window.width() / 2, origin.y + window.height() / 2);
+        WWindow* hit = windowTakingClickAt(root_, centre);
+        if (isMovableOver(hit, window) || isBelowModal(hit, window) || isInDroppedMenu(hit, window)) return;
+        if (isPageOver(windowDrawnAt(root_, centre), window)) return;
+        const WWindow& panel = *window.parent();
+        Region panelShows;
+        panelShows.addRect(Rect(0, 0, panel.width(), panel.height()));
+        panel.clipToVisible(panelShows, Point(0, 0), false);
+        if (panelShows.empty()) return;
+        fault(window, "hidden whole under an opaque window while its panel " + windowPath(panel) + " shows");
+    }
+
     void checkModalParent(const WWindow& window) {
         if (!window.hasWindowFlag(WWindow::kModalFlag)) return;
         const WWindow* parent = window.parent();
         if (parent == &root_) return;
         // A screen, or a panel spanning one (the front end's are 800 x 600 on
         // any display), holds its dialogs as the root would; a tool window,
-        // which would cut them off and carry them about, does not.
-        if (parent->width() >= kSmallestScreen.x || parent->height() >= kSmallestScreen.y) return;
+        // which would cut them off and carry them about, does not, however
+        // tall or wide it is.
+        if (parent->width() >= kSmallestScreen.x && parent->height() >= kSmallestScreen.y) return;
         if (options_.modalParentAllowed && options_.modalParentAllowed(window, *parent)) return;
         fault(window, "modal dialog hangs from " + windowPath(*parent) + ", not the root or a screen");
     }
 
+    struct DrawnTextPlace {
+        const WWindow* window;
+        Rect extent;
+    };
+
     WWindow& root_;
     const LayoutCheckOptions& options_;
     std::vector<LayoutFault> faults_;
+    /// Every visible text's drawn extent, in drawing order.
+    std::vector<DrawnTextPlace> texts_;
+    /// Every frame a visible window's picture draws, in drawing order.
+    std::vector<DrawnTextPlace> frames_;
 };
 
 }  // namespace
@@ -290,7 +501,13 @@ std::string shownText(const WWindow& window) {
     if (const auto* entry = dynamic_cast<const WPullDownItem*>(&window)) return entry->itemText().c_str();
     // A list's row draws its own text, not the window's.
     if (const auto* row = dynamic_cast<const WStdItem*>(&window)) return row->itemText().c_str();
-    return window.text().c_str();
+    if (!window.text().empty() || dynamic_cast<const WButton*>(&window) == nullptr) return window.text().c_str();
+    // A face drawn as a picture carries its label as a caption child.
+    for (const WWindow* child = window.firstChild(); child != nullptr; child = child->next()) {
+        if (const auto* caption = dynamic_cast<const WText*>(child); caption != nullptr && caption->isVisible())
+            return caption->text().c_str();
+    }
+    return std::string();
 }
 
 std::string windowPath(const WWindow& window) {

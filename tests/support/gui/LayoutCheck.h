@@ -1,9 +1,12 @@
 #pragma once
 // A check over a laid-out window tree, as a person sees the screen: every
 // visible window lies inside the screen and its parent, no enabled control is
-// hidden where it takes clicks, every text label has room for its text in its
-// font, and a modal dialog hangs from the root or a screen-wide window. Each fault names the window by
-// its path from the root and the rule it breaks.
+// hidden where it takes clicks or hidden whole while its panel shows, every
+// text label has room for its text in its font and lies within the frames
+// the pictures behind it draw, no two texts are drawn over each other, a check
+// box's tick leaves its label clear, and a modal dialog hangs from the root
+// or a screen as large as the smallest. Each fault names the window by its
+// path from the root (with the text it shows) and the rule it breaks.
 
 #include <functional>
 #include <string>
@@ -49,7 +52,8 @@ WWindow* windowTakingClickAt(WWindow& root, const Point& screenPoint);
 /// modally, or the root when none does.
 WWindow& inputScope(WWindow& root);
 
-/// The text a control or label shows: a button's label, a list row's text or the window's text.
+/// The text a control or label shows: a button's label, a list row's text,
+/// the window's text, or a button's caption child's text.
 std::string shownText(const WWindow& window);
 
 }  // namespace guicheck

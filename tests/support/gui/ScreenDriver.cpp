@@ -29,25 +29,54 @@ WWindow* findBelow(WWindow& window, const std::string& wanted) {
     return nullptr;
 }
 
-/// The virtual key of a character on the US layout, and whether Shift types it.
+/// The virtual key that types a character on the US layout, and whether
+/// Shift is held for it; 0 for a character no key types there.
 std::uint8_t keyOf(char c, bool& shifted) {
-    shifted = std::isupper(static_cast<unsigned char>(c)) != 0;
-    if (std::isalnum(static_cast<unsigned char>(c)) != 0)
-        return static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(c)));
+    const auto u = static_cast<unsigned char>(c);
+    shifted = std::isupper(u) != 0;
+    if (std::isalnum(u) != 0) return static_cast<std::uint8_t>(std::toupper(u));
+    // The keys of the digit row and the punctuation, each with its two characters.
+    struct KeyPair {
+        char plain;
+        char withShift;
+        std::uint8_t key;
+    };
+    static constexpr KeyPair kPairs[] = {
+        {'1', '!', '1'},
+        {'2', '@', '2'},
+        {'3', '#', '3'},
+        {'4', '$', '4'},
+        {'5', '%', '5'},
+        {'6', '^', '6'},
+        {'7', '&', '7'},
+        {'8', '*', '8'},
+        {'9', '(', '9'},
+        {'0', ')', '0'},
+        {'`', '~', platform::vk::kOem3},
+        {'-', '_', platform::vk::kOemMinus},
+        {'=', '+', platform::vk::kOemPlus},
+        {'[', '{', platform::vk::kOem4},
+        {']', '}', platform::vk::kOem6},
+        {'\\', '|', platform::vk::kOem5},
+        {';', ':', platform::vk::kOem1},
+        {'\'', '"', platform::vk::kOem7},
+        {',', '<', platform::vk::kOemComma},
+        {'.', '>', platform::vk::kOemPeriod},
+        {'/', '?', platform::vk::kOem2},
+    };
+    for (const KeyPair& pair : kPairs) {
+        if (c == pair.withShift) shifted = true;
+        if (c == pair.plain || c == pair.withShift) return pair.key;
+    }
     switch (c) {
         case ' ':
             return platform::vk::kSpace;
-        case '.':
-            return platform::vk::kOemPeriod;
-        case ',':
-            return platform::vk::kOemComma;
-        case '-':
-            return platform::vk::kOemMinus;
-        case '_':
-            shifted = true;
-            return platform::vk::kOemMinus;
+        case '\t':
+            return platform::vk::kTab;
+        case '\n':
+            return platform::vk::kReturn;
         default:
-            return platform::vk::kSpace;
+            return 0;
     }
 }
 
@@ -153,6 +182,11 @@ void ScreenDriver::type(const std::string& text) {
     for (const char c : text) {
         bool shifted = false;
         const std::uint8_t key = keyOf(c, shifted);
+        if (key == 0) {
+            // Typed by the layout alone (an accented letter): no key of its own.
+            if (native_ != nullptr) native_->post(platform::wm::kChar, static_cast<unsigned char>(c), 1);
+            continue;
+        }
         if (shifted && native_ != nullptr) native_->injectKey(platform::vk::kShift, false, true);
         pressKey(key, c);
         if (shifted && native_ != nullptr) native_->injectKey(platform::vk::kShift, false, false);
@@ -202,6 +236,90 @@ void ScriptWindow::tick() {
         ended_ = true;
         if (onEnd) onEnd();
     }
+}
+
+namespace {
+
+/// The window's one visible child that takes room, or null when it shows none or several.
+WWindow* onlyShownChild(WWindow& window) {
+    WWindow* only = nullptr;
+    for (WWindow* w = window.firstChild(); w != nullptr; w = w->next()) {
+        if (!w->isVisible() || w->width() <= 0 || w->height() <= 0) continue;
+        if (only != nullptr) return nullptr;
+        only = w;
+    }
+    return only;
+}
+
+}  // namespace
+
+WWindow* screenOnTop(WWindow& root) {
+    WWindow* screen = &guicheck::inputScope(root);
+    if (screen == &root) {
+        screen = nullptr;
+        for (WWindow* w = root.lastChild(); w != nullptr && screen == nullptr; w = w->previous()) {
+            if (w->isVisible() && w->width() > 0 && w->height() > 0) screen = w;
+        }
+        if (screen == nullptr) return nullptr;
+    }
+    // A holder of one screen at a time (the front end's menu manager) is not the screen itself.
+    while (WWindow* only = onlyShownChild(*screen)) {
+        if (onlyShownChild(*only) == nullptr && only->firstChild() == nullptr) break;
+        screen = only;
+    }
+    return screen;
+}
+
+namespace {
+
+/// The window still shows in the tree: found by its address alone, never
+/// touched, as it may be gone.
+bool stillShows(WWindow& window, const WWindow* wanted) {
+    for (WWindow* child = window.firstChild(); child != nullptr; child = child->next()) {
+        if (!child->isVisible()) continue;
+        if (child == wanted || stillShows(*child, wanted)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void leaveScreen(ScriptWindow& script, WWindow& root, const std::string& screen, std::function<bool()> action,
+                 int frames) {
+    auto leaving = std::make_shared<const WWindow*>(nullptr);
+    auto acted = std::make_shared<bool>(false);
+    script.then([&root, leaving, acted, action = std::move(action)] {
+        *leaving = screenOnTop(root);
+        *acted = action();
+    });
+    script.waitFor(
+        screen + " to close by its own control",
+        [&root, leaving, acted] { return *acted && *leaving != nullptr && !stillShows(root, *leaving); }, frames);
+}
+
+void leaveScreen(ScriptWindow& script, const std::string& screen, std::function<bool()> action,
+                 std::function<bool()> left, int frames) {
+    auto acted = std::make_shared<bool>(false);
+    script.then([acted, action = std::move(action)] { *acted = action(); });
+    script.waitFor(
+        screen + " to close by its own control", [acted, left = std::move(left)] { return *acted && left(); }, frames);
+}
+
+void leaveScreenByClick(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const std::string& screen,
+                        const std::string& control, int frames) {
+    leaveScreen(
+        script, root, screen, [&driver, control] { return driver.click(control); }, frames);
+}
+
+void leaveScreenByKey(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const std::string& screen,
+                      std::uint8_t virtualKey, int frames) {
+    leaveScreen(
+        script, root, screen,
+        [&driver, virtualKey] {
+            driver.pressKey(virtualKey);
+            return true;
+        },
+        frames);
 }
 
 }  // namespace guidrive

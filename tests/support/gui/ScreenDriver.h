@@ -74,7 +74,8 @@ public:
     void keyUp(std::uint8_t virtualKey);
     /// A key held with a modifier key (Control, Shift, Alt), as a chord.
     void pressChord(std::uint8_t modifierKey, std::uint8_t virtualKey);
-    /// Each character as its key and the character typed.
+    /// Each character as the key that types it on the US layout (Shift held
+    /// where the key needs it) and the character typed.
     void type(const std::string& text);
 
 private:
@@ -124,5 +125,27 @@ private:
     bool ended_ = false;
     std::string failure_;
 };
+
+/// The screen a person sees on top: the topmost visible window in the part
+/// of the tree that takes input (the window running modally itself when it
+/// shows no child).
+WWindow* screenOnTop(WWindow& root);
+
+/// Steps that leave the screen on top as a person does: the action (a click
+/// on its Done, Cancel or close button, or its key) and a wait for that screen
+/// to close or hide. The script fails naming the screen when the action finds
+/// no control or the screen stays: a screen that cannot be left.
+void leaveScreen(ScriptWindow& script, WWindow& root, const std::string& screen, std::function<bool()> action,
+                 int frames = 60);
+/// The same, for a screen whose leaving shows otherwise than by its window
+/// closing (a game's page giving the view back): waits until left answers true.
+void leaveScreen(ScriptWindow& script, const std::string& screen, std::function<bool()> action,
+                 std::function<bool()> left, int frames = 60);
+/// Leaves by clicking the control that shows the text.
+void leaveScreenByClick(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const std::string& screen,
+                        const std::string& control, int frames = 60);
+/// Leaves by pressing the key.
+void leaveScreenByKey(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const std::string& screen,
+                      std::uint8_t virtualKey, int frames = 60);
 
 }  // namespace guidrive

@@ -609,7 +609,7 @@ TEST_F(BarterTest, aTraderWhoLeavesTheWorldClosesTheScreenAtTheNextFrame) {
     EXPECT_EQ(world->pauseCount, 0);
 }
 
-TEST_F(BarterTest, theSheetBesideTheTablesEndsAboveThemAndTheArmourTheyCoverHides) {
+TEST_F(BarterTest, besideTheTablesTheEquipmentScreenKeepsItsInventoryColumnAndAloneItsWholeSheet) {
     Ref<Style> look = makeRef<Style>();
     auto* font = new controltest::FakeFont();
     look->font_console = font;  // the style owns it
@@ -635,10 +635,13 @@ TEST_F(BarterTest, theSheetBesideTheTablesEndsAboveThemAndTheArmourTheyCoverHide
         EXPECT_EQ(equip->armourSlot->isVisible(), !c.table);
         EXPECT_EQ(equip->armourLabel->isVisible(), !c.table);
         if (c.table) {
-            EXPECT_LE(equip->rect().top + sheet->rect().bottom, table().rect().top) << "the sheet ends above the table";
-        } else {
-            EXPECT_EQ(sheet->height(), 234) << "the whole sheet";
+            // The picture's read-out and armour wells went with the screen's right part.
+            EXPECT_LE(equip->rect().right, table().rect().left) << "the screen ends where the table begins";
+            EXPECT_FALSE(sheet->isVisible());
+            EXPECT_EQ(equip->drawnFrames().size(), 1u) << "only the inventory's well";
+            continue;
         }
+        EXPECT_EQ(sheet->height(), 234) << "the whole sheet";
         // Every line the sheet draws lies whole on it.
         sheet->setStyle(look.get());
         font->drawn.clear();
@@ -649,9 +652,7 @@ TEST_F(BarterTest, theSheetBesideTheTablesEndsAboveThemAndTheArmourTheyCoverHide
         std::int32_t lowest = 0;
         for (const controltest::FakeFont::Drawn& line : font->drawn) lowest = std::max(lowest, line.pen.y + 10);
         EXPECT_LE(lowest, sheet->height());
-        if (!c.table) {
-            EXPECT_GT(lowest, 200) << "the armour lines show on the whole sheet";
-        }
+        EXPECT_GT(lowest, 200) << "the armour lines show on the whole sheet";
         sheet->setStyle(nullptr);
     }
 }

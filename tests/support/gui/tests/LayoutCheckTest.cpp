@@ -1,7 +1,10 @@
 // The layout check over small window trees: a tidy screen passes, and each
 // kind of fault planted in it (a window off the screen, a button under a
-// sibling, a label of empty size, a text longer than its box, a dialog on a
-// tool window) fails it with the window's path and the rule.
+// sibling or under an opaque strip, a label of empty size, a text longer than
+// its box, a label under a button's lamp or out of a frame in a background
+// picture, a frame of a background picture or a text cut by a panel drawn
+// later, two texts over each other, a tick over its label, a dialog on a tool
+// window) fails it with the window's path and the rule.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -25,6 +28,29 @@ namespace {
 using controltest::FakeFont;
 using guicheck::checkLayout;
 using guicheck::describe;
+
+/// A button whose face picture holds a lamp at its left end: its label's room
+/// is the plate right of the lamp, and its label is a caption child.
+class WLampButton : public WButton {
+public:
+    WLampButton(WWindow* parent, const Rect& rect, const char* label)
+        : WButton(parent, rect, EventCallback(), String()) {
+        caption = new WText(this, Rect(kLampRight + 2, 0, width(), height()), String(label), Style::kLeft);
+    }
+    std::vector<Rect> drawnFrames() const override { return {Rect(kLampRight, 2, width() - 2, height() - 2)}; }
+    static constexpr std::int32_t kLampRight = 24;
+    WText* caption;
+};
+
+/// A panel whose background picture draws a box for a text.
+class WBoxedPicture : public WWindow {
+public:
+    WBoxedPicture(WWindow* parent, const Rect& rect, const Rect& box) : WWindow(parent, rect), box_(box) {}
+    std::vector<Rect> drawnFrames() const override { return {box_}; }
+
+private:
+    Rect box_;
+};
 
 class LayoutCheckTest : public testing::Test {
 protected:
@@ -126,6 +152,56 @@ INSTANTIATE_TEST_SUITE_P(
                          t.caption->setSize(Point(120, 20));
                      },
                      "WText \"Choose a slot to save the game", "high in a box 20 high"},
+        PlantedFault{"labelUnderALamp",
+                     [](LayoutCheckTest& t) {
+                         auto* face = new WLampButton(t.panel, Rect(260, 250, 380, 280), "Briefings");
+                         // Moved left to make room, it now starts on the lamp.
+                         face->caption->moveTo(Point(10, 0));
+                     },
+                     "WLampButton \"Briefings\"/WText \"Briefings\":", "runs out of the frame"},
+        PlantedFault{"textOutOfAFrameInABackgroundPicture",
+                     [](LayoutCheckTest& t) {
+                         // The list was widened; the box its picture draws was not.
+                         auto* picture = new WBoxedPicture(t.screen, Rect(520, 100, 780, 300), Rect(10, 10, 100, 30));
+                         new WText(picture, Rect(10, 10, 250, 30), String("As the mission says"), Style::kLeft);
+                     },
+                     "WText \"As the mission says\":", "runs out of the frame (530, 110, 620, 130)"},
+        PlantedFault{"frameOfABackgroundPictureCutByATable",
+                     [](LayoutCheckTest& t) {
+                         auto* sheet = new WBoxedPicture(t.screen, Rect(520, 100, 780, 300), Rect(10, 10, 200, 150));
+                         // The offer table laid over the sheet's lower right: the frame's rest sticks out.
+                         new WWindow(t.screen, Rect(600, 200, 790, 320));
+                         (void)sheet;
+                     },
+                     "WBoxedPicture:", "the frame (530, 110, 720, 250) its picture draws is cut by /WWindow/WWindow"},
+        PlantedFault{"twoTextsOverEachOther",
+                     [](LayoutCheckTest& t) {
+                         new WText(t.panel, Rect(40, 150, 380, 170), String("Current attributes"), Style::kLeft);
+                     },
+                     "WText \"Current attributes\":", "is drawn over text \"Choose a slot\""},
+        PlantedFault{"textCutByAPanelDrawnLater",
+                     [](LayoutCheckTest& t) {
+                         // A table laid over the right end of the caption.
+                         new WWindow(t.screen, Rect(160, 240, 400, 280));
+                     },
+                     "WText \"Choose a slot\":", "is cut by /WWindow/WWindow, drawn over part of it"},
+        PlantedFault{"tickOverItsLabel", [](LayoutCheckTest& t) { t.box->setSize(Point(64, 20)); },
+                     "/WCheckBox:", "its tick (125, 303, 136, 315) is drawn over its label \"Show hints\""},
+        PlantedFault{"dialogOnATallToolWindowAtTheLargerSize",
+                     [](LayoutCheckTest& t) {
+                         t.manager.setSize(Point(1024, 768));
+                         auto* tool = new WWindow(t.manager.root(), Rect(824, 0, 1024, 716));
+                         auto* dialog = new WDialog(tool, Rect(0, 0, 200, 150), String("Load"));
+                         dialog->setModalFlag();
+                     },
+                     "/WWindow/WDialog \"Load\":", "modal dialog hangs from /WWindow, not the root or a screen"},
+        PlantedFault{"buttonUnderAnOpaqueStrip",
+                     [](LayoutCheckTest& t) {
+                         // The strip draws over the button but lets the clicks through.
+                         auto* strip = new WWindow(t.screen, Rect(110, 340, 240, 390));
+                         strip->setAttribute(WWindow::kMouseTransparent, true);
+                     },
+                     "WButton \"Save\":", "hidden whole under an opaque window while its panel /WWindow/WWindow shows"},
         PlantedFault{"dialogOnAToolWindow",
                      [](LayoutCheckTest& t) {
                          auto* tool = new WWindow(t.manager.root(), Rect(600, 0, 800, 200));
@@ -146,8 +222,8 @@ TEST_F(LayoutCheckTest, aModalDialogOnTheRootCoversTheScreenBelowWithoutAFault) 
 }
 
 TEST_F(LayoutCheckTest, aPageOverTheScreenHidesItsButtonsWithoutAFaultButLosesNoClickWhereTheyShow) {
-    // A page laid over the panel from elsewhere in the tree hides the Save button whole.
-    auto* page = new WWindow(screen, Rect(110, 340, 240, 390));
+    // A page laid over the panel from elsewhere in the tree hides the Save button whole, with its panel.
+    auto* page = new WWindow(screen, Rect(90, 90, 510, 410));
     EXPECT_EQ(faults(), "");
     // Transparent, it lets the button show but still takes its clicks.
     page->setAttribute(WWindow::kTransparent, true);
