@@ -44,11 +44,11 @@
 #include "game/gui/screens/WMovieWindow.h"
 #include "game/gui/screens/WNumberEntry.h"
 #include "game/gui/screens/WPauseWin.h"
+#include "game/gui/screens/WPlayerList.h"
 #include "game/gui/screens/WSpeech.h"
 #include "game/gui/screens/WSquadEquip.h"
 #include "game/gui/screens/WSteal.h"
 #include "game/gui/screens/WTalVorn.h"
-#include "game/net/WPlayerList.h"
 #include "game/viewer/WKavdex.h"
 #include "game/world/CampaignServices.h"
 #include "game/world/MissionFile.h"
@@ -944,7 +944,8 @@ void WGameMain::afterTick() {
     // done; a saved game keeps the flag): a resumed game leaves at the tick
     // the uninterrupted one did.
     if (theWorld == nullptr || theWorld->exitGridsOn == 0 || exitTimer.period != 0 || leftForWorldMap_) return;
-    const auto ticksPerSecond = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(1.0f / theWorld->tickLength)));
+    const auto ticksPerSecond =
+        std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(1.0f / theWorld->tickLength)));
     if (theWorld->tickCount % ticksPerSecond != 0 || !squadOnExitGrids()) return;
     armWorldMapExit();
 }
