@@ -17,6 +17,7 @@
 #include "engine/gui/WWindowManager.h"
 #include "game/gui/character/WCharacter.h"
 #include "game/gui/screens/WGameMain.h"
+#include "game/gui/screens/WMultiEndScreen.h"
 #include "game/gui/setup/WGameSetup.h"
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
@@ -44,6 +45,7 @@ void registerGameWindow() {
         WWindow* root = frontEndState().guiRoot;
         return root != nullptr ? new WGameMain(root, client) : nullptr;
     };
+    registerMultiplayerWindows();
     inGameScreenFactories().character = [](WWindow* parent, EntityHandle unit, std::int32_t mode) -> WWindow* {
         return new WCharacter(parent, unit, static_cast<CharacterWindowFlags>(mode));
     };

@@ -39,7 +39,7 @@ class Status;
 class Exception;
 class GameWindowRecord;
 class InGameWindow;
-class WPlayerList;
+class WWindow;
 class Network;
 class WWindowManager;
 
@@ -320,10 +320,11 @@ public:
     /// when it goes (null).
     void setGameMainWindow(InGameWindow* window) { gameWindow_ = window; }
     /// Creates (true) or closes (false) the player list on the window
-    /// manager; a list before the start message is the connect list.
+    /// manager through the screen factories; a list before the start
+    /// message is the connect list. Without a factory nothing is shown.
     void showPlayerList(bool show);
     /// The open player list, or null.
-    WPlayerList* playerList() const;
+    WWindow* playerList() const;
     /// The view timer's callback: the view onto the viewing player's leader.
     void centreOnLeader();
     /// Sends Ready once the view has settled after spawning.

@@ -24,7 +24,6 @@
 #include "game/net/NetInternal.h"
 #include "game/net/SafeMissionPath.h"
 #include "game/net/SessionScreens.h"
-#include "game/net/WPlayerList.h"
 #include "game/net/WireBytes.h"
 #include "game/world/CampaignServices.h"
 #include "game/world/MissionFile.h"
@@ -373,16 +372,15 @@ std::int32_t Client::runGameWindowOn(InGameWindow& window) {
 }
 
 void Client::showPlayerList(bool show) {
-    if (WPlayerList* open = playerList()) open->close(StandInScreen::kCancel);
+    if (WWindow* open = playerList()) open->close(StandInScreen::kCancel);
     playerListWatch_ = EventCallback();
-    if (!show || windowManager == nullptr) return;
-    auto* list = new WPlayerList(windowManager, !started, *this);
-    list->centreInParent();
-    playerListWatch_ = EventCallback(list, nullptr);
+    const auto& factory = clientScreenFactories().playerList;
+    if (!show || windowManager == nullptr || !factory) return;
+    if (WWindow* list = factory(windowManager, *this, !started)) playerListWatch_ = EventCallback(list, nullptr);
 }
 
-WPlayerList* Client::playerList() const {
-    auto* list = static_cast<WPlayerList*>(playerListWatch_.target());
+WWindow* Client::playerList() const {
+    auto* list = static_cast<WWindow*>(playerListWatch_.target());
     // A closed list waits for its deletion; it is no longer open.
     return list != nullptr && !list->hasState(WWindow::kDeletePending) ? list : nullptr;
 }

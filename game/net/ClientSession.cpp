@@ -296,11 +296,12 @@ bool Client::showOutcome(bool randomDeath) {
     MissionOutcome& outcome = missionOutcome();
     if (!outcome.any()) return false;
     const String picture = endPicture(randomDeath);
-    if (windowManager != nullptr) {
-        (new WMultiEndScreen(windowManager, picture, outcome.won, *this))->execute();
+    const auto& factory = clientScreenFactories().endScreen;
+    if (windowManager != nullptr && factory) {
+        factory(windowManager, *this, picture, outcome.won);
     } else {
         // Without screens (headless runs, tests) the picture is only recorded.
-        WMultiEndScreen::pictures().push_back(picture);
+        endScreenPictures().push_back(picture);
     }
     outcome.clear();
     return true;

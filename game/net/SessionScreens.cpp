@@ -68,7 +68,7 @@ void StandInScreen::resetForTests() {
     answers().clear();
     shown().clear();
     results().clear();
-    WMultiEndScreen::pictures().clear();
+    endScreenPictures().clear();
 }
 
 std::int32_t WEditorMainStandIn::execute() {
@@ -121,6 +121,11 @@ std::int32_t WDummyGameSetup::execute() {
     }
     results().push_back(result);
     return result;
+}
+
+std::vector<String>& endScreenPictures() {
+    static std::vector<String> shownPictures;
+    return shownPictures;
 }
 
 ClientScreenFactories& clientScreenFactories() {

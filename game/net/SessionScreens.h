@@ -6,8 +6,9 @@
 // them), runs that answer's action and ends with its result: OK (4) or
 // cancel (16). Unscripted, a screen is cancelled. The front end registers the
 // real screens in the table of screen factories; the screenless runs register
-// none and keep the stand-ins. The end-of-game screen is the real one
-// (WMultiEndScreen.cpp).
+// none and keep the stand-ins. The player list and the end-of-game screen
+// have no stand-ins: without their factories the list is not shown and the
+// end screen's picture is only recorded.
 
 #include <cstdint>
 #include <deque>
@@ -16,14 +17,11 @@
 #include <vector>
 
 #include "engine/gui/WWindow.h"
-#include "engine/object/Ref.h"
 #include "engine/string/String.h"
 #include "game/viewer/GameWindowRecord.h"
 
 class Client;
-class Image;
 class Server;
-class WListBox;
 
 class StandInScreen {
 public:
@@ -106,30 +104,6 @@ public:
     Client& client;
 };
 
-/// The end-of-game screen of a multiplayer game: the outcome's picture, a
-/// victory or failure title and the final scores by team, closed with 0.
-class WMultiEndScreen : public WWindow {
-public:
-    WMultiEndScreen(WWindow* parent, const String& picturePath, bool won, Client& client);
-    ~WMultiEndScreen() override;
-
-    /// The picture, then the dark background of the list.
-    void draw(DrawContext& context) override;
-    void onParentResized(const Point& parentSize) override;
-
-    const String& picturePath() const { return picturePath_; }
-    WListBox* listBox() const { return list_; }
-    /// The pictures shown so far, oldest first (whether or not a window showed them).
-    static std::vector<String>& pictures();
-
-private:
-    void onClosePressed(Event* event);
-
-    String picturePath_;
-    Ref<Image> picture_;
-    WListBox* list_ = nullptr;
-};
-
 /// The in-game main window: the World's game window while it runs.
 class GameMainScreen : public StandInScreen {
 public:
@@ -159,7 +133,15 @@ struct ClientScreenFactories {
     std::function<std::int32_t(Client& client)> editorMain;
     /// Builds the in-game main window on the front end's root, ready for its run.
     std::function<InGameWindow*(Client& client)> gameWindow;
+    /// Opens the player list on the parent (connectMode: the game has not
+    /// started); the client closes it.
+    std::function<WWindow*(WWindow* parent, Client& client, bool connectMode)> playerList;
+    /// Runs a multiplayer game's end screen with the outcome's picture to its close.
+    std::function<void(WWindow* parent, Client& client, const String& picture, bool won)> endScreen;
 };
+
+/// The end screens' pictures shown so far, oldest first (whether or not a window showed them).
+std::vector<String>& endScreenPictures();
 
 /// The program's one table; tests empty it with ClientScreenFactories{}.
 ClientScreenFactories& clientScreenFactories();

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "engine/gui/WWindowManager.h"
+#include "game/gui/screens/WMultiEndScreen.h"
+#include "game/gui/screens/WPlayerList.h"
 #include "game/net/Client.h"
 #include "game/net/PlayerInfo.h"
 #include "game/net/SessionScreens.h"
-#include "game/net/WPlayerList.h"
 #include "game/viewer/GameWindowRecord.h"
 #include "game/world/ScoreTable.h"
 #include "game/world/World.h"

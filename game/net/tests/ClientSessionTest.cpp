@@ -99,7 +99,7 @@ TEST_F(ClientSessionTest, aGameWithoutOutcomeGoesBackToTheLobby) {
     // The second lobby is left: the session ends.
     client.start(Client::MultiplayerMode);
     EXPECT_EQ(shown(), (Names{"WMultiSetup", "WGameSetup", "WMultiRecruit", "WGameMain", "WGameSetup"}));
-    EXPECT_TRUE(WMultiEndScreen::pictures().empty());
+    EXPECT_TRUE(endScreenPictures().empty());
 }
 
 TEST_F(ClientSessionTest, theLastGamesWindowGoesBeforeTheNextLobbyFillsTheWorld) {
@@ -189,52 +189,34 @@ TEST_F(ClientSessionTest, theDeathPictureIsDrawnAtRandomOnlyInAMultiplayerSessio
         } else {
             client.start(Client::MultiplayerMode);
         }
-        ASSERT_EQ(WMultiEndScreen::pictures().size(), 1u);
-        EXPECT_STREQ(WMultiEndScreen::pictures()[0].c_str(), c.picture);
+        ASSERT_EQ(endScreenPictures().size(), 1u);
+        EXPECT_STREQ(endScreenPictures()[0].c_str(), c.picture);
         EXPECT_FALSE(missionOutcome().any()) << "cleared once shown";
         client.shutdownSession();
     }
 }
 
-TEST_F(ClientSessionTest, wonAndFailedGamesShowTheirPictures) {
-    struct Case {
-        const char* name;
-        MissionOutcome outcome;
-        const char* picture;
-    };
-    const Case cases[] = {
-        {"won", {true, false, false, false}, "gui/back/winscreen.jpg"},
-        {"failed, a man", {false, true, false, true}, "gui/back/failscreenmale.jpg"},
-        {"failed, a woman", {false, true, false, false}, "gui/back/failscreenfemale.jpg"},
-    };
-    // With a window manager the client runs the real screen modally; the
-    // loop's first frame closes it.
+TEST_F(ClientSessionTest, withoutRegisteredWindowsANetworkGameOpensNoWindowAndOnlyRecordsItsEndPicture) {
+    // A screenless run has a window manager for its input but registers no
+    // windows: the player list and the end screen are not built.
     dialogtest::ScriptLoop loop;
     WWindowManager manager(&loop, nullptr);
     loop.manager = &manager;
     manager.setSize(Point(800, 600));
     client.windowManager = &manager;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        StandInScreen::resetForTests();
-        StandInScreen::script("WMultiSetup", kOk);
-        StandInScreen::script("WGameSetup", kOk);
-        StandInScreen::script("WMultiRecruit", kOk);
-        StandInScreen::script("WGameMain", kOk, [&c] { missionOutcome() = c.outcome; });
-        std::string shownPicture;
-        loop.script.push_back([&] {
-            auto* screen = dynamic_cast<WMultiEndScreen*>(manager.topModal());
-            ASSERT_NE(screen, nullptr);
-            shownPicture = screen->picturePath().c_str();
-            screen->tryClose(0);
-        });
-        client.start(Client::MultiplayerMode);
-        EXPECT_EQ(shownPicture, c.picture);
-        EXPECT_FALSE(missionOutcome().any()) << "cleared once shown";
-        ASSERT_EQ(WMultiEndScreen::pictures().size(), 1u);
-        EXPECT_STREQ(WMultiEndScreen::pictures()[0].c_str(), c.picture);
-        manager.flushDeletes();
-    }
+    StandInScreen::script("WMultiSetup", kOk);
+    StandInScreen::script("WGameSetup", kOk);
+    StandInScreen::script("WMultiRecruit", kOk);
+    StandInScreen::script("WGameMain", kOk, [&] {
+        EXPECT_FALSE(client.localGame);
+        EXPECT_EQ(client.playerList(), nullptr);
+        missionOutcome().won = true;
+    });
+    client.start(Client::MultiplayerMode);
+    EXPECT_EQ(endScreenPictures(), (std::vector<String>{String("gui/back/winscreen.jpg")}));
+    EXPECT_FALSE(missionOutcome().any()) << "cleared as if shown";
+    manager.flushDeletes();
+    EXPECT_EQ(manager.firstChild(), nullptr);
     EXPECT_EQ(loop.abandonedLoops, 0);
     client.windowManager = nullptr;
 }

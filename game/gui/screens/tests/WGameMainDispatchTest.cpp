@@ -9,8 +9,8 @@
 #include "engine/gui/ControlSupport.h"
 #include "engine/window/KeyEvent.h"
 #include "game/gui/screens/WGameBar.h"
+#include "game/gui/screens/WPlayerList.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
-#include "game/net/WPlayerList.h"
 #include "game/viewer/GameWindowRecord.h"
 
 namespace {

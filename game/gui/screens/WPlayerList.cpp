@@ -1,4 +1,4 @@
-#include "game/net/WPlayerList.h"
+#include "game/gui/screens/WPlayerList.h"
 
 #include <algorithm>
 
@@ -35,7 +35,7 @@ WaitStatus waitStatus(bool inGame, bool setupReceived, bool loaded, bool spawned
 
 namespace {
 
-String interfaceText(const char* key) { return Language::interfaceTexts.lookup(String(key)); }
+String playerListText(const char* key) { return Language::interfaceTexts.lookup(String(key)); }
 
 String numberText(std::int32_t value) {
     String text;
@@ -131,11 +131,11 @@ WPlayerWait::WPlayerWait(Style* style, const String& name, bool setupReceived, b
       rowStyle_(style),
       kickAction_(std::move(kickAction)) {
     const playerlist::WaitStatus status = playerlist::waitStatus(inGame, setupReceived, loaded, spawned);
-    statusText = interfaceText(status.key);
+    statusText = playerListText(status.key);
     dots = status.dots;
     // A kick of transport id 0 would reach every player.
     if (kickAction_ && !localPlayer && transportId != 0) {
-        kickButton_ = new WKickButton(this, Rect(0, 0, 50, playerlist::kRowHeight), interfaceText("connectList_kick"),
+        kickButton_ = new WKickButton(this, Rect(0, 0, 50, playerlist::kRowHeight), playerListText("connectList_kick"),
                                       EventCallback(this, &WPlayerWait::kick));
     }
 }
@@ -172,20 +172,20 @@ WPlayerList::WPlayerList(WWindow* parent, bool connectMode, Client& client)
     : WPicture(parent, Point(0, 0), String("gui/back/player_list")), connectMode_(connectMode), client_(client) {
     constexpr int kLeft = 0;
     const std::int32_t w = width();
-    new WQELLargeText(this, Rect(0, 18, w, 48), interfaceText(connectMode ? "connectList_connect" : "scoreList_score"),
+    new WQELLargeText(this, Rect(0, 18, w, 48), playerListText(connectMode ? "connectList_connect" : "scoreList_score"),
                       Style::kCentred);
     if (connectMode) {
-        new WQELMediumText(this, Rect(40, 65, 330, 85), interfaceText("connectList_players"), kLeft);
-        new WQELMediumText(this, Rect(330, 65, 430, 85), interfaceText("connectList_status"), kLeft);
+        new WQELMediumText(this, Rect(40, 65, 330, 85), playerListText("connectList_players"), kLeft);
+        new WQELMediumText(this, Rect(330, 65, 430, 85), playerListText("connectList_status"), kLeft);
     } else {
-        new WQELMediumText(this, Rect(40, 65, 330, 85), interfaceText("scoreList_teams"), kLeft);
+        new WQELMediumText(this, Rect(40, 65, 330, 85), playerListText("scoreList_teams"), kLeft);
         if (theWorld != nullptr && theWorld->mplayerHeader.hasPointsLimit()) {
             String limit;
             limit.format("%s(%d)", pointsLimitTitle().c_str(), theWorld->gameSettings.pointsLimit);
             new WQELMediumText(this, Rect(260, 65, 360, 85), limit, kLeft);
         }
-        new WQELMediumText(this, Rect(360, 65, 460, 85), interfaceText("scoreList_frags"), kLeft);
-        new WQELMediumText(this, Rect(460, 65, 560, 85), interfaceText("scoreList_alive"), kLeft);
+        new WQELMediumText(this, Rect(360, 65, 460, 85), playerListText("scoreList_frags"), kLeft);
+        new WQELMediumText(this, Rect(460, 65, 560, 85), playerListText("scoreList_alive"), kLeft);
     }
     list_ = new WListBox(this, Rect(30, 120, 580, 430));
     refresh();
@@ -204,14 +204,14 @@ String WPlayerList::pointsLimitTitle() const {
     switch (theWorld->mplayerHeader.gameType) {
         case MPlayerHeader::Normal: {
             const String own = theWorld->speechTexts.lookup(String("optionsNet_pointsLimit_custom"));
-            return own.empty() ? interfaceText("optionsNet_pointsLimit_default") : own;
+            return own.empty() ? playerListText("optionsNet_pointsLimit_default") : own;
         }
         case MPlayerHeader::Skirmish:
-            return interfaceText("score_title");
+            return playerListText("score_title");
         case MPlayerHeader::CaptureTheFlag:
-            return interfaceText("optionsNet_pointsLimit_ctf");
+            return playerListText("optionsNet_pointsLimit_ctf");
         case MPlayerHeader::ScavengerHunt:
-            return interfaceText("optionsNet_pointsLimit_scavenger");
+            return playerListText("optionsNet_pointsLimit_scavenger");
         default:
             return String();
     }
@@ -263,7 +263,7 @@ std::vector<WListItem*> playerlist::scoreRows(const ScoreRowsOptions& options) {
         const ScoreRow& entry = *row;
         if (entry.team != previousTeam && entry.team > 0) {
             if (entry.team == ScoreRow::kNoTeam) {
-                rows.push_back(new WTeamItem(interfaceText("scoreList_lobbyTeam"), kGrey));
+                rows.push_back(new WTeamItem(playerListText("scoreList_lobbyTeam"), kGrey));
             } else {
                 String name = theWorld->speechTexts.lookup(entry.teamName);
                 if (name.empty()) name = entry.teamName;

@@ -18,11 +18,15 @@
 #include "common/WQELButton.h"
 #include "common/tests/WidgetFixture.h"
 #include "engine/display/DrawContext.h"
+#include "engine/exception/Exception.h"
 #include "engine/gui/WText.h"
+#include "engine/gui/WWindowManager.h"
+#include "engine/gui/tests/DialogFixture.h"
 #include "engine/image/Image32.h"
+#include "game/gui/screens/WMultiEndScreen.h"
+#include "game/gui/screens/WPlayerList.h"
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
-#include "game/net/WPlayerList.h"
 #include "game/viewer/GameWindowRecord.h"
 #include "game/world/ScoreTable.h"
 #include "game/world/World.h"
@@ -75,7 +79,7 @@ constexpr const char* kListTexts[] = {"connectList_connect",
 
 class PlayerListTest : public widgettest::WidgetTest {
 protected:
-    PlayerListTest() : savedTexts_(Language::interfaceTexts) {
+    PlayerListTest() : savedTexts_(Language::interfaceTexts), savedScreens_(clientScreenFactories()) {
         style->font_normal = rows = new controltest::FakeFont();
         manager.setSize(Point(800, 600));
         files.set("gui/back/player_list.zar", solidZar(Point(610, 460), Color(20, 20, 20, 255)));
@@ -84,8 +88,11 @@ protected:
         Language::interfaceTexts.clear();
         for (const char* key : kListTexts) Language::interfaceTexts.insert(String(key), String(key));
         StandInScreen::resetForTests();
+        // The front end's windows, as the program registers them.
+        registerMultiplayerWindows();
     }
     ~PlayerListTest() override {
+        clientScreenFactories() = savedScreens_;
         StandInScreen::resetForTests();
         Language::interfaceTexts = savedTexts_;
     }
@@ -165,6 +172,7 @@ protected:
 
 private:
     Dictionary savedTexts_;
+    ClientScreenFactories savedScreens_;
 };
 
 TEST_F(PlayerListTest, aConnectRowShowsTheFirstMatchingStatusAndItsDots) {
@@ -415,7 +423,7 @@ TEST_F(PlayerListTest, aNetworkGameShowsTheConnectListUntilTheStartAndTheScoreLi
     inGameWindow([&] {
         InGameWindow& main = *client.gameMainWindow();
         EXPECT_EQ(main.currentWindowId(), 14);
-        connectList = client.playerList();
+        connectList = dynamic_cast<WPlayerList*>(client.playerList());
         ASSERT_NE(connectList, nullptr);
         EXPECT_TRUE(connectList->connectMode());
         EXPECT_EQ(connectList->parent(), &manager);
@@ -425,8 +433,9 @@ TEST_F(PlayerListTest, aNetworkGameShowsTheConnectListUntilTheStartAndTheScoreLi
         EXPECT_EQ(client.playerList(), nullptr) << "the start closed it";
         EXPECT_TRUE(connectList->hasState(WWindow::kDeletePending));
         main.openWindow(14);
-        ASSERT_NE(client.playerList(), nullptr);
-        EXPECT_FALSE(client.playerList()->connectMode()) << "a score list once the game runs";
+        auto* scoreList = dynamic_cast<WPlayerList*>(client.playerList());
+        ASSERT_NE(scoreList, nullptr);
+        EXPECT_FALSE(scoreList->connectMode()) << "a score list once the game runs";
     });
     EXPECT_EQ(client.playerList(), nullptr) << "gone with the game window";
     manager.flushDeletes();
@@ -593,7 +602,7 @@ TEST_F(EndScreenTest, aMissingPictureLeavesTheDarkListBackground) {
     }
     EXPECT_EQ(paintedAt(*missing, Point(675, 530)), Color(255, 255, 255, 255));
     EXPECT_NE(missing->listBox(), nullptr) << "the widgets are there";
-    EXPECT_EQ(WMultiEndScreen::pictures(),
+    EXPECT_EQ(endScreenPictures(),
               (std::vector<String>{String("gui/back/winscreen"), String("gui/back/nothing_here")}));
 }
 
@@ -611,6 +620,50 @@ TEST_F(EndScreenTest, theCloseButtonClosesTheScreenWithZero) {
     EXPECT_TRUE(screen->hasState(WWindow::kDeletePending));
     EXPECT_EQ(screen->result(), 0);
     manager.flushDeletes();
+}
+
+TEST_F(EndScreenTest, wonAndFailedGamesShowTheirPicturesOnTheScreenRunModally) {
+    struct Case {
+        const char* name;
+        MissionOutcome outcome;
+        const char* picture;
+    };
+    const Case cases[] = {
+        {"won", {true, false, false, false}, "gui/back/winscreen.jpg"},
+        {"failed, a man", {false, true, false, true}, "gui/back/failscreenmale.jpg"},
+        {"failed, a woman", {false, true, false, false}, "gui/back/failscreenfemale.jpg"},
+    };
+    // With a window manager the client runs the real screen modally; the
+    // loop's first frame closes it.
+    dialogtest::ScriptLoop loop;
+    WWindowManager modal(&loop, nullptr);
+    loop.manager = &modal;
+    modal.setSize(Point(800, 600));
+    client.windowManager = &modal;
+    client.errorBox = [](const Exception& error) { ADD_FAILURE() << error.getMessage().c_str(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandInScreen::resetForTests();
+        StandInScreen::script("WMultiSetup", StandInScreen::kOk);
+        StandInScreen::script("WGameSetup", StandInScreen::kOk);
+        StandInScreen::script("WMultiRecruit", StandInScreen::kOk);
+        StandInScreen::script("WGameMain", StandInScreen::kOk, [&c] { missionOutcome() = c.outcome; });
+        std::string shownPicture;
+        loop.script.push_back([&] {
+            auto* screen = dynamic_cast<WMultiEndScreen*>(modal.topModal());
+            ASSERT_NE(screen, nullptr);
+            shownPicture = screen->picturePath().c_str();
+            screen->tryClose(0);
+        });
+        client.start(Client::MultiplayerMode);
+        EXPECT_EQ(shownPicture, c.picture);
+        EXPECT_FALSE(missionOutcome().any()) << "cleared once shown";
+        ASSERT_EQ(endScreenPictures().size(), 1u);
+        EXPECT_STREQ(endScreenPictures()[0].c_str(), c.picture);
+        modal.flushDeletes();
+    }
+    EXPECT_EQ(loop.abandonedLoops, 0);
+    client.windowManager = nullptr;
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "game/gui/screens/WMultiEndScreen.h"
+
 #include "common/Language.h"
 #include "common/WQELButton.h"
 #include "common/WQELText.h"
@@ -6,9 +8,9 @@
 #include "engine/gui/WListBox.h"
 #include "engine/image/Image.h"
 #include "engine/style/Style.h"
+#include "game/gui/screens/WPlayerList.h"
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
-#include "game/net/WPlayerList.h"
 #include "game/world/World.h"
 
 namespace {
@@ -20,7 +22,7 @@ String endScreenText(const char* key) { return Language::interfaceTexts.lookup(S
 WMultiEndScreen::WMultiEndScreen(WWindow* parent, const String& picturePath, bool won, Client& client)
     : WWindow(parent, Rect(0, 0, 800, 600)), picturePath_(picturePath) {
     constexpr int kLeft = 0;
-    pictures().push_back(picturePath);
+    endScreenPictures().push_back(picturePath);
     picture_ = imageFormatManager().getImage(picturePath, false);
     new WQELLargeText(this, Rect(0, 50, 800, 75), endScreenText(won ? "misc_victory" : "misc_failure"),
                       Style::kCentred);
@@ -67,7 +69,13 @@ void WMultiEndScreen::onParentResized(const Point&) { centreInParent(); }
 
 void WMultiEndScreen::onClosePressed(Event*) { tryClose(0); }
 
-std::vector<String>& WMultiEndScreen::pictures() {
-    static std::vector<String> shownPictures;
-    return shownPictures;
+void registerMultiplayerWindows() {
+    clientScreenFactories().playerList = [](WWindow* parent, Client& client, bool connectMode) -> WWindow* {
+        auto* list = new WPlayerList(parent, connectMode, client);
+        list->centreInParent();
+        return list;
+    };
+    clientScreenFactories().endScreen = [](WWindow* parent, Client& client, const String& picture, bool won) {
+        (new WMultiEndScreen(parent, picture, won, client))->execute();
+    };
 }
