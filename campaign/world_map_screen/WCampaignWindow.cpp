@@ -234,6 +234,7 @@ bool WCampaignWindow::isViewIdle() const { return worldView_ == nullptr || world
 
 void WCampaignWindow::tick() {
     WWindow::tick();
+    showTravelNote();
     if (savedLine_ != nullptr && savedLine_->isVisible() && WWorldWindow::engineTimeMs() >= savedLineUntil_)
         savedLine_->hide();
     setEdgeScroll(lastPointer_);
@@ -365,14 +366,28 @@ void WCampaignWindow::quickSave() {
         qelErrorBox(this, campaignInterfaceText("saveFile_fail"));
         return;
     }
-    showSavedLine();
+    showLine(Language::gameTexts.lookup(String("mission_quickSaved")));
 }
 
-void WCampaignWindow::showSavedLine() {
+void WCampaignWindow::showTravelNote() {
+    if (worldView_ == nullptr) return;
+    switch (worldView_->takeTravelNote()) {
+        case WWorldWindow::TravelNote::Blocked:
+            showLine(campaignInterfaceText("worldMap_blocked"));
+            break;
+        case WWorldWindow::TravelNote::NoWay:
+            showLine(campaignInterfaceText("worldMap_noWay"));
+            break;
+        case WWorldWindow::TravelNote::None:
+            break;
+    }
+}
+
+void WCampaignWindow::showLine(const String& text) {
     if (savedLine_ == nullptr) {
         savedLine_ = new WQELText(this, Rect(27, 560, 657, 580), String(), 0);
     }
-    savedLine_->setText(Language::gameTexts.lookup(String("mission_quickSaved")));
+    savedLine_->setText(text);
     savedLine_->show();
     savedLineUntil_ = WWorldWindow::engineTimeMs() + kSavedLineMs;
 }

@@ -92,7 +92,7 @@ public:
     WQELSpinnerSmall* timeSpinner() const { return timeSpinner_; }
     WQELButton* menuButton() const { return menuButton_; }
     WQELButton* cheatButton() const { return cheatButton_; }
-    /// The line that says a quick save was written; null before the first.
+    /// The line that says a quick save was written or why the party stopped short; null before the first.
     WQELText* savedLine() const { return savedLine_; }
     /// Indexes into the month pictures (0 January) and the hour dial.
     std::int32_t monthIndex() const { return monthIndex_; }
@@ -113,7 +113,10 @@ private:
     void setEdgeScroll(const Point& point);
     void openSaveScreen();
     void openLoadScreen();
-    void showSavedLine();
+    /// Shows the text on the line under the map for a while.
+    void showLine(const String& text);
+    /// Says on the line why the party stopped short, when it did.
+    void showTravelNote();
 
     Client& client_;
     Server* server_;

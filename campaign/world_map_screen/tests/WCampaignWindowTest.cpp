@@ -14,6 +14,8 @@
 #include "common/WQELText.h"
 #include "engine/event/EventManager.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/image/Image32.h"
+#include "engine/image/ImageZAR.h"
 #include "engine/window/KeyEvent.h"
 #include "game/core/GameTime.h"
 #include "game/gui/saveload/WSaveLoad.h"
@@ -109,6 +111,36 @@ TEST_F(CampaignWindowTest, travelAdvancesTheClockByTravelTimeWhateverTheFrameRat
         shown.onDateTimer(nullptr);
         EXPECT_EQ(campaign.gameClock - clockBefore, 24000000) << "a paused view keeps the date";
     }
+}
+
+// A wall of impassable ground from the map's top to its bottom: a click
+// beyond it brings the party to the wall, and the line under the map says why
+// it stopped there.
+TEST_F(CampaignWindowTest, aClickBeyondGroundNoneCanCrossSaysWhyThePartyStopped) {
+    Language::interfaceTexts.insert(String("worldMap_noWay"), String("No way leads there"));
+    Image32 terrain(Point(300, 225));
+    {
+        ImageLock lock(terrain);
+        for (std::int32_t y = 0; y < 225; ++y)
+            for (std::int32_t x = 0; x < 300; ++x)
+                terrain.setPixel(Point(x, y), Color(0, 0, x >= 100 && x < 110 ? 0 : 255, 255));
+    }
+    campaign.background = makeRef<ImageZAR>(terrain, true);
+    WCampaignWindow& shown = openScreen();
+    click(shown.worldView(),
+          Point(static_cast<int>(300.0f - campaign.viewX), static_cast<int>(100.0f - campaign.viewY)));
+    ASSERT_TRUE(shown.worldView()->isTravelling());
+    for (int frame = 0; frame < 200 && shown.worldView()->isTravelling(); ++frame) {
+        now += 100;
+        manager.tick();
+    }
+    EXPECT_FALSE(shown.worldView()->isTravelling());
+    EXPECT_GT(campaign.partyX, 190.0f) << "at the wall";
+    EXPECT_LT(campaign.partyX, 200.0f) << "not in it";
+    manager.tick();
+    ASSERT_NE(shown.savedLine(), nullptr);
+    EXPECT_TRUE(shown.savedLine()->isVisible());
+    EXPECT_STREQ(shown.savedLine()->text().c_str(), "No way leads there");
 }
 
 TEST_F(CampaignWindowTest, visitedRowsShowTheirLocationAndAClickSendsThePartyThereAndClearsTheSelection) {
