@@ -252,13 +252,24 @@ bool WCampaignWindow::onMouseMove(const Point& point, std::uint16_t modifiers) {
 
 void WCampaignWindow::setEdgeScroll(const Point& point) {
     WWindowManager* manager = windowManager();
-    if (worldView_ == nullptr || manager == nullptr || manager->display() == nullptr ||
-        !manager->display()->isFullscreen())
+    if (worldView_ == nullptr || manager == nullptr || manager->display() == nullptr) return;
+    if (manager->display()->isFullscreen()) {
+        worldView_->setEdgeScrollLeft(point.x <= 0);
+        worldView_->setEdgeScrollUp(point.y <= 0);
+        worldView_->setEdgeScrollRight(point.x >= width() - 1);
+        worldView_->setEdgeScrollDown(point.y >= height() - 1);
         return;
-    worldView_->setEdgeScrollLeft(point.x <= 0);
-    worldView_->setEdgeScrollUp(point.y <= 0);
-    worldView_->setEdgeScrollRight(point.x >= width() - 1);
-    worldView_->setEdgeScrollDown(point.y >= height() - 1);
+    }
+    // In a window the pointer leaves past the screen's edge: the map scrolls
+    // while it rests on the map's own edge instead, where the map hears the
+    // moves and the screen only sees where the pointer is.
+    const Point& pointer = mousePos();
+    const Rect& map = worldView_->rect();
+    const bool onMap = pointer.x >= map.left && pointer.x < map.right && pointer.y >= map.top && pointer.y < map.bottom;
+    worldView_->setEdgeScrollLeft(onMap && pointer.x < map.left + kMapEdgeBand);
+    worldView_->setEdgeScrollUp(onMap && pointer.y < map.top + kMapEdgeBand);
+    worldView_->setEdgeScrollRight(onMap && pointer.x >= map.right - kMapEdgeBand);
+    worldView_->setEdgeScrollDown(onMap && pointer.y >= map.bottom - kMapEdgeBand);
 }
 
 bool WCampaignWindow::onKeyPress(std::uint8_t key, std::uint8_t, std::uint16_t modifiers) {

@@ -51,6 +51,8 @@ public:
     /// How long the line that a quick save was written stays.
     static constexpr std::int64_t kSavedLineMs = 3000;
     static constexpr const char* kLogSource = "campaign/wcampaign_window";
+    /// In a window, the pointer this close to the map's edge scrolls the map.
+    static constexpr std::int32_t kMapEdgeBand = 12;
 
     WCampaignWindow(WWindow* parent, Client& client, Server* server);
     ~WCampaignWindow() override;

@@ -123,8 +123,9 @@ Point screenPointOf(WWindow* window, Point at) {
 
 /// A click on the party where the world map draws it, through the window manager.
 void clickParty(WWindowManager& manager, WCampaignWindow& screen) {
-    const Point at = screenPointOf(screen.worldView(), Point(static_cast<int>(theCampaign->partyX - theCampaign->viewX),
-                                                            static_cast<int>(theCampaign->partyY - theCampaign->viewY)));
+    const Point at =
+        screenPointOf(screen.worldView(), Point(static_cast<int>(theCampaign->partyX - theCampaign->viewX),
+                                                static_cast<int>(theCampaign->partyY - theCampaign->viewY)));
     MouseMoveEvent move(at.x, at.y, 0, 0);
     manager.evtMouseMove(&move);
     MousePressEvent press(at.x, at.y, 1, 0, 0);
@@ -205,6 +206,9 @@ public:
             const CoreMission& outpost = theCampaign->coreMissions.front();
             outpostVisited = outpost.state == CoreMission::Visited;
             outpostFileAfterLeaving = outpost.missionFile.c_str();
+            const CoreMission* next = theCampaign->findCoreMission(String(campaignmissiongen::kNextLocationKey));
+            nextPlaceVisited = next != nullptr && next->state == CoreMission::Visited;
+            placesListed = screen->missionList()->items().size();
         }
         if (visits.size() == visitsWanted_) {
             screen->close(WCampaignWindow::kLeave);
@@ -217,6 +221,9 @@ public:
     std::vector<PlaceVisit> visits;
     bool outpostVisited = false;
     std::string outpostFileAfterLeaving;
+    /// The campaign's next place, made known by the outpost: marked and named on the world map and listed.
+    bool nextPlaceVisited = false;
+    std::size_t placesListed = 0;
 
 private:
     void playMission(WGameMain& main) {
@@ -403,6 +410,8 @@ TEST_F(StarterCampaignRunTest, theOutpostIsEnteredLeftByItsExitAndRevisitedAtIts
         << "the mission's time comes back";
 
     EXPECT_TRUE(player.outpostVisited);
+    EXPECT_TRUE(player.nextPlaceVisited) << "the outpost makes the ferry known";
+    EXPECT_EQ(player.placesListed, 2u) << "the outpost and the ferry in the location list";
     EXPECT_EQ(player.outpostFileAfterLeaving, "/c:/$$current$$/outpost.sav");
     EXPECT_TRUE(driveC.exists("$$current$$/outpost.sav")) << "the left mission's save in the temporary folder";
 

@@ -173,6 +173,9 @@ void fillStarterCampaign(Campaign& campaign) {
             tile.forceWeights = {column < kColumns / 2 ? 2 : 1, column < kColumns / 2 ? 1 : 2};
             tile.specialWeights = {row >= kRows / 2 && column < kColumns / 2 ? 1 : 0};
             tile.landscapeWeights = {1, 1};
+            // The land is known to the player, only not yet walked: the map shows
+            // it dimmed, roads, river and bridge, and no key scrolls into black.
+            tile.fog = 1;
         }
     }
     // The movement map is read at half the world's scale.
