@@ -34,6 +34,7 @@
 #include "common/Options.h"
 #include "common/WQELMessageBox.h"
 #include "data/generators/campaigns/CampaignMissions.h"
+#include "data/generators/entities/StarterRecruits.h"
 #include "data/generators/entities/StarterTemplates.h"
 #include "data/generators/missions/SkirmishMission.h"
 #include "engine/dictionary/Dictionary.h"
@@ -57,6 +58,7 @@
 #include "game/save_header/SaveHeader.h"
 #include "game/world/World.h"
 #include "main_menu/FrontEnd.h"
+#include "main_menu/StartingKit.h"
 #include "main_menu/WCharacterSelection.h"
 #include "main_menu/WMenuManager.h"
 #include "main_menu/WSingleMain.h"
@@ -363,6 +365,35 @@ protected:
         return saved && campaign.isEmpty();
     }
 
+    /// The starter campaign's start squad saved as a campaign game on the world map: the first
+    /// premade with the kit a new campaign gives it and the first two recruits, the party in
+    /// the fields away from every place, at the clock.
+    bool writeStartSquadSave(std::int64_t clock) {
+        if (!campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false)) return false;
+        campaign.partyX = 300.0f;
+        campaign.partyY = 420.0f;
+        campaign.currentMissionFile = String();
+        campaign.gameClock = clock;
+        {
+            const menutest::RunWorld making;
+            const std::string paths[] = {starterrecruits::premadePath(starterrecruits::kPremades[0]),
+                                         starterrecruits::templatePath(starterrecruits::kRecruits[0]),
+                                         starterrecruits::templatePath(starterrecruits::kRecruits[1])};
+            for (const std::string& path : paths) {
+                auto* member = skirmishgen::fromTemplate<Actor>(path.c_str());
+                if (member == nullptr) return false;
+                member->playerIndex = campaignmissiongen::kSquadPlayer;
+                if (&path == &paths[0]) giveStartingKit(member->getHandle());
+                campaign.storeCarriedEntity(member->getHandle());
+            }
+        }
+        SaveHeader header;
+        header.campaignSave = 1;
+        const bool saved = campaign.saveGame(String(kCampaignSavePath), nullptr, header, nullptr, false);
+        campaign.clear();
+        return saved && campaign.isEmpty();
+    }
+
     testsupport::EnvironmentScope noCi{"CI", nullptr};
     CampaignRunLoop loop;
     Style style;
@@ -517,6 +548,122 @@ TEST_F(StarterCampaignRunTest, aSquadOfSixEntersAndLeavesTurnModeThenLeavesOverT
     EXPECT_TRUE(run.worldMapReached) << "the six left together";
     EXPECT_LT(loop.frames, kMostCampaignFrames);
     EXPECT_GT(run.steps, 0) << "the summary counts the squad's steps";
+}
+
+/// How one encounter ended.
+enum class FightEnd { Won, Lost, Undecided };
+
+/// The squad under the computer's control: every second an empty gun is
+/// reloaded, a member who cannot hit the nearest enemy standing walks at it,
+/// one who can attacks it.
+void fightNearestEnemies(WGameMain& main, const std::vector<Actor*>& squad) {
+    for (Actor* member : squad) {
+        if (!member->actionQueue.empty()) continue;
+        Entity* nearest = nullptr;
+        float nearestDistance = 0.0f;
+        for (std::size_t slot = 0; slot < theWorld->players.size(); ++slot) {
+            if (slot == static_cast<std::size_t>(campaignmissiongen::kSquadPlayer)) continue;
+            for (EntityHandle handle : theWorld->players[slot].squad) {
+                Entity* enemy = liveEntity(handle);
+                if (enemy == nullptr || !enemy->isAlive()) continue;
+                const float distance = (enemy->worldPosition() - member->worldPosition()).lengthSquared();
+                if (nearest != nullptr && distance >= nearestDistance) continue;
+                nearest = enemy;
+                nearestDistance = distance;
+            }
+        }
+        if (nearest == nullptr) return;
+        Entity* gun = liveEntity(member->getActiveHandSlot());
+        if (gun != nullptr && gun->isWeapon() && !gun->canFire())
+            main.client.queueReload(member->getHandle(), EntityHandle());
+        else if (member->canAttackEntity(nearest->ownHandle, 0).failures != 0) {
+            Vector3 toward = member->worldPosition() - nearest->worldPosition();
+            const float length = std::sqrt(toward.lengthSquared());
+            const Vector3 spot =
+                length > 1.0f ? nearest->worldPosition() + toward * (1.0f / length) : member->worldPosition();
+            main.client.queueMoveTo(member->getHandle(), spot, 0);
+        } else
+            main.client.queueAttack(member->getHandle(), nearest->ownHandle, true, 0, false);
+    }
+}
+
+/// Living members of every side but the squad's.
+std::size_t enemiesStanding() {
+    std::size_t standing = 0;
+    for (std::size_t slot = 0; slot < theWorld->players.size(); ++slot) {
+        if (slot == static_cast<std::size_t>(campaignmissiongen::kSquadPlayer)) continue;
+        for (EntityHandle handle : theWorld->players[slot].squad)
+            if (Entity* enemy = liveEntity(handle); enemy != nullptr && enemy->isAlive()) ++standing;
+    }
+    return standing;
+}
+
+// The first fights of the starter campaign, as the world map brings them to
+// the squad a new game has after the outpost (its leader with the kit and two
+// recruits): each of the campaign's forces, by day and by night, is won more
+// often than lost.
+TEST_F(StarterCampaignRunTest, theStartSquadWinsTheStarterEncountersMoreOftenThanItLoses) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> forces;
+    } const cases[] = {
+        {"raiders", {"qel_raiders"}},
+        {"vermin", {"qel_vermin"}},
+    };
+    // Hours into the campaign's fortieth day: the hour sets the encounter's draws and the light.
+    const std::int64_t hours[] = {1, 5, 10, 14, 19, 23};
+    constexpr std::int32_t kMostFightTicks = 16 * 60 * 3;
+    for (const Case& c : cases) {
+        std::int32_t won = 0;
+        std::int32_t lost = 0;
+        for (const std::int64_t hour : hours) {
+            ASSERT_TRUE(writeStartSquadSave(kSavedCampaignClockMs + hour * 3600 * 1000));
+            FightEnd end = FightEnd::Undecided;
+            bool entered = false;
+            bool enemiesSeen = false;
+            std::int32_t lastOrders = -1;
+            int worldMapFrames = 0;
+            loop.frames = 0;
+            loop.eachFrame = [&] {
+                if (WCampaignWindow* screen = openCampaignWindow()) {
+                    if (entered) {
+                        screen->close(WCampaignWindow::kLeave);
+                    } else if (++worldMapFrames == 10) {
+                        entered = true;
+                        theCampaign->encounterForces.clear();
+                        for (const char* force : c.forces) theCampaign->encounterForces.push_back(String(force));
+                        screen->enterMission(String(campaignmissiongen::landscapePath(0)), MissionKindRandomEncounter);
+                    }
+                    return;
+                }
+                WGameMain* main = WGameMain::current();
+                if (main == nullptr || theWorld == nullptr || theWorld->tickCount < 2 || end != FightEnd::Undecided)
+                    return;
+                const std::vector<Actor*> squad = squadMembers();
+                const std::size_t enemies = enemiesStanding();
+                enemiesSeen = enemiesSeen || enemies > 0;
+                if (squad.empty() || (enemiesSeen && enemies == 0) || theWorld->tickCount > kMostFightTicks) {
+                    end = squad.empty() ? FightEnd::Lost : (enemies == 0 ? FightEnd::Won : FightEnd::Undecided);
+                    loop.quitting = true;
+                    return;
+                }
+                if (theWorld->tickCount == lastOrders || theWorld->tickCount % 16 != 0) return;
+                lastOrders = theWorld->tickCount;
+                fightNearestEnemies(*main, squad);
+            };
+            {
+                const menutest::RunWorld world;
+                auto* menus = new WMenuManager(&manager);
+                loadSavedGame(menus, String(kCampaignSavePath), false, false);
+            }
+            loop.eachFrame = nullptr;
+            loop.quitting = false;
+            EXPECT_TRUE(enemiesSeen) << c.name << ", hour " << hour;
+            won += end == FightEnd::Won ? 1 : 0;
+            lost += end == FightEnd::Won ? 0 : 1;
+        }
+        EXPECT_GT(won, lost) << c.name << ": won " << won << " of " << won + lost;
+    }
 }
 
 TEST_F(StarterCampaignRunTest,
