@@ -1065,4 +1065,178 @@ TEST_F(StarterCampaignRunTest, aClickOnTheOutpostsShedDoorWalksTheCharacterThere
     EXPECT_TRUE(opened) << "the character walked to the door and opened it";
 }
 
+/// A new player's first hour of the starter campaign, played as the player
+/// would: the outpost left over its exit; on the world map (after an optional
+/// quick save kept under its own name) a click on the ferry sends the party
+/// over the bridge, where a pack of vermin meets it; the fight is won and the
+/// landscape left over its edge; back on the map the party goes on to the
+/// ferry and a click on it enters the ferry's mission, where the run ends.
+/// The state checksum of every tick of the encounter is noted.
+class FirstHourPlayer {
+public:
+    FirstHourPlayer(CampaignRunLoop& loop, WWindowManager& manager, testsupport::TempDrive& drive)
+        : loop_(loop), manager_(manager), drive_(drive) {}
+
+    void operator()() {
+        if (WGameMain* main = WGameMain::current(); main != nullptr && theWorld != nullptr) {
+            playMission(*main);
+            return;
+        }
+        WCampaignWindow* screen = openCampaignWindow();
+        if (screen == nullptr) {
+            screenFrames_ = 0;
+            return;
+        }
+        // The screen ignores input for its first 100 ms.
+        if (++screenFrames_ < 10) return;
+        if (!worldMapSaveAs.empty() && !worldMapSaved) {
+            screen->onKeyPress(83, 0, 0x40);
+            worldMapSaved = keep(worldMapSaveAs);
+            return;
+        }
+        if (ferryEntered) {
+            screen->close(WCampaignWindow::kLeave);
+            return;
+        }
+        const CoreMission* ferry = theCampaign->findCoreMission(String(campaignmissiongen::kNextLocationKey));
+        if (ferry == nullptr) return;
+        WWorldWindow& map = *screen->worldView();
+        const bool atFerry = std::hypot(theCampaign->partyX - static_cast<float>(ferry->locX),
+                                        theCampaign->partyY - static_cast<float>(ferry->locY)) < 10.0f;
+        if (map.isTravelling()) {
+            // Over the bridge, the vermin of the east bank meet the party once.
+            if (!encounterEntered && theCampaign->partyX > 520.0f) {
+                encounterEntered = true;
+                theCampaign->encounterForces = {String("qel_vermin")};
+                screen->enterMission(String(campaignmissiongen::landscapePath(0)), MissionKindRandomEncounter);
+            }
+            return;
+        }
+        if (atFerry) {
+            clickParty(manager_, *screen);
+            return;
+        }
+        // The ferry scrolled into the view and clicked, as the player finds it on the map.
+        map.setView(static_cast<float>(ferry->locX) - static_cast<float>(map.width() / 2),
+                    static_cast<float>(ferry->locY) - static_cast<float>(map.height() / 2));
+        const Point at = screenPointOf(&map, Point(ferry->locX - static_cast<int>(theCampaign->viewX),
+                                                   ferry->locY - static_cast<int>(theCampaign->viewY)));
+        MouseMoveEvent move(at.x, at.y, 0, 0);
+        manager_.evtMouseMove(&move);
+        MousePressEvent press(at.x, at.y, 1, 0, 0);
+        MouseReleaseEvent release(at.x, at.y, 1, 0, 0);
+        manager_.evtMousePress(&press);
+        manager_.evtMouseRelease(&release);
+    }
+
+    /// Quick save on the world map after the outpost, kept under this name (none when empty).
+    std::string worldMapSaveAs;
+    bool worldMapSaved = false;
+    bool outpostLeft = false;
+    bool encounterEntered = false;
+    bool encounterWon = false;
+    bool ferryEntered = false;
+    /// The state checksum of every tick of the encounter, as first seen, and of the ferry's first look.
+    std::map<std::int32_t, std::uint32_t> encounterChecksums;
+    std::uint32_t ferryChecksum = 0;
+
+private:
+    bool keep(const std::string& name) {
+        if (!drive_.exists("quicksave.sav")) return false;
+        std::filesystem::copy_file(drive_.path() / "quicksave.sav", drive_.path() / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(drive_.path() / "quicksave.sav");
+        return true;
+    }
+
+    void playMission(WGameMain& main) {
+        const std::string mission = theCampaign->currentMissionFile.c_str();
+        if (mission == campaignmissiongen::missionPath(1)) {
+            // The second place's mission has begun (its film holds the ticks): the hour is over.
+            ferryEntered = true;
+            ferryChecksum = theWorld->stateChecksum();
+            loop_.quit();
+            return;
+        }
+        const std::vector<Actor*> members = squadMembers();
+        if (theWorld->tickCount < 2 || members.empty()) return;
+        const std::int32_t tick = theWorld->tickCount;
+        const bool landscape = mission == campaignmissiongen::landscapePath(0);
+        if (landscape && encounterChecksums.find(tick) == encounterChecksums.end())
+            encounterChecksums[tick] = theWorld->stateChecksum();
+        if (tickOrdered_ == tick || tick % 16 != 0) return;
+        tickOrdered_ = tick;
+        if (landscape && enemiesStanding() > 0) {
+            enemiesMet_ = true;
+            fightNearestEnemies(main, members);
+            return;
+        }
+        encounterWon = encounterWon || (landscape && enemiesMet_);
+        outpostLeft = outpostLeft || mission == campaignmissiongen::missionPath(0);
+        // The way out: the outpost's exit and the landscape's edge lie north.
+        const float exitZ = mission == campaignmissiongen::missionPath(0) ? 30.0f : 94.0f;
+        float x = mission == campaignmissiongen::missionPath(0) ? 10.0f : 40.0f;
+        for (Actor* member : members) {
+            x += 3.0f;
+            if (!member->actionQueue.empty() || member->isMoving()) continue;
+            main.client.queueMoveTo(member->getHandle(), Vector3(x, member->worldPosition().y, exitZ), 0);
+        }
+    }
+
+    CampaignRunLoop& loop_;
+    WWindowManager& manager_;
+    testsupport::TempDrive& drive_;
+    int screenFrames_ = 0;
+    std::int32_t tickOrdered_ = -1;
+    bool enemiesMet_ = false;
+};
+
+// The ctest entry campaign_first_hour runs this: a new player's first hour
+// from the character selection to the second place's mission, and the same
+// from a quick save made on the world map after the outpost, which ends in
+// the same checksums.
+TEST_F(StarterCampaignRunTest, aNewPlayersFirstHourReachesTheFerryOverTheBridgeAndAReloadGoesOnTheSame) {
+    missionOutcome() = MissionOutcome();
+    // The world map's rolls come from the calendar: the same day for both runs.
+    WWorldWindow::setCalendarClockForTests([] { return std::int64_t{1234567}; });
+    struct CalendarBack {
+        ~CalendarBack() { WWorldWindow::setCalendarClockForTests(nullptr); }
+    } const calendarBack;
+    FirstHourPlayer straight(loop, manager, driveC);
+    straight.worldMapSaveAs = "first_hour.sav";
+    loop.eachFrame = std::ref(straight);
+    {
+        const menutest::RunWorld run;
+        WMenuManager* menus = playNewCampaign();
+        ASSERT_NE(menus, nullptr);
+    }
+    loop.eachFrame = nullptr;
+    loop.quitting = false;
+    EXPECT_LT(loop.frames, kMostCampaignFrames);
+    EXPECT_TRUE(straight.outpostLeft);
+    EXPECT_TRUE(straight.worldMapSaved);
+    EXPECT_TRUE(straight.encounterEntered) << "the party crossed the bridge";
+    EXPECT_TRUE(straight.encounterWon);
+    EXPECT_TRUE(straight.ferryEntered);
+
+    loop.frames = 0;
+    FirstHourPlayer resumed(loop, manager, driveC);
+    loop.eachFrame = std::ref(resumed);
+    {
+        const menutest::RunWorld run;
+        auto* menus = new WMenuManager(&manager);
+        loadSavedGame(menus, String("/c:/first_hour.sav"), false, false);
+    }
+    loop.eachFrame = nullptr;
+    loop.quitting = false;
+    EXPECT_LT(loop.frames, kMostCampaignFrames);
+    EXPECT_TRUE(resumed.encounterWon);
+    EXPECT_TRUE(resumed.ferryEntered);
+    ASSERT_GT(straight.encounterChecksums.size(), 100u) << "a fight of some seconds";
+    EXPECT_EQ(resumed.encounterChecksums.size(), straight.encounterChecksums.size());
+    EXPECT_EQ(firstDifferentTick(straight.encounterChecksums, resumed.encounterChecksums, 0), -1)
+        << "the reloaded game fights the encounter as the one that never stopped";
+    EXPECT_EQ(resumed.ferryChecksum, straight.ferryChecksum);
+}
+
 }  // namespace
