@@ -123,17 +123,39 @@ Point screenPointOf(WWindow* window, Point at) {
     return at;
 }
 
-/// A click on the party where the world map draws it, through the window manager.
-void clickParty(WWindowManager& manager, WCampaignWindow& screen) {
-    const Point at =
-        screenPointOf(screen.worldView(), Point(static_cast<int>(theCampaign->partyX - theCampaign->viewX),
-                                                static_cast<int>(theCampaign->partyY - theCampaign->viewY)));
+/// A click at the map point where the world map draws it, through the window manager.
+void clickMapPoint(WWindowManager& manager, WCampaignWindow& screen, float x, float y) {
+    const Point at = screenPointOf(
+        screen.worldView(), Point(static_cast<int>(x - theCampaign->viewX), static_cast<int>(y - theCampaign->viewY)));
     MouseMoveEvent move(at.x, at.y, 0, 0);
     manager.evtMouseMove(&move);
     MousePressEvent press(at.x, at.y, 1, 0, 0);
     MouseReleaseEvent release(at.x, at.y, 1, 0, 0);
     manager.evtMousePress(&press);
     manager.evtMouseRelease(&release);
+}
+
+/// A click on the party where the world map draws it.
+void clickParty(WWindowManager& manager, WCampaignWindow& screen) {
+    clickMapPoint(manager, screen, theCampaign->partyX, theCampaign->partyY);
+}
+
+/// Each idle member of the squad walks to its own point of the row z, three units apart from x on.
+void walkSquadToRow(WGameMain& main, const std::vector<Actor*>& members, float x, float z) {
+    for (Actor* member : members) {
+        x += 3.0f;
+        if (!member->actionQueue.empty() || member->isMoving()) continue;
+        main.client.queueMoveTo(member->getHandle(), Vector3(x, member->worldPosition().y, z), 0);
+    }
+}
+
+/// The quick save, once written, moved to the name on the drive.
+bool keepQuickSave(testsupport::TempDrive& drive, const std::string& name) {
+    if (!drive.exists("quicksave.sav")) return false;
+    std::filesystem::copy_file(drive.path() / "quicksave.sav", drive.path() / name,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(drive.path() / "quicksave.sav");
+    return true;
 }
 
 WCampaignWindow* openCampaignWindow() {
@@ -247,12 +269,7 @@ private:
         // Orders every half second of game time: each idle member walks north to the exit's row.
         if (theWorld->tickCount == lastOrderTick_ || theWorld->tickCount % 8 != 0) return;
         lastOrderTick_ = theWorld->tickCount;
-        float x = 10.0f;
-        for (Actor* member : members) {
-            x += 3.0f;
-            if (!member->actionQueue.empty() || member->isMoving()) continue;
-            main.client.queueMoveTo(member->getHandle(), Vector3(x, member->worldPosition().y, exitZ_), 0);
-        }
+        walkSquadToRow(main, members, 10.0f, exitZ_);
     }
 
     WWindowManager& manager_;
@@ -892,7 +909,7 @@ public:
         if (!worldMapSaveAs.empty() && !worldMapSaved) {
             // The screen takes no quick save in its first 100 ms.
             if (screenFrames_ >= 10) screen->onKeyPress(83, 0, 0x40);
-            worldMapSaved = keep(worldMapSaveAs);
+            worldMapSaved = keepQuickSave(drive_, worldMapSaveAs);
             return;
         }
         // The screen ignores input for its first 100 ms.
@@ -915,15 +932,6 @@ public:
     std::map<std::int32_t, std::uint32_t> checksums;
 
 private:
-    /// The quick save, once written, copied to the name.
-    bool keep(const std::string& name) {
-        if (!drive_.exists("quicksave.sav")) return false;
-        std::filesystem::copy_file(drive_.path() / "quicksave.sav", drive_.path() / name,
-                                   std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::remove(drive_.path() / "quicksave.sav");
-        return true;
-    }
-
     void playMission(WGameMain& main) {
         const std::vector<Actor*> members = squadMembers();
         if (members.empty()) return;
@@ -933,17 +941,12 @@ private:
         if (checksums.find(tick) == checksums.end()) checksums[tick] = theWorld->stateChecksum();
         if (missionSaveTick >= 0 && !missionSaved && tick >= missionSaveTick) {
             main.runKeyAction(String("quickSave"));
-            missionSaved = keep(missionSaveAs);
+            missionSaved = keepQuickSave(drive_, missionSaveAs);
             return;
         }
         if (tick == lastOrderTick_ || tick % 8 != 0) return;
         lastOrderTick_ = tick;
-        float x = 10.0f;
-        for (Actor* member : members) {
-            x += 3.0f;
-            if (!member->actionQueue.empty() || member->isMoving()) continue;
-            main.client.queueMoveTo(member->getHandle(), Vector3(x, member->worldPosition().y, 30.0f), 0);
-        }
+        walkSquadToRow(main, members, 10.0f, 30.0f);
     }
 
     WWindowManager& manager_;
@@ -1091,7 +1094,7 @@ public:
         if (++screenFrames_ < 10) return;
         if (!worldMapSaveAs.empty() && !worldMapSaved) {
             screen->onKeyPress(83, 0, 0x40);
-            worldMapSaved = keep(worldMapSaveAs);
+            worldMapSaved = keepQuickSave(drive_, worldMapSaveAs);
             return;
         }
         if (ferryEntered) {
@@ -1119,14 +1122,7 @@ public:
         // The ferry scrolled into the view and clicked, as the player finds it on the map.
         map.setView(static_cast<float>(ferry->locX) - static_cast<float>(map.width() / 2),
                     static_cast<float>(ferry->locY) - static_cast<float>(map.height() / 2));
-        const Point at = screenPointOf(&map, Point(ferry->locX - static_cast<int>(theCampaign->viewX),
-                                                   ferry->locY - static_cast<int>(theCampaign->viewY)));
-        MouseMoveEvent move(at.x, at.y, 0, 0);
-        manager_.evtMouseMove(&move);
-        MousePressEvent press(at.x, at.y, 1, 0, 0);
-        MouseReleaseEvent release(at.x, at.y, 1, 0, 0);
-        manager_.evtMousePress(&press);
-        manager_.evtMouseRelease(&release);
+        clickMapPoint(manager_, *screen, static_cast<float>(ferry->locX), static_cast<float>(ferry->locY));
     }
 
     /// Quick save on the world map after the outpost, kept under this name (none when empty).
@@ -1141,14 +1137,6 @@ public:
     std::uint32_t ferryChecksum = 0;
 
 private:
-    bool keep(const std::string& name) {
-        if (!drive_.exists("quicksave.sav")) return false;
-        std::filesystem::copy_file(drive_.path() / "quicksave.sav", drive_.path() / name,
-                                   std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::remove(drive_.path() / "quicksave.sav");
-        return true;
-    }
-
     void playMission(WGameMain& main) {
         const std::string mission = theCampaign->currentMissionFile.c_str();
         if (mission == campaignmissiongen::missionPath(1)) {
@@ -1174,13 +1162,8 @@ private:
         encounterWon = encounterWon || (landscape && enemiesMet_);
         outpostLeft = outpostLeft || mission == campaignmissiongen::missionPath(0);
         // The way out: the outpost's exit and the landscape's edge lie north.
-        const float exitZ = mission == campaignmissiongen::missionPath(0) ? 30.0f : 94.0f;
-        float x = mission == campaignmissiongen::missionPath(0) ? 10.0f : 40.0f;
-        for (Actor* member : members) {
-            x += 3.0f;
-            if (!member->actionQueue.empty() || member->isMoving()) continue;
-            main.client.queueMoveTo(member->getHandle(), Vector3(x, member->worldPosition().y, exitZ), 0);
-        }
+        const bool outpost = mission == campaignmissiongen::missionPath(0);
+        walkSquadToRow(main, members, outpost ? 10.0f : 40.0f, outpost ? 30.0f : 94.0f);
     }
 
     CampaignRunLoop& loop_;
