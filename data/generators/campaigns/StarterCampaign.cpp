@@ -148,12 +148,10 @@ void fillStarterCampaign(Campaign& campaign) {
     // A new game begins at the first story location, as the table import sets it.
     campaign.currentMissionFile = campaign.coreMissions.front().missionFile;
 
-    // The vermin come first: a meeting's later rolls take the first force, so
-    // what joins a meeting is a rat or a dog, not another raider. A raider
-    // comes alone: a Vorrak's hide outlasts a new squad's guns.
+    // Raiders without a Vorrak: its hide outlasts a new squad's guns.
+    campaign.randomForces.push_back(encounterForce("qel_raiders", "bad", {startertemplates::kRaiderCharacter}));
     campaign.randomForces.push_back(
         encounterForce("qel_vermin", "critter", {"entities/characters/Rat.ent", "entities/characters/Dog.ent"}));
-    campaign.randomForces.push_back(encounterForce("qel_raiders", "bad", {startertemplates::kRaiderCharacter}));
     campaign.landscapes = {"campaigns/missions/qel/fields.mis", "campaigns/missions/qel/riverbank.mis"};
     for (const starterrecruits::Recruit& premade : starterrecruits::kPremades)
         campaign.prefabs.emplace_back(starterrecruits::premadePath(premade).c_str());
@@ -172,7 +170,7 @@ void fillStarterCampaign(Campaign& campaign) {
             tile.image = groundPicture(column * kCell, row * kCell, kCell, kCell, 1, kGroundColours);
             // Raiders keep to the roads' country in the west, vermin to the east
             // bank; about one meeting on the way from the outpost to the ferry.
-            tile.forceWeights = {column < kColumns / 2 ? 1 : 2, column < kColumns / 2 ? 2 : 1};
+            tile.forceWeights = {column < kColumns / 2 ? 2 : 1, column < kColumns / 2 ? 1 : 2};
             tile.specialWeights = {row >= kRows / 2 && column < kColumns / 2 ? 1 : 0};
             tile.landscapeWeights = {1, 1};
             // The land is known to the player, only not yet walked: the map shows
