@@ -116,6 +116,17 @@ TEST_F(StarterCampaignTest, everyStoryLocationCanBeEnteredFromANewGame) {
         EXPECT_NE(mission.state, CoreMission::Covered) << mission.name.c_str();
 }
 
+// The land is known to the player from the start, dimmed until walked: the
+// map shows the river, the bridge and the places beyond it, and no scroll
+// shows black.
+TEST_F(StarterCampaignTest, aNewGameShowsTheWholeLandDimmedAndNoCellUnknown) {
+    Campaign campaign;
+    ASSERT_TRUE(campaign.load("campaigns/qel.cam", nullptr, false, false, false));
+    campaign.beginNewGame();
+    for (std::int32_t x = 0; x < campaign.gridWidth; ++x)
+        for (std::int32_t y = 0; y < campaign.gridHeight; ++y) EXPECT_GE(campaign.getFog(x, y), 1) << x << ", " << y;
+}
+
 TEST_F(StarterCampaignTest, everyMissionTemplateAndItemItNamesIsInTheStarterData) {
     Campaign campaign;
     ASSERT_TRUE(campaign.load("campaigns/qel.cam", nullptr, false, false, false));

@@ -8,6 +8,7 @@
 #include "campaign/Campaign.h"
 #include "campaign/world_map/WorldMapInternal.h"
 #include "campaign/world_map/WorldMapOwner.h"
+#include "campaign/world_map/WorldMapRoute.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/ControlSupport.h"
 #include "engine/image/Image.h"
@@ -158,11 +159,32 @@ bool WWorldWindow::isNearParty(const Point& point) const {
 
 void WWorldWindow::setDestination(float x, float y) {
     destination_ = {x, y};
+    turningPoints_.clear();
+    destinationIsNearest_ = false;
     // The first step after this only samples the terrain under the party.
     terrainFactor_ = 0.0f;
+    if (!editorMode_ && theCampaign != nullptr && theCampaign->background) {
+        worldmaproute::Route route =
+            worldmaproute::findRoute(*theCampaign->background, {theCampaign->partyX, theCampaign->partyY}, {x, y});
+        if (!route.straight) {
+            if (route.legs.empty()) {
+                // Nowhere nearer to go: the party stays, and no time passes.
+                travelling_ = false;
+                travelNote_ = TravelNote::NoWay;
+                invalidate();
+                return;
+            }
+            destination_ = route.legs.back();
+            route.legs.pop_back();
+            turningPoints_ = std::move(route.legs);
+            destinationIsNearest_ = route.unreachable;
+        }
+    }
     if (encounterCounter_ == 0) travelling_ = true;
     ensurePartyVisible();
 }
+
+WWorldWindow::TravelNote WWorldWindow::takeTravelNote() { return std::exchange(travelNote_, TravelNote::None); }
 
 void WWorldWindow::tick() {
     for (std::size_t i = 0; i < 4; ++i) {
@@ -178,16 +200,23 @@ void WWorldWindow::tick() {
     if (!travelling_ || theCampaign == nullptr) return;
     Campaign& campaign = *theCampaign;
 
-    const float toX = destination_[0] - campaign.partyX;
-    const float toY = destination_[1] - campaign.partyY;
+    const std::array<float, 2> target = turningPoints_.empty() ? destination_ : turningPoints_.front();
+    const float toX = target[0] - campaign.partyX;
+    const float toY = target[1] - campaign.partyY;
     const float distance = std::sqrt(toX * toX + toY * toY);
     const float dirX = distance > 0.0f ? toX / distance : 0.0f;
     const float dirY = distance > 0.0f ? toY / distance : 0.0f;
     float speed = campaign.travelFactor * terrainFactor_ * 2.0f;
     if (campaign.travelBonus) speed *= 1.25f;
     const float step = speed * dt * 30.0f;
-    const float newX = campaign.partyX + dirX * step;
-    const float newY = campaign.partyY + dirY * step;
+    float newX = campaign.partyX + dirX * step;
+    float newY = campaign.partyY + dirY * step;
+    // A turning point is met exactly: the next leg was found clear from there.
+    const bool turning = !turningPoints_.empty() && distance <= step;
+    if (turning) {
+        newX = target[0];
+        newY = target[1];
+    }
 
     std::int32_t column = 0;
     std::int32_t row = 0;
@@ -205,6 +234,8 @@ void WWorldWindow::tick() {
             if (terrainFactor_ < 0.05f) {
                 terrainFactor_ = 1.0f;
                 travelling_ = false;
+                turningPoints_.clear();
+                travelNote_ = TravelNote::Blocked;
                 invalidate();
                 return;
             }
@@ -216,10 +247,16 @@ void WWorldWindow::tick() {
     campaign.partyY = newY;
     campaign.revealAround(column, row);
     invalidate();
+    if (turning) {
+        turningPoints_.erase(turningPoints_.begin());
+        return;
+    }
+    if (!turningPoints_.empty()) return;
 
     // The party stops near the destination, not on it.
     if (std::fabs(campaign.partyX - destination_[0]) < step && std::fabs(campaign.partyY - destination_[1]) < step) {
         travelling_ = false;
+        if (destinationIsNearest_) travelNote_ = TravelNote::NoWay;
         soundManager().stop(-1);
         hover_ = isNearParty(mousePos());
         invalidate();

@@ -68,7 +68,15 @@ public:
     static std::int64_t nextCheckTime;
 
     // ---- Travel ------------------------------------------------------------------
+    /// Why the party stopped short of where it was sent.
+    enum class TravelNote : std::uint8_t { None, Blocked, NoWay };
+    /// Sends the party over passable ground, round what blocks the straight way;
+    /// where no way leads, to the nearest place it can reach.
     void setDestination(float x, float y);
+    /// The turning points still ahead before the destination.
+    const std::vector<std::array<float, 2>>& turningPoints() const { return turningPoints_; }
+    /// The reason the party last stopped short, once: the screen shows it.
+    TravelNote takeTravelNote();
     /// Enters the location under the party, or the tile's landscape.
     void enterLocation();
     /// The landscape a weighted draw picks for the tile under the point; empty when none.
@@ -165,6 +173,10 @@ private:
     float terrainFactor_ = 1.0f;
     std::int32_t lastTickTime_ = 0;
     std::array<float, 2> destination_{};
+    std::vector<std::array<float, 2>> turningPoints_;
+    /// The destination is the nearest reachable place, not the one asked for.
+    bool destinationIsNearest_ = false;
+    TravelNote travelNote_ = TravelNote::None;
     Random random_;
     /// An index into the campaign's special missions: the list may change under the view.
     std::int32_t pendingSpecial_ = -1;

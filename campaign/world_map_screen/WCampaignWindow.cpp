@@ -234,6 +234,7 @@ bool WCampaignWindow::isViewIdle() const { return worldView_ == nullptr || world
 
 void WCampaignWindow::tick() {
     WWindow::tick();
+    showTravelNote();
     if (savedLine_ != nullptr && savedLine_->isVisible() && WWorldWindow::engineTimeMs() >= savedLineUntil_)
         savedLine_->hide();
     setEdgeScroll(lastPointer_);
@@ -251,13 +252,24 @@ bool WCampaignWindow::onMouseMove(const Point& point, std::uint16_t modifiers) {
 
 void WCampaignWindow::setEdgeScroll(const Point& point) {
     WWindowManager* manager = windowManager();
-    if (worldView_ == nullptr || manager == nullptr || manager->display() == nullptr ||
-        !manager->display()->isFullscreen())
+    if (worldView_ == nullptr || manager == nullptr || manager->display() == nullptr) return;
+    if (manager->display()->isFullscreen()) {
+        worldView_->setEdgeScrollLeft(point.x <= 0);
+        worldView_->setEdgeScrollUp(point.y <= 0);
+        worldView_->setEdgeScrollRight(point.x >= width() - 1);
+        worldView_->setEdgeScrollDown(point.y >= height() - 1);
         return;
-    worldView_->setEdgeScrollLeft(point.x <= 0);
-    worldView_->setEdgeScrollUp(point.y <= 0);
-    worldView_->setEdgeScrollRight(point.x >= width() - 1);
-    worldView_->setEdgeScrollDown(point.y >= height() - 1);
+    }
+    // In a window the pointer leaves past the screen's edge: the map scrolls
+    // while it rests on the map's own edge instead, where the map hears the
+    // moves and the screen only sees where the pointer is.
+    const Point& pointer = mousePos();
+    const Rect& map = worldView_->rect();
+    const bool onMap = pointer.x >= map.left && pointer.x < map.right && pointer.y >= map.top && pointer.y < map.bottom;
+    worldView_->setEdgeScrollLeft(onMap && pointer.x < map.left + kMapEdgeBand);
+    worldView_->setEdgeScrollUp(onMap && pointer.y < map.top + kMapEdgeBand);
+    worldView_->setEdgeScrollRight(onMap && pointer.x >= map.right - kMapEdgeBand);
+    worldView_->setEdgeScrollDown(onMap && pointer.y >= map.bottom - kMapEdgeBand);
 }
 
 bool WCampaignWindow::onKeyPress(std::uint8_t key, std::uint8_t, std::uint16_t modifiers) {
@@ -365,14 +377,28 @@ void WCampaignWindow::quickSave() {
         qelErrorBox(this, campaignInterfaceText("saveFile_fail"));
         return;
     }
-    showSavedLine();
+    showLine(Language::gameTexts.lookup(String("mission_quickSaved")));
 }
 
-void WCampaignWindow::showSavedLine() {
+void WCampaignWindow::showTravelNote() {
+    if (worldView_ == nullptr) return;
+    switch (worldView_->takeTravelNote()) {
+        case WWorldWindow::TravelNote::Blocked:
+            showLine(campaignInterfaceText("worldMap_blocked"));
+            break;
+        case WWorldWindow::TravelNote::NoWay:
+            showLine(campaignInterfaceText("worldMap_noWay"));
+            break;
+        case WWorldWindow::TravelNote::None:
+            break;
+    }
+}
+
+void WCampaignWindow::showLine(const String& text) {
     if (savedLine_ == nullptr) {
         savedLine_ = new WQELText(this, Rect(27, 560, 657, 580), String(), 0);
     }
-    savedLine_->setText(Language::gameTexts.lookup(String("mission_quickSaved")));
+    savedLine_->setText(text);
     savedLine_->show();
     savedLineUntil_ = WWorldWindow::engineTimeMs() + kSavedLineMs;
 }

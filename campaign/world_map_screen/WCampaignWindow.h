@@ -51,6 +51,8 @@ public:
     /// How long the line that a quick save was written stays.
     static constexpr std::int64_t kSavedLineMs = 3000;
     static constexpr const char* kLogSource = "campaign/wcampaign_window";
+    /// In a window, the pointer this close to the map's edge scrolls the map.
+    static constexpr std::int32_t kMapEdgeBand = 12;
 
     WCampaignWindow(WWindow* parent, Client& client, Server* server);
     ~WCampaignWindow() override;
@@ -92,7 +94,7 @@ public:
     WQELSpinnerSmall* timeSpinner() const { return timeSpinner_; }
     WQELButton* menuButton() const { return menuButton_; }
     WQELButton* cheatButton() const { return cheatButton_; }
-    /// The line that says a quick save was written; null before the first.
+    /// The line that says a quick save was written or why the party stopped short; null before the first.
     WQELText* savedLine() const { return savedLine_; }
     /// Indexes into the month pictures (0 January) and the hour dial.
     std::int32_t monthIndex() const { return monthIndex_; }
@@ -113,7 +115,10 @@ private:
     void setEdgeScroll(const Point& point);
     void openSaveScreen();
     void openLoadScreen();
-    void showSavedLine();
+    /// Shows the text on the line under the map for a while.
+    void showLine(const String& text);
+    /// Says on the line why the party stopped short, when it did.
+    void showTravelNote();
 
     Client& client_;
     Server* server_;

@@ -1,8 +1,8 @@
 // A campaign saved game of the starter campaign given to the program with
 // -save, in its real window on a private X server: the world map screen shows
 // its back picture, the explored cells around the party as the campaign's
-// pictures (and an unknown one black), and the date's month plate, hour dial
-// and counters. Skipped where no Xvfb is installed.
+// pictures (and a far one, which the starter land shows from the start,
+// dimmed), and the date's month plate, hour dial and counters. Skipped where no Xvfb is installed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -43,8 +43,8 @@ constexpr int kViewLeft = 27, kViewTop = 23;
 /// around, seen and shown at half brightness.
 constexpr int kExploredPlaces[][2] = {{85, 140}, {140, 80}, {60, 50}, {40, 190}, {200, 20}, {210, 60}};
 constexpr std::size_t kPartyCellPlaces = 2;
-/// A map point far from the party: never seen.
-constexpr int kUnknownPlace[2] = {300, 450};
+/// A map point far from the party: never walked, but seen from the start.
+constexpr int kFarPlace[2] = {310, 460};
 /// Places of the back picture no widget covers.
 constexpr int kBackPlaces[][2] = {{720, 480}, {660, 80}, {790, 300}, {10, 590}};
 
@@ -70,6 +70,9 @@ public:
                                static_cast<std::uint8_t>(colour.r / 2), 255);
             explored.push_back(colour);
         }
+        const Color far = cellColour(campaign, kFarPlace[0], kFarPlace[1]);
+        farDimmed = Color(static_cast<std::uint8_t>(far.b / 2), static_cast<std::uint8_t>(far.g / 2),
+                          static_cast<std::uint8_t>(far.r / 2), 255);
         SaveHeader header;
         header.campaignSave = 1;
         return campaign.saveGame(String(kStarterSavePath), nullptr, header, nullptr, false);
@@ -87,6 +90,7 @@ public:
     }
 
     std::vector<Color> explored;
+    Color farDimmed;
     FittedShot shot;
     bool took = false;
     std::int32_t month = -1;
@@ -120,7 +124,7 @@ TEST_F(StarterCampaignSaveSmokeTest, minusSaveOfAStarterCampaignGameShowsTheWorl
     WorldMapSaveGrab* grab = nullptr;
     bool saveWritten = false, picturesRead = false;
     int backMatches = 0, exploredMatches = 0, monthMatches = 0, hourMatches = 0, counterInk = 0;
-    bool unknownBlack = false;
+    bool farSeen = false;
     std::int32_t month = -1, hour = -1;
     setFrontEndForTests([&](WWindowManager* windows) {
         setFrontEndForTests(nullptr);
@@ -130,6 +134,7 @@ TEST_F(StarterCampaignSaveSmokeTest, minusSaveOfAStarterCampaignGameShowsTheWorl
         const FittedShot shot = grab->shot;
         const bool took = grab->took;
         const std::vector<Color> explored = grab->explored;
+        const Color farDimmed = grab->farDimmed;
         month = grab->month;
         hour = grab->hour;
         grab->close(0);
@@ -148,8 +153,8 @@ TEST_F(StarterCampaignSaveSmokeTest, minusSaveOfAStarterCampaignGameShowsTheWorl
             const std::uint32_t pixel = shot.at(kViewLeft + kExploredPlaces[i][0], kViewTop + kExploredPlaces[i][1]);
             exploredMatches += channelDistance(pixel, explored[i]) <= kPictureTolerance ? 1 : 0;
         }
-        unknownBlack = channelDistance(shot.at(kViewLeft + kUnknownPlace[0], kViewTop + kUnknownPlace[1]),
-                                       Color(0, 0, 0, 255)) <= kPictureTolerance;
+        farSeen =
+            channelDistance(shot.at(kViewLeft + kFarPlace[0], kViewTop + kFarPlace[1]), farDimmed) <= kPictureTolerance;
         // Middle points of the plate and the dial, where both pictures have paint.
         for (const auto& [x, y] : {std::pair{6, 5}, std::pair{plate.image->width() / 2, plate.image->height() / 2}})
             monthMatches += channelDistance(shot.at(672 + x, 17 + y), plate.at(x, y)) <= kPictureTolerance ? 1 : 0;
@@ -171,7 +176,7 @@ TEST_F(StarterCampaignSaveSmokeTest, minusSaveOfAStarterCampaignGameShowsTheWorl
     ASSERT_TRUE(picturesRead);
     EXPECT_EQ(backMatches, 4) << "the back picture";
     EXPECT_EQ(exploredMatches, 6) << "the party's cell and the explored cells around it";
-    EXPECT_TRUE(unknownBlack) << "a cell never seen";
+    EXPECT_TRUE(farSeen) << "a cell never walked, seen from the start, dimmed";
     EXPECT_EQ(monthMatches, 2) << "the month plate";
     EXPECT_EQ(hourMatches, 2) << "the hour dial";
     EXPECT_GT(counterInk, 40) << "the date counters";

@@ -34,6 +34,7 @@
 #include "common/Options.h"
 #include "common/WQELMessageBox.h"
 #include "data/generators/campaigns/CampaignMissions.h"
+#include "data/generators/entities/StarterRecruits.h"
 #include "data/generators/entities/StarterTemplates.h"
 #include "data/generators/missions/SkirmishMission.h"
 #include "engine/dictionary/Dictionary.h"
@@ -57,6 +58,7 @@
 #include "game/save_header/SaveHeader.h"
 #include "game/world/World.h"
 #include "main_menu/FrontEnd.h"
+#include "main_menu/StartingKit.h"
 #include "main_menu/WCharacterSelection.h"
 #include "main_menu/WMenuManager.h"
 #include "main_menu/WSingleMain.h"
@@ -121,16 +123,39 @@ Point screenPointOf(WWindow* window, Point at) {
     return at;
 }
 
-/// A click on the party where the world map draws it, through the window manager.
-void clickParty(WWindowManager& manager, WCampaignWindow& screen) {
-    const Point at = screenPointOf(screen.worldView(), Point(static_cast<int>(theCampaign->partyX - theCampaign->viewX),
-                                                            static_cast<int>(theCampaign->partyY - theCampaign->viewY)));
+/// A click at the map point where the world map draws it, through the window manager.
+void clickMapPoint(WWindowManager& manager, WCampaignWindow& screen, float x, float y) {
+    const Point at = screenPointOf(
+        screen.worldView(), Point(static_cast<int>(x - theCampaign->viewX), static_cast<int>(y - theCampaign->viewY)));
     MouseMoveEvent move(at.x, at.y, 0, 0);
     manager.evtMouseMove(&move);
     MousePressEvent press(at.x, at.y, 1, 0, 0);
     MouseReleaseEvent release(at.x, at.y, 1, 0, 0);
     manager.evtMousePress(&press);
     manager.evtMouseRelease(&release);
+}
+
+/// A click on the party where the world map draws it.
+void clickParty(WWindowManager& manager, WCampaignWindow& screen) {
+    clickMapPoint(manager, screen, theCampaign->partyX, theCampaign->partyY);
+}
+
+/// Each idle member of the squad walks to its own point of the row z, three units apart from x on.
+void walkSquadToRow(WGameMain& main, const std::vector<Actor*>& members, float x, float z) {
+    for (Actor* member : members) {
+        x += 3.0f;
+        if (!member->actionQueue.empty() || member->isMoving()) continue;
+        main.client.queueMoveTo(member->getHandle(), Vector3(x, member->worldPosition().y, z), 0);
+    }
+}
+
+/// The quick save, once written, moved to the name on the drive.
+bool keepQuickSave(testsupport::TempDrive& drive, const std::string& name) {
+    if (!drive.exists("quicksave.sav")) return false;
+    std::filesystem::copy_file(drive.path() / "quicksave.sav", drive.path() / name,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(drive.path() / "quicksave.sav");
+    return true;
 }
 
 WCampaignWindow* openCampaignWindow() {
@@ -205,6 +230,9 @@ public:
             const CoreMission& outpost = theCampaign->coreMissions.front();
             outpostVisited = outpost.state == CoreMission::Visited;
             outpostFileAfterLeaving = outpost.missionFile.c_str();
+            const CoreMission* next = theCampaign->findCoreMission(String(campaignmissiongen::kNextLocationKey));
+            nextPlaceVisited = next != nullptr && next->state == CoreMission::Visited;
+            placesListed = screen->missionList()->items().size();
         }
         if (visits.size() == visitsWanted_) {
             screen->close(WCampaignWindow::kLeave);
@@ -217,6 +245,9 @@ public:
     std::vector<PlaceVisit> visits;
     bool outpostVisited = false;
     std::string outpostFileAfterLeaving;
+    /// The campaign's next place, made known by the outpost: marked and named on the world map and listed.
+    bool nextPlaceVisited = false;
+    std::size_t placesListed = 0;
 
 private:
     void playMission(WGameMain& main) {
@@ -238,12 +269,7 @@ private:
         // Orders every half second of game time: each idle member walks north to the exit's row.
         if (theWorld->tickCount == lastOrderTick_ || theWorld->tickCount % 8 != 0) return;
         lastOrderTick_ = theWorld->tickCount;
-        float x = 10.0f;
-        for (Actor* member : members) {
-            x += 3.0f;
-            if (!member->actionQueue.empty() || member->isMoving()) continue;
-            main.client.queueMoveTo(member->getHandle(), Vector3(x, member->worldPosition().y, exitZ_), 0);
-        }
+        walkSquadToRow(main, members, 10.0f, exitZ_);
     }
 
     WWindowManager& manager_;
@@ -356,6 +382,35 @@ protected:
         return saved && campaign.isEmpty();
     }
 
+    /// The starter campaign's start squad saved as a campaign game on the world map: the first
+    /// premade with the kit a new campaign gives it and the first two recruits, the party in
+    /// the fields away from every place, at the clock.
+    bool writeStartSquadSave(std::int64_t clock) {
+        if (!campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false)) return false;
+        campaign.partyX = 300.0f;
+        campaign.partyY = 420.0f;
+        campaign.currentMissionFile = String();
+        campaign.gameClock = clock;
+        {
+            const menutest::RunWorld making;
+            const std::string paths[] = {starterrecruits::premadePath(starterrecruits::kPremades[0]),
+                                         starterrecruits::templatePath(starterrecruits::kRecruits[0]),
+                                         starterrecruits::templatePath(starterrecruits::kRecruits[1])};
+            for (const std::string& path : paths) {
+                auto* member = skirmishgen::fromTemplate<Actor>(path.c_str());
+                if (member == nullptr) return false;
+                member->playerIndex = campaignmissiongen::kSquadPlayer;
+                if (&path == &paths[0]) giveStartingKit(member->getHandle());
+                campaign.storeCarriedEntity(member->getHandle());
+            }
+        }
+        SaveHeader header;
+        header.campaignSave = 1;
+        const bool saved = campaign.saveGame(String(kCampaignSavePath), nullptr, header, nullptr, false);
+        campaign.clear();
+        return saved && campaign.isEmpty();
+    }
+
     testsupport::EnvironmentScope noCi{"CI", nullptr};
     CampaignRunLoop loop;
     Style style;
@@ -403,6 +458,8 @@ TEST_F(StarterCampaignRunTest, theOutpostIsEnteredLeftByItsExitAndRevisitedAtIts
         << "the mission's time comes back";
 
     EXPECT_TRUE(player.outpostVisited);
+    EXPECT_TRUE(player.nextPlaceVisited) << "the outpost makes the ferry known";
+    EXPECT_EQ(player.placesListed, 2u) << "the outpost and the ferry in the location list";
     EXPECT_EQ(player.outpostFileAfterLeaving, "/c:/$$current$$/outpost.sav");
     EXPECT_TRUE(driveC.exists("$$current$$/outpost.sav")) << "the left mission's save in the temporary folder";
 
@@ -508,6 +565,122 @@ TEST_F(StarterCampaignRunTest, aSquadOfSixEntersAndLeavesTurnModeThenLeavesOverT
     EXPECT_TRUE(run.worldMapReached) << "the six left together";
     EXPECT_LT(loop.frames, kMostCampaignFrames);
     EXPECT_GT(run.steps, 0) << "the summary counts the squad's steps";
+}
+
+/// How one encounter ended.
+enum class FightEnd { Won, Lost, Undecided };
+
+/// The squad under the computer's control: every second an empty gun is
+/// reloaded, a member who cannot hit the nearest enemy standing walks at it,
+/// one who can attacks it.
+void fightNearestEnemies(WGameMain& main, const std::vector<Actor*>& squad) {
+    for (Actor* member : squad) {
+        if (!member->actionQueue.empty()) continue;
+        Entity* nearest = nullptr;
+        float nearestDistance = 0.0f;
+        for (std::size_t slot = 0; slot < theWorld->players.size(); ++slot) {
+            if (slot == static_cast<std::size_t>(campaignmissiongen::kSquadPlayer)) continue;
+            for (EntityHandle handle : theWorld->players[slot].squad) {
+                Entity* enemy = liveEntity(handle);
+                if (enemy == nullptr || !enemy->isAlive()) continue;
+                const float distance = (enemy->worldPosition() - member->worldPosition()).lengthSquared();
+                if (nearest != nullptr && distance >= nearestDistance) continue;
+                nearest = enemy;
+                nearestDistance = distance;
+            }
+        }
+        if (nearest == nullptr) return;
+        Entity* gun = liveEntity(member->getActiveHandSlot());
+        if (gun != nullptr && gun->isWeapon() && !gun->canFire())
+            main.client.queueReload(member->getHandle(), EntityHandle());
+        else if (member->canAttackEntity(nearest->ownHandle, 0).failures != 0) {
+            Vector3 toward = member->worldPosition() - nearest->worldPosition();
+            const float length = std::sqrt(toward.lengthSquared());
+            const Vector3 spot =
+                length > 1.0f ? nearest->worldPosition() + toward * (1.0f / length) : member->worldPosition();
+            main.client.queueMoveTo(member->getHandle(), spot, 0);
+        } else
+            main.client.queueAttack(member->getHandle(), nearest->ownHandle, true, 0, false);
+    }
+}
+
+/// Living members of every side but the squad's.
+std::size_t enemiesStanding() {
+    std::size_t standing = 0;
+    for (std::size_t slot = 0; slot < theWorld->players.size(); ++slot) {
+        if (slot == static_cast<std::size_t>(campaignmissiongen::kSquadPlayer)) continue;
+        for (EntityHandle handle : theWorld->players[slot].squad)
+            if (Entity* enemy = liveEntity(handle); enemy != nullptr && enemy->isAlive()) ++standing;
+    }
+    return standing;
+}
+
+// The first fights of the starter campaign, as the world map brings them to
+// the squad a new game has after the outpost (its leader with the kit and two
+// recruits): each of the campaign's forces, by day and by night, is won more
+// often than lost.
+TEST_F(StarterCampaignRunTest, theStartSquadWinsTheStarterEncountersMoreOftenThanItLoses) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> forces;
+    } const cases[] = {
+        {"raiders", {"qel_raiders"}},
+        {"vermin", {"qel_vermin"}},
+    };
+    // Hours into the campaign's fortieth day: the hour sets the encounter's draws and the light.
+    const std::int64_t hours[] = {1, 5, 10, 14, 19, 23};
+    constexpr std::int32_t kMostFightTicks = 16 * 60 * 3;
+    for (const Case& c : cases) {
+        std::int32_t won = 0;
+        std::int32_t lost = 0;
+        for (const std::int64_t hour : hours) {
+            ASSERT_TRUE(writeStartSquadSave(kSavedCampaignClockMs + hour * 3600 * 1000));
+            FightEnd end = FightEnd::Undecided;
+            bool entered = false;
+            bool enemiesSeen = false;
+            std::int32_t lastOrders = -1;
+            int worldMapFrames = 0;
+            loop.frames = 0;
+            loop.eachFrame = [&] {
+                if (WCampaignWindow* screen = openCampaignWindow()) {
+                    if (entered) {
+                        screen->close(WCampaignWindow::kLeave);
+                    } else if (++worldMapFrames == 10) {
+                        entered = true;
+                        theCampaign->encounterForces.clear();
+                        for (const char* force : c.forces) theCampaign->encounterForces.push_back(String(force));
+                        screen->enterMission(String(campaignmissiongen::landscapePath(0)), MissionKindRandomEncounter);
+                    }
+                    return;
+                }
+                WGameMain* main = WGameMain::current();
+                if (main == nullptr || theWorld == nullptr || theWorld->tickCount < 2 || end != FightEnd::Undecided)
+                    return;
+                const std::vector<Actor*> squad = squadMembers();
+                const std::size_t enemies = enemiesStanding();
+                enemiesSeen = enemiesSeen || enemies > 0;
+                if (squad.empty() || (enemiesSeen && enemies == 0) || theWorld->tickCount > kMostFightTicks) {
+                    end = squad.empty() ? FightEnd::Lost : (enemies == 0 ? FightEnd::Won : FightEnd::Undecided);
+                    loop.quitting = true;
+                    return;
+                }
+                if (theWorld->tickCount == lastOrders || theWorld->tickCount % 16 != 0) return;
+                lastOrders = theWorld->tickCount;
+                fightNearestEnemies(*main, squad);
+            };
+            {
+                const menutest::RunWorld world;
+                auto* menus = new WMenuManager(&manager);
+                loadSavedGame(menus, String(kCampaignSavePath), false, false);
+            }
+            loop.eachFrame = nullptr;
+            loop.quitting = false;
+            EXPECT_TRUE(enemiesSeen) << c.name << ", hour " << hour;
+            won += end == FightEnd::Won ? 1 : 0;
+            lost += end == FightEnd::Won ? 0 : 1;
+        }
+        EXPECT_GT(won, lost) << c.name << ": won " << won << " of " << won + lost;
+    }
 }
 
 TEST_F(StarterCampaignRunTest,
@@ -736,7 +909,7 @@ public:
         if (!worldMapSaveAs.empty() && !worldMapSaved) {
             // The screen takes no quick save in its first 100 ms.
             if (screenFrames_ >= 10) screen->onKeyPress(83, 0, 0x40);
-            worldMapSaved = keep(worldMapSaveAs);
+            worldMapSaved = keepQuickSave(drive_, worldMapSaveAs);
             return;
         }
         // The screen ignores input for its first 100 ms.
@@ -759,15 +932,6 @@ public:
     std::map<std::int32_t, std::uint32_t> checksums;
 
 private:
-    /// The quick save, once written, copied to the name.
-    bool keep(const std::string& name) {
-        if (!drive_.exists("quicksave.sav")) return false;
-        std::filesystem::copy_file(drive_.path() / "quicksave.sav", drive_.path() / name,
-                                   std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::remove(drive_.path() / "quicksave.sav");
-        return true;
-    }
-
     void playMission(WGameMain& main) {
         const std::vector<Actor*> members = squadMembers();
         if (members.empty()) return;
@@ -777,17 +941,12 @@ private:
         if (checksums.find(tick) == checksums.end()) checksums[tick] = theWorld->stateChecksum();
         if (missionSaveTick >= 0 && !missionSaved && tick >= missionSaveTick) {
             main.runKeyAction(String("quickSave"));
-            missionSaved = keep(missionSaveAs);
+            missionSaved = keepQuickSave(drive_, missionSaveAs);
             return;
         }
         if (tick == lastOrderTick_ || tick % 8 != 0) return;
         lastOrderTick_ = tick;
-        float x = 10.0f;
-        for (Actor* member : members) {
-            x += 3.0f;
-            if (!member->actionQueue.empty() || member->isMoving()) continue;
-            main.client.queueMoveTo(member->getHandle(), Vector3(x, member->worldPosition().y, 30.0f), 0);
-        }
+        walkSquadToRow(main, members, 10.0f, 30.0f);
     }
 
     WWindowManager& manager_;
@@ -907,6 +1066,160 @@ TEST_F(StarterCampaignRunTest, aClickOnTheOutpostsShedDoorWalksTheCharacterThere
     EXPECT_EQ(doorTemplate, startertemplates::kDoor);
     EXPECT_TRUE(ordered) << "the door takes a use order";
     EXPECT_TRUE(opened) << "the character walked to the door and opened it";
+}
+
+/// A new player's first hour of the starter campaign, played as the player
+/// would: the outpost left over its exit; on the world map (after an optional
+/// quick save kept under its own name) a click on the ferry sends the party
+/// over the bridge, where a pack of vermin meets it; the fight is won and the
+/// landscape left over its edge; back on the map the party goes on to the
+/// ferry and a click on it enters the ferry's mission, where the run ends.
+/// The state checksum of every tick of the encounter is noted.
+class FirstHourPlayer {
+public:
+    FirstHourPlayer(CampaignRunLoop& loop, WWindowManager& manager, testsupport::TempDrive& drive)
+        : loop_(loop), manager_(manager), drive_(drive) {}
+
+    void operator()() {
+        if (WGameMain* main = WGameMain::current(); main != nullptr && theWorld != nullptr) {
+            playMission(*main);
+            return;
+        }
+        WCampaignWindow* screen = openCampaignWindow();
+        if (screen == nullptr) {
+            screenFrames_ = 0;
+            return;
+        }
+        // The screen ignores input for its first 100 ms.
+        if (++screenFrames_ < 10) return;
+        if (!worldMapSaveAs.empty() && !worldMapSaved) {
+            screen->onKeyPress(83, 0, 0x40);
+            worldMapSaved = keepQuickSave(drive_, worldMapSaveAs);
+            return;
+        }
+        if (ferryEntered) {
+            screen->close(WCampaignWindow::kLeave);
+            return;
+        }
+        const CoreMission* ferry = theCampaign->findCoreMission(String(campaignmissiongen::kNextLocationKey));
+        if (ferry == nullptr) return;
+        WWorldWindow& map = *screen->worldView();
+        const bool atFerry = std::hypot(theCampaign->partyX - static_cast<float>(ferry->locX),
+                                        theCampaign->partyY - static_cast<float>(ferry->locY)) < 10.0f;
+        if (map.isTravelling()) {
+            // Over the bridge, the vermin of the east bank meet the party once.
+            if (!encounterEntered && theCampaign->partyX > 520.0f) {
+                encounterEntered = true;
+                theCampaign->encounterForces = {String("qel_vermin")};
+                screen->enterMission(String(campaignmissiongen::landscapePath(0)), MissionKindRandomEncounter);
+            }
+            return;
+        }
+        if (atFerry) {
+            clickParty(manager_, *screen);
+            return;
+        }
+        // The ferry scrolled into the view and clicked, as the player finds it on the map.
+        map.setView(static_cast<float>(ferry->locX) - static_cast<float>(map.width() / 2),
+                    static_cast<float>(ferry->locY) - static_cast<float>(map.height() / 2));
+        clickMapPoint(manager_, *screen, static_cast<float>(ferry->locX), static_cast<float>(ferry->locY));
+    }
+
+    /// Quick save on the world map after the outpost, kept under this name (none when empty).
+    std::string worldMapSaveAs;
+    bool worldMapSaved = false;
+    bool outpostLeft = false;
+    bool encounterEntered = false;
+    bool encounterWon = false;
+    bool ferryEntered = false;
+    /// The state checksum of every tick of the encounter, as first seen, and of the ferry's first look.
+    std::map<std::int32_t, std::uint32_t> encounterChecksums;
+    std::uint32_t ferryChecksum = 0;
+
+private:
+    void playMission(WGameMain& main) {
+        const std::string mission = theCampaign->currentMissionFile.c_str();
+        if (mission == campaignmissiongen::missionPath(1)) {
+            // The second place's mission has begun (its film holds the ticks): the hour is over.
+            ferryEntered = true;
+            ferryChecksum = theWorld->stateChecksum();
+            loop_.quit();
+            return;
+        }
+        const std::vector<Actor*> members = squadMembers();
+        if (theWorld->tickCount < 2 || members.empty()) return;
+        const std::int32_t tick = theWorld->tickCount;
+        const bool landscape = mission == campaignmissiongen::landscapePath(0);
+        if (landscape && encounterChecksums.find(tick) == encounterChecksums.end())
+            encounterChecksums[tick] = theWorld->stateChecksum();
+        if (tickOrdered_ == tick || tick % 16 != 0) return;
+        tickOrdered_ = tick;
+        if (landscape && enemiesStanding() > 0) {
+            enemiesMet_ = true;
+            fightNearestEnemies(main, members);
+            return;
+        }
+        encounterWon = encounterWon || (landscape && enemiesMet_);
+        outpostLeft = outpostLeft || mission == campaignmissiongen::missionPath(0);
+        // The way out: the outpost's exit and the landscape's edge lie north.
+        const bool outpost = mission == campaignmissiongen::missionPath(0);
+        walkSquadToRow(main, members, outpost ? 10.0f : 40.0f, outpost ? 30.0f : 94.0f);
+    }
+
+    CampaignRunLoop& loop_;
+    WWindowManager& manager_;
+    testsupport::TempDrive& drive_;
+    int screenFrames_ = 0;
+    std::int32_t tickOrdered_ = -1;
+    bool enemiesMet_ = false;
+};
+
+// The ctest entry campaign_first_hour runs this: a new player's first hour
+// from the character selection to the second place's mission, and the same
+// from a quick save made on the world map after the outpost, which ends in
+// the same checksums.
+TEST_F(StarterCampaignRunTest, aNewPlayersFirstHourReachesTheFerryOverTheBridgeAndAReloadGoesOnTheSame) {
+    missionOutcome() = MissionOutcome();
+    // The world map's rolls come from the calendar: the same day for both runs.
+    WWorldWindow::setCalendarClockForTests([] { return std::int64_t{1234567}; });
+    struct CalendarBack {
+        ~CalendarBack() { WWorldWindow::setCalendarClockForTests(nullptr); }
+    } const calendarBack;
+    FirstHourPlayer straight(loop, manager, driveC);
+    straight.worldMapSaveAs = "first_hour.sav";
+    loop.eachFrame = std::ref(straight);
+    {
+        const menutest::RunWorld run;
+        WMenuManager* menus = playNewCampaign();
+        ASSERT_NE(menus, nullptr);
+    }
+    loop.eachFrame = nullptr;
+    loop.quitting = false;
+    EXPECT_LT(loop.frames, kMostCampaignFrames);
+    EXPECT_TRUE(straight.outpostLeft);
+    EXPECT_TRUE(straight.worldMapSaved);
+    EXPECT_TRUE(straight.encounterEntered) << "the party crossed the bridge";
+    EXPECT_TRUE(straight.encounterWon);
+    EXPECT_TRUE(straight.ferryEntered);
+
+    loop.frames = 0;
+    FirstHourPlayer resumed(loop, manager, driveC);
+    loop.eachFrame = std::ref(resumed);
+    {
+        const menutest::RunWorld run;
+        auto* menus = new WMenuManager(&manager);
+        loadSavedGame(menus, String("/c:/first_hour.sav"), false, false);
+    }
+    loop.eachFrame = nullptr;
+    loop.quitting = false;
+    EXPECT_LT(loop.frames, kMostCampaignFrames);
+    EXPECT_TRUE(resumed.encounterWon);
+    EXPECT_TRUE(resumed.ferryEntered);
+    ASSERT_GT(straight.encounterChecksums.size(), 100u) << "a fight of some seconds";
+    EXPECT_EQ(resumed.encounterChecksums.size(), straight.encounterChecksums.size());
+    EXPECT_EQ(firstDifferentTick(straight.encounterChecksums, resumed.encounterChecksums, 0), -1)
+        << "the reloaded game fights the encounter as the one that never stopped";
+    EXPECT_EQ(resumed.ferryChecksum, straight.ferryChecksum);
 }
 
 }  // namespace

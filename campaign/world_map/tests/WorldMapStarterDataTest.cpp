@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "campaign/world_map/tests/WorldMapFixture.h"
@@ -122,6 +123,75 @@ TEST_F(WorldMapStarterDataTest, theMarkersAndRingsTakeTheViewsColoursAndTheFrame
     picture = drawView();
     EXPECT_TRUE(closeTo(picture->getPixel(Point(320, 280)), 196, 160, 40)) << "travelling: the marker in amber";
     EXPECT_TRUE(closeTo(picture->getPixel(Point(500, 400)), 127, 0, 0)) << "the destination, tinted dark red";
+}
+
+// The starter campaign's river has one bridge: a click anywhere beyond it
+// takes the party over the bridge, and a click the party cannot reach brings
+// it as near as it can get, with the reason to show.
+class StarterCampaignTravelTest : public WorldMapTest {
+protected:
+    StarterCampaignTravelTest() {
+        fileManager().setSearchPath(String(QEL_STARTER_DATA));
+        imageFormatManager().setFileOpener(nullptr);
+        imageFormatManager().addStandardDevices();
+        EXPECT_TRUE(campaign.load("campaigns/qel.cam", nullptr, false, false, false));
+        // The way alone is under test: nothing meets the party on it.
+        for (auto& column : campaign.grid) {
+            for (CampaignTile& tile : column) {
+                std::fill(tile.forceWeights.begin(), tile.forceWeights.end(), 0);
+                std::fill(tile.specialWeights.begin(), tile.specialWeights.end(), 0);
+            }
+        }
+        makeView(Point(600, 450));
+    }
+    /// Scrolls the map point into the view and clicks it.
+    void clickMapPoint(float x, float y) {
+        view->setView(x - 300.0f, y - 225.0f);
+        click(view, Point(static_cast<int>(x - campaign.viewX), static_cast<int>(y - campaign.viewY)));
+    }
+    /// Clicks the map point and lets the party walk until it stops.
+    void travelTo(float x, float y) {
+        clickMapPoint(x, y);
+        for (int i = 0; i < 3000 && view->isTravelling(); ++i) frame(100);
+        ASSERT_FALSE(view->isTravelling()) << x << ", " << y;
+    }
+    bool onEastBank() const { return campaign.partyX > 480.0f; }
+};
+
+TEST_F(StarterCampaignTravelTest, aClickBeyondTheRiverCrossesTheBridgeAndBackAgain) {
+    struct Case {
+        const char* name;
+        float x;
+        float y;
+        bool east;
+    } const cases[] = {
+        {"the ferry, from the outpost", 700.0f, 420.0f, true},
+        {"the north-west corner, from the ferry", 60.0f, 60.0f, false},
+        {"the north-east, from the west", 820.0f, 80.0f, true},
+        {"the wreck's country, from the east", 250.0f, 470.0f, false},
+    };
+    for (const Case& c : cases) {
+        travelTo(c.x, c.y);
+        EXPECT_NEAR(campaign.partyX, c.x, 8.0f) << c.name;
+        EXPECT_NEAR(campaign.partyY, c.y, 8.0f) << c.name;
+        EXPECT_EQ(onEastBank(), c.east) << c.name;
+        EXPECT_EQ(view->takeTravelNote(), WWorldWindow::TravelNote::None) << c.name;
+    }
+}
+
+TEST_F(StarterCampaignTravelTest, aClickIntoTheRiverStopsOnTheNearBankAndSaysWhy) {
+    // The river runs at about x 444..472 at this height.
+    travelTo(458.0f, 200.0f);
+    EXPECT_LT(campaign.partyX, 446.0f);
+    EXPECT_NEAR(campaign.partyY, 200.0f, 8.0f);
+    EXPECT_EQ(view->takeTravelNote(), WWorldWindow::TravelNote::NoWay);
+    EXPECT_EQ(view->takeTravelNote(), WWorldWindow::TravelNote::None) << "said once";
+
+    // Sent deeper into the river (off its marker, which a click would enter), it goes no further and says so again.
+    const float x = campaign.partyX;
+    travelTo(470.0f, 205.0f);
+    EXPECT_NEAR(campaign.partyX, x, 3.0f);
+    EXPECT_EQ(view->takeTravelNote(), WWorldWindow::TravelNote::NoWay);
 }
 
 }  // namespace

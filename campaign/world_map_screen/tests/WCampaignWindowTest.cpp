@@ -14,7 +14,10 @@
 #include "common/WQELText.h"
 #include "engine/event/EventManager.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/image/Image32.h"
+#include "engine/image/ImageZAR.h"
 #include "engine/window/KeyEvent.h"
+#include "engine/window/MouseEvent.h"
 #include "game/core/GameTime.h"
 #include "game/gui/saveload/WSaveLoad.h"
 #include "game/save_header/SaveHeader.h"
@@ -131,6 +134,36 @@ TEST_F(CampaignWindowTest, aClockAtTheEndOfTheDatesShowsTheLastYearAndTravelKeep
         EXPECT_GE(shown.yearSpinner()->value(), GameTime::kLastYear - 1);
         EXPECT_LE(shown.yearSpinner()->value(), GameTime::kLastYear);
     }
+}
+
+// A wall of impassable ground from the map's top to its bottom: a click
+// beyond it brings the party to the wall, and the line under the map says why
+// it stopped there.
+TEST_F(CampaignWindowTest, aClickBeyondGroundNoneCanCrossSaysWhyThePartyStopped) {
+    Language::interfaceTexts.insert(String("worldMap_noWay"), String("No way leads there"));
+    Image32 terrain(Point(300, 225));
+    {
+        ImageLock lock(terrain);
+        for (std::int32_t y = 0; y < 225; ++y)
+            for (std::int32_t x = 0; x < 300; ++x)
+                terrain.setPixel(Point(x, y), Color(0, 0, x >= 100 && x < 110 ? 0 : 255, 255));
+    }
+    campaign.background = makeRef<ImageZAR>(terrain, true);
+    WCampaignWindow& shown = openScreen();
+    click(shown.worldView(),
+          Point(static_cast<int>(300.0f - campaign.viewX), static_cast<int>(100.0f - campaign.viewY)));
+    ASSERT_TRUE(shown.worldView()->isTravelling());
+    for (int frame = 0; frame < 200 && shown.worldView()->isTravelling(); ++frame) {
+        now += 100;
+        manager.tick();
+    }
+    EXPECT_FALSE(shown.worldView()->isTravelling());
+    EXPECT_GT(campaign.partyX, 190.0f) << "at the wall";
+    EXPECT_LT(campaign.partyX, 200.0f) << "not in it";
+    manager.tick();
+    ASSERT_NE(shown.savedLine(), nullptr);
+    EXPECT_TRUE(shown.savedLine()->isVisible());
+    EXPECT_STREQ(shown.savedLine()->text().c_str(), "No way leads there");
 }
 
 TEST_F(CampaignWindowTest, visitedRowsShowTheirLocationAndAClickSendsThePartyThereAndClearsTheSelection) {
@@ -421,6 +454,48 @@ TEST_F(CampaignWindowTest, thePointerAtTheScreensEdgeScrollsOnlyOnAFullScreenDis
         EXPECT_EQ(shown.worldView()->scrollTimer().period, 0u) << "away from the edges";
         shown.onMouseMove(Point(shown.width() - 1, shown.height() - 1), 0);
         EXPECT_EQ(shown.worldView()->scrollTimer().period != 0, fullScreen) << "bottom-right corner";
+    }
+}
+
+// In a window the pointer cannot reach past the screen's edge, so the map
+// scrolls while the pointer rests on the map's own edge.
+TEST_F(CampaignWindowTest, inAWindowThePointerOnTheMapsEdgeScrollsTheMapThatWay) {
+    makeGrid(20, 16);
+    campaign.partyX = 700.0f;
+    campaign.partyY = 500.0f;
+    // A window as large as the screen, so every edge of the map is within reach.
+    manager.closeDisplay();
+    display = makeRef<HeadlessDisplay>(false);
+    ASSERT_TRUE(display->setMode(800, 600, 0));
+    ASSERT_TRUE(manager.openDisplay(display.get()));
+    WCampaignWindow& shown = openScreen();
+    WWorldWindow& map = *shown.worldView();
+    const auto pointAt = [&](Point local) {
+        const Point origin = map.screenOrigin();
+        MouseMoveEvent move(origin.x + local.x, origin.y + local.y, 0, 0);
+        manager.evtMouseMove(&move);
+        manager.tick();
+    };
+    struct Case {
+        const char* name;
+        Point local;
+        float dx;
+        float dy;
+    } const cases[] = {
+        {"the right edge", Point(map.width() - 4, map.height() / 2), 50.0f, 0.0f},
+        {"the left edge", Point(3, map.height() / 2), -50.0f, 0.0f},
+        {"the top edge", Point(map.width() / 2, 2), 0.0f, -50.0f},
+        {"the bottom edge", Point(map.width() / 2, map.height() - 3), 0.0f, 50.0f},
+        {"the middle", Point(map.width() / 2, map.height() / 2), 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        pointAt(c.local);
+        EXPECT_EQ(map.scrollTimer().period != 0, c.dx != 0.0f || c.dy != 0.0f) << c.name;
+        const float x = campaign.viewX;
+        const float y = campaign.viewY;
+        map.onScrollTimer(nullptr);
+        EXPECT_FLOAT_EQ(campaign.viewX - x, c.dx) << c.name;
+        EXPECT_FLOAT_EQ(campaign.viewY - y, c.dy) << c.name;
     }
 }
 

@@ -154,6 +154,16 @@ void addOutpostRecruits(World& world) {
     addAtFirstCheck(world, "recruits", recruits);
 }
 
+/// At the first check the ferry, the campaign's next place, is made known:
+/// the world map marks it under its name and lists it, and the outpost's
+/// objective names it, so a player leaving knows where to go.
+void revealFerry(World& world) {
+    auto* ferry = new ActionSetMissionState();
+    ferry->missionKey = kNextLocationKey;
+    ferry->state = 2;
+    addAtFirstCheck(world, "next place", ferry);
+}
+
 /// The recruit master: talking to him opens the recruit screen.
 bool placeRecruiter() {
     auto* recruiter = skirmishgen::fromTemplate<Actor>("entities/characters/Human.ent");
@@ -194,6 +204,7 @@ bool placeAll(World& world, const std::vector<Placement>& tiles) {
 /// left before it, and the recruit master near the squad's entry.
 bool fillOutpost(World& world) {
     addOutpostRecruits(world);
+    revealFerry(world);
     if (!placeRecruiter() || !placeAll(world, placeTiles(0))) return false;
     Door* door = skirmishgen::placeDoor(
         "shed door", Vector3(static_cast<float>(kOutpostDoorX) * 0.25f, kPlaceGround, kOutpostDoorZ * 0.25f),
@@ -230,7 +241,9 @@ bool fillFerry(World& world) {
     skirmishgen::standAt(*body, Vector3(kFerryBodyX, kPlaceGround, kFerryBodyZ));
     auto* pistol = skirmishgen::fromTemplate<Weapon>(startertemplates::kPistol);
     if (pistol == nullptr || body->addToInventory(pistol->getHandle(), 1, 0).code != 0) return false;
-    if (!skirmishgen::stockFrom(*body, {{startertemplates::kPistolRounds, 8}, {"entities/items/money/scripQEL.ent", 40}})) return false;
+    if (!skirmishgen::stockFrom(*body,
+                                {{startertemplates::kPistolRounds, 8}, {"entities/items/money/scripQEL.ent", 40}}))
+        return false;
 
     Container* crate = Container::createRegistered();
     if (crate == nullptr || !crate->setSprite(String(cataloguegen::kSpritePath))) return false;
@@ -239,8 +252,8 @@ bool fillFerry(World& world) {
     crate->setTagName(String(kFerryCrateTag));
     skirmishgen::placeAt(crate, Vector3(kFerryCrateX, kPlaceGround, kFerryCrateZ), Integer3(4, 6, 4));
     return skirmishgen::stockFrom(*crate, {{"entities/items/food/rations.ent", 3},
-                          {"entities/items/drink/water.ent", 2},
-                          {startertemplates::kMedicalKit, 1}});
+                                           {"entities/items/drink/water.ent", 2},
+                                           {startertemplates::kMedicalKit, 1}});
 }
 
 // The wrist computer's map: the field as a square, north (larger z) up and
@@ -402,7 +415,9 @@ std::string speechText(std::int32_t index) {
         case 0:
             text =
                 "// The outpost's texts, added to the generic mission texts.\n"
-                "qel_outpost_objective = \"Search the abandoned outpost, then leave by the north edge\"\n"
+                "qel_outpost_objective = \"Search the abandoned outpost, then leave by the north edge. On the world "
+                "map, "
+                "cross the river's bridge to the east and go to the ferry landing, marked on the map\"\n"
                 "\n"
                 "// The wrist computer's map markers.\n"
                 "qel_outpost_marker_shed = \"The shed's door faces south. Search inside.\"\n"

@@ -50,6 +50,8 @@ inline constexpr const char* kOutpostDoorTag = "shed door";
 inline constexpr const char* kOutpostRecruiterTag = "outpost recruiter";
 inline constexpr float kOutpostRecruiterX = 3.0f;
 inline constexpr float kOutpostRecruiterZ = 10.0f;
+/// The campaign's next place, which the outpost makes known.
+inline constexpr const char* kNextLocationKey = "qel_ferry";
 /// The recruit rows the outpost's start applies.
 inline constexpr const char* kOutpostRecruitTag = "qel_start";
 

@@ -148,8 +148,8 @@ void fillStarterCampaign(Campaign& campaign) {
     // A new game begins at the first story location, as the table import sets it.
     campaign.currentMissionFile = campaign.coreMissions.front().missionFile;
 
-    campaign.randomForces.push_back(
-        encounterForce("qel_raiders", "bad", {startertemplates::kRaiderCharacter, "entities/characters/Vorrak.ent"}));
+    // Raiders without a Vorrak: its hide outlasts a new squad's guns.
+    campaign.randomForces.push_back(encounterForce("qel_raiders", "bad", {startertemplates::kRaiderCharacter}));
     campaign.randomForces.push_back(
         encounterForce("qel_vermin", "critter", {"entities/characters/Rat.ent", "entities/characters/Dog.ent"}));
     campaign.landscapes = {"campaigns/missions/qel/fields.mis", "campaigns/missions/qel/riverbank.mis"};
@@ -173,6 +173,9 @@ void fillStarterCampaign(Campaign& campaign) {
             tile.forceWeights = {column < kColumns / 2 ? 2 : 1, column < kColumns / 2 ? 1 : 2};
             tile.specialWeights = {row >= kRows / 2 && column < kColumns / 2 ? 1 : 0};
             tile.landscapeWeights = {1, 1};
+            // The land is known to the player, only not yet walked: the map shows
+            // it dimmed, roads, river and bridge, and no key scrolls into black.
+            tile.fog = 1;
         }
     }
     // The movement map is read at half the world's scale.

@@ -73,7 +73,11 @@ std::vector<Entity*> WGameWorld::selectedMembers(bool livingOnly) {
 
 bool WGameWorld::selectionLocked() const {
     auto* main = dynamic_cast<InGameWindow*>(parent());
-    return main != nullptr && main->currentWindowId() != InGameWindow::kGameView;
+    if (main == nullptr) return false;
+    // The squad equipment screen shows whoever is selected: selecting another
+    // member is how a player turns it to that member.
+    const std::int32_t shown = main->currentWindowId();
+    return shown != InGameWindow::kGameView && shown != InGameWindow::kSquadEquip;
 }
 
 Entity* WGameWorld::activeItemOf(Entity& unit) { return liveEntity(unit.getHandItem(unit.getCurrentHand())); }

@@ -58,6 +58,9 @@ const std::vector<MinimapObjective>& mapMarkers() {
 /// A bunker, a random encounter or a vehicle site lists the campaign's briefings.
 bool listsCampaignBriefings() {
     if (theWorld != nullptr && theWorld->isBunker != 0) return true;
+    // A special location comes as an encounter but brings objectives of its
+    // own: the page shows them, as in any mission that has some.
+    if (theWorld != nullptr && !theWorld->objectives.empty()) return false;
     return theCampaign != nullptr && (theCampaign->missionKind == MissionKindRandomEncounter ||
                                       theCampaign->missionKind == MissionKindVehicleSite);
 }

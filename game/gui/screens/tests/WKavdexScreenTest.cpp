@@ -280,6 +280,31 @@ TEST_F(KavdexScreenTest, inABunkerOrAnEncounterTheBriefingsListTheCampaignsMissi
     theCampaign = previous;
 }
 
+// A special location (the wreck) is entered as an encounter but adds an
+// objective of its own: NEW OBJECTIVE leads to a page that shows it.
+TEST_F(KavdexScreenTest, anEncounterWithItsOwnObjectiveShowsItOnTheBriefingsPage) {
+    Campaign campaign;
+    Campaign* previous = theCampaign;
+    theCampaign = &campaign;
+    campaign.journalMissions = {String("north")};
+    campaign.journalBriefings = {String("Go north.")};
+    for (const std::int32_t kind : {MissionKindRandomEncounter, MissionKindVehicleSite}) {
+        SCOPED_TRACE(kind);
+        campaign.missionKind = kind;
+        world->speechTexts.insert(String("obj_wreck"), String("Look over the wreck."));
+        world->objectives = {String("obj_wreck")};
+        world->kavdexPending = 1;
+        main->openWindow(InGameWindow::kGameView);
+        WKavdex::remembered() = {WKavdex::kBriefingsPage, 1, 0, false};
+        main->openWindow(InGameWindow::kWristComputer);
+        EXPECT_FALSE(screen()->entryList->isVisible());
+        EXPECT_EQ(screen()->pageSource(), String("\n\n<rgb:0,255,0>Look over the wreck."));
+        EXPECT_EQ(world->kavdexPending, 0);
+    }
+    world->objectives.clear();
+    theCampaign = previous;
+}
+
 TEST_F(KavdexScreenTest, markersAreSizedColouredAndNumberedByKind) {
     world->minimapObjectives = {marker(100, 100, 0, 0, 4), marker(200, 100, 1, 1, 2),  marker(300, 100, 2, 2, 3),
                                 marker(400, 100, 1, 1, 0), marker(100, 250, 7, -1, 5), marker(300, 250, 0, 1, 1)};

@@ -170,6 +170,30 @@ TEST_F(SquadEquipTest, theScreenShowsTheFirstSelectedOrTheBarterPartnerAndCloses
     EXPECT_EQ(main->squadEquip->actor, bo->getHandle());
 }
 
+// The squad equipment screen follows the selection, and a click on another
+// member's tab is how a player selects while it is open: the screen shows
+// that member and stays open.
+TEST_F(SquadEquipTest, aClickOnAnotherMembersTabShowsThatMember) {
+    WSquadEquip* screen = openScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->actor, ada->getHandle());
+    manager.tick();
+    WSquadMember* tab = nullptr;
+    for (WSquadMember* slot : main->gameBar->memberSlots)
+        if (slot != nullptr && slot->member == bo->getHandle()) tab = slot;
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(tab->isVisible());
+    const Point origin = tab->screenOrigin();
+    move(Point(origin.x + tab->width() / 2, origin.y + tab->height() / 2));
+    click(Point(origin.x + tab->width() / 2, origin.y + tab->height() / 2));
+    flush();
+    manager.tick();
+    EXPECT_EQ(main->windowId, InGameWindow::kSquadEquip) << "the screen stays open";
+    ASSERT_EQ(main->squadEquip, screen);
+    EXPECT_EQ(screen->actor, bo->getHandle());
+    EXPECT_EQ(screen->inventory->entity, bo->getHandle());
+}
+
 TEST_F(SquadEquipTest, leftClicksPickAndDoubleClicksEquipOrUse) {
     WSquadEquip* screen = openScreen();
     ASSERT_NE(screen, nullptr);
