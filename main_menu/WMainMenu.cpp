@@ -260,7 +260,10 @@ bool WMainMenu::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16
     } else if (key == kDefaultMissionKey) {
         // The key asks for the default mission: nothing named must say so.
         if (defaultMissionPath().empty()) {
-            qelErrorBox(this, Language::interfaceTexts.Find(String("defaultMission_none")));
+            // The player knows the folder, not the engine's drive letter.
+            String text = Language::interfaceTexts.Find(String("defaultMission_none"));
+            if (const auto folder = platform::driveFolder('c')) text = text + " " + folder->c_str();
+            qelErrorBox(this, text);
             return true;
         }
         startState().autoloadDefaultMission = true;
