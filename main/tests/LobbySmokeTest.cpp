@@ -1,12 +1,16 @@
 // F10 on the title menu in the program's real window on a private X server,
 // over the starter data: the lobby of a local game shows its background, the
-// starter mission's description in the console green, and Leave brings the
-// title menu again. Skipped where no Xvfb is installed.
+// starter mission's description in the console green, opening with the line
+// that the player only watches that mission, and Leave brings the title menu
+// again. Skipped where no Xvfb is installed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "common/FrontEndState.h"
+#include "common/Language.h"
+#include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/style/Style.h"
@@ -50,6 +54,14 @@ public:
             tookLobby = lobbyShot.take();
             lobbyOrigin = lobby->screenOrigin();
             green = Style::toColor(lobby->style()->color_consoleGreen);
+            // What the pane shows before any scrolling: the lines from its offset down to its bottom.
+            const WTextList& pane = *lobby->descriptionList;
+            std::int32_t top = -pane.scrollOffset();
+            for (const MarkupLine& line : pane.markup().lines()) {
+                if (top >= 0 && top + line.height <= pane.height()) shownDescription += line.text.c_str();
+                top += line.height;
+            }
+            watchLine = Language::interfaceTexts.Find(String("gameSetupLocalWatch")).c_str();
             description = lobby->descriptionList->rect();
             local = lobby->isLocalGame();
             startsOnStarterMission =
@@ -68,12 +80,22 @@ public:
     Point lobbyOrigin;
     Rect description;
     Color green;
+    /// The description's lines the pane shows as it opens, and the local game's line that the player only watches.
+    std::string shownDescription, watchLine;
     bool tookLobby = false, left = false, titleAgain = false, local = false, startsOnStarterMission = false;
 
 private:
     int frames_ = 0;
     int lobbyFrames_ = 0;
 };
+
+/// A text as the pane's lines hold it, wherever they wrap.
+std::string withoutSpaces(const std::string& text) {
+    std::string out;
+    for (const char c : text)
+        if (c != ' ' && c != '\n') out += c;
+    return out;
+}
 
 class LobbySmokeTest : public apptest::AppFixture {};
 
@@ -85,12 +107,15 @@ TEST_F(LobbySmokeTest, f10ShowsTheLocalLobbyWithTheMissionsDescriptionAndLeaveRe
     bool frontEndRan = false;
     bool tookLobby = false, titleAgain = false, local = false, starterMission = false;
     int places = 0, matches = 0, descriptionGreen = 0;
+    std::string shown, watch;
     programrun::frontEndWith<LobbyScreenGrab>([&](LobbyScreenGrab& grab) {
         frontEndRan = true;
         tookLobby = grab.tookLobby;
         titleAgain = grab.titleAgain;
         local = grab.local;
         starterMission = grab.startsOnStarterMission;
+        shown = withoutSpaces(grab.shownDescription);
+        watch = withoutSpaces(grab.watchLine);
         const FittedShot shot = grab.lobbyShot;
         const Point at = grab.lobbyOrigin;
         const Rect text = grab.description;
@@ -120,6 +145,9 @@ TEST_F(LobbySmokeTest, f10ShowsTheLocalLobbyWithTheMissionsDescriptionAndLeaveRe
     ASSERT_GT(places, 0) << "the lobby's picture could not be read";
     EXPECT_GT(matches, places * 9 / 10) << "the lobby's background";
     EXPECT_GT(descriptionGreen, 10) << "the description's first line in console green";
+    // The starter mission brings no squad of the player's: before Start the pane says he only watches.
+    ASSERT_NE(watch.find("Youwatchthisgame"), std::string::npos) << watch;
+    EXPECT_NE(shown.find(watch), std::string::npos) << "shown before any scrolling: " << shown;
 }
 
 }  // namespace

@@ -316,13 +316,14 @@ void WGameSetup::refreshColourList() {
 void WGameSetup::buildGameDescription() {
     descriptionList->setText(String(), 0);
     if (Style* style = this->style()) descriptionList->setColor(style->color_consoleGreen, false);
-    String description = lobby::gameDescription(missionHeader_, client_.settings);
+    String description;
     // A local game chooses no squad: in a mission that brings none of its own the player only watches.
+    // Said first: under the settings it lay below the pane, where nobody scrolls before Start.
     if (localGame_ && !missionPath_.empty() && missionHeader_.gameType != 0) {
-        description += "\n<Fy>";
         description += setupText("gameSetupLocalWatch");
-        description += "<C->\n";
+        description += "\n\n";
     }
+    description += lobby::gameDescription(missionHeader_, client_.settings);
     descriptionList->setText(description, 0);
 }
 
