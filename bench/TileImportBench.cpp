@@ -66,8 +66,9 @@ public:
         display_->setMode(640, 480, 0);
         manager_.openDisplay(display_.get());
 
-        // The tool lists its tile folder when it opens.
-        drive_.write("cindral_tiles/readme.txt", "no tiles yet");
+        // The tool lists its tile folder, in the data tree, when it opens.
+        drive_.write("data/tiles/readme.txt", "no tiles yet");
+        fileManager().setSearchPath(String((drive_.path() / "data").string().c_str()));
         drive_.write("renders/anim.cfg",
                      "bounding_box_size = {Integer3(40, 56, 8)}\nfoot_position = {Point(32, 60)}\n"
                      "type = Wall\nmaterial = Stone\n");

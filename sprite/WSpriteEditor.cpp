@@ -38,7 +38,8 @@ constexpr std::uint8_t kKeyPageUp = 28;
 constexpr std::uint8_t kKeyPageDown = 29;
 constexpr std::uint8_t kKeySpace = 32;
 
-const char* const kDefaultSpritePath = "/f:/unfinished sprites/.spr";
+// The dialogs start in the data tree, which every machine has.
+const char* const kDefaultSpritePath = "sprites/.spr";
 
 WStdItem* spriteListItem(const String& text, const EventCallback& onSelect, const EventCallback& onActivate) {
     return new WStdItem(Point(0, kListItemHeight), nullptr, text, onSelect, onActivate, true, 0, false);
@@ -56,8 +57,8 @@ WSpriteEditor::WSpriteEditor(WWindow* parent, const Rect& rect, LeaveCallback on
     : WWindow(parent, rect),
       openPath(kDefaultSpritePath),
       savePath(kDefaultSpritePath),
-      animationPath("/f:/graphics/animations/_renders/.png"),
-      configPath("/f:/graphics/animations/_renders/.cfg"),
+      animationPath("renders/sprites/.png"),
+      configPath("renders/sprites/.cfg"),
       onLeave_(std::move(onLeave)),
       playTimer_(EventCallback(this, &WSpriteEditor::onPlayTimer)) {
     if (parent != nullptr) parent->requestKeyboardFocus(this);

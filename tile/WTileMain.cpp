@@ -50,8 +50,9 @@ WTileMain::WTileMain(WWindow* parent, const Rect& rect, LeaveCallback onLeave)
     : WWindow(parent, rect),
       openPath("tiles/.til"),
       currentFile("tiles/.til"),
-      importConfigPath("/c:/cindral_tiles/.cfg"),
-      tileFolder("/c:/cindral_tiles/"),
+      // In the data tree, which every machine has: a folder of drive C may not exist yet.
+      importConfigPath("renders/tiles/.cfg"),
+      tileFolder("tiles/"),
       onLeave_(std::move(onLeave)),
       tile_(makeRef<Tile>()),
       tileData_(makeRef<TileData>()),

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
@@ -10,10 +13,12 @@
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WFileDialog.h"
 #include "engine/gui/WListBox.h"
+#include "engine/gui/WPullDown.h"
 #include "engine/gui/WScroller.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/tests/ControlFixture.h"
 #include "engine/gui/tests/DialogFixture.h"
+#include "engine/gui/tests/ShownWindows.h"
 #include "engine/stream/BOStream.h"
 #include "sprite/AnimationImages.h"
 #include "sprite/WSpriteBox.h"
@@ -102,10 +107,41 @@ TEST_F(SpriteEditorTest, aNewEditorShowsAnEmptySpriteOnTheDefaultPath) {
     // Nothing to save yet: leaving asks nothing.
     EXPECT_FALSE(editor->modified);
     EXPECT_EQ(shown(editor->modifiedLabel()), "");
-    EXPECT_EQ(shown(editor->fileLabel()), "/f:/unfinished sprites/.spr");
+    EXPECT_EQ(shown(editor->fileLabel()), "sprites/.spr");
     EXPECT_EQ(editor->sprite()->boundingBox()[0], 1);
     EXPECT_EQ(editor->boundsBox(1)->getValue(), 1);
     EXPECT_EQ(editor->spriteBox()->sprite(), editor->sprite());
+}
+
+TEST_F(SpriteEditorTest, withAnOwnFolderBeforeTheStarterDataFileOpenListsTheStarterSprites) {
+    // As the guide sets an author up: an empty own folder first, the starter data second.
+    std::filesystem::create_directories(drive.path() / "own");
+    fileManager().setSearchPath(String(((drive.path() / "own").string() + ";" + QEL_STARTER_DATA).c_str()));
+    std::vector<std::string> rows;
+    then([&] {
+        auto* dialog = dialogtest::topmostShown<WFileDialog>(*manager.root());
+        ASSERT_NE(dialog, nullptr) << "no file dialog";
+        for (WListItem* item : dialog->listBox()->items())
+            rows.push_back(dialogtest::text(static_cast<WStdItem*>(item)->itemText()));
+        click(dialog->cancelButton());
+    });
+    WButton* file = dialogtest::buttonLabelled(*editor, "File");
+    ASSERT_NE(file, nullptr);
+    click(file);
+    flushEvents();
+    auto* menu = dialogtest::topmostShown<WPullDown>(*editor);
+    ASSERT_NE(menu, nullptr);
+    WPullDownItem* open = nullptr;
+    for (WWindow* child = menu->firstChild(); child != nullptr; child = child->next()) {
+        auto* item = dynamic_cast<WPullDownItem*>(child);
+        if (item != nullptr && dialogtest::text(item->itemText()) == "Open") open = item;
+    }
+    ASSERT_NE(open, nullptr);
+    click(open);
+    flushEvents();
+    EXPECT_TRUE(loop.script.empty()) << "Open showed no file dialog";
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "catalogue.spr"), rows.end())
+        << "the starter data's sprites, not an empty list of a folder a fresh machine lacks";
 }
 
 TEST_F(SpriteEditorTest, anOpenFillsTheListsWithNothingToSave) {

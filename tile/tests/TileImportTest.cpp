@@ -168,7 +168,8 @@ TEST_F(TileImportTest, aTileThatCannotBeSavedStopsTheFolderImport) {
     EXPECT_NE(warningText().find("error saving a file"), std::string::npos);
 }
 
-TEST_F(TileImportTest, importTileAndImportDirStartOnDriveCAndSaveBesideTheConfigurations) {
+TEST_F(TileImportTest, importTileAndImportDirStartInTheDataTreesRendersAndSaveBesideTheConfigurations) {
+    drive.write("data/renders/tiles/readme.txt", "the data tree's tile renders");
     write("brick.cfg", config("Integer3(8, 8, 8)"));
     write("brick.png", render(Rect(2, 2, 12, 12)));
     choosePath("/c:/renders/brick.cfg");
@@ -187,7 +188,7 @@ TEST_F(TileImportTest, importTileAndImportDirStartOnDriveCAndSaveBesideTheConfig
     EXPECT_TRUE(drive.exists("renders/more/a.til"));
     EXPECT_TRUE(drive.exists("renders/more/b.til"));
     EXPECT_EQ(dialogTitles, (std::vector<std::string>{"Import a tile config", "Import a tile config"}));
-    EXPECT_EQ(dialogFolders.front(), "/c:/cindral_tiles") << "the tool's start path";
+    EXPECT_EQ(dialogFolders.front(), "/c:/data/renders/tiles") << "the tool's start path, in the data tree";
     EXPECT_EQ(dialogFolders.back(), "/c:/renders") << "the last configuration's folder";
     manager.flushDeletes();
     for (WWindow* w = tool->firstChild(); w != nullptr; w = w->next())

@@ -1,6 +1,6 @@
 #pragma once
-// The tile tool on a headless screen: drive C a fresh folder (the tool's
-// folder list and import paths live there), message boxes and file dialogs
+// The tile tool on a headless screen: drive C a fresh folder whose data/
+// folder is the search path (the tool's folder list lives in it), message boxes and file dialogs
 // answered by scripted steps, and small tiles built in memory.
 
 #include <gtest/gtest.h>
@@ -62,7 +62,8 @@ protected:
         fileManager().create();
         imageFormatManager().create();
         imageFormatManager().addStandardDevices();
-        drive.write("cindral_tiles/readme.txt", "not a tile");
+        drive.write("data/tiles/readme.txt", "not a tile");
+        fileManager().setSearchPath(String((drive.path() / "data").string().c_str()));
         tool = openTileTool(manager.root(), [this] { ++leaves; });
     }
     ~TileToolTest() override {
@@ -74,7 +75,7 @@ protected:
         Dictionary::setFileOpener(std::move(previousOpener_));
     }
 
-    /// A tile of the size with one frame, stored under cindral_tiles/.
+    /// A tile of the size with one frame, stored under the data's tiles/.
     std::string writeTile(const char* name, std::uint8_t sizeX) {
         Tile tile(TileSize{sizeX, 2, 3}, Point(5, 6), Point(8, 8), 2);
         tile.kind = 1;
@@ -84,7 +85,7 @@ protected:
         data->addFrame(frame.get(), TileFrameOffset{1, 2});
         data->setPalette(frame->palette());
         const std::string bytes = tileFileBytes(tile, *data);
-        drive.write(std::string("cindral_tiles/") + name + ".til", bytes);
+        drive.write(std::string("data/tiles/") + name + ".til", bytes);
         return bytes;
     }
     /// Presses the button of the next message box (1 is the first), keeping its title and text.

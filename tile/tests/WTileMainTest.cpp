@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WEditBox.h"
@@ -34,7 +37,7 @@ TEST_F(TileMainTest, theListShowsTheTileFilesAndArrowsOpenTheirNeighboursStoppin
     ASSERT_EQ(tool->fileList()->items().size(), 2u) << "readme.txt is no tile";
     selectEntry(0);
     EXPECT_EQ(tool->tile()->size.x, 10);
-    EXPECT_EQ(shownFile(), "/c:/cindral_tiles/alpha.til");
+    EXPECT_EQ(shownFile(), "tiles/alpha.til");
     key(kDownKey);
     EXPECT_EQ(tool->tile()->size.x, 20);
     key(kDownKey);
@@ -48,6 +51,30 @@ TEST_F(TileMainTest, theListShowsTheTileFilesAndArrowsOpenTheirNeighboursStoppin
     EXPECT_EQ(tool->tile()->size.x, 10);
 }
 
+TEST_F(TileMainTest, withAnOwnFolderBeforeTheStarterDataTheListShowsTheDataTreesTilesAndARowClickedOpensOne) {
+    // As the guide sets an author up: an empty own folder first, the starter data second.
+    std::filesystem::create_directories(drive.path() / "own");
+    fileManager().setSearchPath(String(((drive.path() / "own").string() + ";" + QEL_STARTER_DATA).c_str()));
+    delete tool;
+    tool = openTileTool(manager.root(), [this] { ++leaves; });
+    flushEvents();
+
+    std::vector<std::string> rows;
+    WStdItem* noTile = nullptr;
+    for (WListItem* item : tool->fileList()->items()) {
+        auto* row = static_cast<WStdItem*>(item);
+        rows.push_back(plain(row->itemText()));
+        if (rows.back() == "SPECIAL_no_tile") noTile = row;
+    }
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "skirmish_wall_x"), rows.end())
+        << "the starter data's tiles, not an empty list of a folder a fresh machine lacks";
+    ASSERT_NE(noTile, nullptr);
+    click(noTile);
+    flushEvents();
+    EXPECT_EQ(shownFile(), "tiles/SPECIAL_no_tile.til");
+    EXPECT_FALSE(tool->modified);
+}
+
 TEST_F(TileMainTest, anotherEntryWhileModifiedSavesTheCurrentTileFirstWithoutAsking) {
     writeTile("alpha", 10);
     const std::string betaBytes = writeTile("beta", 20);
@@ -59,7 +86,7 @@ TEST_F(TileMainTest, anotherEntryWhileModifiedSavesTheCurrentTileFirstWithoutAsk
     selectEntry(1);
     EXPECT_TRUE(boxTitles.empty()) << "no question";
     EXPECT_EQ(tool->tile()->size.x, 20);
-    EXPECT_EQ(drive.read("cindral_tiles/beta.til"), betaBytes);
+    EXPECT_EQ(drive.read("data/tiles/beta.til"), betaBytes);
     selectEntry(0);
     EXPECT_EQ(tool->tile()->size.x, 33) << "alpha was saved with the change";
 }
@@ -126,25 +153,25 @@ TEST_F(TileMainTest, flagBoxesSetTheirBitsAndKeepTheBitsWithoutABox) {
 
 TEST_F(TileMainTest, aSavedTileReopensEqualAndAFailedOpenKeepsTheTile) {
     const std::string bytes = writeTile("alpha", 10);
-    ASSERT_TRUE(tool->openTile("/c:/cindral_tiles/alpha.til"));
+    ASSERT_TRUE(tool->openTile("tiles/alpha.til"));
     EXPECT_FALSE(tool->modified);
     EXPECT_EQ(tool->tile()->flags, TileFlag::kCover | TileFlag::kNeverPops);
     EXPECT_TRUE(tool->flagBox(1)->isChecked());
     EXPECT_EQ(tool->typeList()->getSelectedIndex(), 1);
-    ASSERT_TRUE(tool->saveTile("/c:/cindral_tiles/copy.til"));
-    EXPECT_EQ(drive.read("cindral_tiles/copy.til"), bytes);
-    EXPECT_EQ(shownFile(), "/c:/cindral_tiles/copy.til");
+    ASSERT_TRUE(tool->saveTile("tiles/copy.til"));
+    EXPECT_EQ(drive.read("data/tiles/copy.til"), bytes);
+    EXPECT_EQ(shownFile(), "tiles/copy.til");
 
     Tile* shown = tool->tile();
-    drive.write("cindral_tiles/broken.til", bytes.substr(0, bytes.size() - 5));
-    for (const char* path : {"/c:/cindral_tiles/broken.til", "/c:/cindral_tiles/missing.til"}) {
+    drive.write("data/tiles/broken.til", bytes.substr(0, bytes.size() - 5));
+    for (const char* path : {"tiles/broken.til", "tiles/missing.til"}) {
         SCOPED_TRACE(path);
         pressButton(1);
         EXPECT_FALSE(tool->openTile(path));
         EXPECT_EQ(boxTitles.back(), "Error");
         EXPECT_EQ(tool->tile(), shown);
         EXPECT_EQ(tool->tileData()->frames().size(), 1u);
-        EXPECT_EQ(plain(tool->currentFile), "/c:/cindral_tiles/alpha.til");
+        EXPECT_EQ(plain(tool->currentFile), "tiles/alpha.til");
     }
 }
 
