@@ -120,7 +120,7 @@ void runFrontEnd(WWindowManager* windowManager) {
     }
     // A hosted or joined game runs ahead of the menus, so that its -mission
     // is not started a second time by the title menu.
-    if (runStartNetworkGame()) return;
+    if (runStartNetworkGame(windowManager)) return;
     if (windowManager == nullptr) return;
     if (!Options::instance().playedIntro && !DiscLocator::requireDisc(windowManager, String("A"), false)) return;
     if (runLobbyLaunchedGame(windowManager)) return;

@@ -13,7 +13,10 @@
 #include "common/WQELMessageBox.h"
 #include "engine/exception/Exception.h"
 #include "engine/file/LogStream.h"
+#include "engine/gui/WText.h"
+#include "engine/gui/WWindowManager.h"
 #include "engine/network/DPNetwork.h"
+#include "engine/style/Style.h"
 #include "game/net/Client.h"
 #include "game/net/GameMessages.h"
 #include "game/net/ListedGame.h"
@@ -322,10 +325,23 @@ HeadlessMissionResult runNetworkGame(const NetworkGameOptions& options) {
     return result;
 }
 
-bool runStartNetworkGame() {
+String commandLineGameNotice() {
+    return String("The network game started from the command line runs without a view: its progress goes to the log.");
+}
+
+bool runStartNetworkGame(WWindowManager* windowManager) {
     const StartState& start = startState();
     if (!start.hostNetworkGame && start.joinAddress.empty()) return false;
+    // The game draws nothing: an empty window would look hung for the whole run.
+    const bool shown = windowManager != nullptr && windowManager->display() != nullptr;
+    if (shown) {
+        const Point size(windowManager->width(), windowManager->height());
+        new WText(windowManager, Rect(20, size.y / 2 - 20, size.x - 20, size.y / 2 + 20), commandLineGameNotice(),
+                  Style::kWrappedCentred);
+        windowManager->rootDraw();
+    }
     NetworkGameOptions options;
+    if (shown) options.beforeFrame = [windowManager](std::int32_t) { windowManager->rootDraw(); };
     options.host = start.hostNetworkGame;
     options.address = start.joinAddress;
     options.missionPath = start.startMissionPath.empty() ? String("missions/demo.mis") : start.startMissionPath;

@@ -16,6 +16,7 @@
 class Client;
 class Network;
 class WWindow;
+class WWindowManager;
 
 struct NetworkGameOptions {
     /// Host the session; otherwise join the one at address.
@@ -64,9 +65,13 @@ struct NetworkGameOptions {
 HeadlessMissionResult runNetworkGame(const NetworkGameOptions& options);
 
 /// The -host or -join of the start state, when one was given: runs that
-/// game on -mission (the host) for -ticks ticks and prints its result line.
-/// False when neither was given.
-bool runStartNetworkGame();
+/// game on -mission (the host) for -ticks ticks and prints its result line;
+/// a window on the screen says that the game runs without a view. False
+/// when neither was given.
+bool runStartNetworkGame(WWindowManager* windowManager = nullptr);
+
+/// What the window shows while a command-line network game runs.
+String commandLineGameNotice();
 
 /// A game a lobby program launched: hands the lobby's transport to a client
 /// and plays it. False when no lobby launched the program, or when making or

@@ -440,6 +440,29 @@ TEST_F(FrontEndTest, aRealWindowStaysUntilEscapeOutsideCiOnly) {
     unsetenv("CI");
 }
 
+// A game hosted or joined from the command line draws no view of its own:
+// the window says so, rather than staying black for the whole run.
+TEST_F(FrontEndTest, aCommandLineNetworkGameSaysInTheWindowThatItRunsWithoutAView) {
+    Ref<ShownDisplay> display = makeRef<ShownDisplay>();
+    ASSERT_TRUE(display->setMode(800, 600, 0));
+    open(display.get());
+    resetStartStateForTests();
+    startState().joinAddress = String("nowhere:notaport");
+    runFrontEnd(&manager);
+    const int exitCode = startState().exitCode;
+    resetStartStateForTests();
+    EXPECT_EQ(exitCode, 1) << "the join failed";
+    EXPECT_EQ(loop.frames, 0) << "no title menu after the game";
+    const WText* notice = nullptr;
+    for (WWindow* child = manager.firstChild(); child != nullptr; child = child->next())
+        if (const auto* text = dynamic_cast<const WText*>(child); text != nullptr && text->isVisible()) notice = text;
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), commandLineGameNotice());
+    EXPECT_GE(notice->rect().left, 0);
+    EXPECT_LE(notice->rect().right, 800);
+    EXPECT_GT(notice->rect().height(), 0);
+}
+
 TEST_F(FrontEndTest, theExitButtonEndsAFrontEndThatStaysOpen) {
     Ref<ShownDisplay> display = makeRef<ShownDisplay>();
     ASSERT_TRUE(display->setMode(800, 600, 0));

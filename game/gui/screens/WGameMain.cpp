@@ -509,18 +509,21 @@ void WGameMain::tick() {
         pickUnderPointer();
         return;
     }
+    // Before the pointer's first event its place is not known (-1, -1): a
+    // user who has not touched the mouse sees no scroll to the corner.
+    const Point& mouse = mousePos();
+    const bool known = mouse.x >= 0 && mouse.y >= 0;
     // The screen edges scroll only in full screen: in a window the pointer leaves instead.
     const Display* display = manager != nullptr ? manager->display() : nullptr;
     if (display != nullptr && display->isFullscreen()) {
-        // Before the pointer's first event its place is not known (-1, -1): a
-        // user who has not touched the mouse sees no scroll to the corner.
-        const Point& mouse = mousePos();
-        const bool known = mouse.x >= 0 && mouse.y >= 0;
         worldView->setEdgeScrollLeft(known && mouse.x == 0);
         worldView->setEdgeScrollUp(known && mouse.y == 0);
         worldView->setEdgeScrollRight(known && mouse.x >= width() - 1);
         worldView->setEdgeScrollDown(known && mouse.y >= height() - 1);
     }
+    // A window over the view (the entity list) took the pointer's moves: once
+    // the pointer rests on the view again, the label names what lies under it.
+    if (known && !worldView->isBandDragging() && deepestChildAt(mouse) == worldView) pickUnderPointer();
     showFrameCursor();
 }
 

@@ -95,6 +95,30 @@ TEST_F(GameMainViewTest, controlF4ListsTheMapsEntitiesOnTheScreenAndEscapeCloses
     EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView);
 }
 
+// The list lies over the view and takes the pointer's moves: once it has
+// closed, the next frame labels what lies under the resting pointer, not
+// what lay where the pointer last crossed the view.
+TEST_F(GameMainViewTest, afterTheEntityListClosesTheHoverPickFollowsTheRestingPointer) {
+    move(Point(100, 100));
+    main->tick();
+    EXPECT_EQ(world->map.getSelectionBand(), Rect(100, 100, 101, 101));
+    KeyPressEvent open(0, 0, 132, keymod::kControl);
+    manager.evtKeyPress(&open);
+    flush();
+    auto* list = dynamic_cast<WEntityList*>(main->lastChild());
+    ASSERT_NE(list, nullptr);
+    const Point over(list->screenOrigin().x + list->width() / 2, 300);
+    move(over);
+    main->tick();
+    KeyPressEvent escape(0, 0, controls::kEscapeKey, 0);
+    manager.evtKeyPress(&escape);
+    flush();
+    manager.flushDeletes();
+    ASSERT_EQ(dynamic_cast<WEntityList*>(main->lastChild()), nullptr);
+    main->tick();
+    EXPECT_EQ(world->map.getSelectionBand(), Rect(over.x, over.y, over.x + 1, over.y + 1));
+}
+
 TEST_F(GameMainViewTest, controlF2AndF3OpenTheLiveViewsAsChildrenWithoutControlNothing) {
     struct Case {
         std::uint8_t code;
