@@ -184,6 +184,9 @@ WGameMain::~WGameMain() {
 std::int32_t WGameMain::run() {
     const std::int32_t result = execute();
     if (client.gameMainWindow() == this) client.setGameMainWindow(nullptr);
+    // The client may go before this window is deleted: texts the World posts
+    // meanwhile (the next mission's clean-up) must not reach it.
+    if (theWorld != nullptr && theWorld->handler == this) theWorld->handler = nullptr;
     beforeFrame = nullptr;
     runEnded_ = true;
     return result;
