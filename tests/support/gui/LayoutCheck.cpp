@@ -325,6 +325,8 @@ private:
         const Point at(piece.left, piece.top);
         const WWindow* cover = windowDrawnAt(root_, at);
         if (cover == nullptr) return nullptr;
+        // The pointer's help box follows the pointer and goes as it moves on.
+        if (windowPath(*cover).find("/WPopupHelp") != std::string::npos) return nullptr;
         WWindow* hit = windowTakingClickAt(root_, at);
         if (isMovableOver(cover, window) || isBelowModal(hit, window) || isInDroppedMenu(cover, window)) return nullptr;
         if (isMovableOver(hit, window) || isInDroppedMenu(hit, window) || isPageOver(cover, window)) return nullptr;
