@@ -325,9 +325,7 @@ HeadlessMissionResult runNetworkGame(const NetworkGameOptions& options) {
     return result;
 }
 
-String commandLineGameNotice() {
-    return String("The network game started from the command line runs without a view: its progress goes to the log.");
-}
+String commandLineGameNotice() { return Language::interfaceTexts.Find(String("commandLine_noView")); }
 
 bool runStartNetworkGame(WWindowManager* windowManager) {
     const StartState& start = startState();
