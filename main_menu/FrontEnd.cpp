@@ -68,11 +68,18 @@ void registerGameWindow() {
 /// Restores the saved campaign and runs it from where it was saved, its
 /// world map or its mission; an error text when the save or its mission
 /// cannot be read.
-String playCampaignSave(const String& path) {
+String playCampaignSave(const String& path, WWindow* screen) {
     if (theCampaign == nullptr || !theCampaign->loadGame(path, nullptr)) return String("campaign_failedload");
+    // Unwatched and told its ticks, the game runs screenless as a -mission run does and tells its state.
+    const bool headless =
+        startState().headlessTicksGiven && !frontEndStaysOpen(screen != nullptr ? screen->windowManager() : nullptr);
     try {
-        Client client;
-        client.playCampaign();
+        if (headless) {
+            playFrontEndCampaign(path);
+        } else {
+            Client client;
+            client.playCampaign();
+        }
     } catch (const XRuntime& error) {
         // Nothing of the failed campaign is left to go on with.
         theCampaign->clear();
@@ -157,7 +164,7 @@ bool loadSavedGame(WWindow* parent, const String& path, bool fromSingle, bool fr
     if (!header.readFromFile(path) || header.campaignSave == 0) {
         message = playFrontEndMission(path, parent);
     } else {
-        message = playCampaignSave(path);
+        message = playCampaignSave(path, parent);
     }
     if (!message.empty()) startState().startSavePath = String();
     returnFromGame(parent, message, fromSingle, fromTutorial);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "campaign/world_map_screen/WCampaignWindow.h"
 #include "common/CommandLine.h"
 #include "common/MissionOutcome.h"
 #include "common/WQELStatus.h"
@@ -85,6 +86,27 @@ void runTicks(Client& client, std::int64_t& now, std::int32_t end, HeadlessMissi
     }
     result.tally = world.tally;
 }
+
+/// A screenless campaign enters the place under the party from its first
+/// world map, so a game saved there goes on into its mission; a later world
+/// map is left after its frames.
+class HeadlessCampaignWindowScope {
+public:
+    HeadlessCampaignWindowScope() : saved_(std::exchange(clientScreenFactories().campaignWindow, {})) {
+        clientScreenFactories().campaignWindow = [this](Client& client, Server* server) {
+            const bool enter = !entered_;
+            entered_ = true;
+            return runCampaignWindow(client, server, kFrontEndFrames, enter);
+        };
+    }
+    ~HeadlessCampaignWindowScope() { clientScreenFactories().campaignWindow = std::move(saved_); }
+    HeadlessCampaignWindowScope(const HeadlessCampaignWindowScope&) = delete;
+    HeadlessCampaignWindowScope& operator=(const HeadlessCampaignWindowScope&) = delete;
+
+private:
+    std::function<std::int32_t(Client&, Server*)> saved_;
+    bool entered_ = false;
+};
 
 HeadlessFrameHook& frontEndFrameHook() {
     static HeadlessFrameHook hook;
@@ -192,6 +214,42 @@ HeadlessMissionResult runHeadlessReplay(const Recording& recording, std::int32_t
     StandInScreen::dropScript("WGameMain");
     result.recording = client.recording;
     return result;
+}
+
+HeadlessMissionResult runHeadlessCampaign(std::int32_t ticks, const HeadlessFrameHook& beforeFrame) {
+    HeadlessMissionResult result;
+    if (theWorld == nullptr) return result;
+    const HeadlessGameWindowScope screenless;
+    const HeadlessCampaignWindowScope worldMap;
+    Client client;
+    client.singleStep = true;
+    std::int64_t now = 0;
+    client.clock = [&now] { return now; };
+    // One mission runs the ticks: a world map after it is left, and its game window cancelled.
+    StandInScreen::script("WGameMain", StandInScreen::kOk, [&] {
+        World& world = *theWorld;
+        result.loaded = true;
+        now = world.lastFrameTime;
+        runTicks(client, now, world.tickCount + (ticks > 0 ? ticks : 0), result, beforeFrame);
+    });
+    try {
+        client.playCampaign();
+    } catch (const XRuntime&) {
+        StandInScreen::dropScript("WGameMain");
+        throw;
+    }
+    StandInScreen::dropScript("WGameMain");
+    return result;
+}
+
+void playFrontEndCampaign(const String& path) {
+    const HeadlessMissionResult result = runHeadlessCampaign(startState().headlessTicks, frontEndFrameHook());
+    if (!result.loaded) {
+        getLogStream()->printf("Campaign %s: no mission ran\n", path.c_str());
+        return;
+    }
+    getLogStream()->printf("Mission %s: %s\n", path.c_str(), missionResultLine(result).c_str());
+    getLogStream()->printf("Mission %s: %s\n", path.c_str(), result.tally.text().c_str());
 }
 
 String playFrontEndMission(const String& path, WWindow* screen) {

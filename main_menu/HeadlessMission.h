@@ -83,6 +83,17 @@ HeadlessMissionResult runHeadlessMission(const String& path, std::int32_t ticks,
 HeadlessMissionResult runHeadlessReplay(const Recording& recording, std::int32_t ticks, Status* status = nullptr,
                                         const HeadlessFrameHook& beforeFrame = {});
 
+/// Plays the loaded campaign (Client::playCampaign) screenless: its mission,
+/// the one it was saved in or the place under the party entered from its
+/// world map, runs ticks ticks from where it stands, one per frame of a
+/// simulated clock, or until it ends. Throws the load's XRuntime.
+HeadlessMissionResult runHeadlessCampaign(std::int32_t ticks, const HeadlessFrameHook& beforeFrame = {});
+
+/// Plays the loaded campaign of the saved game at path for -ticks ticks as
+/// runHeadlessCampaign does and prints the result and tally lines as a
+/// mission does, named by the save. Throws the load's XRuntime.
+void playFrontEndCampaign(const String& path);
+
 /// Plays a mission or saved game started from the front end for -ticks
 /// ticks (or until its result) and prints the result and tally lines, the
 /// load behind the wait screen over the whole window. In a window that stays

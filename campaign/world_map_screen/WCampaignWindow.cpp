@@ -239,6 +239,12 @@ void WCampaignWindow::tick() {
         savedLine_->hide();
     setEdgeScroll(lastPointer_);
     if (framesLeft_ > 0 && --framesLeft_ == 0) {
+        if (enterWhenDone_ && worldView_ != nullptr) {
+            getLogStream()->printf("World map: entering where the party stands\n");
+            worldView_->enterLocation();
+            // Nothing there to enter (no landscape): the screen is left.
+            if (hasState(kDeletePending)) return;
+        }
         getLogStream()->printf("World map: done after its frames\n");
         tryClose(kLeave);
     }
@@ -464,13 +470,16 @@ void WCampaignWindow::enterMission(const String& missionPath, std::int32_t kind)
     tryClose(kEntered);
 }
 
-std::int32_t runCampaignWindow(Client& client, Server* server, std::int32_t frames) {
+std::int32_t runCampaignWindow(Client& client, Server* server, std::int32_t frames, bool enterAfter) {
     WWindow* root = frontEndState().guiRoot;
     if (root == nullptr) return WCampaignWindow::kLeave;
     auto* screen = new WCampaignWindow(root, client, server);
     if (frames > 0) {
         getLogStream()->printf("World map: running %d frames\n", static_cast<int>(frames));
-        screen->leaveAfterFrames(frames);
+        if (enterAfter)
+            screen->enterAfterFrames(frames);
+        else
+            screen->leaveAfterFrames(frames);
     }
     const EventCallback watch(screen, nullptr);
     std::int32_t result = screen->execute();

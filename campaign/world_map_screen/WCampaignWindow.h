@@ -106,6 +106,12 @@ public:
 
     /// Leaves (16) after so many frames, for runs nobody watches; 0 stays.
     void leaveAfterFrames(std::int32_t frames) { framesLeft_ = frames; }
+    /// After the frames, enters the place under the party (as a click on the
+    /// party does) instead of leaving.
+    void enterAfterFrames(std::int32_t frames) {
+        framesLeft_ = frames;
+        enterWhenDone_ = true;
+    }
 
     /// Replaces the modal runs of the menu (tests answer it without a loop).
     static void setMenuRunnerForTests(std::function<void(WCampaignWindow&)> runner);
@@ -143,8 +149,10 @@ private:
     std::int64_t savedLineUntil_ = 0;
     Point lastPointer_;
     std::int32_t framesLeft_ = 0;
+    bool enterWhenDone_ = false;
 };
 
 /// The front end's campaign window: builds the screen on the GUI root and
-/// runs it; with frames above 0 it leaves after that many frames.
-std::int32_t runCampaignWindow(Client& client, Server* server, std::int32_t frames = 0);
+/// runs it; with frames above 0 it leaves after that many frames, or with
+/// enterAfter enters the place under the party then.
+std::int32_t runCampaignWindow(Client& client, Server* server, std::int32_t frames = 0, bool enterAfter = false);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -1019,6 +1020,88 @@ TEST_F(StarterCampaignRunTest, aCampaignSavedInTheOutpostOrOnTheWorldMapAndReloa
         EXPECT_EQ(last->second, straight.checksums.at(end)) << "the state at the end, tick " << end;
     }
     EXPECT_EQ(fromTheOutpost.checksums.begin()->first, kSaveTick) << "the outpost went on from the tick it was saved";
+}
+
+/// What "qel -save <path> -ticks <n>" printed as its mission's result line, run
+/// as a program of its own on the test's drive C and the starter data.
+struct ProgramEnd {
+    bool printed = false;
+    std::int32_t tick = 0;
+    std::uint32_t checksum = 0;
+    std::string output;
+};
+
+ProgramEnd runProgramOnSave(const std::filesystem::path& drive, const std::string& save, std::int32_t ticks) {
+    const std::string command = "cd '" + drive.string() + "' && QEL_BACKEND=headless QEL_DRIVE_C='" + drive.string() +
+                                "' '" QEL_PROGRAM "' -path '" + drive.string() +
+                                ";" QEL_STARTER_DATA "' -nosound -save " + save + " -ticks " + std::to_string(ticks) +
+                                " 2>&1";
+    ProgramEnd end;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return end;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) end.output += buffer;
+    ::pclose(pipe);
+    const std::string start = "Mission " + save + ": tick ";
+    for (std::size_t at = end.output.find(start); at != std::string::npos; at = end.output.find(start, at + 1)) {
+        int tick = 0;
+        unsigned checksum = 0;
+        long long clock = 0;
+        if (std::sscanf(end.output.c_str() + at + start.size(), "%d, game clock %lld ms, state checksum %X", &tick,
+                        &clock, &checksum) == 3) {
+            end = ProgramEnd{true, tick, checksum, end.output};
+        }
+    }
+    return end;
+}
+
+// The program resumes a campaign saved in the outpost, or on the world map
+// with the party at the outpost, in a fresh process and prints the line a
+// -mission run prints; its tick's state is the one the straight run passed.
+TEST_F(StarterCampaignRunTest, aCampaignSavedInTheOutpostOrOnTheWorldMapGoesOnInAFreshProgramAsTheStraightRun) {
+    ASSERT_TRUE(writeStarterSave());
+    constexpr std::int32_t kSaveTick = 20;
+    constexpr std::int32_t kEndTick = 90;
+    constexpr const char* kOutpostSave = "/c:/in_the_outpost.sav";
+    // The straight run: the program's own start of the world map save, unwatched, one tick past the end.
+    display->shown = false;
+    startState().startSavePath = kCampaignSavePath;
+    startState().headlessTicks = kEndTick + 1;
+    startState().headlessTicksGiven = true;
+    std::map<std::int32_t, std::uint32_t> straight;
+    bool saved = false;
+    setFrontEndFrameHookForTests([&](Client& client) {
+        straight.emplace(theWorld->tickCount, theWorld->stateChecksum());
+        if (saved || theWorld->tickCount != kSaveTick) return;
+        SaveHeader header;
+        header.campaignSave = 1;
+        saved = theCampaign->saveGame(String(kOutpostSave), nullptr, header, &client, false);
+    });
+    {
+        const menutest::RunWorld run;
+        runFrontEnd(&manager);
+    }
+    setFrontEndFrameHookForTests({});
+    ASSERT_TRUE(saved) << "saved in the outpost";
+    ASSERT_EQ(straight.count(kEndTick), 1u) << "the straight run reached the end tick";
+    ASSERT_EQ(straight.begin()->first, 0) << "the outpost was entered from the world map";
+    ASSERT_NE(straight.at(kSaveTick + 1), straight.at(kEndTick)) << "the outpost's state moves on";
+
+    struct Resumed {
+        const char* saved;
+        std::string save;
+        std::int32_t ticks;
+        std::int32_t endTick;
+    };
+    for (const Resumed& resumed : {Resumed{"in the outpost, one tick", kOutpostSave, 1, kSaveTick + 1},
+                                   Resumed{"in the outpost", kOutpostSave, kEndTick - kSaveTick, kEndTick},
+                                   Resumed{"on the world map", kCampaignSavePath, kEndTick, kEndTick}}) {
+        SCOPED_TRACE(resumed.saved);
+        const ProgramEnd end = runProgramOnSave(driveC.path(), resumed.save, resumed.ticks);
+        ASSERT_TRUE(end.printed) << end.output;
+        EXPECT_EQ(end.tick, resumed.endTick) << "the game went on from where it was saved";
+        EXPECT_EQ(end.checksum, straight.at(end.tick)) << end.output;
+    }
 }
 
 }  // namespace
