@@ -147,6 +147,11 @@ bool Client::executeFrame() {
         const NetCommand command = frame.command(i);
         const std::vector<EntityTableSlot>& table = theWorld->table();
         const std::uint32_t index = command.actor < table.size() ? command.actor : 0;
+        // A leave without a member names its player by id (one who watched).
+        if (index == 0 && command.opcode == NetCommand::PlayerLeft && command.flag(0)) {
+            playerLeft(static_cast<std::int32_t>(command.value()));
+            continue;
+        }
         // Index 0 is the null entity: its player index 0 would name the scenery's player.
         if (index == 0) continue;
         if (command.opcode == NetCommand::PlayerLeft) {

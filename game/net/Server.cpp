@@ -128,11 +128,15 @@ void Server::leaveStartedGame(PlayerInfo& entry) {
 void Server::queueLeaving(std::int32_t id) {
     if (theWorld == nullptr) return;
     Player* player = theWorld->findPlayerByNetworkId(id);
-    // A squad of none has nobody to leave: the order would name the null entity.
-    if (player == nullptr || player->getMemberHandle(0).index == 0) return;
     NetCommand leave;
     leave.opcode = NetCommand::PlayerLeft;
-    leave.actor = player->getMemberHandle(0).index;
+    if (player != nullptr && player->getMemberHandle(0).index != 0) {
+        leave.actor = player->getMemberHandle(0).index;
+    } else {
+        // A squad of none (a player who watches) has no member to name: the
+        // order names the player by its id, so every machine still says it left.
+        leave.setFlagsValue(static_cast<std::uint32_t>(id), true);
+    }
     if (!pendingFrame.addCommand(leave))
         reportWarning(kServerSource, 120, "frame full: a player's leaving was dropped");
 }

@@ -162,7 +162,8 @@ private:
     /// The player of the entry leaves a game that has started: its entry stays,
     /// held by the computer; the World hears of it in the first frame.
     void leaveStartedGame(PlayerInfo& entry);
-    /// Queues PlayerLeft for the player's first member into the pending frame.
+    /// Queues PlayerLeft for the player's first member into the pending frame, or
+    /// for its id (flag 0, the id as value) when it has no squad.
     void queueLeaving(std::int32_t playerId);
 
     /// Players who left after their squads spawned and before the start,

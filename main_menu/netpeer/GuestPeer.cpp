@@ -5,7 +5,9 @@
 // a player who picked it would) and answers Ready, then stays in the session
 // without orders until the host ends it, kicks it, or the seconds are over.
 // With a go file it holds its setup string back until that file exists, so
-// the host's screens can be looked at while it waits for this player.
+// the host's screens can be looked at while it waits for this player, and
+// it leaves the session as soon as the file "<go file>.leave" exists.
+// The character "-" sends a squad of none: the guest watches.
 // It prints "guest joined", then "guest kicked" or "guest's session ended".
 #include "main_menu/netpeer/GuestPeer.h"
 
@@ -39,6 +41,7 @@ int run(int argc, char** argv) {
     const std::string name = argv[4];
     const std::string character = argv[5];
     const std::string goFile = argc == 7 ? argv[6] : std::string();
+    const std::string leaveFile = goFile.empty() ? std::string() : goFile + ".leave";
     platform::net::Address host;
     if (seconds <= 0 || seconds > 120 || !platform::net::parseAddress(address, 0, host) ||
         name.size() >= PlayerInfoHeader::kNameBytes) {
@@ -56,12 +59,18 @@ int run(int argc, char** argv) {
     bool setupSent = false;
     bool readySent = false;
     const GuestClock::time_point end = GuestClock::now() + std::chrono::seconds(seconds);
+    bool leaving = false;
     while (GuestClock::now() < end && !hearing.ended()) {
         while (transport->poll()) {
         }
         std::error_code ignored;
+        if (!leaveFile.empty() && std::filesystem::exists(leaveFile, ignored)) {
+            leaving = true;
+            break;
+        }
         if (hearing.startSeed && !setupSent && (goFile.empty() || std::filesystem::exists(goFile, ignored))) {
-            const Bytes squad = peerwire::squadSetupString(0, character);
+            const Bytes squad =
+                character == "-" ? gamemessages::playerSetupString(0, {}) : peerwire::squadSetupString(0, character);
             transport->send(squad.data(), static_cast<std::uint32_t>(squad.size()), 0, true);
             setupSent = true;
         }
@@ -74,6 +83,7 @@ int run(int argc, char** argv) {
     }
     std::printf("%s\n", hearing.kicked ? "guest kicked"
                         : hearing.lost ? "guest's session ended"
+                        : leaving      ? "guest left"
                                        : "guest's time is up");
     std::fflush(stdout);
     transport->close();

@@ -5,7 +5,8 @@
 // who it waits for, with a kick button on each guest's row, and once the
 // game runs the scores its key shows while held. First with one guest and
 // the names a player first meets, whose kick button is clicked; then with
-// every place of the lobby's mission taken and the longest names.
+// every place of the lobby's mission taken and the longest names. A guest
+// who leaves the running game is named on the host's bar as it happens.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -22,8 +23,11 @@
 #include "common/WQELButton.h"
 #include "common/WQELControls.h"
 #include "engine/font/Font.h"
+#include "engine/gui/MarkupLayout.h"
+#include "engine/gui/WText.h"
 #include "engine/network/DPNetwork.h"
 #include "engine/style/Style.h"
+#include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WPlayerList.h"
 #include "game/gui/screens/WPortrait.h"
@@ -77,9 +81,10 @@ public:
     Guests& operator=(const Guests&) = delete;
 
     /// Starts a guest joining the game at the address; false when it could not be started.
-    bool start(const std::string& address, const std::string& name, const std::string& goFile) {
+    bool start(const std::string& address, const std::string& name, const std::string& goFile,
+               const char* character = kGuestCharacter) {
         const std::string out = outputPath(pids_.size()).string();
-        std::vector<std::string> line{QEL_NETPEER, "--guest", address, kGuestSeconds, name, kGuestCharacter};
+        std::vector<std::string> line{QEL_NETPEER, "--guest", address, kGuestSeconds, name, character};
         if (!goFile.empty()) line.push_back(goFile);
         std::vector<char*> argv;
         for (std::string& argument : line) argv.push_back(argument.data());
@@ -388,6 +393,155 @@ TEST_P(PlayerListSweep, theListPassesTheLayoutCheckAndItsControlsWork) {
     });
     EXPECT_EQ(failure, "") << "the script waited in vain";
     sweep::report(findings);
+}
+
+/// The host's bar lines as the player reads them, each without its line breaks.
+std::vector<std::string> barLines() {
+    std::vector<std::string> lines;
+    WGameMain* main = WGameMain::current();
+    if (main == nullptr || main->gameBar == nullptr) return lines;
+    for (const MarkupLine& line : main->gameBar->messageList()->markup().lines()) {
+        std::string text = line.text.c_str();
+        std::erase(text, '\n');
+        if (!text.empty()) lines.push_back(text);
+    }
+    return lines;
+}
+
+struct LeavingGuest {
+    const char* name;
+    /// The ready-made character it plays, or "-" to watch without a squad.
+    const char* character;
+};
+
+const LeavingGuest kLeavingGuests[] = {{"withASquad", kGuestCharacter}, {"watching", "-"}};
+
+class PlayerLeftNotice : public PlayerListSweep {};
+
+// The host plays on with one guest, with a squad or watching; the guest
+// leaves the session, and the host's bar says so with the guest's name, once.
+TEST_F(PlayerLeftNotice, aGuestLeavingTheRunningGameIsNamedOnTheHostsBar) {
+    for (const LeavingGuest& leaving : kLeavingGuests) {
+        SCOPED_TRACE(leaving.name);
+        Guests guests(drive.path() / "guests" / leaving.name);
+        const std::string goFile = (drive.path() / "guests" / leaving.name / "go").string();
+        const std::string guestName = "Wanderer";
+        Findings findings;
+        Client* session = nullptr;
+        std::vector<std::string> before, after;
+        const std::string failure = sweep::runProgram(
+            ScreenSize{1024, 768}, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+                WWindow& root = windows;
+                const auto click = [&](const std::string& screen, auto control) {
+                    script.then([&driver, &findings, screen, control] {
+                        WWindow* window = control();
+                        if (window == nullptr || !driver.click(*window))
+                            findings.missed(screen, "its control takes no click");
+                    });
+                };
+                sweep::waitForTheTitleMenu(script, root);
+                script.then([&] {
+                    if (!driver.click("Multiplayer")) findings.missed("title menu", "no Multiplayer takes a click");
+                });
+                script.waitFor("the multiplayer screen", [&root] { return findWindow<WMultiSetup>(root) != nullptr; });
+                script.settle(5);
+                click("multiplayer screen", [&root]() -> WWindow* {
+                    auto* setup = findWindow<WMultiSetup>(root);
+                    return setup != nullptr ? setup->hostButton : nullptr;
+                });
+                script.waitFor("the host's box", [&root] { return findWindow<WCreateServerBox>(root) != nullptr; });
+                script.settle(3);
+                click("host's box", [&root]() -> WWindow* {
+                    auto* box = findWindow<WCreateServerBox>(root);
+                    return box != nullptr ? box->okButton : nullptr;
+                });
+                script.waitFor(
+                    "the lobby",
+                    [&root, &session] {
+                        auto* lobby = findWindow<WGameSetup>(root);
+                        session = lobby != nullptr ? lobby->sessionClient() : nullptr;
+                        return session != nullptr && session->hostedTransport() != nullptr;
+                    },
+                    kNetworkWait);
+                script.then([&] {
+                    const std::string address = hostedAddress(*session);
+                    if (address.empty() || !guests.start(address, guestName, goFile, leaving.character))
+                        findings.missed("lobby", "a guest could not be started for " + address);
+                });
+                script.waitFor(
+                    "the guest ready in the lobby",
+                    [&session] {
+                        std::size_t ready = 0;
+                        for (PlayerInfo& entry : session->players)
+                            if (playerinfo::lobbyReady(entry) != 0) ++ready;
+                        return ready == 2;
+                    },
+                    kNetworkWait);
+                script.settle(5);
+                click("lobby", [&root]() -> WWindow* {
+                    auto* lobby = findWindow<WGameSetup>(root);
+                    return lobby != nullptr ? lobby->startButton : nullptr;
+                });
+                script.waitFor(
+                    "the squad selection", [&root] { return findWindow<WMultiRecruit>(root) != nullptr; },
+                    kNetworkWait);
+                script.settle(5);
+                script.waitFor("an affordable character in view", [&root, &driver] {
+                    auto* recruit = findWindow<WMultiRecruit>(root);
+                    WWindow* row = recruit != nullptr ? firstAffordable(*recruit) : nullptr;
+                    if (row == nullptr) return false;
+                    WWindow* hit = guicheck::windowTakingClickAt(root, guidrive::centreOnScreen(*row));
+                    if (hit != nullptr && (hit == row || hit->isDescendantOf(row))) return true;
+                    driver.turnWheel(guidrive::centreOnScreen(*recruit->list), -1);
+                    return false;
+                });
+                click("squad selection", [&root]() -> WWindow* {
+                    auto* recruit = findWindow<WMultiRecruit>(root);
+                    return recruit != nullptr ? firstAffordable(*recruit) : nullptr;
+                });
+                script.settle(2);
+                click("squad selection", [&root]() -> WWindow* {
+                    auto* recruit = findWindow<WMultiRecruit>(root);
+                    return recruit != nullptr ? recruit->hireButton : nullptr;
+                });
+                script.settle(2);
+                click("squad selection", [&root]() -> WWindow* {
+                    auto* recruit = findWindow<WMultiRecruit>(root);
+                    return recruit != nullptr ? recruit->doneButton : nullptr;
+                });
+                script.then([&goFile] { std::ofstream(goFile) << "go\n"; });
+                script.waitFor(
+                    "the game to start", [&session] { return session->started && shownPlayerList() == nullptr; },
+                    kNetworkWait);
+                script.settle(10);
+                script.then([&] {
+                    before = barLines();
+                    std::ofstream(goFile + ".leave") << "leave\n";
+                });
+                script.waitFor(
+                    "the guest to leave", [&guests] { return guests.heard(0).find("guest left") != std::string::npos; },
+                    kNetworkWait);
+                script.waitFor(
+                    "the host to play on without the guest",
+                    [&session, &guestName] {
+                        for (const String& name : session->departedPlayers)
+                            if (name == guestName.c_str()) return true;
+                        return false;
+                    },
+                    kNetworkWait * 4);
+                script.settle(5);
+                script.then([&] { after = barLines(); });
+            });
+        EXPECT_EQ(failure, "") << "the script waited in vain";
+        sweep::report(findings);
+        ASSERT_GE(after.size(), before.size());
+        const std::vector<std::string> added(after.begin() + static_cast<std::ptrdiff_t>(before.size()), after.end());
+        std::size_t told = 0;
+        for (const std::string& line : added)
+            if (line.find("has left the game.") != std::string::npos) ++told;
+        EXPECT_EQ(told, 1u) << "the bar says once that a player left; it shows:\n" << testing::PrintToString(added);
+        EXPECT_NE(testing::PrintToString(added).find(guestName), std::string::npos) << "and names him";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PlayerListSweep, sweep::casesAtBothSizes(kCases), sweep::caseAndSizeName(kCases));

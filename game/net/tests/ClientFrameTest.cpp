@@ -252,6 +252,32 @@ TEST_F(ClientFrameTest, theLeaveCommandRemovesTheWorldsPlayerAndTellsTheScreen) 
     }
 }
 
+TEST_F(ClientFrameTest, aLeaveNamingAPlayerWithoutASquadByIdTellsTheScreenAndTheChat) {
+    worldtest::ScopedWorld fresh;
+    Client session;
+    session.started = true;
+    Player watcher;
+    watcher.info.networkId = 9;
+    watcher.info.leaveWord = 3;
+    fresh->addPlayer(watcher);
+    PlayerInfo listed;
+    listed.networkId = 9;
+    listed.setName(String("Bea"));
+    session.players.push_back(listed);
+    LeaveWatcher screen(session);
+    CommandFrame frame(0, 9);
+    NetCommand leave;
+    leave.opcode = NetCommand::PlayerLeft;
+    leave.setFlagsValue(9, true);
+    frame.addCommand(leave);
+    session.receiveFrame(frame);
+    ASSERT_TRUE(session.executeFrame());
+    EXPECT_EQ(screen.left, std::vector<std::int32_t>{9});
+    EXPECT_EQ(fresh->players.back().info.leaveWord, 0);
+    EXPECT_NE(std::string(session.chatLog.c_str()).find("<p+>Bea\n"), std::string::npos) << session.chatLog.c_str();
+    EXPECT_EQ(session.departedPlayers, std::vector<String>{String("Bea")});
+}
+
 TEST_F(ClientFrameTest, aLeaveCommandWithoutAnActorLeavesEveryPlayerInPlace) {
     // A player who left with no squad, or an index beyond the table: the
     // null entity's player index must not name the scenery's player.

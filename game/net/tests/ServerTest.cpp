@@ -663,6 +663,19 @@ TEST_F(RunningServerTest, aPlayerLeavingTheRunningGameStaysComputerHeldAndTheNex
     EXPECT_EQ(server.pendingFrame.command(0).actor, characterOf(1));
 }
 
+TEST_F(RunningServerTest, aPlayerWhoWatchesLeavingTheRunningGameIsNamedInTheNextFrameByItsId) {
+    const std::int32_t bobId = playerinfo::playerId(entryOf(*b));
+    world->players[firstPlayer + 1].squad.clear();
+    b->disconnect();
+    server.poll();
+    ASSERT_EQ(server.pendingFrame.count(), 1u) << "every machine hears that Bob left";
+    const NetCommand leave = server.pendingFrame.command(0);
+    EXPECT_EQ(leave.opcode, NetCommand::PlayerLeft);
+    EXPECT_EQ(leave.actor, 0u) << "no member to name";
+    EXPECT_TRUE(leave.flag(0));
+    EXPECT_EQ(leave.value(), static_cast<std::uint32_t>(bobId));
+}
+
 TEST_F(RunningServerTest, framesGoOutEveryFrameIntervalFromTickOne) {
     for (const std::int32_t interval : {4, 16}) {
         SCOPED_TRACE(interval);
