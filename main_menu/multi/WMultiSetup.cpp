@@ -134,6 +134,8 @@ WMultiSetup::WMultiSetup(WWindow* parent, Client& client)
     sessionList = new WListBox(this, Rect(392, 114, 762, 339));
     sessionList->drawBackground = false;
     refreshEnabled = true;
+    // The remembered address the box shows is the one searched, from the start.
+    if (!address.empty()) reconnect(address);
     refreshSessions();
     dropQuartermasterStock();
 }
@@ -344,8 +346,8 @@ void WMultiSetup::onNameChanged(TextChangedEvent* event) {
 void WMultiSetup::onAddressChanged(TextChangedEvent* event) {
     (void)event;
     const String typed = addressBox->getText();
-    // A remembered address is shown while the local network is searched: a
-    // Return on it, unchanged, connects to it.
+    // An address shown but not connected (its connection failed) is tried
+    // again by a Return on it, unchanged.
     if (typed == address && typed == connectedAddress_) return;
     address = typed;
     Options::instance().lastIP = address;

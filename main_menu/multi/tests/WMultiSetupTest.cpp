@@ -322,25 +322,30 @@ TEST_F(MultiSetupTest, aWellFormedAddressReconnectsOnceAndIsKept) {
     EXPECT_EQ(transport->addresses.size(), before + 1);
 }
 
-TEST_F(MultiSetupTest, aSavedAddressIsShownButTheLocalNetworkIsSearchedUntilTheBoxChanges) {
-    Options::instance().lastIP = "10.0.0.7";
-    WMultiSetup* screen = open();
-    EXPECT_EQ(std::string(screen->addressBox->getText().c_str()), "10.0.0.7");
-    EXPECT_EQ(transport->addresses.back(), "");
-}
-
-TEST_F(MultiSetupTest, aReturnOnTheRememberedAddressConnectsToItOnce) {
+TEST_F(MultiSetupTest, aRememberedAddressIsSearchedAsTheScreenOpensAndAReturnOnItKeepsIt) {
     Options::instance().lastIP = "10.0.0.7";
     transport->offer(3, "far away");
-    WMultiSetup* screen = open();
     const std::size_t before = transport->addresses.size();
-    typeInto(screen->addressBox, "10.0.0.7");
+    WMultiSetup* screen = open();
+    EXPECT_EQ(std::string(screen->addressBox->getText().c_str()), "10.0.0.7");
     ASSERT_EQ(transport->addresses.size(), before + 1) << "the shown address is searched";
     EXPECT_EQ(transport->addresses.back(), "10.0.0.7");
-    screen->refreshSessions();
-    EXPECT_EQ(screen->sessionList->items().size(), 1u);
+    EXPECT_EQ(screen->sessionList->items().size(), 1u) << "its games are listed at once";
+    EXPECT_TRUE(errors.empty());
     typeInto(screen->addressBox, "10.0.0.7");
-    EXPECT_EQ(transport->addresses.size(), before + 1) << "connected, a Return again keeps the connection";
+    EXPECT_EQ(transport->addresses.size(), before + 1) << "connected, a Return on it keeps the connection";
+}
+
+TEST_F(MultiSetupTest, aRememberedAddressThatCannotBeParsedIsShownThenTheLocalNetworkIsSearched) {
+    Options::instance().lastIP = "::bad";
+    transport->offer(1, "local");
+    WMultiSetup* screen = open();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("::bad"), std::string::npos) << errors[0];
+    EXPECT_TRUE(screen->addressBox->getText().empty());
+    EXPECT_TRUE(Options::instance().lastIP.empty());
+    EXPECT_EQ(transport->addresses.back(), "");
+    EXPECT_EQ(screen->sessionList->items().size(), 1u);
 }
 
 TEST_F(MultiSetupTest, aListThatCannotBeReadEvenLocallyClosesTheScreen) {
