@@ -111,7 +111,9 @@ void WOptionsWindow::onCancel(Event*) {
 }
 
 bool WOptionsWindow::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
-    if (key != controls::kEscapeKey) return WWindow::onKeyPress(key, character, modifiers);
+    // In a mission the game window takes Escape back to the game view.
+    if (key != controls::kEscapeKey || optionspage::runningGameWindow() != nullptr)
+        return WWindow::onKeyPress(key, character, modifiers);
     onCancel();
     return true;
 }
