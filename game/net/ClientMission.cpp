@@ -72,7 +72,20 @@ bool Client::prepareSquad() {
         return true;
     }
     availableCharacters.clear();
-    for (const String& templatePath : multiplayerCharacterTemplates()) {
+    std::unique_ptr<Status> progress;
+    if (const auto& open = clientScreenFactories().progressWindow) progress = open(*this);
+    const std::vector<String> templates = multiplayerCharacterTemplates();
+    std::vector<String> custom;
+    if (settings.customChars) {
+        FolderListing listing;
+        if (fileManager().getFolder(String("user/char"), listing)) custom = listing.names;
+    }
+    const auto total = static_cast<std::int32_t>(templates.size() + custom.size());
+    std::int32_t done = 0;
+    const auto advance = [&] {
+        if (progress) progress->setProgress(++done, total);
+    };
+    for (const String& templatePath : templates) {
         String folder;
         String name;
         String extension;
@@ -84,17 +97,16 @@ bool Client::prepareSquad() {
             else
                 entity->remove();
         }
+        advance();
     }
-    if (settings.customChars) {
-        FolderListing listing;
-        if (fileManager().getFolder(String("user/char"), listing)) {
-            for (const String& name : listing.names) {
-                if (!hasExtensionNoCase(name, "chr")) continue;
-                const EntityHandle offered = loadSquadCandidate(String("user/char/") + name);
-                if (!offered.isNull()) availableCharacters.push_back(offered);
-            }
+    for (const String& name : custom) {
+        if (hasExtensionNoCase(name, "chr")) {
+            const EntityHandle offered = loadSquadCandidate(String("user/char/") + name);
+            if (!offered.isNull()) availableCharacters.push_back(offered);
         }
+        advance();
     }
+    progress.reset();
     const bool chosen = runMultiRecruitScreen(*this) == StandInScreen::kOk;
     // The offered characters were only for choosing; the blobs hold the chosen.
     for (EntityHandle handle : availableCharacters) {
@@ -357,6 +369,13 @@ std::int32_t Client::runGameWindow() {
 
 std::int32_t Client::runGameWindowOn(InGameWindow& window) {
     if (!localGame && theWorld != nullptr) {
+        // Nothing is spawned yet: the view waits over the middle of the map until it glides to the leader.
+        const Box3& bounds = theWorld->map.getBounds();
+        const auto middle = [](std::int32_t low, std::int32_t high) {
+            return static_cast<float>((static_cast<std::int64_t>(low) + high) / 2) * 0.25f;
+        };
+        window.centreViewAt(
+            Vector3(middle(bounds.x0, bounds.x1), middle(bounds.y0, bounds.y1), middle(bounds.z0, bounds.z1)));
         // Only a player who watches without a squad plays in observer mode. A
         // progress line, as start-up's "Done:" lines are: nothing went wrong.
         getLogStream()->printf("Loading Done...%s\n", ownPlayer.observer != 0 ? " [Observer Mode]" : "");

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/gui/WWindow.h"
+#include "engine/status/Status.h"
 #include "engine/string/String.h"
 #include "game/viewer/GameWindowRecord.h"
 
@@ -138,6 +139,8 @@ struct ClientScreenFactories {
     std::function<WWindow*(WWindow* parent, Client& client, bool connectMode)> playerList;
     /// Runs a multiplayer game's end screen with the outcome's picture to its close.
     std::function<void(WWindow* parent, Client& client, const String& picture, bool won)> endScreen;
+    /// A progress window over the client's screens while it loads; it goes when destroyed.
+    std::function<std::unique_ptr<Status>(Client& client)> progressWindow;
 };
 
 /// The end screens' pictures shown so far, oldest first (whether or not a window showed them).

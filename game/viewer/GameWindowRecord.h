@@ -58,6 +58,8 @@ public:
     bool hidden = false;
     bool worldMapExitDue = false;
     bool movieTimerDue = false;
+    /// Where the view was placed at once, in order.
+    std::vector<Vector3> viewCentres;
     /// The movies the timer took from the queue, oldest first.
     std::vector<String> moviesTaken;
     /// Opens a trigger's text pop-up (title, text) and answers whether one
@@ -92,6 +94,7 @@ public:
         return textPopupHook ? textPopupHook(title, text) : false;
     }
 
+    void centreViewAt(const Vector3& position) override { viewCentres.push_back(position); }
     void hideGameWindow() override { hidden = true; }
     void showGameWindow() override { hidden = false; }
     void armWorldMapExit() override { worldMapExitDue = true; }

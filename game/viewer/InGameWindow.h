@@ -55,6 +55,8 @@ public:
     /// A joined network game's view glides to the player's leader; the
     /// World's own centreViewOn acts only in a game this machine hosts.
     virtual void glideViewTo(Player* /*player*/, const Vector3& /*position*/) {}
+    /// A joined network game's view, placed at once before anything is spawned.
+    virtual void centreViewAt(const Vector3& /*position*/) {}
 
     /// The container or body the loot window shows; null without one.
     virtual EntityHandle lootTarget() const { return {}; }

@@ -6,6 +6,7 @@
 #include "common/WQELButton.h"
 #include "common/WQELControls.h"
 #include "common/WQELMessageBox.h"
+#include "common/WQELStatus.h"
 #include "common/WQELText.h"
 #include "engine/gui/ControlSupport.h"
 #include "engine/gui/WButton.h"
@@ -326,6 +327,12 @@ void WMultiRecruit::onChatEntered(TextChangedEvent* event) {
 }
 
 void registerMultiRecruitScreen(std::function<WWindow*()> root) {
+    // The squad list takes a while to load: the wait screen shows meanwhile.
+    clientScreenFactories().progressWindow = [root](Client&) -> std::unique_ptr<Status> {
+        WWindow* parent = root ? root() : nullptr;
+        if (parent == nullptr) return nullptr;
+        return std::unique_ptr<Status>(new WQELStatus(parent));
+    };
     clientScreenFactories().multiRecruit = [root = std::move(root)](Client& client) -> std::int32_t {
         WWindow* parent = root ? root() : nullptr;
         if (parent == nullptr) return WMultiRecruit::kLeft;

@@ -111,5 +111,6 @@ private:
     bool timeUp_ = false;
 };
 
-/// The front end's squad selection: the screen on the root the function gives.
+/// The front end's squad selection: the screen on the root the function gives, and
+/// the wait screen over it while the squad list loads.
 void registerMultiRecruitScreen(std::function<WWindow*()> root);

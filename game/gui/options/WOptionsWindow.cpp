@@ -110,6 +110,14 @@ void WOptionsWindow::onCancel(Event*) {
     onDone();
 }
 
+bool WOptionsWindow::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
+    // In a mission the game window takes Escape back to the game view.
+    if (key != controls::kEscapeKey || optionspage::runningGameWindow() != nullptr)
+        return WWindow::onKeyPress(key, character, modifiers);
+    onCancel();
+    return true;
+}
+
 void WOptionsWindow::finish() {
     // The game menu replaces every open in-game window, this one included.
     if (InGameWindow* game = optionspage::runningGameWindow()) {

@@ -1082,6 +1082,8 @@ void WGameMain::glideViewTo(Player* player, const Vector3& position) {
     if (player != nullptr && player == worldView->getPlayer()) worldView->glideTo(position);
 }
 
+void WGameMain::centreViewAt(const Vector3& position) { worldView->centreOn(position); }
+
 EntityHandle WGameMain::lootTarget() const { return loot != nullptr ? loot->target : EntityHandle(); }
 EntityHandle WGameMain::stealVictim() const { return steal != nullptr ? steal->victim : EntityHandle(); }
 EntityHandle WGameMain::barterTrader() const { return barter != nullptr ? barter->parties.trader : EntityHandle(); }

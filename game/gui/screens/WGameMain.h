@@ -94,6 +94,7 @@ public:
     bool viewSettled() const override;
     /// The viewer's view glides there (a joined network game's leader).
     void glideViewTo(Player* player, const Vector3& position) override;
+    void centreViewAt(const Vector3& position) override;
     EntityHandle lootTarget() const override;
     EntityHandle stealVictim() const override;
     EntityHandle barterTrader() const override;

@@ -236,9 +236,10 @@ void WRecruit::rebuildList() {
         rows.push_back(new WRecruitItem(candidate, pointsMode, EventCallback(this, &WRecruit::onListSelect),
                                         EventCallback(this, &WRecruit::onItemActivated)));
     }
-    const std::int32_t top = list->getTopIndex();
+    // The view stays to the pixel: a hire or a sort must not move the rows under the pointer.
+    const std::int32_t scrolled = list->getScrollOffset();
     const std::int32_t selected = list->getSelectedIndex();
     list->setItems(rows);
-    list->setTopIndex(top);
+    list->setScrollOffset(scrolled);
     list->selectIndex(selected, false);
 }

@@ -230,6 +230,39 @@ TEST_F(ClientMissionTest, customCharactersAreOfferedByTheirChrExtensionInAnyCase
     EXPECT_EQ(client.offered.front(), "entities/mplayer/mp_br01.chr") << "the ready-made ones come first";
 }
 
+/// A progress window that notes what it was shown and when it went.
+class ProgressRecord : public Status {
+public:
+    explicit ProgressRecord(std::vector<std::string>& events) : events_(events) {}
+    ~ProgressRecord() override { events_.push_back("closed"); }
+    void setFraction(float fraction) override { events_.push_back(std::to_string(static_cast<int>(fraction * 100))); }
+
+private:
+    std::vector<std::string>& events_;
+};
+
+TEST_F(ClientMissionTest, aProgressWindowShowsWhileTheSquadListLoadsAndGoesBeforeTheChoice) {
+    drive.write("user/char/X.chr", "x");
+    drive.write("user/char/notes.txt", "t");
+    client.settings.customChars = true;
+    std::vector<std::string> events;
+    const ClientScreenFactories saved = clientScreenFactories();
+    clientScreenFactories().progressWindow = [&events](Client&) {
+        events.push_back("opened");
+        return std::make_unique<ProgressRecord>(events);
+    };
+    StandInScreen::script("WMultiRecruit", StandInScreen::kCancel, [&events] { events.push_back("choice"); });
+    client.prepareSquad();
+    clientScreenFactories() = saved;
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(events.front(), "opened");
+    const auto closed = std::find(events.begin(), events.end(), "closed");
+    ASSERT_NE(closed, events.end());
+    EXPECT_EQ(*(closed - 1), "100") << "every offered file counted, the folder's others too";
+    EXPECT_EQ(*(closed + 1), "choice") << "the window goes before the squad is chosen";
+    EXPECT_GT(closed - events.begin(), 3) << "the progress moved on as each file loaded";
+}
+
 TEST_F(ClientMissionTest, onlyAnObserverIsToldItPlaysInObserverMode) {
     client.localGame = false;
     for (const std::uint8_t observer : {std::uint8_t{0}, std::uint8_t{1}}) {
@@ -244,6 +277,29 @@ TEST_F(ClientMissionTest, onlyAnObserverIsToldItPlaysInObserverMode) {
         EXPECT_NE(logged.find("Loading Done..."), std::string::npos) << int{observer};
         EXPECT_EQ(logged.find("[Observer Mode]") != std::string::npos, observer != 0) << int{observer};
         EXPECT_FALSE(warnings.contains("Loading Done")) << "a progress line, not a warning";
+    }
+}
+
+TEST_F(ClientMissionTest, aJoinedGamesViewOpensOverTheMiddleOfTheMapBeforeItGlidesToTheLeader) {
+    // Odd sums round toward zero: 87 / 2 is 43, -3 / 2 is -1.
+    theWorld->map.setBounds(Box3(-40, 0, -13, 127, 256, 10));
+    for (const bool local : {false, true}) {
+        SCOPED_TRACE(local ? "local game" : "joined game");
+        client.localGame = local;
+        GameWindowRecord window;
+        const Ref<StringFile> log = makeRef<StringFile>();
+        setLogStream(log.get());
+        client.runGameWindowOn(window);
+        setLogStream(nullptr);
+        if (local) {
+            EXPECT_TRUE(window.viewCentres.empty()) << "a local game's World places the view itself";
+            continue;
+        }
+        ASSERT_EQ(window.viewCentres.size(), 1u);
+        const Vector3 centre = window.viewCentres.front();
+        EXPECT_FLOAT_EQ(centre.x, 43 * 0.25f);
+        EXPECT_FLOAT_EQ(centre.y, 128 * 0.25f);
+        EXPECT_FLOAT_EQ(centre.z, -1 * 0.25f);
     }
 }
 

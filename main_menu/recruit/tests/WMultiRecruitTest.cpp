@@ -17,6 +17,7 @@
 #include "game/core/tests/RulesFixture.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityRegistry.h"
+#include "engine/window/MouseEvent.h"
 #include "game/entity/actor/Actor.h"
 #include "game/gui/screens/WPortrait.h"
 #include "game/gui/screens/WPortraitWindow.h"
@@ -236,6 +237,28 @@ TEST_F(MultiRecruitTest, theCustomBoxListsOneSetAtATimeAndEachSetKeepsItsRowAndS
         EXPECT_EQ(screen->list->getTopIndex(), customTop);
         EXPECT_EQ(screen->selectedCandidate(), customChosen);
     }
+}
+
+TEST_F(MultiRecruitTest, aHireLeavesTheListScrolledWhereTheWheelLeftIt) {
+    offerReadyMade(24);
+    open();
+    const Point origin = screen->list->screenOrigin();
+    const Point over(origin.x + screen->list->width() / 2, origin.y + screen->list->height() / 2);
+    move(over);
+    for (int notch = 0; notch < 3; ++notch) {
+        MouseWheelEvent wheel(over.x, over.y, -1.0f, 0, 0);
+        manager.evtMouseWheel(&wheel);
+        flush();
+    }
+    const std::int32_t scrolled = screen->list->getScrollOffset();
+    ASSERT_GT(scrolled, 0) << "the wheel scrolled the list";
+    const std::int32_t top = screen->list->getTopIndex();
+    WWindow* row = screen->list->itemAt(top + 2);
+    ASSERT_NE(row, nullptr);
+    clickCentre(*row);
+    clickCentre(*screen->hireButton);
+    ASSERT_EQ(screen->memberCount(), 1) << "the candidate was hired";
+    EXPECT_EQ(screen->list->getScrollOffset(), scrolled) << "the rows stay where the player sees them";
 }
 
 TEST_F(MultiRecruitTest, aMembersRowBroughtBackByTheSwitchOffersDismissNotHire) {
