@@ -237,7 +237,7 @@ void WCampaignWindow::tick() {
     showTravelNote();
     if (savedLine_ != nullptr && savedLine_->isVisible() && WWorldWindow::engineTimeMs() >= savedLineUntil_)
         savedLine_->hide();
-    setEdgeScroll(lastPointer_);
+    setEdgeScroll();
     if (framesLeft_ > 0 && --framesLeft_ == 0) {
         if (enterWhenDone_ && worldView_ != nullptr) {
             getLogStream()->printf("World map: entering where the party stands\n");
@@ -251,19 +251,25 @@ void WCampaignWindow::tick() {
 }
 
 bool WCampaignWindow::onMouseMove(const Point& point, std::uint16_t modifiers) {
-    lastPointer_ = point;
-    setEdgeScroll(point);
+    setEdgeScroll();
     return WWindow::onMouseMove(point, modifiers);
 }
 
-void WCampaignWindow::setEdgeScroll(const Point& point) {
+void WCampaignWindow::setEdgeScroll() {
     WWindowManager* manager = windowManager();
     if (worldView_ == nullptr || manager == nullptr || manager->display() == nullptr) return;
     if (manager->display()->isFullscreen()) {
-        worldView_->setEdgeScrollLeft(point.x <= 0);
-        worldView_->setEdgeScrollUp(point.y <= 0);
-        worldView_->setEdgeScrollRight(point.x >= width() - 1);
-        worldView_->setEdgeScrollDown(point.y >= height() - 1);
+        // Where the pointer is, not where this frame last heard it: the map
+        // takes the moves over it, so a pointer gone from the edge onto the
+        // map in one move would leave the map scrolling on by itself.
+        const Point origin = screenOrigin();
+        const Point pointer(manager->mousePosition().x - origin.x, manager->mousePosition().y - origin.y);
+        // Until the pointer's first event its place is not known: no scroll to the corner.
+        const bool known = manager->mousePositionKnown();
+        worldView_->setEdgeScrollLeft(known && pointer.x <= 0);
+        worldView_->setEdgeScrollUp(known && pointer.y <= 0);
+        worldView_->setEdgeScrollRight(known && pointer.x >= width() - 1);
+        worldView_->setEdgeScrollDown(known && pointer.y >= height() - 1);
         return;
     }
     // In a window the pointer leaves past the screen's edge: the map scrolls

@@ -118,7 +118,9 @@ public:
 
 private:
     void fillMissionList();
-    void setEdgeScroll(const Point& point);
+    /// The map scrolls while the pointer rests at the screen's edge (full
+    /// screen) or on the map's own edge (in a window).
+    void setEdgeScroll();
     void openSaveScreen();
     void openLoadScreen();
     /// Shows the text on the line under the map for a while.
@@ -147,7 +149,6 @@ private:
     WQELButton* uncheatButton_ = nullptr;
     WQELText* savedLine_ = nullptr;
     std::int64_t savedLineUntil_ = 0;
-    Point lastPointer_;
     std::int32_t framesLeft_ = 0;
     bool enterWhenDone_ = false;
 };

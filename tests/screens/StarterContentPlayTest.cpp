@@ -267,12 +267,6 @@ void enterFromTheWorldMap(ScriptWindow& script, ScreenDriver& driver, WWindow& r
 class StarterFerryPlay : public sweep::SweepFixture {};
 
 TEST_F(StarterFerryPlay, theFerrysBodyAndCrateOpenTheLootWindowAndItsFilmReplaysFromTheArchives) {
-#if defined(__SANITIZE_ADDRESS__)
-    // Known fault under investigation: in the sanitized build the party
-    // clicked on the world map does not enter the ferry within the script's
-    // frames. The optimised run keeps this test.
-    GTEST_SKIP() << "the ferry is not entered from the world map in the sanitized build (open fault)";
-#endif
     bool saveWritten = false, arrivalFilm = false, escaped = false, archived = false, replayed = false;
     bool listKept = false;
     std::vector<std::string> archiveRows;

@@ -437,22 +437,40 @@ TEST_F(CampaignWindowTest, thePointerAtTheScreensEdgeScrollsOnlyOnAFullScreenDis
     makeGrid(20, 16);
     campaign.partyX = 700.0f;
     campaign.partyY = 500.0f;
-    for (const bool fullScreen : {false, true}) {
+    // Full screen first: the window manager has heard no pointer event yet.
+    for (const bool fullScreen : {true, false}) {
+        SCOPED_TRACE(fullScreen ? "full screen" : "in a window");
         manager.closeDisplay();
         display = makeRef<HeadlessDisplay>(fullScreen);
-        ASSERT_TRUE(display->setMode(640, 480, 0));
+        ASSERT_TRUE(display->setMode(800, 600, 0));
         ASSERT_TRUE(manager.openDisplay(display.get()));
         WCampaignWindow& shown = openScreen();
-        shown.onMouseMove(Point(0, 300), 0);
-        EXPECT_EQ(shown.worldView()->scrollTimer().period != 0, fullScreen) << "left edge, full screen " << fullScreen;
+        const Point origin = shown.screenOrigin();
+        const auto pointAt = [&](Point local) {
+            MouseMoveEvent move(origin.x + local.x, origin.y + local.y, 0, 0);
+            manager.evtMouseMove(&move);
+            manager.tick();
+        };
+        manager.tick();
+        EXPECT_EQ(shown.worldView()->scrollTimer().period, 0u) << "no pointer event yet: no scroll to the corner";
+
+        pointAt(Point(0, 300));
+        EXPECT_EQ(shown.worldView()->scrollTimer().period != 0, fullScreen) << "left edge";
         const float before = campaign.viewX;
         shown.worldView()->onScrollTimer(nullptr);
         EXPECT_EQ(campaign.viewX < before, fullScreen);
 
-        shown.onMouseMove(Point(400, 300), 0);
-        shown.tick();
+        // From the edge onto the map in one move: the map, not the frame, hears it.
+        const Rect& map = shown.worldView()->rect();
+        pointAt(Point((map.left + map.right) / 2, (map.top + map.bottom) / 2));
+        EXPECT_EQ(shown.worldView()->scrollTimer().period, 0u) << "the pointer on the middle of the map";
+        const float kept = campaign.viewX;
+        for (int frame = 0; frame < 3; ++frame) manager.tick();
+        EXPECT_EQ(campaign.viewX, kept) << "the map stays where it was";
+
+        pointAt(Point(400, 300));
         EXPECT_EQ(shown.worldView()->scrollTimer().period, 0u) << "away from the edges";
-        shown.onMouseMove(Point(shown.width() - 1, shown.height() - 1), 0);
+        pointAt(Point(shown.width() - 1, shown.height() - 1));
         EXPECT_EQ(shown.worldView()->scrollTimer().period != 0, fullScreen) << "bottom-right corner";
     }
 }

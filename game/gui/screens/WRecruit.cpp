@@ -216,14 +216,17 @@ std::int32_t WRecruit::rowOf(EntityHandle candidate) const {
 
 void WRecruit::sortCandidates() {
     const bool byCost = pointsMode;
-    // Dead candidates last, whatever the order: the sort need not be stable.
-    std::sort(candidates.begin(), candidates.end(), [byCost](EntityHandle a, EntityHandle b) {
+    // Dead candidates last, whatever the order. A points game lists the
+    // cheapest first: the rows a player sees first are the ones the game's
+    // points pay for, and a squad of several is made from the top. Equal
+    // prices and ranks keep the order they were offered in.
+    std::stable_sort(candidates.begin(), candidates.end(), [byCost](EntityHandle a, EntityHandle b) {
         Entity* first = liveEntity(a);
         Entity* second = liveEntity(b);
         if (first == nullptr || second == nullptr) return first != nullptr && second == nullptr;
         const bool firstAlive = first->isAlive();
         if (firstAlive != second->isAlive()) return firstAlive;
-        if (byCost) return squadcost::memberCost(*first) > squadcost::memberCost(*second);
+        if (byCost) return squadcost::memberCost(*first) < squadcost::memberCost(*second);
         return first->getRank() > second->getRank();
     });
     rebuildList();

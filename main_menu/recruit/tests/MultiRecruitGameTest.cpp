@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/Options.h"
+#include "common/WQELButton.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/event/EventManager.h"
 #include "engine/exception/Exception.h"
@@ -115,7 +116,7 @@ struct GameMachine {
     enum class Leaving { Done, TimeOut, Exit };
     Leaving leaving = Leaving::Done;
     /// The candidate rows the player hires on the squad screen, counted from
-    /// the cheapest (the screen lists the dearest first in a points game).
+    /// the cheapest (the screen lists the cheapest first in a points game).
     std::vector<std::int32_t> picks;
     /// Then the candidates hired by the names they show.
     std::vector<std::string> pickedNames;
@@ -185,7 +186,7 @@ protected:
         auto* screen = new WMultiRecruit(&windows, client);
         offered.push_back(screen->list->items().size());
         const auto rows = static_cast<std::int32_t>(screen->list->items().size());
-        for (std::int32_t fromCheapest : machineOf(client).picks) hireRow(*screen, rows - 1 - fromCheapest);
+        for (std::int32_t fromCheapest : machineOf(client).picks) hireRow(*screen, fromCheapest);
         for (const std::string& name : machineOf(client).pickedNames) {
             for (std::int32_t row = 0; row < rows; ++row) {
                 auto* item = dynamic_cast<WRecruitItem*>(screen->list->itemAt(row));
@@ -512,6 +513,48 @@ TEST_F(MultiRecruitGameTest, twoArmedStarterSquadsFightItOutLongBeforeTheTimeLim
     ASSERT_EQ(checksums.size(), 2u);
     EXPECT_EQ(checksums[1], checksums[0]);
     for (GameMachine* machine : machines()) EXPECT_FALSE(machine->client.outOfSyncReported);
+}
+
+// A new player on the squad screen with the game's default settings and the
+// starter characters: the rows in sight without scrolling are ones the points
+// pay for, and hiring them from the top makes a squad of several, a human
+// among them, which Done hands over.
+TEST_F(MultiRecruitGameTest, withTheDefaultPointsTheRowsInSightHireASquadOfSeveralWithAHumanAmongThem) {
+    GameMachine machine(hub);
+    std::vector<std::string> inSight;
+    std::vector<std::string> hiredRaces;
+    bool doneOpen = false;
+    clientScreenFactories().multiRecruit = [&](Client& client) {
+        auto* screen = new WMultiRecruit(&windows, client);
+        const std::int32_t listBottom = screen->list->screenOrigin().y + screen->list->height();
+        const auto rows = static_cast<std::int32_t>(screen->list->items().size());
+        for (std::int32_t row = 0; row < rows; ++row) {
+            WListItem* item = screen->list->itemAt(row);
+            if (!item->isVisible() || item->screenOrigin().y + item->height() > listBottom) break;
+            Entity* candidate = liveEntity(dynamic_cast<WRecruitItem*>(item)->portrait->getEntity());
+            inSight.emplace_back(candidate != nullptr ? candidate->getDisplayName().c_str() : "");
+            clickCentre(*item);
+            if (!screen->hireButton->isEnabled()) continue;
+            clickCentre(*screen->hireButton);
+            if (candidate != nullptr && candidate->getSquadPosition() >= 0)
+                hiredRaces.emplace_back(candidate->getRaceType().c_str());
+        }
+        doneOpen = screen->doneButton->isEnabled();
+        clickCentre(*screen->doneButton);
+        const std::int32_t result = screen->parent() == nullptr ? screen->result() : WMultiRecruit::kLeft;
+        windows.flushDeletes();
+        return result;
+    };
+    machine.in([&] {
+        machine.client.localGame = false;
+        machine.client.settings = GameSettings();
+        EXPECT_TRUE(machine.client.prepareSquad());
+    });
+    ASSERT_GE(inSight.size(), 3u) << "rows in sight";
+    EXPECT_GE(hiredRaces.size(), 3u) << "a squad of several from the rows in sight";
+    EXPECT_NE(std::find(hiredRaces.begin(), hiredRaces.end(), "Human"), hiredRaces.end()) << "a human among them";
+    EXPECT_TRUE(doneOpen);
+    EXPECT_EQ(machine.client.outgoingSetup.size(), hiredRaces.size()) << "Done hands the squad over";
 }
 
 struct LeavingCase {

@@ -178,8 +178,9 @@ TEST_F(RecruitFrameTest, candidatesSortByRankOrByCostWithTheDeadAlwaysLast) {
     } const cases[] = {
         // Rank orders the candidates; their worth does not.
         {false, {9, 1, 0, 5, 3}, {0, 900, 0, 10, 500}},
-        // Cost (value / 10 points) orders them in a points game; rank does not.
-        {true, {0, 9, 0, 5, 8}, {900, 10, 0, 500, 200}},
+        // Cost (value / 10 points) orders them in a points game, the cheapest
+        // first; rank does not.
+        {true, {0, 9, 0, 5, 8}, {900, 500, 0, 10, 200}},
     };
     const bool alive[5] = {false, true, false, true, true};
     for (const Case& c : cases) {
