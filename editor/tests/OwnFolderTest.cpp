@@ -3,9 +3,9 @@
 // dialogs list comes from the second folder, and every save goes to the first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
