@@ -144,6 +144,10 @@ bool WEditorMain::saveMission(bool askName) {
     }
     unselect();
     closeToolWindows();
+    // The marks of the tiles outside the camera bounds are stored with them and
+    // the game reads them (what darkens, what blocks a path): every save writes
+    // them as the bounds are now, Save As and the question at closing as Save does.
+    theWorld->map.flagTilesOutsideArea();
     // Saving changes nothing: the relations an author edits are set as they are edited.
     theWorld->flushDeletedEntities();
     bool written = false;

@@ -150,6 +150,17 @@ TEST_F(OwnFolderTest, aSaveIntoAFolderOnlyTheStarterDataHoldsMakesItInTheOwnFold
     EXPECT_EQ(shown<WMessageBox>(), nullptr);
 }
 
+// Save As writes the level as Save does: the tiles outside the camera bounds
+// carry their mark, so saving again gives the same bytes.
+TEST_F(OwnFolderTest, saveAsMarksTheTilesOutsideTheCameraBoundsAsSaveDoes) {
+    putTile(Integer3(0, 128, 0));
+    whileOpen("File", "Save As", [&] { typeNameAndPress("mylevel", "Save"); });
+    const std::string savedAs = fileBytes("missions/mylevel.mis");
+    ASSERT_FALSE(savedAs.empty());
+    choose("File", "Save");
+    EXPECT_TRUE(fileBytes("missions/mylevel.mis") == savedAs) << "Save after Save As changed the file";
+}
+
 // A save that cannot make its folder says which folder and why, in the box.
 TEST_F(OwnFolderTest, aSaveThatCannotWriteNamesTheFolderAndTheReasonInTheBox) {
     { std::ofstream(dataFolder() / "missions") << "a file where the folder would be"; }
