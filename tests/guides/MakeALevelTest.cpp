@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "editor/WEditorEntityWindow.h"
 #include "editor/WEditorMain.h"
@@ -25,7 +27,11 @@
 #include "engine/map/MapObjectCore.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
+#include "game/net/Client.h"
+#include "game/world/Player.h"
 #include "game/world/World.h"
+#include "main/ProgramMain.h"
+#include "main_menu/HeadlessMission.h"
 #include "main_menu/WMainMenu.h"
 #include "platform/window/Window.h"
 #include "tests/screens/ScreenSweep.h"
@@ -143,6 +149,27 @@ std::string summary() {
 class GuideMakeALevel : public sweep::SweepFixture {
 protected:
     GuideMakeALevel() { std::filesystem::create_directories(ownFolder()); }
+    ~GuideMakeALevel() override {
+        setFrontEndFrameHookForTests({});
+        if (theWorld != nullptr) {
+            theWorld->endMission();
+            delete theWorld;
+            theWorld = nullptr;
+        }
+    }
+    /// The state checksums of the program's result lines for the mission, in order.
+    std::vector<std::uint32_t> resultChecksums(const std::string& mission) const {
+        std::vector<std::uint32_t> found;
+        const std::string start = "Mission " + mission + ": tick ";
+        for (const std::string& line : logLines()) {
+            if (line.rfind(start, 0) != 0) continue;
+            const std::size_t at = line.find("state checksum ");
+            unsigned value = 0;
+            if (at != std::string::npos && std::sscanf(line.c_str() + at, "state checksum %X", &value) == 1)
+                found.push_back(value);
+        }
+        return found;
+    }
     std::filesystem::path ownFolder() const { return drive.path() / "mymod"; }
 };
 
@@ -228,11 +255,37 @@ TEST_F(GuideMakeALevel, aLevelMadeAsTheGuideSaysSavesIntoTheOwnFolderAndOpensAga
         },
         {"-path", QEL_STARTER_DATA}, own);
 
+    // 7. Played headless twice from the own folder: the same end, the player leading the character.
+    std::vector<std::uint32_t> checksums;
+    std::vector<bool> led;
+    const std::string starter = QEL_STARTER_DATA;
+    for (int run = 0; run < 2; ++run) {
+        bool leads = false;
+        setFrontEndFrameHookForTests([&leads](Client& client) {
+            if (theWorld == nullptr) return;
+            Player* player = theWorld->findPlayerByNetworkId(client.ownPlayer.networkId);
+            Entity* leader = player != nullptr ? player->getActorMemberHandle(0).resolve() : nullptr;
+            leads = leads || (leader != nullptr && leader->playerIndex == 1 &&
+                              text(leader->entPath).find("Human") != std::string::npos);
+        });
+        const char* argv[] = {"qel",           "-path",    own.c_str(), "-path",
+                              starter.c_str(), "-nosound", "-mission",  "missions/mylevel.mis",
+                              "-ticks",        "300"};
+        programMain(makeArgumentList(static_cast<int>(std::size(argv)), argv));
+        setFrontEndFrameHookForTests({});
+        led.push_back(leads);
+    }
+    checksums = resultChecksums("missions/mylevel.mis");
+
     EXPECT_EQ(failure, "");
     EXPECT_EQ(fillShown, "earth_and_gravel.tse");
     EXPECT_EQ(placedSummary, "walls 3, door 1, item 1, lamp 1, character of player 1: 1");
     EXPECT_FALSE(firstSave.empty()) << "saved into " << saved;
     EXPECT_EQ(reopenedPath, "missions/mylevel.mis");
+    ASSERT_EQ(checksums.size(), 2u) << "a result line for each run";
+    EXPECT_NE(checksums[0], 0u);
+    EXPECT_EQ(checksums[1], checksums[0]) << "the same level played twice ends alike";
+    EXPECT_EQ(led, (std::vector<bool>{true, true})) << "the player leads the character placed for player 1";
     EXPECT_TRUE(secondSave == firstSave) << "saved again to the same bytes: " << firstSave.size() << " then "
                                          << secondSave.size() << " bytes, first differing at "
                                          << firstDifference(firstSave, secondSave);
