@@ -74,6 +74,9 @@ void WEditorMain::resetForNewLevel(const Box3& bounds) {
 
     const Vector3 centre = boundsCentre(bounds, 32.0f);
     mapView_->centreOn(centre);
+    // The new World's map knows no editing height, and the slider tells only a
+    // change: left at 0, the mini map would show the band under the floor.
+    theWorld->map.setViewHeight(centre.y);
     mapView_->invalidate();
     const Point middle(mapView_->width() / 2, mapView_->height() / 2);
     mapView_->onMouseMove(middle, 0);

@@ -281,18 +281,30 @@ TEST_F(OwnFolderTest, theMiniMapShowsEachStarterLevelAroundTheView) {
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(QEL_STARTER_DATA) / "missions"))
         if (entry.path().extension() == ".mis") missions.push_back(entry.path().filename().string());
     ASSERT_GE(missions.size(), 5u);
+    // And a level made with New, its floor laid from a set.
+    missions.emplace_back();
     for (const std::string& mission : missions) {
-        SCOPED_TRACE(mission);
-        whileOpen("File", "Open", [&] {
-            // A level opened before (the sample mission) may ask to be saved first.
-            if (auto* box = shown<WMessageBox>()) {
-                then([&] { typeNameAndPress(mission, "Open"); });
-                click(buttonBelow(*box, "No"));
-                return;
-            }
-            typeNameAndPress(mission, "Open");
-        });
-        ASSERT_EQ(text(frame->missionPath), "missions/" + mission);
+        SCOPED_TRACE(mission.empty() ? "a new level" : mission);
+        if (mission.empty()) {
+            whileOpen("File", "New", [&] {
+                auto* level = shown<WEditorNewWorldWindow>();
+                ASSERT_NE(level, nullptr);
+                then([&] { typeNameAndPress("earth_and_gravel.tse", "Open"); });
+                pressControl(buttonBelow(*level, "Change Fill Tile Set"));
+                pressControl(buttonBelow(*level, "OK"));
+            });
+        } else {
+            whileOpen("File", "Open", [&] {
+                // A level opened before (the sample mission) may ask to be saved first.
+                if (auto* box = shown<WMessageBox>()) {
+                    then([&] { typeNameAndPress(mission, "Open"); });
+                    click(buttonBelow(*box, "No"));
+                    return;
+                }
+                typeNameAndPress(mission, "Open");
+            });
+            ASSERT_EQ(text(frame->missionPath), "missions/" + mission);
+        }
         // The demo mission is its spawn points on an empty ground: nothing to draw but the frame.
         std::vector<MapObjectCore> tiles;
         theWorld->map.collectTiles(tiles);
