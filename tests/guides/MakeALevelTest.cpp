@@ -2,16 +2,21 @@
 // written by a newcomer who keeps their work apart: an empty folder of their
 // own first on the search path, the starter data second. The program runs
 // headless and every step goes through the screens: the title menu's row,
-// the editor's keys, menus and dialogs, the file dialogs' name boxes and
-// buttons. The level saved into missions/ opens again and saves to the same
-// bytes.
+// the editor's keys, menus, palettes and dialogs, the file dialogs' name
+// boxes and buttons, clicks on the map. New Level with a fill set, walls, a
+// door, an item, a lamp, a character for player 1, the camera bounds over the
+// level, a trigger; the level saved into missions/ opens again and saves to
+// the same bytes, and plays headless twice to the same end with the player
+// leading the character.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,9 +25,12 @@
 #include "editor/WEditorMap.h"
 #include "editor/WEditorNewWorldWindow.h"
 #include "editor/WEditorTileWindow.h"
+#include "editor/WMinimapDlg.h"
+#include "engine/gui/WButton.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WFileDialog.h"
 #include "engine/gui/WListBox.h"
+#include "engine/gui/WPullDown.h"
 #include "engine/gui/WText.h"
 #include "engine/map/MapObjectCore.h"
 #include "game/entity/Entity.h"
@@ -34,6 +42,10 @@
 #include "main_menu/HeadlessMission.h"
 #include "main_menu/WMainMenu.h"
 #include "platform/window/Window.h"
+#include "script/Trigger.h"
+#include "script/TriggerManager.h"
+#include "script/TriggerProperty.h"
+#include "script/editor/WTriggerMenu.h"
 #include "tests/screens/ScreenSweep.h"
 
 namespace {
@@ -118,12 +130,85 @@ void choosePlayer(ScriptWindow& script, ScreenDriver& driver, WWindow& root, int
     script.settle(2);
 }
 
+/// In the open dialog of the type, its class list pressed open and the entry
+/// chosen from it, the list scrolled with the wheel until the entry shows.
+template <class Dialog>
+void chooseFromList(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const std::string& entry) {
+    script.then([&driver, &root] {
+        auto* dialog = findWindow<Dialog>(root);
+        WPullDownList* list = dialog != nullptr ? findWindow<WPullDownList>(*dialog) : nullptr;
+        if (list != nullptr) driver.click(*list->button());
+    });
+    script.settle(3);
+    script.waitFor("\"" + entry + "\" in the list", [&driver, &root, entry] {
+        auto* drop = findWindow<WPullDown>(root);
+        if (drop == nullptr) return false;
+        WWindow* row = guidrive::findControl(*drop, entry);
+        if (row != nullptr && driver.click(*row)) return true;
+        driver.turnWheel(guidrive::centreOnScreen(*drop), -1);
+        return false;
+    });
+    script.settle(3);
+}
+
 /// A menu of the editor's bar, then its entry.
 void chooseFromMenu(ScriptWindow& script, ScreenDriver& driver, const std::string& menu, const std::string& entry) {
     script.then([&driver, menu] { driver.click(menu); });
     script.settle(3);
     script.then([&driver, entry] { driver.click(entry); });
     script.settle(2);
+}
+
+/// The point of the level on the map view; false when it lies off the view's margin.
+bool onView(WWindow& root, const Integer3& point, Point& at) {
+    WEditorMain* frame = editorOf(root);
+    if (frame == nullptr) return false;
+    WEditorMap* view = frame->mapView();
+    const Point local = view->worldToScreen(point);
+    constexpr int kMargin = 40;
+    if (local.x < kMargin || local.y < kMargin || local.x > view->width() - kMargin ||
+        local.y > view->height() - kMargin)
+        return false;
+    const Point origin = view->screenOrigin();
+    at = Point(origin.x + local.x, origin.y + local.y);
+    return true;
+}
+
+/// The map brought to a point of the level as an author brings it there from
+/// afar: View, "Show Mini Map", a click on the point in its picture (the view
+/// glides there) and its Ok; then a click on the point on the map.
+void clickLevelPoint(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const std::string& what,
+                     std::function<Integer3()> where) {
+    chooseFromMenu(script, driver, "View", "Show Mini Map");
+    script.waitFor("Mini Map", [&root] { return findWindow<WMinimapDlg>(root) != nullptr; });
+    // The whole level in the picture: a smaller scale typed into its box.
+    script.then([&driver, &root] {
+        auto* dialog = findWindow<WMinimapDlg>(root);
+        driver.click(*dialog->scaleBox());
+        driver.pressKey(platform::vk::kEnd);
+        for (int i = 0; i < 10; ++i) driver.pressKey(platform::vk::kBack);
+        driver.type("0.05");
+        driver.pressKey(platform::vk::kReturn);
+    });
+    script.settle(2);
+    script.then([&driver, &root, where] {
+        auto* dialog = findWindow<WMinimapDlg>(root);
+        const Point p = dialog->renderer().toMinimapPoint(where());
+        const Point origin = dialog->screenOrigin();
+        driver.clickAt(Point(origin.x + 5 + p.x, origin.y + 30 + p.y));
+    });
+    script.settle(2);
+    script.then([&driver, &root] {
+        if (auto* dialog = findWindow<WMinimapDlg>(root))
+            if (WWindow* ok = guidrive::findControl(*dialog, "Ok")) driver.click(*ok);
+    });
+    script.waitFor(what + " on the map", [&driver, &root, where] {
+        Point at;
+        if (findWindow<WMinimapDlg>(root) != nullptr || !onView(root, where(), at)) return false;
+        driver.clickAt(at);
+        return true;
+    });
+    script.settle(3);
 }
 
 /// What the level holds of what the guide placed.
@@ -144,6 +229,28 @@ std::string summary() {
     }
     return "walls " + std::to_string(walls) + ", door " + std::to_string(doors) + ", item " + std::to_string(items) +
            ", lamp " + std::to_string(lamps) + ", character of player 1: " + std::to_string(characters);
+}
+
+/// Whether the camera bounds take in the whole map, to a world unit.
+bool cameraBoundsCoverTheLevel() {
+    const Box3& b = theWorld->map.getBounds();
+    const auto& area = theWorld->map.getPlayArea();
+    return area[0] <= static_cast<float>(b.x0) * 0.25f + 1.0f && area[1] <= static_cast<float>(b.z0) * 0.25f + 1.0f &&
+           area[2] >= static_cast<float>(b.x1) * 0.25f - 1.0f && area[3] >= static_cast<float>(b.z1) * 0.25f - 1.0f;
+}
+
+/// The level's triggers: each one's conditions, then its actions, by class.
+std::string triggers() {
+    std::string all;
+    for (Trigger* trigger : theWorld->triggers.getTriggers()) {
+        if (!all.empty()) all += "; ";
+        std::string conditions, actions;
+        for (TriggerProperty* p : trigger->getConditions())
+            conditions += (conditions.empty() ? "" : ", ") + text(p->getName());
+        for (TriggerProperty* p : trigger->getActions()) actions += (actions.empty() ? "" : ", ") + text(p->getName());
+        all += conditions + " -> " + actions;
+    }
+    return all;
 }
 
 class GuideMakeALevel : public sweep::SweepFixture {
@@ -179,6 +286,8 @@ TEST_F(GuideMakeALevel, aLevelMadeAsTheGuideSaysSavesIntoTheOwnFolderAndOpensAga
     std::string secondSave;
     std::string reopenedPath;
     std::string placedSummary;
+    std::string triggerSummary;
+    bool boundsCover = false;
     const std::string own = ownFolder().string();
     const std::filesystem::path saved = ownFolder() / "missions" / "mylevel.mis";
     const std::string failure = sweep::runProgram(
@@ -193,6 +302,24 @@ TEST_F(GuideMakeALevel, aLevelMadeAsTheGuideSaysSavesIntoTheOwnFolderAndOpensAga
             // 2. File, New (Ctrl+N), a floor tile set chosen in its dialog; OK lays the floor.
             script.then([&driver] { driver.pressChord(platform::vk::kControl, 'N'); });
             script.waitFor("New Level", [&root] { return findWindow<WEditorNewWorldWindow>(root) != nullptr; });
+            // Its name key and a size of 2 by 2 regions, typed into their boxes.
+            for (const auto& [box, typed] : {std::pair{0, "mylevel"}, std::pair{1, "2"}, std::pair{2, "2"}}) {
+                const int which = box;
+                const std::string value = typed;
+                script.then([&driver, &root, which, value] {
+                    auto* level = findWindow<WEditorNewWorldWindow>(root);
+                    if (level == nullptr) return;
+                    WWindow* field = which == 0   ? static_cast<WWindow*>(level->nameBox())
+                                     : which == 1 ? static_cast<WWindow*>(level->widthBox())
+                                                  : static_cast<WWindow*>(level->heightBox());
+                    driver.click(*field);
+                    driver.pressKey(platform::vk::kEnd);
+                    for (int i = 0; i < 20; ++i) driver.pressKey(platform::vk::kBack);
+                    driver.type(value);
+                    driver.pressKey(platform::vk::kReturn);
+                });
+                script.settle(2);
+            }
             script.then([&driver] { driver.click("Change Fill Tile Set"); });
             nameAndPress(script, driver, root, "earth_and_gravel.tse", "Open");
             script.then([&root, &fillShown] {
@@ -237,6 +364,46 @@ TEST_F(GuideMakeALevel, aLevelMadeAsTheGuideSaysSavesIntoTheOwnFolderAndOpensAga
                 }
             }
             script.then([&] { placedSummary = summary(); });
+            // 5. Level mode (F7), "Triggers...": a trigger with a condition and the action End Mission.
+            script.then([&driver] { driver.pressKey(platform::vk::kF1 + 6); });
+            script.settle(5);
+            // The camera bounds over the whole level: "Set Top" and a click on its
+            // far corner, "Set Bottom" and a click on the near one.
+            const auto corner = [](bool far) {
+                const Box3& b = theWorld->map.getBounds();
+                const auto level = static_cast<std::int32_t>(theWorld->map.getViewHeight() * 4.0f);
+                return far ? Integer3(b.x1, level, b.z1) : Integer3(b.x0, level, b.z0);
+            };
+            for (const bool far : {true, false}) {
+                script.then([&driver, far] { driver.click(far ? "Set Top" : "Set Bottom"); });
+                script.settle(2);
+                clickLevelPoint(script, driver, root, far ? "the far corner" : "the near corner",
+                                [corner, far] { return corner(far); });
+            }
+            script.then([&] { boundsCover = cameraBoundsCoverTheLevel(); });
+            script.then([&driver] { driver.click("Triggers..."); });
+            script.waitFor("Triggers", [&root] { return findWindow<WTriggerMenu>(root) != nullptr; });
+            script.then([&driver] { driver.click("New..."); });
+            script.waitFor("Edit Trigger", [&root] { return findWindow<WEditTriggerMenu>(root) != nullptr; });
+            for (const char* property : {"Quantity - Player", "End Mission"}) {
+                const std::string chosen = property;
+                if (chosen == "End Mission") {
+                    script.then([&driver] { driver.click("Actions"); });
+                    script.settle(3);
+                }
+                script.then([&driver] { driver.click("New..."); });
+                script.waitFor("Edit " + chosen,
+                               [&root] { return findWindow<WEditTriggerPropertyMenu>(root) != nullptr; });
+                chooseFromList<WEditTriggerPropertyMenu>(script, driver, root, chosen);
+                script.then([&driver] { driver.click("Ok"); });
+                script.waitFor(chosen + " to close",
+                               [&root] { return findWindow<WEditTriggerPropertyMenu>(root) == nullptr; });
+            }
+            script.then([&driver] { driver.click("Ok"); });
+            script.waitFor("Edit Trigger to close", [&root] { return findWindow<WEditTriggerMenu>(root) == nullptr; });
+            script.then([&driver] { driver.click("Ok"); });
+            script.waitFor("Triggers to close", [&root] { return findWindow<WTriggerMenu>(root) == nullptr; });
+            script.then([&] { triggerSummary = triggers(); });
             // 6. File, Save As into missions/.
             chooseFromMenu(script, driver, "File", "Save As");
             nameAndPress(script, driver, root, "mylevel", "Save");
@@ -279,6 +446,8 @@ TEST_F(GuideMakeALevel, aLevelMadeAsTheGuideSaysSavesIntoTheOwnFolderAndOpensAga
 
     EXPECT_EQ(failure, "");
     EXPECT_EQ(fillShown, "earth_and_gravel.tse");
+    EXPECT_TRUE(boundsCover) << "the camera bounds set over the whole level";
+    EXPECT_EQ(triggerSummary, "Quantity - Player -> End Mission");
     EXPECT_EQ(placedSummary, "walls 3, door 1, item 1, lamp 1, character of player 1: 1");
     EXPECT_FALSE(firstSave.empty()) << "saved into " << saved;
     EXPECT_EQ(reopenedPath, "missions/mylevel.mis");
