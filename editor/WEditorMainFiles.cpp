@@ -74,6 +74,9 @@ void WEditorMain::resetForNewLevel(const Box3& bounds) {
 
     const Vector3 centre = boundsCentre(bounds, 32.0f);
     mapView_->centreOn(centre);
+    // The new World's map knows no editing height, and the slider tells only a
+    // change: left at 0, the mini map would show the band under the floor.
+    theWorld->map.setViewHeight(centre.y);
     mapView_->invalidate();
     const Point middle(mapView_->width() / 2, mapView_->height() / 2);
     mapView_->onMouseMove(middle, 0);
@@ -144,6 +147,10 @@ bool WEditorMain::saveMission(bool askName) {
     }
     unselect();
     closeToolWindows();
+    // The marks of the tiles outside the camera bounds are stored with them and
+    // the game reads them (what darkens, what blocks a path): every save writes
+    // them as the bounds are now, Save As and the question at closing as Save does.
+    theWorld->map.flagTilesOutsideArea();
     // Saving changes nothing: the relations an author edits are set as they are edited.
     theWorld->flushDeletedEntities();
     bool written = false;

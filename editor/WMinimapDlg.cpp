@@ -30,6 +30,17 @@ Integer3 minimapCentre(const WMapWindow& view) {
     return toMapUnits(centre);
 }
 
+/// The first scale: the largest of 1, 1/2, 1/4 ... at which the view's frame
+/// takes at most half the picture each way, so the level around it shows too.
+float firstScale(const WMapWindow* view) {
+    float scale = 1.0f;
+    if (view == nullptr) return scale;
+    while (scale > 1.0f / 64.0f && (static_cast<float>(view->width()) * scale > WMinimapDlg::kImageWidth / 2.0f ||
+                                    static_cast<float>(view->height()) * scale > WMinimapDlg::kImageHeight / 2.0f))
+        scale *= 0.5f;
+    return scale;
+}
+
 }  // namespace
 
 WMinimapDlg::WMinimapDlg(WWindow* parent, const Rect& rect, WMapWindow* mapView)
@@ -39,10 +50,13 @@ WMinimapDlg::WMinimapDlg(WWindow* parent, const Rect& rect, WMapWindow* mapView)
     const std::int32_t h = height();
     new WButton(this, Rect(w - 110, h - 25, w - 10, h - 5), EventCallback(this, &WWindow::closeOk), String("Ok"));
     new WText(this, Rect(w - 360, h - 25, w - 330, h - 5), String("Scale"), 0);
+    const float scale = firstScale(mapView);
     scaleBox_ =
-        new WFloatBox(this, Rect(w - 330, h - 25, w - 280, h - 5), 1.0f, EventCallback(this, &WMinimapDlg::onScale));
+        new WFloatBox(this, Rect(w - 330, h - 25, w - 280, h - 5), scale, EventCallback(this, &WMinimapDlg::onScale));
     renderer_.setSize(kImageWidth, kImageHeight);
-    renderer_.setScale(1.0f);
+    renderer_.setScale(scale);
+    // An author places on floors: without them most levels show black.
+    renderer_.setShowsFloors(true);
     if (mapView != nullptr) renderer_.setCentre(minimapCentre(*mapView));
     redrawMap();
 }

@@ -3,6 +3,7 @@
 // dialogs list comes from the second folder, and every save goes to the first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "editor/WEditorMain.h"
 #include "editor/WEditorNewWorldWindow.h"
 #include "editor/WEditorTileWindow.h"
+#include "editor/WMinimapDlg.h"
 #include "editor/tests/EntityPaletteFixture.h"
 #include "engine/font/Font.h"
 #include "engine/gui/MarkupLayout.h"
@@ -23,6 +25,7 @@
 #include "engine/gui/WText.h"
 #include "engine/gui/tests/FakeFont.h"
 #include "engine/gui/tests/ShownWindows.h"
+#include "engine/image/Image.h"
 #include "game/entity/Entity.h"
 #include "platform/fs/Fs.h"
 
@@ -147,6 +150,17 @@ TEST_F(OwnFolderTest, aSaveIntoAFolderOnlyTheStarterDataHoldsMakesItInTheOwnFold
     EXPECT_EQ(shown<WMessageBox>(), nullptr);
 }
 
+// Save As writes the level as Save does: the tiles outside the camera bounds
+// carry their mark, so saving again gives the same bytes.
+TEST_F(OwnFolderTest, saveAsMarksTheTilesOutsideTheCameraBoundsAsSaveDoes) {
+    putTile(Integer3(0, 128, 0));
+    whileOpen("File", "Save As", [&] { typeNameAndPress("mylevel", "Save"); });
+    const std::string savedAs = fileBytes("missions/mylevel.mis");
+    ASSERT_FALSE(savedAs.empty());
+    choose("File", "Save");
+    EXPECT_TRUE(fileBytes("missions/mylevel.mis") == savedAs) << "Save after Save As changed the file";
+}
+
 // A save that cannot make its folder says which folder and why, in the box.
 TEST_F(OwnFolderTest, aSaveThatCannotWriteNamesTheFolderAndTheReasonInTheBox) {
     { std::ofstream(dataFolder() / "missions") << "a file where the folder would be"; }
@@ -257,6 +271,99 @@ TEST_F(OwnFolderTest, aLevelSavedWithoutAPlayerCharacterSaysSoOnTheInfoLine) {
     EXPECT_NE(shown.find("player"), std::string::npos) << shown;
     EXPECT_LE(font.textSize(frame->infoText()->text()).x, frame->infoText()->width()) << shown << " is cut";
     EXPECT_NE(font.text().find(shown), std::string::npos) << "the line is drawn";
+}
+
+// Each starter mission, opened as listed: View -> "Show Mini Map" draws the
+// level on the screen, its floors included, around the view's frame, which
+// lies whole inside the picture.
+TEST_F(OwnFolderTest, theMiniMapShowsEachStarterLevelAroundTheView) {
+    std::vector<std::string> missions;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(QEL_STARTER_DATA) / "missions"))
+        if (entry.path().extension() == ".mis") missions.push_back(entry.path().filename().string());
+    ASSERT_GE(missions.size(), 5u);
+    // And a level made with New, its floor laid from a set.
+    missions.emplace_back();
+    for (const std::string& mission : missions) {
+        SCOPED_TRACE(mission.empty() ? "a new level" : mission);
+        if (mission.empty()) {
+            whileOpen("File", "New", [&] {
+                auto* level = shown<WEditorNewWorldWindow>();
+                ASSERT_NE(level, nullptr);
+                then([&] { typeNameAndPress("earth_and_gravel.tse", "Open"); });
+                pressControl(buttonBelow(*level, "Change Fill Tile Set"));
+                pressControl(buttonBelow(*level, "OK"));
+            });
+        } else {
+            whileOpen("File", "Open", [&] {
+                // A level opened before (the sample mission) may ask to be saved first.
+                if (auto* box = shown<WMessageBox>()) {
+                    then([&] { typeNameAndPress(mission, "Open"); });
+                    click(buttonBelow(*box, "No"));
+                    return;
+                }
+                typeNameAndPress(mission, "Open");
+            });
+            ASSERT_EQ(text(frame->missionPath), "missions/" + mission);
+        }
+        // The demo mission is its spawn points on an empty ground: nothing to draw but the frame.
+        std::vector<MapObjectCore> tiles;
+        theWorld->map.collectTiles(tiles);
+        const bool hasTiles = !tiles.empty();
+        choose("View", "Show Mini Map");
+        auto* dialog = shown<WMinimapDlg>();
+        ASSERT_NE(dialog, nullptr);
+        manager.invalidate();
+        manager.refresh();
+
+        // The picture's place on the screen, inside the sunken frame.
+        const Point origin = dialog->screenOrigin();
+        const Rect picture(origin.x + 7, origin.y + 32, origin.x + 7 + WMinimapDlg::kImageWidth,
+                           origin.y + 32 + WMinimapDlg::kImageHeight);
+        Image* screen = display->getScreenImage();
+        ASSERT_NE(screen, nullptr);
+        const auto isFrame = [](Color c) { return c.b == 255 && c.r == 0 && c.g == 0; };
+        Rect viewFrame(picture.right, picture.bottom, picture.left, picture.top);
+        {
+            ImageLock lock(*screen);
+            for (std::int32_t y = picture.top; y < picture.bottom; ++y) {
+                for (std::int32_t x = picture.left; x < picture.right; ++x) {
+                    if (!isFrame(screen->getPixel(Point(x, y)))) continue;
+                    viewFrame = Rect(std::min(viewFrame.left, x), std::min(viewFrame.top, y),
+                                     std::max(viewFrame.right, x + 1), std::max(viewFrame.bottom, y + 1));
+                }
+            }
+        }
+        ASSERT_LT(viewFrame.left, viewFrame.right) << "the view's frame is drawn";
+        EXPECT_GT(viewFrame.left, picture.left + 20);
+        EXPECT_GT(viewFrame.top, picture.top + 20);
+        EXPECT_LT(viewFrame.right, picture.right - 20);
+        EXPECT_LT(viewFrame.bottom, picture.bottom - 20);
+
+        int inside = 0;
+        int around = 0;
+        {
+            ImageLock lock(*screen);
+            for (std::int32_t y = picture.top; y < picture.bottom; ++y) {
+                for (std::int32_t x = picture.left; x < picture.right; ++x) {
+                    const Color c = screen->getPixel(Point(x, y));
+                    if ((c.r | c.g | c.b) == 0 || isFrame(c)) continue;
+                    const bool within =
+                        x > viewFrame.left && x < viewFrame.right - 1 && y > viewFrame.top && y < viewFrame.bottom - 1;
+                    (within ? inside : around) += 1;
+                }
+            }
+        }
+        const int frameArea = (viewFrame.right - viewFrame.left) * (viewFrame.bottom - viewFrame.top);
+        if (hasTiles) {
+            EXPECT_GT(inside, frameArea / 4) << "the level under the view";
+            EXPECT_GT(around, frameArea / 4) << "the level around the view";
+        } else {
+            EXPECT_EQ(inside + around, 0);
+        }
+        click(buttonBelow(*dialog, "Ok"));
+        flushEvents();
+        manager.flushDeletes();
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // installed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -32,6 +33,7 @@
 #include "engine/time/TimeManager.h"
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
+#include "game/world/MPlayerHeader.h"
 #include "game/world/World.h"
 #include "main/tests/LevelEditorRun.h"
 #include "main/tests/ProgramRun.h"
@@ -315,6 +317,114 @@ TEST_F(LevelSetupsSmokeTest, levelModeShowsItsColumnAndZoneModeDrawsTheZoneInIts
     EXPECT_GT(triggersInk, 3000) << "the \"Triggers...\" button's face";
     EXPECT_EQ(magentaInLevelMode, 0) << "zones are not drawn outside Zone mode";
     EXPECT_GT(magentaInZoneMode, 500) << "the zone's box in its colour";
+}
+
+}  // namespace
+
+namespace {
+
+/// Puts one marker of each type on the minimap setup's picture and opens the
+/// setup on the root; notes where its picture lies; leaves when asked.
+class MarkerColoursDriver : public EventHandler {
+public:
+    static constexpr std::array<Point, 3> kCentres{Point(80, 100), Point(200, 100), Point(320, 100)};
+
+    void onTimer(Event* event) {
+        (void)event;
+        WEditorMain* frame = editorstate::editorMain;
+        if (frame == nullptr || theWorld == nullptr) return;
+        if (!opened) {
+            // Over a level read from the starter data, as an author sets the markers of one.
+            if (overMission && !frame->loadMission(String("missions/demo.mis"), false)) return;
+            WWindow* root = frame->parent();
+            while (root != nullptr && root->parent() != nullptr) root = root->parent();
+            const std::int32_t types[3] = {WMinimapSetup::InfoMarker, WMinimapSetup::ObjectiveMarker,
+                                           WMinimapSetup::StartMarker};
+            theWorld->minimapObjectives.clear();
+            for (std::size_t i = 0; i < kCentres.size(); ++i) {
+                MinimapObjective marker;
+                marker.x = kCentres[i].x;
+                marker.y = kCentres[i].y;
+                marker.titleKey = String("well");
+                marker.size = 2;
+                marker.colour = types[i];
+                marker.number = types[i] == WMinimapSetup::ObjectiveMarker ? 1 : 0;
+                theWorld->minimapObjectives.push_back(marker);
+            }
+            setup = std::make_unique<WMinimapSetup>(root);
+            const Point at = setup->screenOrigin();
+            pictureX = at.x + WMinimapSetup::kPictureLeft;
+            pictureY = at.y + WMinimapSetup::kPictureTop;
+            opened = true;
+        }
+        if (leave) {
+            setup.reset();
+            frame->tryClose(16);
+        }
+    }
+
+    bool overMission = false;
+    std::atomic<bool> opened{false};
+    std::atomic<bool> leave{false};
+    std::atomic<int> pictureX{0};
+    std::atomic<int> pictureY{0};
+    std::unique_ptr<WWindow> setup;
+};
+
+// The markers the generated pictures draw as white rings are tinted on the
+// real window's screen as on the memory screen: Info blue, Objective red,
+// Start green.
+TEST_F(LevelSetupsSmokeTest, theMinimapSetupDrawsEachMarkerTypeInItsColour) {
+    realwindow::Session display;
+    if (!display.running()) GTEST_SKIP() << display.problem();
+
+    for (const bool overMission : {false, true}) {
+        SCOPED_TRACE(overMission ? "over the demo mission" : "on an empty level");
+        MarkerColoursDriver driver;
+        driver.overMission = overMission;
+        editorsmoke::openLevelEditorWith(driver, [&] { driver.setup.reset(); });
+
+        struct Seen {
+            int inColour = 0;
+            int otherColour = 0;
+        };
+        std::array<Seen, 3> seen{};
+        const int channelOf[3] = {2, 0, 1};  // blue, red, green as red 0, green 1, blue 2
+        programrun::run(programrun::starterData(), [&](const std::atomic<bool>& ended) {
+            platform::xtest::movePointer(kWidth - 2, kHeight - 2);
+            for (int wait = 0; wait < 600 && !driver.opened && !ended; ++wait) platform::sleepMs(50);
+            platform::sleepMs(800);
+            screenprobe::FittedShot shot;
+            if (driver.opened && shot.take()) {
+                for (std::size_t i = 0; i < seen.size(); ++i) {
+                    const int cx = driver.pictureX + MarkerColoursDriver::kCentres[i].x;
+                    const int cy = driver.pictureY + MarkerColoursDriver::kCentres[i].y;
+                    for (int y = setupScreenY(cy - 32); y < setupScreenY(cy + 32); ++y) {
+                        for (int x = setupScreenX(cx - 32); x < setupScreenX(cx + 32); ++x) {
+                            const std::uint32_t p = shot.pixels[static_cast<std::size_t>(y * shot.width + x)];
+                            const int channels[3] = {static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF),
+                                                     static_cast<int>(p & 0xFF)};
+                            const int strongest = std::max({channels[0], channels[1], channels[2]});
+                            if (strongest < 120) continue;
+                            const int c = channelOf[i];
+                            const bool pure =
+                                channels[c] == strongest && channels[(c + 1) % 3] < 80 && channels[(c + 2) % 3] < 80;
+                            (pure ? seen[i].inColour : seen[i].otherColour) += 1;
+                        }
+                    }
+                }
+            }
+            driver.leave = true;
+            programrun::waitForEnd(ended);
+        });
+
+        ASSERT_TRUE(driver.opened);
+        const char* names[3] = {"Info blue", "Objective red", "Start green"};
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_GT(seen[i].inColour, 40) << names[i];
+            EXPECT_EQ(seen[i].otherColour, 0) << names[i];
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "common/Options.h"
@@ -28,6 +30,7 @@ const Color kMinimapWall(0, 255, 0, 255);
 const Color kMinimapStair(0, 255, 255, 255);
 const Color kMinimapSolid(0, 100, 0, 255);
 const Color kMinimapExit(45, 45, 45, 255);
+const Color kMinimapFloor(56, 78, 92, 255);
 const Color kMinimapViewFrame(255, 0, 0, 255);
 
 const ColorVector kMarkerWhite(1.0f, 1.0f, 1.0f);
@@ -54,11 +57,13 @@ Profile& minimapDrawSection() {
 
 bool usableScale(float scale) { return std::isfinite(scale) && scale > 0.0f; }
 
-/// Paints every tile instance the box touches into the work picture.
+/// Paints every tile instance the box touches into the work picture; floors,
+/// when shown, go under everything else whatever order the map gives them in.
 class BuildMiniMapTiles : public MapSearch {
 public:
-    BuildMiniMapTiles(MapManager& map, DrawContext& target, const std::function<Point(const Integer3&)>& project)
-        : map_(map), target_(target), project_(project) {
+    BuildMiniMapTiles(MapManager& map, DrawContext& target, const std::function<Point(const Integer3&)>& project,
+                      bool showsFloors)
+        : map_(map), target_(target), project_(project), showsFloors_(showsFloors) {
         includeTrellis = 1;
         includeEthereal = 0;
     }
@@ -71,23 +76,37 @@ public:
         if (tile == nullptr) return;
         const bool exit = (object->flags & TileFlag::kExit) != 0 && theWorld != nullptr && theWorld->exitGridsOn != 0;
         const auto kind = static_cast<TileKind>(tile->kind);
-        if (kind == TileKind::Floor && !exit) return;
+        if (kind == TileKind::Floor && !exit) {
+            if (showsFloors_) floors_.push_back(corners(*object));
+            return;
+        }
         Color colour = exit ? kMinimapExit : kMinimapSolid;
         if (kind == TileKind::Wall) colour = kMinimapWall;
         if (kind == TileKind::Stair) colour = kMinimapStair;
+        others_.push_back({corners(*object), colour});
+    }
 
-        const Integer3& a = object->position;
-        const Integer3& b = object->farCorner;
-        std::vector<Point> corners{project_(Integer3(a.x, 0, a.z)), project_(Integer3(a.x, 0, b.z)),
-                                   project_(Integer3(b.x, 0, b.z)), project_(Integer3(b.x, 0, a.z))};
-        if (minimapWinding(corners) < 0) std::reverse(corners.begin(), corners.end());
-        target_.polygon(corners, colour, nullptr);
+    void paint() {
+        for (const std::vector<Point>& floor : floors_) target_.polygon(floor, kMinimapFloor, nullptr);
+        for (const auto& [points, colour] : others_) target_.polygon(points, colour, nullptr);
     }
 
 private:
+    std::vector<Point> corners(const MapObjectCore& object) const {
+        const Integer3& a = object.position;
+        const Integer3& b = object.farCorner;
+        std::vector<Point> points{project_(Integer3(a.x, 0, a.z)), project_(Integer3(a.x, 0, b.z)),
+                                  project_(Integer3(b.x, 0, b.z)), project_(Integer3(b.x, 0, a.z))};
+        if (minimapWinding(points) < 0) std::reverse(points.begin(), points.end());
+        return points;
+    }
+
     MapManager& map_;
     DrawContext& target_;
     const std::function<Point(const Integer3&)>& project_;
+    bool showsFloors_;
+    std::vector<std::vector<Point>> floors_;
+    std::vector<std::pair<std::vector<Point>, Color>> others_;
 };
 
 /// Each pixel of the destination the mean of a square of two by two of the source.
@@ -145,6 +164,12 @@ void MinimapRenderer::setCentre(const Integer3& centre) {
     if (centre == centre_) return;
     centre_ = centre;
     updateFrame();
+}
+
+void MinimapRenderer::setShowsFloors(bool shows) {
+    if (shows == showsFloors_) return;
+    showsFloors_ = shows;
+    dirty_ = true;
 }
 
 void MinimapRenderer::setViewFrame(const Integer3& centre, Point viewSize) {
@@ -209,12 +234,13 @@ void MinimapRenderer::paintTiles(MapManager& map) {
                          saturateToInt32(std::int64_t{at.y} + offset.y));
         };
         ProfileScope scope(&minimapDrawSection());
-        BuildMiniMapTiles search(map, context, project);
+        BuildMiniMapTiles search(map, context, project, showsFloors_);
         // The search box is half-open: one more unit keeps the tiles five above in the band.
         Box3 band = frame_.ordered();
         band.y1 = saturateToInt32(std::int64_t{band.y1} + 1);
         search.setBox(band);
         map.runSearch(search);
+        search.paint();
     }
     // Without the filter (a program that registered none) the tiles are averaged in squares of two.
     if (!work_->resample(*tiles_, String("triangle"), 1.0f)) halveInto(*work_, *tiles_);

@@ -33,6 +33,9 @@ public:
     void setScale(float scale);
     /// Map units; the picture's middle shows it. A change marks the tiles.
     void setCentre(const Integer3& centre);
+    /// Floors are left out unless asked for (the game's minimap shows walls
+    /// and objects only); a change marks the tiles.
+    void setShowsFloors(bool shows);
     /// The map view's centre (map units) and its size in pixels, drawn as a frame.
     void setViewFrame(const Integer3& centre, Point viewSize);
 
@@ -71,6 +74,7 @@ private:
     /// The map's projection without its screen origin.
     MapProjection projection_;
     bool dirty_ = true;
+    bool showsFloors_ = false;
     Ref<Image32> work_;
     Ref<Image32> tiles_;
     Ref<Image32> image_;

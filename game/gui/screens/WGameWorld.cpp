@@ -177,6 +177,7 @@ void WGameWorld::tick() {
     if (theWorld != nullptr) theWorld->map.setWorldFlag(theWorld->exitGridsOn);
     WMapWindow::tick();
     for (EntityPopupStack& stack : popupStacks) layoutPopupStack(stack);
+    keepScreenLinesBesidePopup();
     const std::int64_t now = worldClockMs();
     for (auto it = screenLines.begin(); it != screenLines.end();) {
         if ((*it)->expiry < now) {

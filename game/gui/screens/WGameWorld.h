@@ -215,10 +215,16 @@ public:
     /// A peer's chat over its own entity; speaker may be null (white).
     void showEntityChat(const PlayerInfoHeader* speaker, EntityHandle entity, const String& text);
     void showScreenMessage(const String& timedText, const String& text);
+    /// The part of the view an open text pop-up covers; empty while none is open.
+    Rect textPopupCover() const;
+    /// Moves the screen lines an open text pop-up would cover beside it, each whole.
+    void keepScreenLinesBesidePopup();
     /// Answers true whether shown or not.
     bool showWorldWarning(EntityHandle entity, const String& text, std::uint32_t colour);
     EntityPopupStack& popupStackFor(EntityHandle entity);
     void layoutPopupStack(EntityPopupStack& stack);
+    /// Lays a screen line out at the row: at the left, or beside an open text pop-up that would cover it.
+    void placeScreenLine(WPopupLine& line, const String& text, std::int32_t y);
     /// The World clock the lines expire by, milliseconds.
     static std::int64_t worldClockMs();
 

@@ -2,6 +2,7 @@
 // world warnings) stacked above their entity, and message lines on the screen.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "common/CommandLine.h"
 #include "common/colours/PlayerColours.h"
@@ -13,6 +14,7 @@
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WPopupLine.h"
+#include "game/gui/screens/WTutor.h"
 #include "game/net/Client.h"
 #include "game/world/PlayerSetup.h"
 #include "game/world/World.h"
@@ -42,6 +44,68 @@ WPopupLine* EntityPopupStack::addLine(WWindow* view, std::int32_t lineLimit) {
     lines.push_back(line);
     ++count;
     return line;
+}
+
+namespace {
+
+constexpr std::int32_t kScreenLineLeft = 50;
+/// The gap kept between a screen line and a text pop-up, and from the view's edge beside it.
+constexpr std::int32_t kPopupMargin = 10;
+/// Narrower than this a line beside a pop-up would be a column of broken words.
+constexpr std::int32_t kNarrowestBeside = 80;
+
+bool rectsMeet(const Rect& a, const Rect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+/// The width a line gets beside the cover, on the roomier side, and its left edge there.
+std::pair<std::int32_t, std::int32_t> besideCover(const Rect& cover, std::int32_t viewWidth) {
+    const std::int32_t leftRoom = cover.left - 2 * kPopupMargin;
+    const std::int32_t rightRoom = viewWidth - cover.right - 2 * kPopupMargin;
+    const std::int32_t room = std::min(std::max(leftRoom, rightRoom), WPopupLine::kTextWidth);
+    return {room, leftRoom >= rightRoom ? kPopupMargin : cover.right + kPopupMargin};
+}
+
+}  // namespace
+
+Rect WGameWorld::textPopupCover() const {
+    const WTutor* tutor = WTutor::openTutor();
+    if (tutor == nullptr || !tutor->isVisible()) return Rect();
+    const Point at = tutor->screenOrigin();
+    const Point mine = screenOrigin();
+    return Rect(at.x - mine.x, at.y - mine.y, at.x - mine.x + tutor->width(), at.y - mine.y + tutor->height());
+}
+
+void WGameWorld::placeScreenLine(WPopupLine& line, const String& text, std::int32_t y) {
+    const auto layAt = [&](std::int32_t x, std::int32_t width) {
+        line.showWrapped(text, width, Point(x, y));
+        // A line that would run past the bottom starts again at the top.
+        if (y + line.height() > height() - 50) {
+            y = 50;
+            line.place(Point(x, y), false);
+        }
+    };
+    layAt(kScreenLineLeft, WPopupLine::kTextWidth);
+    const Rect cover = textPopupCover();
+    if (cover.isEmpty() || !rectsMeet(line.rect(), cover)) return;
+    // The pop-up is read first, but the announcement that came with it must stay whole beside it.
+    const auto [room, left] = besideCover(cover, width());
+    if (room >= kNarrowestBeside) layAt(left, room);
+}
+
+void WGameWorld::keepScreenLinesBesidePopup() {
+    const Rect cover = textPopupCover();
+    if (cover.isEmpty() || besideCover(cover, width()).first < kNarrowestBeside) return;
+    bool covered = false;
+    for (const WPopupLine* line : screenLines) covered = covered || rectsMeet(line->rect(), cover);
+    if (!covered) return;
+    // Lines wrapped narrower grow taller: the rows below move down to keep clear of them.
+    std::int32_t below = 0;
+    for (WPopupLine* line : screenLines) {
+        placeScreenLine(*line, line->markupSource(), std::max(line->rect().top, below));
+        below = line->rect().bottom + 10;
+    }
+    nextLineY = below;
 }
 
 std::int64_t WGameWorld::worldClockMs() { return theWorld != nullptr ? theWorld->lastFrameTime : 0; }
@@ -143,12 +207,8 @@ void WGameWorld::showScreenMessage(const String& timedText, const String& text) 
     auto* line = new WPopupLine(this);
     line->expiry = worldClockMs() + screenMessageDuration(lengthOf(timedText));
     line->cancelHide();
-    line->textList()->setText(text, WTextList::kAppendInPlace);
-    const std::int32_t textHeight = line->textList()->markup().height();
-    std::int32_t y = nextLineY;
-    if (y + textHeight > height() - 50) y = 50;
-    line->place(Point(50, y), false);
-    nextLineY = y + textHeight + 10;
+    placeScreenLine(*line, text, nextLineY);
+    nextLineY = line->rect().bottom + 10;
     const Rect placed = line->rect();
     for (auto it = screenLines.begin(); it != screenLines.end();) {
         const Rect other = (*it)->rect();

@@ -47,14 +47,24 @@ void WPopupLine::place(const Point& at, bool centred) {
     const std::int32_t left = layout.minAlignOffset();
     const std::int32_t h = layout.height();
     const std::int32_t w = layout.maxRight() - left + 1;
-    text_->setRect(Rect(0, 0, kTextWidth, h));
+    text_->setRect(Rect(0, 0, textWidth_, h));
     if (centred) {
-        setRect(Rect(at.x + left - kTextWidth / 2, at.y, at.x + left - kTextWidth / 2 + w, at.y + h));
+        setRect(Rect(at.x + left - textWidth_ / 2, at.y, at.x + left - textWidth_ / 2 + w, at.y + h));
     } else {
         setRect(Rect(at.x, at.y, at.x + w, at.y + h));
     }
     text_->moveTo(Point(centred ? -left : 0, 0));
     show();
+}
+
+void WPopupLine::showWrapped(const String& text, std::int32_t width, const Point& at) {
+    markupSource_ = text;
+    textWidth_ = width;
+    // The layout wraps at the width it has when the text comes.
+    text_->setRect(Rect(0, 0, width, text_->height()));
+    text_->markup().clear();
+    text_->setText(text, WTextList::kAppendInPlace);
+    place(at, false);
 }
 
 void WPopupLine::cancelHide() { controls::stopTimer(hideTimer_); }

@@ -29,6 +29,9 @@ public:
     void setText(const String& text, const Point& at, std::uint32_t colour, bool centred);
     /// Sizes the line to its text and shows it at the anchor.
     void place(const Point& at, bool centred);
+    /// Lays the text out anew, left-aligned and wrapped in the width given
+    /// (the text list's, its scroll bar's room included), and shows it at the point.
+    void showWrapped(const String& text, std::int32_t width, const Point& at);
     void cancelHide();
     /// A pending hide keeps its time.
     void hideAfter(std::uint32_t ms);
@@ -50,6 +53,8 @@ public:
 
 private:
     void onHideTimer(Event* event);
+
+    std::int32_t textWidth_ = kTextWidth;
 
     WTextList* text_;
     RepeatTimer closeTimer_;

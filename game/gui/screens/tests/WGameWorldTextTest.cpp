@@ -3,11 +3,19 @@
 // that Control+T hides them all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <list>
+
 #include "common/CommandLine.h"
+#include "engine/display/HeadlessDisplay.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WText.h"
+#include "engine/gui/tests/FakeFont.h"
+#include "engine/image/Image.h"
+#include "engine/style/Style.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WPopupLine.h"
+#include "game/gui/screens/WTutor.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 
 namespace {
@@ -198,6 +206,142 @@ TEST(WorldTextColourTest, packedColoursAreOpaqueAndClamped) {
     EXPECT_EQ(WGameWorld::packedColour(1.0f, 1.0f, 1.0f), 0xFFFFFFFFu);
     EXPECT_EQ(static_cast<std::int32_t>(WGameWorld::packedColour(1.0f, 0.0f, 0.0f)), -65536);
     EXPECT_EQ(WGameWorld::packedColour(1.3f, -0.2f, 0.5f), 0xFFFF007Fu);
+}
+
+/// A font as wide as the game's console font that inks a box for every
+/// character but a space, in a colour nothing else on the screen has: its
+/// pixels on the screen tell how much of a text shows.
+class InkFont : public controltest::FakeFont {
+public:
+    static constexpr Color kInk{3, 250, 7, 255};
+    static constexpr std::int32_t kInkWidth = 10;
+
+    Point charSize(char c) const override { return Point(c == ' ' ? kSpace : kInkWidth, kHeight); }
+    Point textSize(const String& text) const override {
+        std::int32_t width = 0;
+        for (const char c : text) width += charSize(c).x;
+        return Point(width, kHeight);
+    }
+
+    std::int32_t drawChar(Image* target, const Point& pen, char c, const Rect* clip) override {
+        if (c != ' ' && target != nullptr) {
+            Rect box(pen.x, pen.y, pen.x + kInkWidth - 1, pen.y + kHeight - 1);
+            if (clip != nullptr)
+                box = Rect(std::max(box.left, clip->left), std::max(box.top, clip->top),
+                           std::min(box.right, clip->right), std::min(box.bottom, clip->bottom));
+            if (!box.isEmpty()) target->rect(box, kInk, true, nullptr);
+        }
+        return pen.x + charSize(c).x;
+    }
+    std::int32_t drawText(Image* target, const Point& pen, const String& text, const Rect* clip) override {
+        Point at = pen;
+        for (const char c : text) at.x = drawChar(target, at, c, clip);
+        return at.x;
+    }
+};
+
+/// The world view and the main window drawn on an 800 x 600 screen, the
+/// screen lines in ink and the pop-up's text in no colour at all.
+class DrawnWorldTextTest : public WorldTextTest {
+protected:
+    DrawnWorldTextTest() {
+        style.font_consoleOutline = &ink;
+        style.font_console = &quiet;
+        manager.setStyle(&style);
+        main->setStyle(&style);
+        view->setStyle(&style);
+        useStarterFile("gui/back/tutor.zar");
+        EXPECT_TRUE(display->setMode(800, 600, 0));
+        EXPECT_TRUE(manager.openDisplay(display.get()));
+    }
+    ~DrawnWorldTextTest() override {
+        if (WTutor* tutor = WTutor::openTutor()) delete tutor;
+        manager.closeDisplay();
+        manager.setStyle(previousStyle_);
+        main->setStyle(previousStyle_);
+        view->setStyle(previousStyle_);
+        // The style releases the fonts it holds: these belong to the test.
+        style.font_consoleOutline = nullptr;
+        style.font_console = nullptr;
+    }
+    /// The screen's pixels in the ink over the view, outside the open pop-up
+    /// (whose own texts may take it) and the bar (whose list keeps every
+    /// message), after a frame drawn whole.
+    int inkShown() {
+        const Point barAt = main->gameBar->screenOrigin();
+        const Rect bar(barAt.x, barAt.y, barAt.x + main->gameBar->width(), barAt.y + main->gameBar->height());
+        Rect popUp;
+        if (const WTutor* tutor = WTutor::openTutor()) {
+            const Point at = tutor->screenOrigin();
+            popUp = Rect(at.x, at.y, at.x + tutor->width(), at.y + tutor->height());
+        }
+        Image* screen = display->getScreenImage();
+        // The view draws no ground without a map render: what the last frame left must go.
+        screen->rect(Rect(0, 0, screen->width(), screen->height()), Color(0, 0, 0, 255), true, nullptr);
+        manager.invalidate();
+        manager.refresh();
+        ImageLock lock(*screen);
+        int count = 0;
+        for (std::int32_t y = 0; y < screen->height(); ++y)
+            for (std::int32_t x = 0; x < screen->width(); ++x) {
+                if (popUp.contains(Point(x, y)) || bar.contains(Point(x, y))) continue;
+                const Color c = screen->getPixel(Point(x, y));
+                count += c.r == InkFont::kInk.r && c.g == InkFont::kInk.g && c.b == InkFont::kInk.b ? 1 : 0;
+            }
+        return count;
+    }
+    void clearScreenLines() {
+        const std::list<WPopupLine*> shown = view->screenLines;
+        for (WPopupLine* line : shown) line->close(16);
+        view->screenLines.clear();
+        view->nextLineY = 50;
+        flush();
+        manager.flushDeletes();
+    }
+
+    InkFont ink;
+    controltest::FakeFont quiet;
+    Style style;
+    Ref<HeadlessDisplay> display = makeRef<HeadlessDisplay>(false);
+
+private:
+    Style* previousStyle_ = manager.style();
+};
+
+// An objective's announcement that comes with the debrief pop-up is read
+// whole on the screen, whether the pop-up opens over it or it comes while
+// the pop-up is open.
+TEST_F(DrawnWorldTextTest, anAnnouncementShowsWholeBesideTheDebriefPopUp) {
+    const String announcement("Objective complete: Hold");
+    const String debrief("The outpost held until the relief column came.");
+    world->announce(announcement, 0);
+    manager.tick();
+    const int whole = inkShown();
+    ASSERT_GT(whole, 200) << "the announcement is drawn";
+
+    struct Case {
+        const char* what;
+        bool popUpFirst;
+    };
+    for (const Case c : {Case{"announced, then the pop-up", false}, Case{"announced under the pop-up", true}}) {
+        SCOPED_TRACE(c.what);
+        clearScreenLines();
+        if (c.popUpFirst) {
+            main->showTextPopup(String("***"), debrief);
+            world->announce(announcement, 0);
+        } else {
+            world->announce(announcement, 0);
+            main->showTextPopup(String("***"), debrief);
+        }
+        ASSERT_NE(WTutor::openTutor(), nullptr);
+        manager.tick();
+        const int withAnnouncement = inkShown();
+        // What the paused game writes on the screen besides.
+        clearScreenLines();
+        EXPECT_EQ(withAnnouncement - inkShown(), whole) << "none of it under the pop-up";
+        WTutor::openTutor()->close(16);
+        flush();
+    }
 }
 
 }  // namespace
