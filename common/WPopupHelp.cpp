@@ -6,6 +6,7 @@
 #include "engine/display/DrawContext.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WText.h"
+#include "engine/gui/WWindowManager.h"
 #include "engine/style/Style.h"
 
 namespace {
@@ -52,15 +53,34 @@ void WPopupHelp::onTextChanged() {
 
     if (const WWindow* owner = parent()) {
         Point at = topLeft();
-        if (at.y + kPointerGap > owner->height() - height()) {
-            at = Point(at.x + 20, at.y - height() - kPointerGap);
-        }
-        const std::int32_t x = std::max(0, std::min(at.x, owner->width() - width()));
-        const std::int32_t y = std::max(0, std::min(at.y + kPointerGap, owner->height() - height()));
-        moveTo(Point(x, y));
+        const bool above = at.y + kPointerGap > owner->height() - height();
+        if (above) at = Point(at.x + 20, at.y - height() - kPointerGap);
+        Point place(std::max(0, std::min(at.x, owner->width() - width())),
+                    std::max(0, std::min(at.y + kPointerGap, owner->height() - height())));
+        const WWindowManager* manager = windowManager();
+        if (manager != nullptr && owner == manager) place = clearOf(manager->tooltipSubject(), place, above);
+        moveTo(place);
     }
     textList_->moveTo(Point(3 - left, 2));
     setVisible(true);
+}
+
+Point WPopupHelp::clearOf(const Rect& subject, Point place, bool preferAbove) const {
+    const WWindow* owner = parent();
+    const Rect box(place.x, place.y, place.x + width(), place.y + height());
+    if (owner == nullptr || subject.isEmpty() || box.intersected(subject).isEmpty()) return place;
+    // Beside the pointer the box may still lie on the control it describes
+    // (a tall one, or one the box was pushed back onto at the screen's edge):
+    // it goes above or below the control, else to its side, inside the parent.
+    const std::int32_t below = subject.bottom + kSubjectGap;
+    const std::int32_t over = subject.top - kSubjectGap - height();
+    const bool fitsBelow = below + height() <= owner->height();
+    const bool fitsAbove = over >= 0;
+    if (fitsAbove && (preferAbove || !fitsBelow)) return Point(place.x, over);
+    if (fitsBelow) return Point(place.x, below);
+    const std::int32_t left = subject.left - kSubjectGap - width();
+    const std::int32_t x = left >= 0 ? left : std::min(subject.right + kSubjectGap, owner->width() - width());
+    return Point(std::max(0, x), place.y);
 }
 
 void WPopupHelp::draw(DrawContext& context) {

@@ -15,6 +15,8 @@ class WPopupHelp : public WWindow {
 public:
     static constexpr std::int32_t kMaxTextHeight = 450;
     static constexpr std::int32_t kPointerGap = 32;
+    /// The space kept between the box and the control it describes.
+    static constexpr std::int32_t kSubjectGap = 4;
 
     /// No parent, no size, hidden; the window manager attaches it.
     explicit WPopupHelp(Style* style);
@@ -29,5 +31,8 @@ public:
     WTextList* textList() const { return textList_; }
 
 private:
+    /// The place moved off the described control's rectangle, when it lies on it.
+    Point clearOf(const Rect& subject, Point place, bool preferAbove) const;
+
     WTextList* textList_;
 };

@@ -144,6 +144,9 @@ public:
     String locationLabel(CoreMission& mission, Dictionary& genericTexts, bool& genericTextsLoaded) const;
     Random& random() { return random_; }
     Image* image(std::int32_t index) const;
+    /// Where a frame corner picture (kFrameBottomLeft .. kFrameBottomRight)
+    /// lies in the parent's coordinates; empty when the picture is missing.
+    Rect frameCornerRect(std::int32_t index) const;
 
 private:
     void setKeyScroll(std::size_t direction, bool on);

@@ -216,13 +216,35 @@ void WWorldWindow::drawLocation(DrawContext& context, const ColorVector& colour,
     resetZarDrawState();
 }
 
-void WWorldWindow::drawFrame(DrawContext& context) {
+Rect WWorldWindow::frameCornerRect(std::int32_t index) const {
     // Fixed places on the world map screen, whatever the view's own place.
-    const Point corners[4] = {Point(24, 13), Point(25, 541), Point(589, 14), Point(589, 541)};
-    const std::int32_t pictures[4] = {kFrameTopLeft, kFrameBottomLeft, kFrameTopRight, kFrameBottomRight};
-    for (int i = 0; i < 4; ++i) {
-        if (Image* picture = image(pictures[i]))
-            context.drawImage(picture, Point(corners[i].x - rect().left, corners[i].y - rect().top), nullptr, nullptr);
+    Point corner;
+    switch (index) {
+        case kFrameTopLeft:
+            corner = Point(24, 13);
+            break;
+        case kFrameBottomLeft:
+            corner = Point(25, 541);
+            break;
+        case kFrameTopRight:
+            corner = Point(589, 14);
+            break;
+        case kFrameBottomRight:
+            corner = Point(589, 541);
+            break;
+        default:
+            return Rect();
+    }
+    const Image* picture = image(index);
+    if (picture == nullptr) return Rect();
+    return Rect(corner.x, corner.y, corner.x + picture->width(), corner.y + picture->height());
+}
+
+void WWorldWindow::drawFrame(DrawContext& context) {
+    for (const std::int32_t index : {kFrameTopLeft, kFrameBottomLeft, kFrameTopRight, kFrameBottomRight}) {
+        const Rect place = frameCornerRect(index);
+        if (!place.isEmpty())
+            context.drawImage(image(index), Point(place.left - rect().left, place.top - rect().top), nullptr, nullptr);
     }
 }
 

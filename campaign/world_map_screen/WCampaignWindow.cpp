@@ -408,7 +408,9 @@ void WCampaignWindow::showTravelNote() {
 
 void WCampaignWindow::showLine(const String& text) {
     if (savedLine_ == nullptr) {
-        savedLine_ = new WQELText(this, Rect(27, 560, 657, 580), String(), 0);
+        // Inside the map's well, above its bottom edge and between the
+        // frame's two bottom corners (41 pixels from either side).
+        savedLine_ = new WQELText(this, Rect(70, 556, 586, 572), String(), 0);
     }
     savedLine_->setText(text);
     savedLine_->show();

@@ -85,7 +85,47 @@ TEST_F(PopupHelpTest, theWindowManagerShowsItOverAWindowWithHelp) {
     manager.tick();
     EXPECT_EQ(tip->parent(), &manager);
     EXPECT_TRUE(tip->isVisible());
-    EXPECT_EQ(tip->topLeft().y, 92);
+    EXPECT_EQ(tip->topLeft().y, 104) << "32 below the pointer would lie on the window: it stands below it";
+}
+
+// The pointer rests on a control at the screen's edges (a column of buttons
+// in the bottom-right corner as on the game bar, a tall panel, a wide strip):
+// the tool tip stays inside the screen and off the control it describes.
+TEST_F(PopupHelpTest, theToolTipStaysInsideTheScreenAndOffTheControlItDescribes) {
+    controltest::ManualTicks ticks;
+    manager.removeChild(tip);
+    manager.setTooltipWindow(tip);
+    struct Control {
+        const char* name;
+        Rect place;
+        Point pointer;
+    } const controls[] = {
+        {"lowest button of the right column", Rect(260, 280, 300, 300), Point(295, 282)},
+        {"a button above it", Rect(260, 236, 300, 256), Point(280, 254)},
+        {"top of the right column", Rect(260, 0, 300, 20), Point(298, 2)},
+        {"a tall panel on the left", Rect(0, 60, 40, 300), Point(5, 100)},
+        {"a strip across the bottom", Rect(0, 270, 300, 300), Point(150, 285)},
+        {"a strip across the top", Rect(0, 0, 250, 30), Point(120, 10)},
+    };
+    std::uint32_t clock = 0;
+    for (const Control& c : controls) {
+        auto* control = new WWindow(&manager, c.place);
+        control->helpText = "Opens the character sheet of the member";
+        move(c.pointer);
+        manager.frameTimeMs = (clock += 1000);
+        manager.tick();
+        ASSERT_TRUE(tip->isVisible()) << c.name;
+        const Rect box = tip->rect();
+        EXPECT_GE(box.left, 0) << c.name;
+        EXPECT_GE(box.top, 0) << c.name;
+        EXPECT_LE(box.right, manager.width()) << c.name;
+        EXPECT_LE(box.bottom, manager.height()) << c.name;
+        EXPECT_TRUE(box.intersected(c.place).isEmpty()) << c.name << ": the box lies on its control";
+        delete control;
+        move(Point(c.pointer.x, c.pointer.y - 1));
+        manager.frameTimeMs = (clock += 10);
+        manager.tick();
+    }
 }
 
 TEST_F(PopupHelpTest, aMarkupHelpTextKeepsItsTagsAndItsQuotedParts) {

@@ -148,10 +148,15 @@ void WWindowManager::tick() {
         WWindow* under = deepestChildAt(mousePosition_);
         addChild(tooltipWindow_, false);
         if (under != nullptr && !under->helpText.empty()) {
+            const Point at = under->screenOrigin();
+            const Point base = screenOrigin();
+            tooltipSubject_ =
+                Rect(at.x - base.x, at.y - base.y, at.x - base.x + under->width(), at.y - base.y + under->height());
             tooltipWindow_->moveTo(mousePosition_);
             tooltipWindow_->setText(under->helpText);
         }
     } else if (attached) {
+        tooltipSubject_ = Rect();
         tooltipWindow_->setText(String(""));
         tooltipWindow_->moveTo(Point(-1000, -1000));
         removeChild(tooltipWindow_);

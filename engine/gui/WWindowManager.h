@@ -86,6 +86,9 @@ public:
     /// The manager owns the tool-tip window; the previous one is deleted.
     void setTooltipWindow(WWindow* window);
     WWindow* tooltipWindow() const { return tooltipWindow_; }
+    /// The place, in this window's coordinates, of the window the shown tool
+    /// tip describes; empty when none is shown. The tool tip keeps off it.
+    const Rect& tooltipSubject() const { return tooltipSubject_; }
 
     void showCursor(bool visible);
     bool cursorVisible() const { return cursorVisible_; }
@@ -176,6 +179,7 @@ private:
     std::vector<WWindow*> modalList_{nullptr};
     WWindow* topModal_ = nullptr;
     WWindow* tooltipWindow_ = nullptr;
+    Rect tooltipSubject_;
     WWindow* captureWindow_ = nullptr;
     /// Holders whose capture a window inside them borrowed, innermost last.
     std::vector<WWindow*> outerCaptures_;

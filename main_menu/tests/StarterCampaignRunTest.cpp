@@ -383,6 +383,36 @@ protected:
         return saved && campaign.isEmpty();
     }
 
+    /// The start squad (the first premade with the new campaign's kit, then
+    /// recruits in the table's order, as many as make the count) saved on the
+    /// world map at the outpost, so that a click on the party goes in.
+    bool writeStartSquadAtOutpost(std::size_t count) {
+        if (!campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false)) return false;
+        const CoreMission& outpost = campaign.coreMissions.front();
+        campaign.partyX = static_cast<float>(outpost.locX);
+        campaign.partyY = static_cast<float>(outpost.locY);
+        campaign.currentMissionFile = String();
+        campaign.gameClock = kSavedCampaignClockMs;
+        {
+            const menutest::RunWorld making;
+            std::vector<std::string> paths = {starterrecruits::premadePath(starterrecruits::kPremades[0])};
+            for (std::size_t i = 0; i + 1 < count && i < std::size(starterrecruits::kRecruits); ++i)
+                paths.push_back(starterrecruits::templatePath(starterrecruits::kRecruits[i]));
+            for (const std::string& path : paths) {
+                auto* member = skirmishgen::fromTemplate<Actor>(path.c_str());
+                if (member == nullptr) return false;
+                member->playerIndex = campaignmissiongen::kSquadPlayer;
+                if (&path == &paths.front()) giveStartingKit(member->getHandle());
+                campaign.storeCarriedEntity(member->getHandle());
+            }
+        }
+        SaveHeader header;
+        header.campaignSave = 1;
+        const bool saved = campaign.saveGame(String(kCampaignSavePath), nullptr, header, nullptr, false);
+        campaign.clear();
+        return saved && campaign.isEmpty();
+    }
+
     /// The starter campaign's start squad saved as a campaign game on the world map: the first
     /// premade with the kit a new campaign gives it and the first two recruits, the party in
     /// the fields away from every place, at the clock.
@@ -566,6 +596,75 @@ TEST_F(StarterCampaignRunTest, aSquadOfSixEntersAndLeavesTurnModeThenLeavesOverT
     EXPECT_TRUE(run.worldMapReached) << "the six left together";
     EXPECT_LT(loop.frames, kMostCampaignFrames);
     EXPECT_GT(run.steps, 0) << "the summary counts the squad's steps";
+}
+
+// The start squad, all selected, sent with one order onto the outpost's exit
+// band: to its west end and corner, past the recruiter who stands between the
+// squad's arrival and the road north, and to its middle past the shed's
+// corner. Members held up behind a bystander or a mate used to wait there for
+// good, and the squad never left; every member now walks round and the squad
+// leaves for the world map.
+TEST_F(StarterCampaignRunTest, theStartSquadSentOntoTheExitLeavesWholeWhereverTheBandIsClicked) {
+    struct Order {
+        std::size_t members;
+        std::int32_t formation;
+        Vector3 point;
+    } const orders[] = {
+        {3, 0, Vector3(2.0f, 0.0f, 30.0f)},  {3, 1, Vector3(2.0f, 0.0f, 30.0f)}, {3, 0, Vector3(1.0f, 0.0f, 31.5f)},
+        {5, 0, Vector3(2.0f, 0.0f, 30.0f)},  {5, 1, Vector3(1.0f, 0.0f, 31.5f)}, {5, 1, Vector3(16.0f, 0.0f, 31.8f)},
+        {5, 0, Vector3(30.0f, 0.0f, 30.0f)},
+    };
+    constexpr std::int32_t kMostTicks = 600;  // a minute of the game's time
+    const std::int32_t savedFormation = Options::instance().formationMode;
+    for (const Order& order : orders) {
+        const std::string name = std::to_string(order.members) + " members, formation " +
+                                 std::to_string(order.formation) + ", to x " +
+                                 std::to_string(static_cast<int>(order.point.x));
+        ASSERT_TRUE(writeStartSquadAtOutpost(order.members)) << name;
+        Options::instance().formationMode = order.formation;
+        std::size_t members = 0;
+        bool sent = false, left = false;
+        std::int32_t sentAt = 0, tick = 0;
+        int worldMapFrames = 0;
+        loop.frames = 0;
+        loop.quitting = false;
+        loop.eachFrame = [&] {
+            if (WCampaignWindow* screen = openCampaignWindow()) {
+                if (sent) {
+                    left = true;
+                    screen->close(WCampaignWindow::kLeave);
+                } else if (++worldMapFrames == 10) {
+                    clickParty(manager, *screen);
+                }
+                return;
+            }
+            WGameMain* main = WGameMain::current();
+            if (main == nullptr || theWorld == nullptr || theWorld->tickCount < 4) return;
+            const std::vector<Actor*> squad = squadMembers();
+            tick = theWorld->tickCount;
+            if (!sent) {
+                if (theWorld->exitGridsOn == 0 || squad.empty()) return;
+                members = squad.size();
+                main->runKeyAction(String("selectAll"));
+                const Vector3 point(order.point.x, squad.front()->worldPosition().y, order.point.z);
+                sent = main->worldView->orderGroupMove(point, 0);
+                sentAt = tick;
+            } else if (tick - sentAt > kMostTicks) {
+                main->tryClose(16);
+                loop.eachFrame = nullptr;
+            }
+        };
+        {
+            const menutest::RunWorld world;
+            auto* menus = new WMenuManager(&manager);
+            loadSavedGame(menus, String(kCampaignSavePath), false, false);
+        }
+        loop.eachFrame = nullptr;
+        EXPECT_EQ(members, order.members) << name;
+        EXPECT_TRUE(sent) << name;
+        EXPECT_TRUE(left) << name << ": a member never reached the exit; tick " << tick - sentAt << " after the order";
+    }
+    Options::instance().formationMode = savedFormation;
 }
 
 /// How one encounter ended.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "campaign/world_map/WWorldWindow.h"
 #include "campaign/world_map_screen/tests/CampaignScreenFixture.h"
@@ -342,6 +344,39 @@ TEST_F(CampaignWindowTest, f6QuickSavesWithALineThatFadesAndAFailedSaveSaysSo) {
     screen = nullptr;
     EXPECT_STREQ(frontEndState().pendingLoadPath.c_str(), "/c:/quicksave.sav");
     frontEndState().pendingLoadPath = String();
+    campaignFilePath = savedCampaignPath;
+}
+
+// The line under a quick save lies on the map, clear of the frame's riveted
+// corners, and not past the map's well onto the screen's metal.
+TEST_F(CampaignWindowTest, theQuickSaveLineLiesInsideTheMapClearOfTheFramesCorners) {
+    for (const char* corner :
+         {"gui/back/wm_BL.zar", "gui/back/wm_TL.zar", "gui/back/wm_TR.zar", "gui/back/wm_BR.zar"}) {
+        std::ifstream in(std::string(QEL_STARTER_DATA "/") + corner, std::ios::binary);
+        pictures.set(corner, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    }
+    fileManager().makeFolder(String("/c:/$$current$$/"));
+    drive.write("campaigns/readme.txt", "campaign files");
+    ASSERT_TRUE(campaign.save(String("campaigns/world.cam"), nullptr, false));
+    const String savedCampaignPath = campaignFilePath;
+    campaignFilePath = "campaigns/world.cam";
+    Language::gameTexts.insert(String("mission_quickSaved"), String("Quick save written"));
+    WCampaignWindow& shown = openScreen();
+    passGuard();
+    KeyPressEvent f6(0, 0, 134, 0);
+    manager.evtKeyPress(&f6);
+    eventManager()._flushEvents();
+    ASSERT_NE(shown.savedLine(), nullptr);
+    ASSERT_TRUE(shown.savedLine()->isVisible());
+    const Rect line = shown.savedLine()->rect();
+    const Rect map = shown.worldView()->rect();
+    EXPECT_EQ(line.intersected(map), line) << "the line reaches past the map";
+    for (const std::int32_t corner : {WWorldWindow::kFrameBottomLeft, WWorldWindow::kFrameTopLeft,
+                                      WWorldWindow::kFrameTopRight, WWorldWindow::kFrameBottomRight}) {
+        const Rect bracket = shown.worldView()->frameCornerRect(corner);
+        ASSERT_FALSE(bracket.isEmpty()) << corner << ": the starter corner picture";
+        EXPECT_TRUE(line.intersected(bracket).isEmpty()) << corner << ": the line lies on the corner";
+    }
     campaignFilePath = savedCampaignPath;
 }
 

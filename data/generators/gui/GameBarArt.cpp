@@ -199,10 +199,12 @@ const char* const kMissionPeople[] = {"squad leader",    "Trader", "Guard",   "R
                                       "sneaking ranger", "driver", "ferryman"};
 
 /// The turn panel's backgrounds: a dark plate, the bar's trough on the waiting one.
-/// Tall enough for the end buttons inside its frame.
+/// Tall enough for the end buttons inside its frame. The panel stands in the
+/// view's corner: a shadowed right edge read as a frame cut off by the window,
+/// so the outline is bright all round.
 BarCanvas turnPanel(bool own) {
     BarCanvas c(120, 50, own ? rgb(34, 46, 28) : rgb(40, 36, 26));
-    c.frame(rgb(60, 248, 0), rgb(20, 40, 14));
+    c.frame(rgb(60, 248, 0), rgb(60, 248, 0));
     if (!own) c.fill(4, 19, 116, 24, rgb(16, 16, 12));
     return c;
 }

@@ -362,6 +362,8 @@ public:
     /// Plans a move to the destination (world units) and starts it; radius
     /// is the arrival radius, budgetFactor scales the search's node limit.
     void moveTo(const Vector3& destination, bool run, float radius, float budgetFactor, std::int32_t unused);
+    /// moveTo's plan; with roundActors the plan keeps off other actors however far the goal lies.
+    void planMove(const Vector3& destination, bool run, float radius, float budgetFactor, bool roundActors);
     /// The whole action points a move would cost; -1 when it cannot be made.
     std::int32_t getMoveCost(const Vector3& destination);
     /// The move is still being planned.

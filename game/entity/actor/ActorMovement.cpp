@@ -144,6 +144,10 @@ std::int32_t Actor::getMoveCost(const Vector3& destination) {
 // ---- Planning a move ---------------------------------------------------------------------
 
 void Actor::moveTo(const Vector3& destination, bool run, float radius, float budgetFactor, std::int32_t) {
+    planMove(destination, run, radius, budgetFactor, false);
+}
+
+void Actor::planMove(const Vector3& destination, bool run, float radius, float budgetFactor, bool roundActors) {
     running = canRun() && run ? 1 : 0;
     if (!isAlive()) return;
     if (destination == worldPosition()) {
@@ -176,7 +180,7 @@ void Actor::moveTo(const Vector3& destination, bool run, float radius, float bud
     // The doorway search decides only what the rest leaves open: a brain that
     // passes doors anyway, on a plan where actors cannot block, needs no answer.
     const bool passesDoors = hasBrain() && appearanceSupportsPosture(getRaceType(), String("Magic"));
-    const bool actorsMayBlock = turnBased() || distance < 2;
+    const bool actorsMayBlock = roundActors || turnBased() || distance < 2;
     const bool doorway = (!passesDoors || actorsMayBlock) && isInDoorway();
     const bool doors = passesDoors || doorway;
     const bool actorsBlock = !doorway && actorsMayBlock;
@@ -392,7 +396,10 @@ bool Actor::waitAfterFailedReplan() {
     // The index spreads the retries of different actors over the 30 thinks.
     if ((static_cast<std::int32_t>(tileId % 6) + blockedTicks) % 30 == 0 && !isBlockerChainClimbing() &&
         !sidestepMutualBlock()) {
-        moveTo(worldPoint(plan.requestedGoal), running != 0, std::max(plan.radius, 0.5f), 1.0f, 0);
+        // The fresh plan goes round the actors standing about: one that went
+        // through them would meet the same one, fail the same re-plan and
+        // wait again, for good (a squad member behind a bystander).
+        planMove(worldPoint(plan.requestedGoal), running != 0, std::max(plan.radius, 0.5f), 1.0f, true);
         return false;
     }
     if (!isClimbing() && blockedTicks % (static_cast<std::int32_t>(tileId % 4) + 3) == 0) return true;
@@ -456,13 +463,18 @@ void Actor::takeStep() {
 
 void Actor::goRoundBlocker(MapObjectCore* touching, const Vector3& next, const Vector3& reached) {
     PathPlanner& plan = *pathPlanner;
+    // A step tried while waiting after a failed re-plan: the waiting counts
+    // the thinks alone, or a walk that fell on the count of the fresh try
+    // would skip that try every time (every third think tries to walk, and
+    // the try comes every thirtieth).
+    const bool waiting = plan.skipSearch;
     plan.blockedPosition = next;
     // A brain may deal with what is in the way (a door it opens) and end the step.
     if (hasBrain()) {
         Entity* mind = liveEntity(attached);
         if (mind != nullptr && mind->onPathBlocked(touching)) return;
     }
-    ++blockedTicks;
+    if (!waiting) ++blockedTicks;
     Entity* entity = entityOfMapObject(touching);
     blocker = entity != nullptr ? entity->getHandle() : EntityHandle();
     Actor* other = entity != nullptr ? dynamic_cast<Actor*>(entity) : nullptr;

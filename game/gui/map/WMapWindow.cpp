@@ -279,6 +279,7 @@ void WMapWindow::onGlideTimer(Event*) {
 }
 
 void WMapWindow::setKeyScroll(std::size_t direction, bool on) {
+    if (on && keyScroll_[direction] == 0) keySteps_[direction] = 0;
     keyScroll_[direction] = on ? 1 : 0;
     if (on) latchedKeys_[direction] = 1;
     updateScrollTimer();
@@ -316,7 +317,10 @@ void WMapWindow::onScrollTimer(Event*) {
 
     Vector3 p = viewCentre();
     for (std::size_t i = 0; i < 4; ++i) {
-        if (latchedKeys_[i] != 0) p += scrollDirections_[i] * kScrollStep;
+        if (latchedKeys_[i] == 0) continue;
+        const std::uint8_t step = keySteps_[i];
+        if (step < kKeyRepeatFromStep) keySteps_[i] = static_cast<std::uint8_t>(step + 1);
+        if (step == 0 || step >= kKeyRepeatFromStep - 1) p += scrollDirections_[i] * kScrollStep;
     }
     for (std::size_t i = 0; i < 4; ++i) {
         if (edgeScroll_[i] != 0) p += scrollDirections_[i] * kScrollStep;

@@ -42,6 +42,9 @@ public:
     /// Map units one scroll step moves along each held direction.
     static constexpr float kScrollStep = 2.0f;
     static constexpr std::uint32_t kScrollPeriodMs = 67;
+    /// A held arrow key steps once, then again from this step on: a tap
+    /// (100-200 ms) moves one step, not three, as a keyboard's repeat delay.
+    static constexpr std::uint8_t kKeyRepeatFromStep = 5;
     /// A band counts when it is wider or taller than this.
     static constexpr std::int32_t kBandThreshold = 15;
 
@@ -144,6 +147,8 @@ private:
     std::array<std::uint8_t, 4> keyScroll_{};
     std::array<std::uint8_t, 4> edgeScroll_{};
     std::array<std::uint8_t, 4> latchedKeys_{};
+    /// Timer steps each key has been latched for since it was pressed.
+    std::array<std::uint8_t, 4> keySteps_{};
     RepeatTimer scrollTimer_;
     std::array<Vector3, 4> scrollDirections_;
     Vector3 glideStart_;

@@ -41,8 +41,30 @@ TEST_F(MapViewTest, upAndRightTogetherMoveStraightAlongMapX) {
     view->setKeyScrollRight(true);
     runTo(68);
     expectNear(view->viewCentre(), Vector3(50.0f + 2.0f * kSqrt2, 0.0f, 50.0f));
-    runTo(136);
-    expectNear(view->viewCentre(), Vector3(50.0f + 4.0f * kSqrt2, 0.0f, 50.0f));
+}
+
+// A tap as a person taps (100-200 ms) moves one step, as a keyboard's repeat
+// delay; a key held on repeats every period after the delay.
+TEST_F(MapViewTest, aHeldKeyStepsOnceThenRepeatsAfterTheDelay) {
+    struct Case {
+        std::int64_t releaseAt;
+        float steps;
+    };
+    for (const Case c : {Case{100, 1.0f}, Case{200, 1.0f}, Case{250, 1.0f}, Case{480, 4.0f}}) {
+        SCOPED_TRACE(c.releaseAt);
+        view->centreOn(Vector3(50.0f, 0.0f, 50.0f));
+        const std::uint32_t start = ticks.tick - 5000;
+        const auto runFor = [&](std::uint32_t from, std::uint32_t to) {
+            for (std::uint32_t t = from; t <= to; t += 10) runTo(start + t);
+        };
+        view->setKeyScrollRight(true);
+        runFor(10, static_cast<std::uint32_t>(c.releaseAt));
+        view->setKeyScrollRight(false);
+        runFor(static_cast<std::uint32_t>(c.releaseAt) + 10, static_cast<std::uint32_t>(c.releaseAt) + 300);
+        // Right is (1, 0, -1) / sqrt 2: two units along it a step.
+        expectNear(view->viewCentre(), Vector3(50.0f + c.steps * kSqrt2, 0.0f, 50.0f - c.steps * kSqrt2));
+        EXPECT_EQ(view->scrollTimer().period, 0u);
+    }
 }
 
 TEST_F(MapViewTest, aKeyAndAnEdgeOfOneDirectionBothCountAndPauseOrCoveredViewsStopTheSteps) {
@@ -64,7 +86,8 @@ TEST_F(MapViewTest, aKeyAndAnEdgeOfOneDirectionBothCountAndPauseOrCoveredViewsSt
     expectNear(view->viewCentre(), Vector3(50.0f - 2.0f * kSqrt2, 0.0f, 50.0f + 2.0f * kSqrt2));
     main.windowId = 2;
     runTo(272);
-    expectNear(view->viewCentre(), Vector3(50.0f - 4.0f * kSqrt2, 0.0f, 50.0f + 4.0f * kSqrt2));
+    // The edge steps on; the key waits out its repeat delay.
+    expectNear(view->viewCentre(), Vector3(50.0f - 3.0f * kSqrt2, 0.0f, 50.0f + 3.0f * kSqrt2));
     world->handler = nullptr;
 }
 

@@ -81,6 +81,33 @@ TEST_F(EndCombatPanelTest, showsOnlyInTurnModeAtTheViewsBottomRightAlsoAfterARes
     EXPECT_FALSE(panel->isVisible());
 }
 
+// The game's window changes size (a new display mode): the view follows it,
+// so the panel and its buttons stay inside the window at its bottom-right,
+// on the bar's top edge.
+TEST_F(EndCombatPanelTest, afterTheWindowChangesSizeThePanelLiesInsideItsBottomRightCorner) {
+    const auto onScreen = [](const WWindow* w) {
+        const Point at = w->screenOrigin();
+        return Rect(at.x, at.y, at.x + w->width(), at.y + w->height());
+    };
+    for (const Point size : {Point(1024, 768), Point(800, 600), Point(1024, 768), Point(640, 480)}) {
+        manager.setSize(size);
+        world->turnMode = 1;
+        panel->tick();
+        ASSERT_TRUE(panel->isVisible()) << size.x;
+        const Rect window(0, 0, size.x, size.y);
+        const Rect shown = onScreen(panel);
+        EXPECT_EQ(shown.intersected(window), shown) << size.x << ": the panel lies past the window";
+        EXPECT_EQ(shown.right, size.x) << size.x;
+        EXPECT_EQ(shown.bottom, onScreen(main->gameBar).top) << size.x << ": it stands on the bar";
+        for (const WWindow* button :
+             {static_cast<const WWindow*>(panel->endTurnButton), static_cast<const WWindow*>(panel->endCombatButton)}) {
+            const Rect place = onScreen(button);
+            EXPECT_EQ(place.intersected(window), place) << size.x;
+        }
+        EXPECT_EQ(main->worldView->rect(), Rect(0, 0, size.x, size.y - main->gameBar->height())) << size.x;
+    }
+}
+
 TEST_F(EndCombatPanelTest, theLookFollowsWhoseTurnItIs) {
     worldtest::TestUnit* human = rival(2);
     worldtest::TestUnit* computer = rival(0);
@@ -297,6 +324,39 @@ TEST_F(EndCombatPanelTest, theButtonsLinesLieOnTheirFacesClearOfThePanelsEdgeInT
         EXPECT_LE(button->topLeft().x + button->width(), panel->width() - 2);
     }
     fontManager().clear();
+}
+
+/// The panel over the starter data's backgrounds.
+class StarterEndCombatPanelTest : public gamemaintest::GameMainTest {
+protected:
+    StarterEndCombatPanelTest() {
+        for (const char* name : {"gui/back/end_turn.zar", "gui/back/other_turn.zar"}) useStarterFile(name);
+    }
+};
+
+// The starter panel stands in the view's corner, its right edge on the
+// window's: the outline there shows as bright as on the left, or the player
+// reads the frame as cut off by the window.
+TEST_F(StarterEndCombatPanelTest, theOutlineShowsOnEverySide) {
+    auto* panel = new WEndCombat(main->worldView, client);
+    ASSERT_EQ(panel->width(), 120) << "the starter picture";
+    for (const bool own : {true, false}) {
+        panel->isOwnTurn = own;
+        panel->waitFraction = 1.0f;
+        Image32 drawn(Point(panel->width(), panel->height()));
+        DrawContext context(&drawn, Rect(0, 0, panel->width(), panel->height()));
+        panel->draw(context);
+        const std::int32_t right = panel->width() - 1;
+        const std::int32_t bottom = panel->height() - 1;
+        const Color outline = drawn.getPixel(Point(0, bottom / 2));
+        EXPECT_GT(outline.g, 200) << own << ": the left edge is the bright outline";
+        for (const Point edge : {Point(right, bottom / 2), Point(right, 1), Point(panel->width() / 2, bottom),
+                                 Point(panel->width() / 2, 0)}) {
+            const Color seen = drawn.getPixel(edge);
+            EXPECT_TRUE(seen.r == outline.r && seen.g == outline.g && seen.b == outline.b)
+                << own << " at " << edge.x << "," << edge.y;
+        }
+    }
 }
 
 }  // namespace

@@ -279,9 +279,10 @@ TEST_F(GameMainTimersTest, theScreenEdgesScrollOnlyInFullScreenAndAnUnboundKeyNe
     main->scrollKeys[2] = 0;
     main->worldView->centreOn(Vector3(50.0f, 0.0f, 50.0f));
     main->worldView->setKeyScrollLeft(true);
-    advance(300);
+    // Held past the key's repeat delay, a step each period.
+    for (int step = 0; step < 8; ++step) advance(100);
     const float held = main->worldView->viewCentre().x;
-    advance(300);
+    advance(100);
     ASSERT_NE(main->worldView->viewCentre().x, held) << "until a frame, the flag scrolls";
     main->tick();
     advance(500);
