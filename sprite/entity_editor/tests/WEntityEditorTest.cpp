@@ -1,5 +1,6 @@
 // The entity editor's files: opening from the list and the dialog, New,
 // saving templates and characters, and what bad files and null entities do.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -178,6 +179,39 @@ TEST_F(EntityEditorFilesTest, changeDirTakesTheFolderShownWhenOpenIsPressedWithN
         EXPECT_EQ(folder.substr(folder.size() - std::strlen(c.folder) - 5), std::string("work/") + c.folder);
         EXPECT_EQ(listed(), c.listed);
     }
+}
+
+TEST_F(EntityEditorFilesTest, theListShowsTheEntitiesFoldersAndAClickedFolderListsItsTemplates) {
+    // The data's entities/ holds folders only: they are what the list first shows.
+    const std::vector<std::string> first = listed();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.front(), "characters");
+    EXPECT_NE(std::find(first.begin(), first.end(), "items"), first.end());
+    EXPECT_EQ(std::find(first.begin(), first.end(), ".."), first.end()) << "no way up out of entities/";
+
+    const auto clickNamed = [&](const std::string& name) {
+        const std::vector<std::string> names = listed();
+        const auto at = std::find(names.begin(), names.end(), name);
+        ASSERT_NE(at, names.end()) << name;
+        clickRow(static_cast<std::int32_t>(at - names.begin()));
+    };
+    clickNamed("items");
+    clickNamed("weapons");
+    EXPECT_EQ(plain(editor->listFolder), "entities/items/weapons");
+    const std::vector<std::string> weapons = listed();
+    ASSERT_FALSE(weapons.empty());
+    EXPECT_EQ(weapons.front(), "..");
+    EXPECT_NE(std::find(weapons.begin(), weapons.end(), "pistol"), weapons.end());
+    EXPECT_EQ(editor->currentEntity(), nullptr) << "entering a folder opens nothing";
+
+    clickNamed("pistol");
+    ASSERT_NE(editor->currentEntity(), nullptr);
+    EXPECT_EQ(plain(editor->entityPath), kPistol);
+
+    clickNamed("..");
+    EXPECT_EQ(plain(editor->listFolder), "entities/items");
+    clickNamed("..");
+    EXPECT_EQ(listed(), first);
 }
 
 TEST_F(EntityEditorFilesTest, theFileListOpensClickedRowsAndSavesChangesFirst) {
