@@ -32,6 +32,11 @@ namespace {
 
 const char* const kEditorSource = "sprite/wentity_editor";
 constexpr std::int32_t kFileRowHeight = 18;
+/// The file list's place: it ends above the frames-per-second box in the
+/// corner, which it would otherwise be drawn over, leaving the box's frame
+/// sticking out below it.
+Rect fileListRect(std::int32_t w, std::int32_t h) { return Rect(w - 170, 50, w - 5, h - 5 - WFPSBox::kHeight); }
+
 /// The row that lists the folder above.
 constexpr const char* kUpRow = "..";
 /// The data's folder of templates: the list goes no higher from inside it.
@@ -95,7 +100,7 @@ WEntityEditor::WEntityEditor(WWindow* parent, const Rect& rect, LeaveCallback on
     fpsBox_ = new WFPSBox(this);
     changeDirButton_ = new WButton(this, Rect(w - 100, 30, w - 10, 46),
                                    EventCallback(this, &WEntityEditor::changeFolder), String("Change Dir"));
-    fileList_ = new WListBox(this, Rect(w - 170, 50, w - 5, h - 5));
+    fileList_ = new WListBox(this, fileListRect(w, h));
     fileIcon_ = imageFormatManager().getImage(String("gui/misc/file"), true);
     folderIcon_ = imageFormatManager().getImage(String("gui/misc/folder"), true);
     refreshFileList();
@@ -131,7 +136,7 @@ void WEntityEditor::onParentResized(const Point& parentSize) {
     toolBar_->setRect(Rect(10, 30, 350, h - 10));
     fpsBox_->moveTo(Point(w - fpsBox_->width(), h - fpsBox_->height()));
     changeDirButton_->setRect(Rect(w - 100, 30, w - 10, 46));
-    fileList_->setRect(Rect(w - 170, 50, w - 5, h - 5));
+    fileList_->setRect(fileListRect(w, h));
 }
 
 bool WEntityEditor::canClose() { return !undoManager.isDirty() || askSaveChanges(); }

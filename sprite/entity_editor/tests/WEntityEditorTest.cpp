@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WListBox.h"
@@ -212,6 +213,25 @@ TEST_F(EntityEditorFilesTest, theListShowsTheEntitiesFoldersAndAClickedFolderLis
     EXPECT_EQ(plain(editor->listFolder), "entities/items");
     clickNamed("..");
     EXPECT_EQ(listed(), first);
+}
+
+TEST_F(EntityEditorFilesTest, theFramesPerSecondBoxInTheCornerLiesUnderNoControl) {
+    for (const Point size : {Point(800, 600), Point(1024, 768)}) {
+        SCOPED_TRACE(size.x);
+        editor->onParentResized(size);
+        WWindow* box = nullptr;
+        for (WWindow* child = editor->firstChild(); child != nullptr; child = child->next())
+            if (dynamic_cast<WFPSBox*>(child) != nullptr) box = child;
+        ASSERT_NE(box, nullptr);
+        const Rect at = box->rect();
+        EXPECT_EQ(at.right, size.x);
+        EXPECT_EQ(at.bottom, size.y);
+        for (WWindow* child = editor->firstChild(); child != nullptr; child = child->next()) {
+            if (child == box || !child->isVisible()) continue;
+            EXPECT_TRUE(child->rect().intersected(at).isEmpty())
+                << "under " << plain(child->text()) << " at " << child->rect().left << "," << child->rect().top;
+        }
+    }
 }
 
 TEST_F(EntityEditorFilesTest, theFileListOpensClickedRowsAndSavesChangesFirst) {
