@@ -9,7 +9,6 @@
 #include "common/WQELMessageBox.h"
 #include "common/WQELText.h"
 #include "engine/display/DrawContext.h"
-#include "engine/font/Font.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/ControlSupport.h"
 #include "engine/gui/WPicture.h"
@@ -68,25 +67,6 @@ std::int32_t wholePoints(float value) {
 
 ColorVector fromBytes(const Color& c) { return ColorVector(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f); }
 
-/// The portrait's hit points and armour class: drawn over the portrait's
-/// lower edge, each on a dark strip as long as its text, or the orange reads
-/// on no face.
-class WBarReadout : public WQELLiteText {
-public:
-    WBarReadout(WWindow* parent, const Rect& rect, const String& text) : WQELLiteText(parent, rect, text, 0) {}
-
-    void draw(DrawContext& context) override {
-        if (Font* font = labelFont(); font != nullptr && !text().empty()) {
-            const std::int32_t length = std::min(width(), font->textSize(text()).x + 2 * kStripMargin);
-            context.rect(Rect(0, 0, length, height()), Color(16, 16, 16, 255), 1, nullptr);
-        }
-        WQELLiteText::draw(context);
-    }
-
-private:
-    static constexpr std::int32_t kStripMargin = 1;
-};
-
 }  // namespace
 
 WGameWorld* WGameBar::view() {
@@ -132,11 +112,14 @@ WGameBar::WGameBar(WWindow* parent, Client& client, const Rect& rect) : WWindow(
     portrait = new WPortrait(this, Rect(382, 48, 450, 120));
     portrait->setImageScale(0.85f, 0.85f);
     portrait->onLeftPress = portrait->onRightPress = EventCallback(this, &WGameBar::onPortraitPress);
-    hitPointsText = new WBarReadout(this, Rect(379, 102, 452, 112), Language::gameTexts.Find(String("bar_hitPoints")));
+    hitPointsText =
+        new WQELLiteText(this, Rect(379, 102, 452, 112), Language::gameTexts.Find(String("bar_hitPoints")), 0);
     hitPointsText->helpText = helpOf("hitPoints");
     armorClassText =
-        new WBarReadout(this, Rect(379, 112, 452, 122), Language::gameTexts.Find(String("bar_armorClass")));
+        new WQELLiteText(this, Rect(379, 112, 452, 122), Language::gameTexts.Find(String("bar_armorClass")), 0);
     armorClassText->helpText = helpOf("armorClass");
+    // Over the portrait's lower edge: the orange reads on no face without a strip.
+    hitPointsText->darkStrip = armorClassText->darkStrip = true;
 
     groupPanel = new WPicture(this, Point(381, 28), String(kGroupPanelImage));
     groupPanel->hide();
