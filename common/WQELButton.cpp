@@ -92,12 +92,13 @@ void WQELButton::keepLabelClearOfRightEnd(const Rect& labelRect, const String& l
     const std::int32_t overrun = labelRect.left + textWidth - (width() - kLabelRightMargin);
     if (overrun <= 0) return;
     // A long label moves toward the lamp, never onto it.
-    caption_->moveTo(Point(labelRect.left - std::min(overrun, kMaxLabelShift), labelRect.top));
+    const std::int32_t room = std::max(0, labelRect.left - (lookOf(sizeKind_).lampRight + 1 + kLampGap));
+    caption_->moveTo(Point(labelRect.left - std::min({overrun, kMaxLabelShift, room}), labelRect.top));
 }
 
 std::vector<Rect> WQELButton::drawnFrames() const {
-    // The plate between the lamp and the screw, inside the bevel.
-    return {Rect(lookOf(sizeKind_).lampRight + 1, kBevel, width() - kScrewFromRight - 1, height() - kBevel)};
+    // The plate between the lamp and the screw, inside the bevel, less the strip beside the lamp.
+    return {Rect(lookOf(sizeKind_).lampRight + 1 + kLampGap, kBevel, width() - kScrewFromRight - 1, height() - kBevel)};
 }
 
 void WQELButton::draw(DrawContext& context) {

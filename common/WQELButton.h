@@ -19,6 +19,9 @@ public:
     static constexpr std::int32_t kLabelRightMargin = 14;
     /// How far left of its place a long label may move, staying clear of the lamp.
     static constexpr std::int32_t kMaxLabelShift = 6;
+    /// The plate's strip beside the lamp that a label leaves clear: a letter
+    /// closer reads as touching the lamp's dark rim.
+    static constexpr std::int32_t kLampGap = 3;
 
     /// Sized to its face; without the face it keeps an empty rectangle.
     WQELButton(WWindow* parent, const Point& position, const EventCallback& onPress, const String& label,

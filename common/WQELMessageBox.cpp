@@ -1,6 +1,7 @@
 #include "common/WQELMessageBox.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/Language.h"
 #include "common/WQELButton.h"
@@ -8,8 +9,8 @@
 #include "common/WQELText.h"
 #include "engine/exception/Exception.h"
 #include "engine/gui/ControlSupport.h"
-#include "engine/gui/StandardDialogs.h"
 #include "engine/gui/MarkupLayout.h"
+#include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/report/ErrorReporter.h"
@@ -131,8 +132,12 @@ WQELInputBox::WQELInputBox(WWindow* parent, const String& initialText, const Str
     : WPicture(parent, Point(250, 250), String("gui/back/input_single")) {
     String title = Language::interfaceTexts.Find(titleKey);
     if (title.empty()) title = titleKey;
+    String prompt = Language::interfaceTexts.Find(promptKey);
+    // The picture draws a band for the title: without one the prompt fills
+    // it, or the band would stand empty over a lone prompt.
+    if (title.empty()) std::swap(title, prompt);
     new WQELLargeText(this, Rect(50, 25, 283, 51), title, 2);
-    new WQELMediumText(this, Rect(25, 72, 295, 94), Language::interfaceTexts.Find(promptKey), 0);
+    new WQELMediumText(this, Rect(25, 72, 295, 94), prompt, 0);
     editBox =
         new WQELEditBox(this, Rect(27, 99, 302, 111), initialText, EventCallback(this, &WQELInputBox::onTextChanged));
     okButton_ = new WQELButton(this, Point(25, 130), EventCallback(this, &WWindow::closeOk),

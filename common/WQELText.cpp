@@ -1,7 +1,10 @@
 #include "common/WQELText.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "engine/display/DrawContext.h"
+#include "engine/font/Font.h"
 #include "engine/gui/ControlSupport.h"
 #include "engine/gui/WindowEvent.h"
 #include "engine/style/Style.h"
@@ -16,6 +19,15 @@ WQELText::WQELText(WWindow* parent, const Rect& rect, const String& text, int fl
 }
 
 WQELText::~WQELText() = default;
+
+void WQELText::draw(DrawContext& context) {
+    if (Font* font = labelFont(); darkStrip && font != nullptr && !text().empty()) {
+        constexpr std::int32_t kStripMargin = 1;
+        const std::int32_t length = std::min(width(), font->textSize(text()).x + 2 * kStripMargin);
+        context.rect(Rect(0, 0, length, height()), Color(16, 16, 16, 255), 1, nullptr);
+    }
+    WText::draw(context);
+}
 
 WQELMediumText::WQELMediumText(WWindow* parent, const Rect& rect, const String& text, int flags)
     : WQELText(parent, rect, text, flags) {

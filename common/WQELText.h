@@ -13,6 +13,13 @@ class WQELText : public WText {
 public:
     WQELText(WWindow* parent, const Rect& rect, const String& text, int flags);
     ~WQELText() override;
+
+    /// The text, on its dark strip when it has one.
+    void draw(DrawContext& context) override;
+
+    /// A left-aligned text laid over a picture (a portrait) is drawn on a
+    /// dark strip as long as the text, or its colour may read on nothing.
+    bool darkStrip = false;
 };
 
 /// "font_medium" in "color_qelText".

@@ -188,7 +188,9 @@ void WEditorMain::onParentResized(const Point& parentSize) {
     gridLabel_->setRect(Rect(w - 159, 0, w - 105, 20));
     gridBox_->setRect(Rect(w - 100, 0, w - 80, 20));
     colorButton_->setRect(Rect(w - 75, 2, w - 35, 18));
-    if (fpsBox_ != nullptr) fpsBox_->moveTo(Point(w - 75, 0));
+    // In the map's bottom right corner: at the top bar's end it lay over the
+    // colour button and the height slider's top.
+    if (fpsBox_ != nullptr) fpsBox_->moveTo(Point(w - 34 - WFPSBox::kWidth, h - 4 - WFPSBox::kHeight));
     if (mapView_ != nullptr) mapView_->setRect(Rect(kToolWidth, kToolTop, w - 34, h - 4));
     if (heightSlider_ != nullptr) heightSlider_->setRect(Rect(w - 32, 2, w - 2, h - 2));
     if (modeBar_ != nullptr) {

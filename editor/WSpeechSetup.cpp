@@ -194,10 +194,11 @@ void WSpeechSetup::onLineEvent(TextChangedEvent* event) {
 void WSpeechSetup::onSave(ButtonPressEvent* event) {
     (void)event;
     String path(kSpeechStartPath);
-    if (!saveFileBox(this, path, String("Save"))) return;
+    // The speech editor is a tool window: its dialogs hang from the screen.
+    if (!saveFileBox(getRoot(), path, String("Save"))) return;
     Ref<File> file = fileManager().openRef(path, kSpeechFileSafeWrite);
     if (!file) {
-        errorBox(this, String("Could Not Open File!"));
+        errorBox(getRoot(), String("Could Not Open File!"));
         return;
     }
     bool written = false;
@@ -209,17 +210,17 @@ void WSpeechSetup::onSave(ButtonPressEvent* event) {
     written = written && file->commit();
     file.reset();
     if (!written) {
-        errorBox(this, String("Could Not Write File!"));
+        errorBox(getRoot(), String("Could Not Write File!"));
     }
 }
 
 void WSpeechSetup::onLoad(ButtonPressEvent* event) {
     (void)event;
     String path(kSpeechStartPath);
-    if (!openFileBox(this, path, String("Open"))) return;
+    if (!openFileBox(getRoot(), path, String("Open"))) return;
     Ref<File> file = fileManager().openRef(path, kSpeechFileRead);
     if (!file) {
-        errorBox(this, String("Could Not Open File!"));
+        errorBox(getRoot(), String("Could Not Open File!"));
         return;
     }
     bool read = false;
@@ -228,6 +229,6 @@ void WSpeechSetup::onLoad(ButtonPressEvent* event) {
         read = theWorld != nullptr && theWorld->readSpeechList(in);
     }
     file.reset();
-    if (!read) errorBox(this, String("Could Not Read File!"));
+    if (!read) errorBox(getRoot(), String("Could Not Read File!"));
     refresh();
 }

@@ -70,6 +70,11 @@ WCampaignMain::WCampaignMain(WWindow* parent, std::function<void()> onLeave)
         new WIntBox(this, Rect(570, 27, 600, 47), brush.height, EventCallback(this, &WCampaignMain::onBrushHeight));
     brushBoxes_[2] =
         new WIntBox(this, Rect(605, 27, 635, 47), brush.strength, EventCallback(this, &WCampaignMain::onBrushStrength));
+    // Three bare numbers say nothing: a label names them and each box's help its part.
+    brushLabel_ = new WText(this, Rect(640, 27, 795, 47), String("Brush size and strength"), Style::kLeft);
+    brushBoxes_[0]->helpText = String("Brush width in grid cells");
+    brushBoxes_[1]->helpText = String("Brush height in grid cells");
+    brushBoxes_[2]->helpText = String("Brush strength, added to each weight painted");
 
     posPanel_ = new WCampaignPosWindow(this);
     corePanel_ = new WCampaignCoreWindow(this);

@@ -151,6 +151,8 @@ public:
     WIntBox* brushWidthBox() const { return brushBoxes_[0]; }
     WIntBox* brushHeightBox() const { return brushBoxes_[1]; }
     WIntBox* brushStrengthBox() const { return brushBoxes_[2]; }
+    /// The label right of the three brush boxes.
+    WText* brushLabel() const { return brushLabel_; }
     WCampaignPosWindow* posPanel() const { return posPanel_; }
     WCampaignCoreWindow* corePanel() const { return corePanel_; }
     WCampaignSpecialWindow* specialPanel() const { return specialPanel_; }
@@ -174,6 +176,7 @@ private:
     WGroupBox* modeGroup_ = nullptr;
     std::array<WCheckBox*, kModeCount> modeChecks_{};
     std::array<WIntBox*, 3> brushBoxes_{};
+    WText* brushLabel_ = nullptr;
     WCampaignPosWindow* posPanel_ = nullptr;
     WCampaignCoreWindow* corePanel_ = nullptr;
     WCampaignSpecialWindow* specialPanel_ = nullptr;

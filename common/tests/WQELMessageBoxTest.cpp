@@ -205,6 +205,32 @@ TEST_F(QELBoxTest, theInputBoxTakesKeysAtOnceAndAcceptsWithEnterOrOneClickOnOk) 
     }
 }
 
+TEST_F(QELBoxTest, theInputBoxShowsItsTitleInTheBandAndWithoutOneItsPromptThere) {
+    // The band the picture draws at the top, and the prompt's line below it.
+    const Rect band(50, 25, 283, 51);
+    const Rect promptLine(25, 72, 295, 94);
+    struct Case {
+        const char* titleKey;
+        const char* inBand;
+        const char* onPromptLine;
+    };
+    const Case cases[] = {{"title_key", "title_key", "Yes"}, {"", "Yes", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.titleKey);
+        auto* box = new WQELInputBox(&manager, String("old"), String(c.titleKey), String("genericGui_yes"));
+        std::string shownInBand, shownOnPromptLine;
+        for (WWindow* child = box->firstChild(); child != nullptr; child = child->next()) {
+            auto* text = dynamic_cast<WText*>(child);
+            if (text == nullptr || !text->isVisible()) continue;
+            if (text->rect() == band) shownInBand += text->text().c_str();
+            if (text->rect() == promptLine) shownOnPromptLine += text->text().c_str();
+        }
+        EXPECT_EQ(shownInBand, c.inBand);
+        EXPECT_EQ(shownOnPromptLine, c.onPromptLine);
+        delete box;
+    }
+}
+
 TEST_F(QELBoxTest, theDiscPromptAsksOverTheCentredScreenAndClosesIt) {
     files.set("gui/wait/wait3.jpg.zar", solidZar(Point(8, 8), Color(0, 0, 0, 255)));
     WCDScreen* seen = nullptr;

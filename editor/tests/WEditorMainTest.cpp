@@ -12,6 +12,7 @@
 #include "editor/WHeightSlider.h"
 #include "editor/WSpeechSetup.h"
 #include "editor/tests/EditorFixture.h"
+#include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WText.h"
@@ -127,6 +128,27 @@ TEST_F(EditorFrameTest, at800By600ThePathEveryModeButtonAndTheSpeechEditorShowWh
     for (std::size_t k = 0; k < 6; ++k)
         EXPECT_LE(speech->lineList(k)->rect().right, speech->width()) << "Random " << k + 1;
     delete speech;
+}
+
+TEST_F(EditorFrameTest, theFramesPerSecondBoxLiesOverNoControlAtEitherSize) {
+    openFrame();
+    for (const Point size : {Point(800, 600), Point(1024, 768)}) {
+        SCOPED_TRACE(size.x);
+        holder->setSize(size);
+        frame->onParentResized(size);
+        WWindow* box = nullptr;
+        for (WWindow* child = frame->firstChild(); child != nullptr; child = child->next())
+            if (dynamic_cast<WFPSBox*>(child) != nullptr) box = child;
+        ASSERT_NE(box, nullptr);
+        const Rect at = box->rect();
+        EXPECT_TRUE(at.left >= 0 && at.top >= 0 && at.right <= size.x && at.bottom <= size.y);
+        // The map is a view, as the game's is: the box may lie on it.
+        for (WWindow* child = frame->firstChild(); child != nullptr; child = child->next()) {
+            if (child == box || child == frame->mapView() || !child->isVisible()) continue;
+            EXPECT_TRUE(child->rect().intersected(at).isEmpty()) << "over " << dialogtest::text(child->text()) << " at "
+                                                                 << child->rect().left << "," << child->rect().top;
+        }
+    }
 }
 
 TEST_F(EditorFrameTest, layoutFollowsTheParentAndAResizeStopsArrowScrolling) {

@@ -179,6 +179,34 @@ TEST_F(SpeechSetupTest, aSavedListLoadsBackEqual) {
     EXPECT_TRUE(setup->nameBox()->isVisible());
 }
 
+TEST_F(SpeechSetupTest, theSaveAndLoadDialogsAndTheirErrorsHangFromTheScreenNotTheSpeechEditor) {
+    writeFile("editor/triggers/junk.spe", "not a speech list at all");
+    open();
+    for (const char* button : {"Load", "Save"}) {
+        SCOPED_TRACE(button);
+        std::vector<const WWindow*> parents;
+        const auto noteParent = [this, &parents] {
+            WWindow* top = manager.topModal();
+            parents.push_back(top != nullptr ? top->parent() : nullptr);
+        };
+        const std::string name = std::string(button) == "Load" ? "junk.spe" : "fresh.spe";
+        then([this, noteParent, name] {
+            noteParent();
+            chooseFile(name);
+        });
+        // Load finds no speech list there and says so in a box.
+        if (std::string(button) == "Load") {
+            then([this, noteParent] {
+                noteParent();
+                closeTop(DialogResult::kOk);
+            });
+        }
+        press(buttonLabelled(button));
+        ASSERT_FALSE(parents.empty());
+        for (const WWindow* parent : parents) EXPECT_EQ(parent, manager.root());
+    }
+}
+
 TEST_F(SpeechSetupTest, aFileThatIsNoSpeechListEmptiesTheListAndSaysSo) {
     writeFile("editor/triggers/junk.spe", "not a speech list at all");
     addNodes({"kept?"});

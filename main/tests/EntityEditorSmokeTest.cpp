@@ -87,7 +87,7 @@ TEST_F(EntityEditorSmokeTest, aStarterTemplateShowsItsRowsTheFileIconsThePreview
 
     ASSERT_TRUE(opened);
     EXPECT_GT(rows, 10u);
-    EXPECT_EQ(files, 8u) << "the starter weapons";
+    EXPECT_EQ(files, 9u) << "the row back up and the starter weapons";
     EXPECT_TRUE(iconLoaded);
     EXPECT_GT(classes, 3u) << "the placeable classes";
     ASSERT_EQ(width, screenprobe::kWidth);

@@ -223,11 +223,11 @@ TEST_F(TargetPickerSmokeTest, altAShowsTheActorProfileWithTheCharactersWeightsAn
     EXPECT_EQ(dialogRect.bottom - dialogRect.top, 160);
     EXPECT_GT(rows, 0u) << "the fighter's brain weighs nothing";
     EXPECT_EQ(title.back(), ']');
-    // The graph's paper is white but for the columns drawn so far.
-    const int paper = countPixels(screen, graphRect, [](int r, int g, int b) { return r > 240 && g > 240 && b > 240; });
+    // The graph's paper is as dark as its ink: only the cursor's columns are white.
+    const int light = countPixels(screen, graphRect, [](int r, int g, int b) { return r > 240 && g > 240 && b > 240; });
     const int area = (graphRect.right - graphRect.left) * (graphRect.bottom - graphRect.top);
-    EXPECT_GT(paper, area / 2);
-    EXPECT_LT(paper, area) << "no column drawn";
+    EXPECT_GT(light, 0) << "no cursor";
+    EXPECT_LT(light, area / 10) << "a white pane beside the columns drawn";
 }
 
 }  // namespace

@@ -1459,6 +1459,51 @@ TEST_F(RollerTest, afterTenSecondsTheCreditsHaveScrolled300PixelsAndTheQuotes150
     EXPECT_TRUE(quotes->hasState(WWindow::kDeletePending));
 }
 
+/// The brightest channel of the image's pixels inside the rectangle.
+int brightestIn(Image& image, const Rect& area) {
+    image.lock();
+    int brightest = 0;
+    for (std::int32_t y = std::max(area.top, 0); y < std::min(area.bottom, image.height()); ++y) {
+        for (std::int32_t x = std::max(area.left, 0); x < std::min(area.right, image.width()); ++x) {
+            const Color c = image.getPixel(Point(x, y));
+            brightest = std::max({brightest, int(c.r), int(c.g), int(c.b)});
+        }
+    }
+    image.unlock();
+    return brightest;
+}
+
+TEST_F(RollerTest, theStarterTitleWordsLieClearOfItsBoxesAndTheCreditsRollCentredOverAPictureWithoutWords) {
+    frontEndState().titleLaidOutAtOnce = true;
+    openMenus();
+    WPicture* title = nullptr;
+    for (WWindow* child = titleMenu()->firstChild(); child != nullptr && title == nullptr; child = child->next())
+        title = dynamic_cast<WPicture*>(child);
+    ASSERT_TRUE(title != nullptr && title->image() != nullptr);
+    // The words are drawn bright on a dark band; the boxes lie on the band.
+    for (const WCheckBox* box : {titleMenu()->convertDirectoryBox(), titleMenu()->recurseBox()}) {
+        const Rect r = box->rect();
+        EXPECT_LT(brightestIn(*title->image(), r), 100) << "the title's words under the box at x " << r.left;
+    }
+
+    std::filesystem::remove(driveC.path() / "locale/gui/credits.txt");
+    auto* credits =
+        new WCreditsRoller(titleMenu(), String("gui/back/render1.jpg"), String("locale/gui/credits.txt"), false);
+    ASSERT_NE(credits->image(), nullptr);
+    // The text rolls over the whole picture: a band or words anywhere would lie under it.
+    Image& picture = *credits->image();
+    for (std::int32_t y = 0; y < picture.height(); y += 10) {
+        picture.lock();
+        const Color left = picture.getPixel(Point(0, y));
+        picture.unlock();
+        const int shade = std::max({int(left.r), int(left.g), int(left.b)});
+        EXPECT_LE(brightestIn(picture, Rect(0, y, picture.width(), y + 1)), shade + 40) << "row " << y;
+    }
+    const MarkupLayout& lines = credits->textList()->markup();
+    EXPECT_GT(lines.maxRight(), 0) << "the starter credits are read";
+    EXPECT_GT(lines.minAlignOffset(), 0) << "every line centred, none from the picture's left edge";
+}
+
 TEST_F(RollerTest, aShortTextClosesOncePastTheStartAndAMissingOneAtTheFirstTick) {
     driveC.write("short.txt", "one line\n");
     openMenus();

@@ -1,6 +1,7 @@
 #include "sprite/entity_editor/WEntityEditor.h"
 
 #include <optional>
+#include <string>
 
 #include "engine/file/FileDevice.h"
 #include "engine/file/RamFile.h"
@@ -31,6 +32,27 @@ namespace {
 
 const char* const kEditorSource = "sprite/wentity_editor";
 constexpr std::int32_t kFileRowHeight = 18;
+/// The file list's place: it ends above the frames-per-second box in the
+/// corner, which it would otherwise be drawn over, leaving the box's frame
+/// sticking out below it.
+Rect fileListRect(std::int32_t w, std::int32_t h) { return Rect(w - 170, 50, w - 5, h - 5 - WFPSBox::kHeight); }
+
+/// The row that lists the folder above.
+constexpr const char* kUpRow = "..";
+/// The data's folder of templates: the list goes no higher from inside it.
+constexpr const char* kEntitiesRoot = "entities";
+
+/// The folder above one inside the data's entities folder; none for the
+/// entities folder itself and for folders elsewhere.
+std::optional<String> parentFolder(const String& folder) {
+    const std::string path(folder.c_str());
+    const std::string root = std::string(kEntitiesRoot) + "/";
+    if (path.compare(0, root.size(), root) != 0 || path.size() <= root.size()) return std::nullopt;
+    std::string up = path;
+    while (!up.empty() && up.back() == '/') up.pop_back();
+    up.erase(up.find_last_of('/'));
+    return String(up.c_str());
+}
 constexpr std::uint8_t kKeyUp = 26;
 constexpr std::uint8_t kKeyDown = 27;
 
@@ -78,8 +100,9 @@ WEntityEditor::WEntityEditor(WWindow* parent, const Rect& rect, LeaveCallback on
     fpsBox_ = new WFPSBox(this);
     changeDirButton_ = new WButton(this, Rect(w - 100, 30, w - 10, 46),
                                    EventCallback(this, &WEntityEditor::changeFolder), String("Change Dir"));
-    fileList_ = new WListBox(this, Rect(w - 170, 50, w - 5, h - 5));
+    fileList_ = new WListBox(this, fileListRect(w, h));
     fileIcon_ = imageFormatManager().getImage(String("gui/misc/file"), true);
+    folderIcon_ = imageFormatManager().getImage(String("gui/misc/folder"), true);
     refreshFileList();
 }
 
@@ -113,7 +136,7 @@ void WEntityEditor::onParentResized(const Point& parentSize) {
     toolBar_->setRect(Rect(10, 30, 350, h - 10));
     fpsBox_->moveTo(Point(w - fpsBox_->width(), h - fpsBox_->height()));
     changeDirButton_->setRect(Rect(w - 100, 30, w - 10, 46));
-    fileList_->setRect(Rect(w - 170, 50, w - 5, h - 5));
+    fileList_->setRect(fileListRect(w, h));
 }
 
 bool WEntityEditor::canClose() { return !undoManager.isDirty() || askSaveChanges(); }
@@ -181,6 +204,8 @@ void WEntityEditor::stepListSelection(std::int32_t delta) {
     const std::int32_t next = selected + delta;
     // At either end the selected file opens again.
     if (next >= 0 && next < static_cast<std::int32_t>(fileList_->items().size())) fileList_->selectIndex(next, true);
+    // Stepping onto a folder's row leaves the list where it is.
+    if (fileList_->getSelectedIndex() < folderRows_) return;
     openListedFile();
 }
 
@@ -193,7 +218,17 @@ void WEntityEditor::refreshFileList() {
         return;
     }
     std::vector<WListItem*> rows;
+    const auto folderRow = [&](const String& name) {
+        rows.push_back(new WStdItem(Point(0, kFileRowHeight), folderIcon_.get(), name,
+                                    EventCallback(this, &WEntityEditor::openListedFile), EventCallback(), true, 0,
+                                    false));
+    };
+    // The data's entities/ holds only folders: without their rows the list showed nothing to open.
+    if (parentFolder(listFolder)) folderRow(String(kUpRow));
+    for (const String& name : listing.folders) folderRow(name);
+    folderRows_ = static_cast<std::int32_t>(rows.size());
     for (std::size_t i = 0; i < listing.names.size(); ++i) {
+        if (listing.infos[i].isFolder()) continue;
         String name, extension;
         FileManager::splitPath(listing.names[i], nullptr, &name, &extension);
         if (extension.compareNoCase(String("ent")) != 0) continue;
@@ -208,6 +243,17 @@ void WEntityEditor::openListedFile(Event* event) {
     (void)event;
     auto* row = dynamic_cast<WStdItem*>(fileList_->getSelected());
     if (row == nullptr) return;
+    if (fileList_->getSelectedIndex() < folderRows_) {
+        const String name = row->itemText();
+        if (name == kUpRow) {
+            if (const std::optional<String> up = parentFolder(listFolder)) listFolder = *up;
+        } else {
+            listFolder = listFolder + "/" + name;
+        }
+        // The rows go with the list's new contents, after this row's event.
+        refreshFileList();
+        return;
+    }
     const String path = FileManager::makePath(listFolder, row->itemText(), String("ent"));
     // Unsaved changes are saved without asking; a save that did not happen keeps them here.
     if (undoManager.isDirty() && !save(false)) return;

@@ -48,9 +48,11 @@ public:
     void onParentResized(const Point& parentSize) override;
 
     // Files.
-    /// The ".ent" files of listFolder, one row each.
+    /// The folders of listFolder, then its ".ent" files, one row each; below
+    /// the data's entities folder a ".." row first.
     void refreshFileList();
     /// The selected row's file: saves changes first; a cancelled or failed save keeps the current entity.
+    /// A folder's row lists that folder instead.
     void openListedFile(Event* event = nullptr);
     void changeFolder(Event* event = nullptr);
     void newEntity(Event* event = nullptr);
@@ -146,6 +148,9 @@ private:
     WToolBar* toolBar_ = nullptr;
     WFPSBox* fpsBox_ = nullptr;
     Ref<Image> fileIcon_;
+    Ref<Image> folderIcon_;
+    /// The list's first rows that are folders (".." among them).
+    std::int32_t folderRows_ = 0;
     WListBox* fileList_ = nullptr;
     WButton* changeDirButton_ = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "tests/screens/ScreenSweep.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 #include "common/OptionsServices.h"
 #include "common/WPopupHelp.h"
@@ -12,8 +14,37 @@
 #include "main/ProgramMain.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/WMainMenu.h"
+#include "platform/window/Window.h"
 
 namespace sweep {
+namespace {
+
+/// The manager of the program the sweep runs, while it runs.
+WWindowManager* runningWindows = nullptr;
+
+/// With QEL_SWEEP_GRABS naming a folder, each checked screen's last
+/// presented picture is written there (as PPM), to look at what was drawn.
+void grabScreen(const std::string& screen) {
+    const char* folder = std::getenv("QEL_SWEEP_GRABS");
+    if (folder == nullptr || runningWindows == nullptr) return;
+    platform::HeadlessWindow* native = guidrive::headlessWindowOf(*runningWindows);
+    if (native == nullptr || native->screen().empty()) return;
+    std::string name = screen;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    const std::string path = std::string(folder) + "/" + name + ".ppm";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return;
+    std::fprintf(file, "P6\n%d %d\n255\n", native->screenWidth(), native->screenHeight());
+    for (const std::uint32_t pixel : native->screen()) {
+        const unsigned char rgb[3] = {static_cast<unsigned char>(pixel >> 16), static_cast<unsigned char>(pixel >> 8),
+                                      static_cast<unsigned char>(pixel)};
+        std::fwrite(rgb, 1, 3, file);
+    }
+    std::fclose(file);
+}
+
+}  // namespace
 
 void Findings::check(const std::string& screen, WWindow& root, const guicheck::LayoutCheckOptions& options) {
     // What was on the screen: the window taking input and the topmost window it holds.
@@ -25,6 +56,7 @@ void Findings::check(const std::string& screen, WWindow& root, const guicheck::L
         }
     }
     checked.push_back(screen + " (" + guicheck::windowPath(*shown) + ")");
+    grabScreen(screen);
     guicheck::LayoutCheckOptions withPopupLines = options;
     if (!withPopupLines.scrollsChildren) {
         // A line over the world view, and a help box by the pointer, lay their
@@ -66,6 +98,7 @@ std::string runProgram(const ScreenSize& size, const Script& script, const std::
         setFrontEndForTests(nullptr);
         auto* runner = new guidrive::ScriptWindow(windows->root());
         guidrive::ScreenDriver driver(*windows);
+        runningWindows = windows;
         if (!driver.ready()) {
             failure = "the display is not the headless window";
             runner->close(0);
@@ -80,6 +113,7 @@ std::string runProgram(const ScreenSize& size, const Script& script, const std::
         script(*runner, driver, *windows);
         runner->onEnd = [runner] { quitApplicationOf(runner); };
         runFrontEnd(windows);
+        runningWindows = nullptr;
         failure = runner->finished()
                       ? runner->failure()
                       : "the program ended before the script did, at step \"" + runner->stepUnderWay() + "\"";

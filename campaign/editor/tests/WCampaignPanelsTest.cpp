@@ -2,9 +2,11 @@
 // double click on a row do to the campaign in each mode.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "campaign/editor/tests/CampaignEditorFixture.h"
+#include "engine/gui/WText.h"
 
 namespace {
 
@@ -143,6 +145,27 @@ TEST_F(CampaignPanelsTest, aRowTheCampaignNoLongerHasIsIgnored) {
     editor->mapClick(160.0f, 80.0f, 1, 0);
     EXPECT_EQ(editor->undo.stepCount(), 0);
     EXPECT_EQ(editor->cellValue(2, 1), -1);
+}
+
+TEST_F(CampaignPanelsTest, theBrushBoxesAreNamedByALabelOnTheirRowAndEachByItsHelp) {
+    std::vector<WIntBox*> boxes{editor->brushWidthBox(), editor->brushHeightBox(), editor->brushStrengthBox()};
+    // What lies on the boxes' row to their right and shows a text.
+    std::string named;
+    for (WWindow* child = editor->firstChild(); child != nullptr; child = child->next()) {
+        auto* text = dynamic_cast<WText*>(child);
+        if (text == nullptr || !text->isVisible() || text->text().empty()) continue;
+        const Rect r = text->rect();
+        if (r.top < boxes[0]->rect().bottom && boxes[0]->rect().top < r.bottom && r.left >= boxes[2]->rect().right)
+            named += text->text().c_str();
+    }
+    EXPECT_NE(named.find("Brush"), std::string::npos) << named;
+    std::vector<std::string> helps;
+    for (WIntBox* box : boxes) {
+        EXPECT_FALSE(box->helpText.empty());
+        helps.emplace_back(box->helpText.c_str());
+    }
+    EXPECT_NE(helps[0], helps[1]);
+    EXPECT_NE(helps[1], helps[2]);
 }
 
 TEST_F(CampaignPanelsTest, theBrushBoxesKeepSizesTheGridHoldsAndStrengthsTheWeightsDo) {

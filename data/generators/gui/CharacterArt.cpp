@@ -9,7 +9,7 @@
 // 14 x 11), the record tabs' strips (gui/btn/statustab1-3, 292 x 36, the
 // open tab raised), the tag and trait boxes (gui/btn/tag_up, empty, and
 // gui/btn/tag_dn, ticked; 11 x 9) and the skill slider's plate
-// (gui/btn/sk_slider, 40 x 28, pointing left at its row).
+// (gui/btn/sk_slider, 40 x 28, pointing left at its row, clear left of its tip).
 //
 //   make_character_art <data folder>          writes the files
 //   make_character_art --check <data folder>  exit 0 when they are current
@@ -27,7 +27,7 @@
 
 namespace {
 
-/// Palette indices; every pixel is opaque.
+/// Palette indices; every pixel is opaque but kClear's.
 enum CharacterInk : std::uint8_t {
     kFrameDark = 0,
     kFrameLight,
@@ -38,6 +38,8 @@ enum CharacterInk : std::uint8_t {
     kScreenEdge,
     kStrip,
     kInkCount,
+    /// Not drawn: what lies under the picture shows.
+    kClear = 255,
 };
 
 Color inkColour(int r, int g, int b) {
@@ -79,17 +81,32 @@ std::string characterZar(const CharacterPicture& picture) {
     palette->replaceColors(characterPalette());
     Ref<Image8Pal> indices = makeRef<Image8Pal>(Point(picture.width, picture.height));
     indices->setPalette(palette);
+    bool clear = false;
     {
         ImageLock lock(*indices);
-        for (int y = 0; y < picture.height; ++y)
-            for (int x = 0; x < picture.width; ++x)
-                indices->row(y)[x] = picture.ink[static_cast<std::size_t>(y * picture.width + x)];
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                const std::uint8_t ink = picture.ink[static_cast<std::size_t>(y * picture.width + x)];
+                clear = clear || ink == kClear;
+                indices->row(y)[x] = ink == kClear ? 0 : ink;
+            }
+        }
     }
-    ImageZAR zar(*indices, false);
+    Ref<ImageZAR> zar = makeRef<ImageZAR>(*indices, false);
+    if (clear) {
+        Ref<Image8Gray> alpha = makeRef<Image8Gray>(Point(picture.width, picture.height));
+        {
+            ImageLock lock(*alpha);
+            for (int y = 0; y < picture.height; ++y)
+                for (int x = 0; x < picture.width; ++x)
+                    alpha->row(y)[x] = picture.ink[static_cast<std::size_t>(y * picture.width + x)] == kClear ? 0 : 255;
+        }
+        zar = makeRef<ImageZAR>(*indices, *alpha, false);
+    }
     Ref<StringFile> file = makeRef<StringFile>();
     {
         BOStream out(true, file.get());
-        zar.write(out);
+        zar->write(out);
     }
     return std::string(file->text().c_str(), file->text().length());
 }
@@ -161,11 +178,17 @@ CharacterPicture choiceBox(bool ticked) {
 }
 
 /// The plate the skill + and - buttons sit on, with a pointer at its row.
+/// Where the slider's plate begins; its arrow's tip lies six pixels left of it.
+constexpr int kSliderPlateLeft = 18;
+
 CharacterPicture skillSlider() {
-    CharacterPicture plate(40, 28, kSteel);
-    plate.frame(0, 0, 40, 28, 1, kFrameDark);
-    plate.frame(1, 1, 39, 27, 1, kFrameLight);
-    for (int i = 0; i < 5; ++i) plate.fill(4 + i, 14 - i, 5 + i, 15 + i, kScreen);
+    // Its left end lies over the values' column: clear there, so the rows'
+    // "%" show, with only the arrow's tip reaching toward the row.
+    CharacterPicture plate(40, 28, kClear);
+    plate.fill(kSliderPlateLeft, 0, 40, 28, kSteel);
+    plate.frame(kSliderPlateLeft, 0, 40, 28, 1, kFrameDark);
+    plate.frame(kSliderPlateLeft + 1, 1, 39, 27, 1, kFrameLight);
+    for (int i = 0; i < 6; ++i) plate.fill(kSliderPlateLeft - 6 + i, 14 - i, kSliderPlateLeft - 5 + i, 15 + i, kScreen);
     return plate;
 }
 

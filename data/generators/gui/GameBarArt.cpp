@@ -209,6 +209,23 @@ BarCanvas turnPanel(bool own) {
     return c;
 }
 
+/// The end-turn panel's buttons: their two lines are centred two pixels
+/// right of the button's box, so the raised plate starts two pixels in,
+/// clear before it (centred on the box, "COMBAT" ran to the plate's right
+/// edge); held, the lines move three pixels left and the sunk plate spans
+/// the whole box.
+BarCanvas endButtonFace(bool down) {
+    constexpr int kWidth = 39;
+    constexpr int kHeight = 26;
+    constexpr int kRaisedLeft = 2;
+    if (down) return plate(kWidth, kHeight, true);
+    const BarCanvas face = plate(kWidth - kRaisedLeft, kHeight, false);
+    BarCanvas c(kWidth, kHeight, kClear);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < face.width(); ++x) c.set(kRaisedLeft + x, y, face.get(x, y));
+    return c;
+}
+
 /// The accuracy pop-up: a dark plate the four coloured labels sit on.
 BarCanvas accuracyPanel() {
     BarCanvas c(44, 70, rgb(24, 30, 20));
@@ -267,8 +284,8 @@ std::vector<starter::Output> gameBarOutputs() {
     files.push_back({"gui/back/other_turn.zar", zarOf(turnPanel(false))});
     // Each end button draws its label over a second line, each half the face high:
     // a face this size holds "COMBAT" and the second line inside its frame.
-    files.push_back({"gui/btn/endtrn_up.zar", zarOf(plate(38, 26, false))});
-    files.push_back({"gui/btn/endtrn_dn.zar", zarOf(plate(38, 26, true))});
+    files.push_back({"gui/btn/endtrn_up.zar", zarOf(endButtonFace(false))});
+    files.push_back({"gui/btn/endtrn_dn.zar", zarOf(endButtonFace(true))});
     files.push_back({"gui/back/accuracy.zar", zarOf(accuracyPanel())});
     files.push_back({"gui/misc/mmap/circle1.zar", zarOf(minimapMarker(true))});
     files.push_back({"gui/misc/mmap/circle5.zar", zarOf(minimapMarker(false))});

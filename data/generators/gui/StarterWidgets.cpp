@@ -541,6 +541,11 @@ void addCursors(std::vector<Output>& files) {
 }
 
 constexpr int kMiddleBand = 250;
+/// A roller's text runs over its whole picture: the picture holds no band.
+constexpr int kNoBand = -1;
+/// The title menu's check boxes begin at x 420: its words end left of them.
+constexpr int kTitleWordsRight = 420;
+constexpr int kScreenWidth = 800;
 /// Clear of a network game's end screen: below its title, above its score table (from y 165 on).
 constexpr int kEndBand = 100;
 constexpr int kBandHeight = 60;
@@ -556,31 +561,35 @@ struct ScreenLook {
     /// The band's top line: the middle of the screen, or above the score
     /// table that a network game's end screen lays over its picture.
     int bandTop = kMiddleBand;
+    /// The words are centred left of this x.
+    int wordsRight = kScreenWidth;
 };
 
 const ScreenLook kScreenLooks[] = {
-    {"gui/back/title_screen.jpg", "QEL", rgb(10, 20, 40), rgb(40, 60, 30), rgb(230, 200, 90)},
+    {"gui/back/title_screen.jpg", "QEL", rgb(10, 20, 40), rgb(40, 60, 30), rgb(230, 200, 90), kMiddleBand,
+     kTitleWordsRight},
     {"gui/back/deathscreen.jpg", "YOUR SQUAD IS DEAD", rgb(40, 0, 0), rgb(5, 0, 0), rgb(220, 40, 30), kEndBand},
     {"gui/back/deathscreen2.jpg", "ALL MEMBERS LOST", rgb(30, 5, 20), rgb(5, 0, 0), rgb(210, 60, 80), kEndBand},
     {"gui/back/failscreenmale.jpg", "HE FAILED", rgb(30, 30, 36), rgb(6, 6, 10), rgb(200, 200, 210), kEndBand},
     {"gui/back/failscreenfemale.jpg", "SHE FAILED", rgb(36, 30, 36), rgb(10, 6, 10), rgb(210, 200, 210), kEndBand},
     {"gui/back/winscreen.jpg", "VICTORY", rgb(10, 40, 10), rgb(60, 50, 10), rgb(250, 230, 120), kEndBand},
-    {"gui/back/render1.jpg", "CREDITS", rgb(20, 30, 60), rgb(4, 8, 20), rgb(120, 170, 240)},
-    {"gui/back/render2.jpg", "QUOTES", rgb(50, 36, 14), rgb(12, 8, 2), rgb(230, 180, 90)},
-    {"gui/back/trainstation.jpg", "STATION", rgb(36, 36, 44), rgb(60, 44, 24), rgb(200, 190, 170)},
-    {"gui/back/ratty.jpg", "RAT", rgb(30, 40, 20), rgb(10, 12, 6), rgb(180, 220, 120)},
+    {"gui/back/render1.jpg", "CREDITS", rgb(20, 30, 60), rgb(4, 8, 20), rgb(120, 170, 240), kNoBand},
+    {"gui/back/render2.jpg", "QUOTES", rgb(50, 36, 14), rgb(12, 8, 2), rgb(230, 180, 90), kNoBand},
+    {"gui/back/trainstation.jpg", "STATION", rgb(36, 36, 44), rgb(60, 44, 24), rgb(200, 190, 170), kNoBand},
+    {"gui/back/ratty.jpg", "RAT", rgb(30, 40, 20), rgb(10, 12, 6), rgb(180, 220, 120), kNoBand},
 };
 
 int mixChannel(int a, int b, int step, int steps) { return a + (b - a) * step / steps; }
 
 std::string screenPicture(const ScreenLook& look) {
-    constexpr int kWidth = 800;
+    constexpr int kWidth = kScreenWidth;
     constexpr int kHeight = 600;
     Canvas c(kWidth, kHeight);
     for (int y = 0; y < kHeight; ++y)
         c.fill(0, y, kWidth, y + 1,
                rgb(mixChannel(look.top.r, look.bottom.r, y, kHeight), mixChannel(look.top.g, look.bottom.g, y, kHeight),
                    mixChannel(look.top.b, look.bottom.b, y, kHeight)));
+    if (look.bandTop == kNoBand) return jpegBytes(c);
     const int top = look.bandTop;
     const int bottom = top + (top == kMiddleBand ? 100 : kBandHeight);
     c.fill(0, top, kWidth, bottom, rgb(look.ink.r / 6, look.ink.g / 6, look.ink.b / 6));
@@ -589,8 +598,8 @@ std::string screenPicture(const ScreenLook& look) {
     constexpr int kScale = 6;
     const int textWidth = static_cast<int>(std::strlen(look.words)) * 6 * kScale;
     for (int i = 0; look.words[i] != '\0'; ++i)
-        c.glyph(look.words[i], (kWidth - textWidth) / 2 + i * 6 * kScale, (top + bottom) / 2 - 7 * kScale / 2, kScale,
-                look.ink);
+        c.glyph(look.words[i], (look.wordsRight - textWidth) / 2 + i * 6 * kScale, (top + bottom) / 2 - 7 * kScale / 2,
+                kScale, look.ink);
     return jpegBytes(c);
 }
 

@@ -39,22 +39,26 @@ bool hasSaveExtension(const String& entry) {
     return extension == "sav";
 }
 
-/// The text as far as it fits the label, cut with "..." where it would run
-/// past it: a player's save name or a leader's name may be far longer than
-/// the info column is wide.
-String fittedText(const WText& label, const String& text) {
-    Font* font = label.labelFont();
-    if (font == nullptr || font->textSize(text).x <= label.width()) return text;
+/// The text as far as it fits the width in the font, cut with "..." where it
+/// would run past it: a player's save name or a leader's name may be far
+/// longer than a row or the info column is wide.
+String fittedText(Font* font, const String& text, std::int32_t width) {
+    if (font == nullptr || font->textSize(text).x <= width) return text;
     const String dots("...");
     std::string kept(text.c_str(), text.length());
     while (!kept.empty()) {
         kept.pop_back();
         String shown(kept.c_str(), static_cast<std::uint32_t>(kept.size()));
         shown += dots;
-        if (font->textSize(shown).x <= label.width()) return shown;
+        if (font->textSize(shown).x <= width) return shown;
     }
     return String();
 }
+
+String fittedText(const WText& label, const String& text) { return fittedText(label.labelFont(), text, label.width()); }
+
+/// Where a row's texts end at the most.
+constexpr std::int32_t kTextRight = 307;
 
 ColorVector scaledColour(const ColorVector& colour, float factor) {
     return ColorVector(colour.r * factor, colour.g * factor, colour.b * factor);
@@ -115,12 +119,15 @@ void WSaveGameItem::draw(DrawContext& context) {
         if (palette != nullptr) palette->resetShading();
     }
     if (look == nullptr) return;
+    // A row narrower than its texts' place (beside the list's scroll bar) cuts them at its edge, with "...".
+    const std::int32_t right = std::min(w, kTextRight);
     look->drawText(context, look->font_normal, selected ? ColorVector(1.0f, 1.0f, 1.0f) : look->color_consoleSelect,
-                   Rect(2, 2, 307, 12), header.description, 0, false);
+                   Rect(2, 2, right, 12), fittedText(look->font_normal, header.description, right - 2), 0, false);
     const String* lines[4] = {&header.leaderName, &header.location, &header.dateText, &header.sizeText};
     for (std::int32_t k = 0; k < 4; ++k) {
         look->drawText(context, look->font_normal, selected ? look->color_consoleSelect : look->color_consoleGreen,
-                       Rect(135, 12 + 10 * k, 307, 22 + 10 * k), *lines[k], 0, false);
+                       Rect(135, 12 + 10 * k, right, 22 + 10 * k),
+                       fittedText(look->font_normal, *lines[k], right - 135), 0, false);
     }
 }
 

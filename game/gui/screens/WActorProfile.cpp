@@ -8,6 +8,7 @@
 #include "engine/gui/WButton.h"
 #include "engine/image/Image32.h"
 #include "engine/style/Style.h"
+#include "game/entity/EntityLookup.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/world/World.h"
 
@@ -20,8 +21,13 @@ constexpr std::int32_t kGraphMargin = 6;
 constexpr std::size_t kColouredRows = 12;
 const ColorVector kProfileBaseColours[6] = {{1.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f},
                                             {0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 1.0f}};
-const Color kGraphPaper(255, 255, 255, 255);
+// The paper is as dark as the ink: on white paper the first pass left a
+// half-white pane beside the columns drawn so far.
+const Color kGraphPaper(0, 0, 0, 255);
 const Color kGraphInk(0, 0, 0, 255);
+const Color kGraphCursor(255, 255, 255, 255);
+/// The title's name while no character is profiled.
+constexpr const char* kNobodyProfiled = "No character";
 
 }  // namespace
 
@@ -92,10 +98,11 @@ void WActorProfile::refresh() {
     // A copy: looking a stale handle up clears it, and the pick is the developer's.
     EntityHandle profiled = developerClickModes().profiledActor;
     Entity* actor = profiled.resolve();
-    if (actor != nullptr) {
+    // Unset or gone, the handle finds the null entity, whose name ("Object") names nothing the player picked.
+    if (actor != nullptr && profiled.index != 0 && liveEntity(profiled) != nullptr) {
         setText(actor->getDisplayName() + " [" + actor->getAIStateName() + "]");
     } else {
-        setText(String(" []"));
+        setText(String(kNobodyProfiled) + " []");
     }
     weights.clear();
     if (actor != nullptr) actor->getAIWeights(weights);
@@ -118,7 +125,7 @@ void WActorProfile::refresh() {
     list->setItems(rows);
     ++column;
     const std::int32_t cursor = column + 1;
-    if (cursor < graphWidth) graph->rect(Rect(cursor, 0, cursor + 1, graphHeight), kGraphPaper, true, nullptr);
+    if (cursor < graphWidth) graph->rect(Rect(cursor, 0, cursor + 1, graphHeight), kGraphCursor, true, nullptr);
     invalidateRect(Rect(graphRect.left + drawn, graphRect.top, graphRect.left + drawn + 1, graphRect.bottom));
     invalidateRect(Rect(graphRect.left + cursor, graphRect.top, graphRect.left + cursor + 1, graphRect.bottom));
 }

@@ -1,5 +1,6 @@
 #include "game/gui/screens/WGameBar.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/GameCursors.h"
@@ -117,6 +118,8 @@ WGameBar::WGameBar(WWindow* parent, Client& client, const Rect& rect) : WWindow(
     armorClassText =
         new WQELLiteText(this, Rect(379, 112, 452, 122), Language::gameTexts.Find(String("bar_armorClass")), 0);
     armorClassText->helpText = helpOf("armorClass");
+    // Over the portrait's lower edge: the orange reads on no face without a strip.
+    hitPointsText->darkStrip = armorClassText->darkStrip = true;
 
     groupPanel = new WPicture(this, Point(381, 28), String(kGroupPanelImage));
     groupPanel->hide();

@@ -314,8 +314,8 @@ bool WGameMain::createScreens(std::int32_t id, EntityHandle unit) {
             break;
         case kSpeech:
             speech = new WSpeech(this);
-            // Wider than the column: its right edge, with the buttons, stays on an 800-pixel screen.
-            place(speech, 0, 0, 1, 1);
+            // As wide as the screen, over the whole bar.
+            place(speech, 0, 0, 2, 1);
             break;
         case kPause:
             pauseWindow = new WPauseWin(this);

@@ -21,6 +21,8 @@ namespace {
 
 const Rect kSpeechTextRect(281, 21, 745, 117);
 const Point kSpeechPortraitAt(145, 12);
+/// A column of the picture's blank band between its left edge and the portrait.
+constexpr std::int32_t kStretchColumn = 60;
 
 WQELButton* speechButton(WSpeech* window, std::int32_t y, const char* labelKey,
                          void (WSpeech::*callback)(ButtonPressEvent*)) {
@@ -45,8 +47,11 @@ WSpeech::WSpeech(WWindow* parent) : WPicture(parent, Point(0, 0), String(kBackgr
     if (style() != nullptr) speechText->setColor(style()->color_consoleGreen);
     portrait = new WPortrait(this, kSpeechPortraitAt);
     for (WQELButton* button : {gambleButton, barterButton, recruitButton}) button->hide();
-    // The picture is wider than an 800-pixel screen: its left edge goes and the rest moves left.
-    if (parent != nullptr && width() > parent->width()) {
+    // The window spans the screen, over the whole game bar. The picture is
+    // wider than an 800-pixel screen: its left edge goes and the rest moves
+    // left. On a wider screen its blank band left of the portrait stretches
+    // and the rest moves right.
+    if (parent != nullptr && parent->width() > 0 && width() != parent->width()) {
         cutLeft_ = width() - parent->width();
         for (WWindow* child = firstChild(); child != nullptr; child = child->next())
             child->moveTo(Point(child->rect().left - cutLeft_, child->rect().top));
@@ -86,7 +91,20 @@ void WSpeech::draw(DrawContext& context) {
         WPicture::draw(context);
         return;
     }
-    context.drawImage(image(), Point(-cutLeft_, 0), nullptr, nullptr);
+    if (cutLeft_ > 0) {
+        context.drawImage(image(), Point(-cutLeft_, 0), nullptr, nullptr);
+    } else {
+        const std::int32_t stretch = -cutLeft_;
+        const auto pictureWidth = static_cast<std::int32_t>(image()->width());
+        const auto pictureHeight = static_cast<std::int32_t>(image()->height());
+        const Rect before(0, 0, kStretchColumn, pictureHeight);
+        const Rect column(kStretchColumn, 0, kStretchColumn + 1, pictureHeight);
+        const Rect after(kStretchColumn, 0, pictureWidth, pictureHeight);
+        context.drawImage(image(), Point(0, 0), &before, nullptr);
+        for (std::int32_t x = 0; x < stretch; ++x)
+            context.drawImage(image(), Point(kStretchColumn + x, 0), &column, nullptr);
+        context.drawImage(image(), Point(kStretchColumn + stretch, 0), &after, nullptr);
+    }
     resetZarDrawState();
 }
 

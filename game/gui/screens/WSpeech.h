@@ -58,7 +58,8 @@ private:
     /// Runs once: at the close, or at the deletion of a window never closed.
     void tearDown();
 
-    /// How much of the picture's left edge the screen's width cut off.
+    /// How much of the picture's left edge the screen's width cut off; below
+    /// zero, how far its blank band stretches on a wider screen.
     std::int32_t cutLeft_ = 0;
     bool tornDown_ = false;
     WorldPauseHolder worldPause_;

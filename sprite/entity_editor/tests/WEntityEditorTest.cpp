@@ -1,10 +1,12 @@
 // The entity editor's files: opening from the list and the dialog, New,
 // saving templates and characters, and what bad files and null entities do.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <vector>
 
+#include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WListBox.h"
@@ -177,6 +179,58 @@ TEST_F(EntityEditorFilesTest, changeDirTakesTheFolderShownWhenOpenIsPressedWithN
         const std::string folder = plain(editor->listFolder);
         EXPECT_EQ(folder.substr(folder.size() - std::strlen(c.folder) - 5), std::string("work/") + c.folder);
         EXPECT_EQ(listed(), c.listed);
+    }
+}
+
+TEST_F(EntityEditorFilesTest, theListShowsTheEntitiesFoldersAndAClickedFolderListsItsTemplates) {
+    // The data's entities/ holds folders only: they are what the list first shows.
+    const std::vector<std::string> first = listed();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.front(), "characters");
+    EXPECT_NE(std::find(first.begin(), first.end(), "items"), first.end());
+    EXPECT_EQ(std::find(first.begin(), first.end(), ".."), first.end()) << "no way up out of entities/";
+
+    const auto clickNamed = [&](const std::string& name) {
+        const std::vector<std::string> names = listed();
+        const auto at = std::find(names.begin(), names.end(), name);
+        ASSERT_NE(at, names.end()) << name;
+        clickRow(static_cast<std::int32_t>(at - names.begin()));
+    };
+    clickNamed("items");
+    clickNamed("weapons");
+    EXPECT_EQ(plain(editor->listFolder), "entities/items/weapons");
+    const std::vector<std::string> weapons = listed();
+    ASSERT_FALSE(weapons.empty());
+    EXPECT_EQ(weapons.front(), "..");
+    EXPECT_NE(std::find(weapons.begin(), weapons.end(), "pistol"), weapons.end());
+    EXPECT_EQ(editor->currentEntity(), nullptr) << "entering a folder opens nothing";
+
+    clickNamed("pistol");
+    ASSERT_NE(editor->currentEntity(), nullptr);
+    EXPECT_EQ(plain(editor->entityPath), kPistol);
+
+    clickNamed("..");
+    EXPECT_EQ(plain(editor->listFolder), "entities/items");
+    clickNamed("..");
+    EXPECT_EQ(listed(), first);
+}
+
+TEST_F(EntityEditorFilesTest, theFramesPerSecondBoxInTheCornerLiesUnderNoControl) {
+    for (const Point size : {Point(800, 600), Point(1024, 768)}) {
+        SCOPED_TRACE(size.x);
+        editor->onParentResized(size);
+        WWindow* box = nullptr;
+        for (WWindow* child = editor->firstChild(); child != nullptr; child = child->next())
+            if (dynamic_cast<WFPSBox*>(child) != nullptr) box = child;
+        ASSERT_NE(box, nullptr);
+        const Rect at = box->rect();
+        EXPECT_EQ(at.right, size.x);
+        EXPECT_EQ(at.bottom, size.y);
+        for (WWindow* child = editor->firstChild(); child != nullptr; child = child->next()) {
+            if (child == box || !child->isVisible()) continue;
+            EXPECT_TRUE(child->rect().intersected(at).isEmpty())
+                << "under " << plain(child->text()) << " at " << child->rect().left << "," << child->rect().top;
+        }
     }
 }
 

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,8 @@
 #include "engine/event/EventManager.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WCheckBox.h"
+#include "engine/gui/tests/FakeFont.h"
+#include "engine/image/Image.h"
 #include "engine/window/KeyState.h"
 #include "game/gui/character/tests/CharacterWindowFixture.h"
 #include "game/gui/pick/WKavDesc.h"
@@ -323,6 +328,37 @@ TEST_F(CharacterSkillsTest, aStatPointShowsAtOnceInTheSkillsItFeeds) {
     EXPECT_EQ(std::string(window->skillTexts[Skills::SmallGuns]->hiliteText().c_str()),
               std::to_string(before + 4) + "%");
     closeWindow(window);
+}
+
+TEST_F(CharacterSkillsTest, theStarterSliderLeavesTheValuesOfTheRowsItSpansClear) {
+    std::ifstream in(std::filesystem::path(QEL_STARTER_DATA) / "gui/btn/sk_slider.zar", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    files.set("gui/btn/sk_slider.zar", bytes);
+    WCharacter* review = openOn(makeActor(), 0);
+    ASSERT_NE(review->skillSlider, nullptr);
+    Image* slider = review->skillSlider->upImage();
+    ASSERT_NE(slider, nullptr);
+    const Rect at = review->skillSlider->rect();
+    // On its first row the slider spans the first two rows: their widest value is "100%".
+    for (std::size_t row : {0u, 1u}) {
+        WQELSelectText* text = review->skillTexts[row];
+        ASSERT_NE(text, nullptr);
+        // The fake font's glyphs are as wide as the starter font's, six pixels.
+        const std::int32_t width = controltest::FakeFont().textSize(String("100%")).x;
+        const Rect value(text->rect().left + text->hiliteTextX, text->rect().top,
+                         text->rect().left + text->hiliteTextX + width, text->rect().bottom);
+        const Rect under = value.intersected(at);
+        ASSERT_FALSE(under.isEmpty()) << "the slider reaches the values' column";
+        slider->lock();
+        int drawn = 0;
+        for (std::int32_t y = under.top; y < under.bottom; ++y)
+            for (std::int32_t x = under.left; x < under.right; ++x)
+                drawn += slider->getPixel(Point(x - at.left, y - at.top)).a != 0 ? 1 : 0;
+        slider->unlock();
+        EXPECT_EQ(drawn, 0) << "row " << row << ": the slider's pixels over its value";
+    }
+    closeWindow(review);
 }
 
 }  // namespace

@@ -15,8 +15,10 @@
 #include "engine/display/DrawContext.h"
 #include "engine/file/StringFile.h"
 #include "engine/gui/tests/ControlFixture.h"
+#include "engine/gui/tests/FakeFont.h"
 #include "engine/image/Image32.h"
 #include "engine/stream/BOStream.h"
+#include "engine/style/Style.h"
 #include "game/gui/saveload/SaveScreenDialogs.h"
 #include "game/gui/saveload/WSaveLoad.h"
 #include "game/gui/saveload/tests/ScriptedDialogs.h"
@@ -333,6 +335,34 @@ TEST_F(SaveLoadScreenTest, aRowsSmallPictureShowsInItsColoursOnlyWhileSelected) 
     EXPECT_EQ(greyed.r, greyed.g) << "unselected: grey";
     EXPECT_EQ(greyed.g, greyed.b);
     EXPECT_GT(pictureColour(0).r, 200) << "the grey does not stay on the picture";
+}
+
+TEST_F(SaveLoadScreenTest, aRowCutsALongSaveNameAndLeaderAtItsEdgeWithDots) {
+    const std::string name(62, 'n');
+    const std::string leader = "Maximilian Wolfgang Hargreaves-Montgomery the Third";
+    writeSave(name + ".sav", 2, leader);
+    WSaveLoad* screen = loadScreen();
+    auto* row = static_cast<WSaveGameItem*>(screen->list->itemAt(0));
+    ASSERT_NE(row, nullptr);
+    row->loadHeader();
+    Ref<Style> look = makeRef<Style>();
+    auto* font = new controltest::FakeFont();
+    look->font_normal = font;  // the style owns it
+    row->setStyle(look.get());
+    Image32 target(Point(row->width(), row->height()));
+    DrawContext context(&target, Rect(0, 0, row->width(), row->height()));
+    row->draw(context);
+    std::vector<std::string> cut;
+    for (const controltest::FakeFont::Drawn& drawn : font->drawn) {
+        SCOPED_TRACE(drawn.text);
+        EXPECT_LE(drawn.pen.x + font->textSize(String(drawn.text.c_str())).x, row->width()) << "inside the row";
+        if (drawn.text.size() > 3 && drawn.text.compare(drawn.text.size() - 3, 3, "...") == 0)
+            cut.push_back(drawn.text);
+    }
+    ASSERT_EQ(cut.size(), 2u) << "the name and the leader";
+    EXPECT_EQ(cut[0].substr(0, 10), name.substr(0, 10));
+    EXPECT_EQ(cut[1].substr(0, 10), leader.substr(0, 10));
+    row->setStyle(nullptr);
 }
 
 TEST_F(SaveLoadScreenTest, escapeCancelsAndEveryKeyIsTaken) {

@@ -173,6 +173,20 @@ TEST_F(ActorProfileTest, theTitleNamesTheCharacterAndItsStateAndAnUnsetOneShowsN
     }
 }
 
+TEST_F(ActorProfileTest, withNobodyProfiledTheTitleSaysSoAndTheGraphIsDarkBesideItsCursor) {
+    developerClickModes().profiledActor = EntityHandle();
+    for (int refresh = 0; refresh < 3; ++refresh) profile->refresh();
+    EXPECT_EQ(profile->text(), "No character []");
+    EXPECT_TRUE(profile->list->items().empty());
+    // Only the cursor is light: the column to draw next, which the last cursor
+    // lit, and the one ahead of it.
+    std::vector<std::int32_t> lightColumns;
+    for (std::int32_t x = 0; x < profile->graph->width(); ++x) {
+        if (profile->graph->getPixel(Point(x, 20)) != Color(0, 0, 0, 255)) lightColumns.push_back(x);
+    }
+    EXPECT_EQ(lightColumns, (std::vector<std::int32_t>{profile->column, profile->column + 1}));
+}
+
 TEST_F(ActorProfileTest, theGraphMovesOneColumnEvery500MsBehindAWhiteCursorAndWrapsAfter191) {
     setWeights({1.0f});
     // A repeat timer fires at the first poll past its due time and counts its next period from there.

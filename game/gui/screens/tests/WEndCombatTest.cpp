@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -304,21 +305,46 @@ TEST_F(EndCombatPanelTest, theButtonsLinesLieOnTheirFacesClearOfThePanelsEdgeInT
         button->setFont(lite);
         // Room below the face shows where the lines would run past it.
         const Point size(button->width(), button->height() * 2);
-        Ref<Image32> canvas = makeRef<Image32>(size);
-        DrawContext context(canvas.get(), Rect(0, 0, size.x, size.y));
-        button->draw(context);
-        Rect ink(size.x, size.y, -1, -1);
-        for (std::int32_t y = 0; y < size.y; ++y) {
-            for (std::int32_t x = 0; x < size.x; ++x) {
-                if (canvas->getPixel(Point(x, y)) != Color(255, 255, 255, 255)) continue;
-                ink =
-                    Rect(std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x), std::max(ink.bottom, y));
+        const auto inkDrawn = [&] {
+            Ref<Image32> canvas = makeRef<Image32>(size);
+            DrawContext context(canvas.get(), Rect(0, 0, size.x, size.y));
+            button->draw(context);
+            Rect found(size.x, size.y, -1, -1);
+            for (std::int32_t y = 0; y < size.y; ++y) {
+                for (std::int32_t x = 0; x < size.x; ++x) {
+                    if (canvas->getPixel(Point(x, y)) != Color(255, 255, 255, 255)) continue;
+                    found = Rect(std::min(found.left, x), std::min(found.top, y), std::max(found.right, x),
+                                 std::max(found.bottom, y));
+                }
             }
-        }
+            return found;
+        };
+        // Where a face is drawn (its picture may leave columns clear), the
+        // letters keep two pixels of plate beside its frame on either side,
+        // also while the button is held and they move left.
+        const auto expectClearOfTheFace = [&](const Rect& ink, Image* face) {
+            ASSERT_NE(face, nullptr);
+            face->lock();
+            std::int32_t faceLeft = face->width(), faceRight = -1;
+            for (std::int32_t x = 0; x < face->width(); ++x) {
+                if (face->getPixel(Point(x, face->height() / 2)).a == 0) continue;
+                faceLeft = std::min(faceLeft, x);
+                faceRight = std::max(faceRight, x);
+            }
+            face->unlock();
+            EXPECT_GE(ink.left, faceLeft + 3);
+            EXPECT_LE(ink.right, faceRight - 3);
+        };
+        button->onMousePress(Point(2, 2), 1, 0);
+        ASSERT_TRUE(button->isPressed());
+        expectClearOfTheFace(inkDrawn(), button->downImage());
+        button->onMouseRelease(Point(200, 200), 1, 0);
+        const Rect ink = inkDrawn();
         ASSERT_GE(ink.bottom, 0) << "the lines are drawn in white";
         // The face's frame is a pixel wide: the letters keep a pixel more inside it.
         EXPECT_GE(ink.left, 2);
         EXPECT_LE(ink.right, button->width() - 3);
+        expectClearOfTheFace(ink, button->upImage());
         EXPECT_LE(ink.bottom, button->height() - 3) << "the second line lies on the button's face";
         EXPECT_LE(button->topLeft().y + button->height(), panel->height() - 2) << "inside the panel's frame";
         EXPECT_LE(button->topLeft().x + button->width(), panel->width() - 2);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,14 +9,18 @@
 #include "common/Options.h"
 #include "common/WQELMessageBox.h"
 #include "common/WQELText.h"
+#include "engine/display/DrawContext.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WPicture.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/tests/FakeFont.h"
+#include "engine/image/Image32.h"
 #include "engine/map/MapEntity.h"
+#include "engine/style/Style.h"
 #include "engine/window/MouseEvent.h"
 #include "game/core/ActorStatus.h"
 #include "game/core/attribs/Attributes.h"
+#include "game/gui/screens/ReadableColour.h"
 #include "game/gui/screens/WAccuracy.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WIIHand.h"
@@ -214,6 +219,40 @@ TEST_F(GameBarTest, oneSelectedMemberShowsItsPortraitAndNumbersAndSeveralTheGrou
     choose({ada});
     frame();
     EXPECT_EQ(bar->actionPoints->currentPoints, 0);
+}
+
+TEST_F(GameBarTest, theHitPointsAndArmourClassReadOverAPortraitsFace) {
+    Language::gameTexts.insert(String("bar_hitPoints"), String("HP "));
+    Language::gameTexts.insert(String("bar_armorClass"), String("AC "));
+    choose({addMember()});
+    frame();
+    // The starter portraits' faces are a light green; the lines lie over their lower edge.
+    const Color face(90, 200, 90, 255);
+    controltest::FakeFont font;
+    for (WQELLiteText* line : {bar->hitPointsText, bar->armorClassText}) {
+        SCOPED_TRACE(line->text().c_str());
+        ASSERT_TRUE(line->isVisible());
+        line->setFont(&font);
+        Image32 canvas(Point(line->width(), line->height()));
+        DrawContext context(&canvas, Rect(0, 0, line->width(), line->height()));
+        context.rect(Rect(0, 0, line->width(), line->height()), face, 1, nullptr);
+        line->draw(context);
+        const Color ink = Style::toColor(line->color());
+        const std::int32_t length = font.textSize(line->text()).x;
+        ASSERT_GT(length, 0);
+        float least = 21.0f;
+        for (std::int32_t y = 0; y < line->height(); ++y) {
+            for (std::int32_t x = 0; x < length; ++x) {
+                const Color under = canvas.getPixel(Point(x, y));
+                float lighter = readablecolour::luminance(ink) + 0.05f,
+                      darker = readablecolour::luminance(under) + 0.05f;
+                if (lighter < darker) std::swap(lighter, darker);
+                least = std::min(least, lighter / darker);
+            }
+        }
+        EXPECT_GE(least, 3.0f) << "the text's colour against what lies under it";
+        line->setFont(nullptr);
+    }
 }
 
 TEST_F(GameBarTest, aNewCharacterOfTheSameDisplayNameKeepsThePortraitsBinding) {

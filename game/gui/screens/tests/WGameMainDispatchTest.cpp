@@ -319,7 +319,7 @@ TEST_F(GameMainTest, eachIdRecordsItsPlacementsAndSetsOnlyItsOwnFields) {
         {9, {{0, 0, 2, 100, "options"}}},
         {10, {{0, 0, 1, 2, "skillChooser"}}},
         {11, {{0, 0, 2, 2, "kavdex"}}},
-        {12, {{0, 0, 1, 1, "speech"}}},
+        {12, {{0, 0, 2, 1, "speech"}}},
         {13, {{0, 0, 2, 2, "pauseWindow"}}},
         {14, {{0, 0, 2, 2, "playerList"}}},
     };

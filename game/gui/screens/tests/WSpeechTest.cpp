@@ -89,21 +89,20 @@ TEST_F(SpeechTest, itOffersWhatThePartnerAllowsAndNothingInMultiplayerOrWithASta
     world->multiplayer = 0;
 }
 
-TEST_F(SpeechTest, onAnEightHundredPixelScreenTheFramesLeftEdgeGoesAndEverythingElseStaysWhole) {
+TEST_F(SpeechTest, theWindowSpansTheScreenOverTheBarLosingItsLeftEdgeAt800AndStretchingAt1024) {
     partner->barters = partner->gambles = true;
-    struct Screen {
-        std::int32_t width;
-        std::int32_t left;
-    };
-    // 904 wide: on 1024 it stands whole against the column's right edge; on 800 its first 104 pixels go.
-    for (const Screen screen : {Screen{1024, 8}, Screen{800, 0}}) {
-        SCOPED_TRACE(screen.width);
-        manager.setSize(Point(screen.width, 768));
+    // 904 wide: on 800 its first 104 pixels go; on 1024 its blank band grows by
+    // 120, or the bar showed beside it.
+    for (const std::int32_t screenWidth : {1024, 800}) {
+        SCOPED_TRACE(screenWidth);
+        manager.setSize(Point(screenWidth, 768));
         main->openDialogue(unit->getHandle(), partner->getHandle(), String("Trade?"));
         ASSERT_NE(main->speech, nullptr);
         WSpeech& window = *main->speech;
-        EXPECT_EQ(window.rect().left, screen.left);
-        EXPECT_EQ(window.rect().right, screen.width == 800 ? 800 : 912);
+        EXPECT_EQ(window.screenOrigin().x, 0);
+        EXPECT_EQ(window.width(), screenWidth);
+        const Rect bar = main->gameBar->rect();
+        EXPECT_GE(window.rect().bottom - window.rect().top, bar.height()) << "the bar's rows lie under it";
         // The portrait, the text and the buttons keep their places from the frame's right edge.
         EXPECT_EQ(window.width() - window.barterButton->rect().left, 904 - WSpeech::kButtonX);
         EXPECT_EQ(window.width() - window.portrait->rect().left, 904 - 145);
