@@ -202,7 +202,6 @@ void entityEditorDeeper(ScriptWindow& script, ScreenDriver& driver, Findings& fi
                         const std::string& at) {
     menusAndDialogs(script, driver, findings, root, "entity editor", at, {"File", "Edit", "View"},
                     {{"File", "Open"},
-                     {"File", "Save As"},
                      {"File", "Print ..."},
                      {"File", "Update ..."},
                      {"File", "Open Chr"},

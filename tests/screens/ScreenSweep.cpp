@@ -8,6 +8,7 @@
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WPopupLine.h"
+#include "game/gui/widgets/WToolScroll.h"
 #include "game/world/Player.h"
 #include "main/ProgramMain.h"
 #include "main_menu/FrontEnd.h"
@@ -29,10 +30,12 @@ void Findings::check(const std::string& screen, WWindow& root, const guicheck::L
     if (!withPopupLines.scrollsChildren) {
         // A line over the world view, and a help box by the pointer, lay their
         // text out centred on a fixed-width pane and clip it to the text's own
-        // width: the pane's empty rest lies past the box on purpose.
+        // width: the pane's empty rest lies past the box on purpose. A tool
+        // strip scrolls its groups by the wheel and a drag.
         withPopupLines.scrollsChildren = [](const WWindow& window) {
             return dynamic_cast<const WPopupLine*>(&window) != nullptr ||
-                   dynamic_cast<const WPopupHelp*>(&window) != nullptr;
+                   dynamic_cast<const WPopupHelp*>(&window) != nullptr ||
+                   dynamic_cast<const WToolScroll*>(&window) != nullptr;
         };
     }
     if (!withPopupLines.modalParentAllowed) {
