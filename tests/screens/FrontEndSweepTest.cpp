@@ -10,13 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "common/WGrapher.h"
 #include "common/WImagePullDown.h"
+#include "common/WLog.h"
 #include "common/WTabGroup.h"
 #include "engine/gui/WButton.h"
 #include "game/gui/character/CharacterIdentityPanel.h"
 #include "game/gui/character/WCharacter.h"
 #include "game/gui/options/WOptionsWindow.h"
 #include "game/gui/setup/WGameOptionsWindow.h"
+#include "game/gui/screens/WMovieWindow.h"
+#include "main_menu/WCreditsRoller.h"
 #include "main_menu/WMainMenu.h"
 #include "platform/window/Window.h"
 #include "tests/screens/ScreenSweep.h"
@@ -135,6 +139,33 @@ const Entry kEntries[] = {
          r.check("load screen, no saves");
          r.leaveBy("load screen", "Cancel");
      }},
+    {"quotes",
+     [](Reach& r) {
+         // Credits with Shift held roll the quotes instead.
+         ScreenDriver& driver = r.driver;
+         r.script.then([&driver] { driver.keyDown(platform::vk::kShift); });
+         r.click("title menu", "Credits");
+         r.script.then([&driver] { driver.keyUp(platform::vk::kShift); });
+         r.waitFor<WQuotesRoller>("the quotes");
+         r.script.settle(10);
+         r.check("quotes");
+         r.leaveByKey("quotes", platform::vk::kEscape);
+     }},
+    {"introMovies",
+     [](Reach& r) {
+         r.key(platform::vk::kF1 + 8);
+         r.waitFor<WMovieWindow>("the intro movies");
+         r.check("intro movies");
+         r.leaveByKey("intro movies", platform::vk::kEscape);
+     }},
+    {"generatorTest",
+     [](Reach& r) {
+         ScreenDriver& driver = r.driver;
+         r.script.then([&driver] { driver.pressChord(platform::vk::kControl, 'G'); });
+         r.waitFor<WGrapher>("the generator test window");
+         r.check("generator test window");
+         r.leaveByKey("generator test window", platform::vk::kEscape);
+     }},
     {"singlePlayer",
      [](Reach& r) {
          r.click("title menu", "Single Player");
@@ -220,8 +251,19 @@ const Entry kEntries[] = {
     {"messageLog",
      [](Reach& r) {
          r.key(platform::vk::kF1 + 7);
-         r.script.settle(5);
+         r.waitFor<WLog>("the message log");
          r.check("message log");
+         // It opens beside the title menu, which stays: left when it goes.
+         ScreenDriver& driver = r.driver;
+         WWindow& root = r.root;
+         guidrive::leaveScreen(
+             r.script, "message log" + r.at,
+             [&driver, &root] {
+                 auto* log = findWindow<WLog>(root);
+                 WWindow* close = log != nullptr ? guidrive::findControl(*log, "X") : nullptr;
+                 return close != nullptr && driver.click(*close);
+             },
+             [&root] { return findWindow<WLog>(root) == nullptr; });
      }},
 };
 

@@ -4,6 +4,7 @@
 
 #include "common/OptionsServices.h"
 #include "common/WPopupHelp.h"
+#include "engine/gui/WDialog.h"
 #include "game/gui/character/WCharacter.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
@@ -13,6 +14,7 @@
 #include "main/ProgramMain.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/WMainMenu.h"
+#include "main_menu/multi/WMultiSetup.h"
 
 namespace sweep {
 
@@ -22,6 +24,18 @@ void Findings::check(const std::string& screen, WWindow& root, const guicheck::L
     for (WWindow* w = shown->lastChild(); w != nullptr; w = w->previous()) {
         if (w->isVisible() && w->width() > 0) {
             shown = w;
+            break;
+        }
+    }
+    // A dialog laid over it without taking the input (a log, a tool window) is what shows on top.
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        for (WWindow* w = shown->lastChild(); w != nullptr; w = w->previous()) {
+            if (!w->isVisible() || w->width() <= 0) continue;
+            if (dynamic_cast<WDialog*>(w) != nullptr) {
+                shown = w;
+                deeper = true;
+            }
             break;
         }
     }
@@ -40,9 +54,12 @@ void Findings::check(const std::string& screen, WWindow& root, const guicheck::L
     }
     if (!withPopupLines.modalParentAllowed) {
         // The character window is a screen of its own, 800 wide over the
-        // game or the front end: its name and race boxes hang from it.
+        // game or the front end: its name and race boxes hang from it. So is
+        // the multiplayer screen, 800 x 480 at the top of the front end: its
+        // host and password boxes hang from it.
         withPopupLines.modalParentAllowed = [](const WWindow&, const WWindow& parent) {
-            return dynamic_cast<const WCharacter*>(&parent) != nullptr;
+            return dynamic_cast<const WCharacter*>(&parent) != nullptr ||
+                   dynamic_cast<const WMultiSetup*>(&parent) != nullptr;
         };
     }
     for (const guicheck::LayoutFault& fault : guicheck::checkLayout(root, withPopupLines)) {
