@@ -18,10 +18,14 @@
 #include "game/gui/character/CharacterIdentityPanel.h"
 #include "game/gui/character/WCharacter.h"
 #include "game/gui/options/WOptionsWindow.h"
+#include "game/gui/saveload/WLoadMissionScreen.h"
+#include "game/gui/saveload/WSaveCharScreen.h"
+#include "game/gui/setup/WGameSetup.h"
 #include "game/gui/setup/WGameOptionsWindow.h"
 #include "game/gui/screens/WMovieWindow.h"
 #include "main_menu/WCreditsRoller.h"
 #include "main_menu/WMainMenu.h"
+#include "main_menu/multi/WMultiSetup.h"
 #include "platform/window/Window.h"
 #include "tests/screens/ScreenSweep.h"
 
@@ -225,6 +229,15 @@ const Entry kEntries[] = {
          r.click("title menu", "Multiplayer");
          r.waitForTitleMenuToGo("the multiplayer entry");
          r.check("multiplayer entry");
+         // The saved characters to edit, from its Edit button.
+         WWindow& root = r.root;
+         r.clickFound("multiplayer entry", "the edit button", [&root]() -> WWindow* {
+             auto* setup = findWindow<WMultiSetup>(root);
+             return setup != nullptr ? setup->editButton : nullptr;
+         });
+         r.waitFor<WSaveCharScreen>("the saved characters");
+         r.check("multiplayer entry, the saved characters");
+         r.leaveBy("the saved characters", "Cancel");
          r.leaveBy("multiplayer entry", "Back");
      }},
     {"localGame",
@@ -246,6 +259,14 @@ const Entry kEntries[] = {
          r.script.settle(3);
          r.check("server options, the longest time of day");
          r.leaveBy("server options", "Cancel");
+         // The mission browser, from the button that chooses the mission.
+         r.clickFound("local game setup", "the mission button", [&root]() -> WWindow* {
+             auto* setup = findWindow<WGameSetup>(root);
+             return setup != nullptr ? setup->chooseMissionButton : nullptr;
+         });
+         r.waitFor<WLoadMissionScreen>("the mission browser");
+         r.check("local game setup, the mission browser");
+         r.leaveBy("the mission browser", "Cancel");
          r.leaveBy("local game setup", "Leave");
      }},
     {"messageLog",
