@@ -132,6 +132,12 @@ void forEachWindow(WWindow& window, const std::function<void(WWindow&)>& action)
     for (WWindow* child = window.firstChild(); child != nullptr; child = child->next()) forEachWindow(*child, action);
 }
 
+/// A point on a tool strip's left edge, beside its rows: a list among the rows would take the wheel.
+Point stripEdge(const WWindow& strip) {
+    const Point origin = strip.screenOrigin();
+    return Point(origin.x + 2, origin.y + strip.height() / 2);
+}
+
 /// Opens the editor by its row of the title menu and waits for its frame.
 void openEditor(Dialogs& d, const std::string& row, std::function<bool(WWindow&)> shown) {
     sweep::waitForTheTitleMenu(d.script, d.root);
@@ -182,7 +188,10 @@ void levelEditorDialogs(Dialogs& d) {
     d.script.settle(3);
     d.click(editor + ", Player..., the type list", "Computer");
     d.script.settle(3);
-    d.openCheckClose(editor + ", Player..., Setup AI...", [&] { d.click(editor + ", Player...", "Setup AI..."); });
+    d.aboutToOpen();
+    d.click(editor + ", Player...", "Setup AI...");
+    d.opened(editor + ", Player..., Setup AI...");
+    d.close(editor + ", Player..., Setup AI...");
     d.close(editor + ", Player...");
 
     // A new trigger, its conditions and its actions.
@@ -231,6 +240,53 @@ void entityEditorNewEntity(Dialogs& d) {
     });
     d.script.settle(5);
     d.check(editor + ", a new entity of the first type");
+    // The fullest state: every group of its rows opened, the strip checked a page at a time down to its foot.
+    auto& driver = d.driver;
+    d.script.waitFor(
+        "every group of the new entity's rows open",
+        [&root, &driver] {
+            auto* entityEditor = findWindow<WEntityEditor>(root);
+            auto* strip = entityEditor != nullptr ? findWindow<WToolBar>(*entityEditor) : nullptr;
+            if (strip == nullptr) return false;
+            WPopupFrame* closed = nullptr;
+            forEachWindow(*strip, [&](WWindow& w) {
+                auto* group = dynamic_cast<WPopupFrame*>(&w);
+                if (closed != nullptr || group == nullptr || !group->isCollapsed()) return;
+                for (WWindow* up = group; up != strip; up = up->parent())
+                    if (!up->isVisible()) return;
+                closed = group;
+            });
+            if (closed == nullptr) return true;
+            if (driver.click(*closed->expandButton())) return false;
+            // Scrolled towards it.
+            const bool above = closed->screenOrigin().y < strip->screenOrigin().y;
+            driver.turnWheel(stripEdge(*strip), above ? 1 : -1);
+            return false;
+        },
+        600);
+    d.script.then([&root, &driver] {
+        if (auto* strip = findWindow<WToolBar>(root)) driver.turnWheel(stripEdge(*strip), 200);
+    });
+    d.script.settle(3);
+    auto atFoot = std::make_shared<bool>(false);
+    for (int page = 1; page <= 15; ++page) {
+        const std::string name = editor + ", a new entity, every group open, page " + std::to_string(page) + d.at;
+        d.script.then([&findings, &root, atFoot, name] {
+            if (!*atFoot) findings.check(name, root);
+        });
+        d.script.then([&root, &driver, atFoot] {
+            auto* strip = findWindow<WToolBar>(root);
+            if (strip == nullptr || strip->scrollOffset() >= strip->largestOffset()) {
+                *atFoot = true;
+                return;
+            }
+            driver.turnWheel(stripEdge(*strip), -(strip->height() - 40) / WToolScroll::kWheelStep);
+        });
+        d.script.settle(3);
+    }
+    d.script.then([&findings, atFoot] {
+        if (!*atFoot) findings.missed("entity editor, a new entity", "its rows reach past 15 pages");
+    });
     // The sprite row's browser, its group opened and the row scrolled into view as a person does.
     d.aboutToOpen();
     d.script.waitFor(
@@ -251,7 +307,10 @@ void entityEditorNewEntity(Dialogs& d) {
             }
             WButton* button = browser->browseButton();
             if (driver.click(*button)) return true;
-            if (auto* bar = findWindow<WToolBar>(root)) driver.turnWheel(guidrive::centreOnScreen(*bar), -1);
+            if (auto* bar = findWindow<WToolBar>(root)) {
+                const bool above = button->screenOrigin().y < bar->screenOrigin().y;
+                driver.turnWheel(stripEdge(*bar), above ? 1 : -1);
+            }
             return false;
         },
         120);
