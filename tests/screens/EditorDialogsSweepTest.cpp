@@ -23,10 +23,15 @@
 #include "game/gui/widgets/WFolderBrowser.h"
 #include "game/gui/widgets/WToolBar.h"
 #include "engine/gui/WDialog.h"
+#include "engine/gui/WEditBox.h"
+#include "engine/gui/WFileDialog.h"
+#include "engine/gui/WListBox.h"
+#include "engine/gui/WText.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WPullDown.h"
 #include "main_menu/WMainMenu.h"
 #include "platform/window/Window.h"
+#include "sprite/WSpriteEditor.h"
 #include "sprite/entity_editor/WEntityEditor.h"
 #include "tests/screens/ScreenSweep.h"
 
@@ -323,6 +328,49 @@ void entityEditorNewEntity(Dialogs& d) {
     d.openCheckClose(editor + ", Save As", [&] { d.menuEntry(editor, "File", "Save As"); });
 }
 
+/// The sprite editor on the starter skirmisher's sprite, opened through its
+/// file dialog, an animation picked, then Add Sequence asking the new
+/// sequence's name.
+void spriteEditorSequence(Dialogs& d) {
+    sweep::waitForTheTitleMenu(d.script, d.root);
+    auto& driver = d.driver;
+    d.script.then([&driver] { driver.pressKey(platform::vk::kF1 + 3); });
+    WWindow& root = d.root;
+    Findings& findings = d.findings;
+    d.script.waitFor("the sprite editor", [&root] { return findWindow<WSpriteEditor>(root) != nullptr; });
+    d.script.settle(20);
+    const std::string editor = "sprite editor";
+    d.aboutToOpen();
+    d.menuEntry(editor, "File", "Open");
+    d.opened(editor + ", Open");
+    d.script.then([&driver, &findings, &root] {
+        auto* dialog = dynamic_cast<WFileDialog*>(&guicheck::inputScope(root));
+        if (dialog == nullptr || !driver.click(*dialog->nameBox())) {
+            findings.missed("sprite editor, Open", "its name box takes no click");
+            return;
+        }
+        // It opens in the sprites' folder.
+        driver.type("skirmisher.spr");
+        driver.pressKey(platform::vk::kReturn);
+    });
+    d.script.waitFor("the sprite to open", [&root, under = d.under] {
+        auto* spriteEditor = findWindow<WSpriteEditor>(root);
+        if (spriteEditor == nullptr || under->empty() || &guicheck::inputScope(root) != under->back()) return false;
+        under->pop_back();
+        return !spriteEditor->animationList()->items().empty();
+    });
+    d.script.settle(5);
+    d.clickFound(editor, "the first animation", [&root]() -> WWindow* {
+        auto* spriteEditor = findWindow<WSpriteEditor>(root);
+        return spriteEditor != nullptr && !spriteEditor->animationList()->items().empty()
+                   ? spriteEditor->animationList()->items().front()
+                   : nullptr;
+    });
+    d.script.settle(3);
+    d.check(editor + ", a sprite with an animation picked");
+    d.openCheckClose(editor + ", Add Sequence", [&] { d.menuEntry(editor, "Sequences", "Add Sequence"); });
+}
+
 void campaignEditorPanels(Dialogs& d) {
     openEditor(d, "Campaign Editor", [](WWindow& root) { return findWindow<WCampaignMain>(root) != nullptr; });
     for (const char* mode : {"Core", "Special", "Random", "Landscape", "Pos"}) {
@@ -341,6 +389,7 @@ const DialogEntry kDialogEntries[] = {
     {"levelEditor", levelEditorDialogs},
     {"entityEditor", entityEditorNewEntity},
     {"campaignEditor", campaignEditorPanels},
+    {"spriteEditor", spriteEditorSequence},
 };
 
 class EditorDialogsSweep : public sweep::SweepFixture,

@@ -218,7 +218,6 @@ void spriteEditorDeeper(ScriptWindow& script, ScreenDriver& driver, Findings& fi
                      {"Animations", "Import Single Frame"},
                      {"Animations", "Import Sprite Cfg"},
                      {"Animations", "Dir of Single frame sprites"},
-                     {"Sequences", "Add Sequence"},
                      {"Sequences", "Find Sequence"}});
 }
 

@@ -210,6 +210,7 @@ inline constexpr Unreachable kUnreachable[] = {
     {"WTileWindow", "the toolkit's tiled picture: no screen of the program makes one"},
     {"WHorizTileWindow", "the toolkit's picture tiled across: no screen of the program makes one"},
     {"WVertTileWindow", "the toolkit's picture tiled down: no screen of the program makes one"},
+    {"WSpeedButton", "the toolkit's button that repeats while held: no screen of the program makes one"},
 };
 
 /// Classes a person reaches that the sweep does not open yet.
@@ -257,7 +258,6 @@ inline constexpr NotYetSwept kNotYetSwept[] = {
     {"WRandomWindow", "game/gui/widgets/WParamWindows.h"},
     {"WSetModifierDialog", "game/gui/widgets/WParamDialogs.h"},
     {"WSetModifierWindow", "game/gui/widgets/WParamWindows.h"},
-    {"WSpeedButton", "engine/gui/WButton.h"},
     {"WStatus", "engine/gui/WStatus.h"},
     {"WTarget", "game/gui/screens/WTarget.h"},
     {"WTeamItem", "game/net/WPlayerList.h"},
