@@ -1,11 +1,12 @@
 // The editors' dialogs a person opens only once something is made or picked,
 // at each screen size, each reached from the title menu by the editor's row:
 // the level editor's New, Resize Map and mini map dialogs, the AI setup of a
-// player and the trigger editor's dialogs on a new trigger; the entity
-// editor's type chooser, a new entity of the first type with its property
-// rows, the folder browser of its sprite row and Save As; the campaign
-// editor's panels, one for each of its modes. Each dialog is closed by its
-// own button before the next opens.
+// player (its type list dropped) and the trigger editor's dialogs on a new
+// trigger; the entity editor's type chooser, a new entity of the first type
+// with every group of its rows open, the folder browser of its sprite row,
+// the colour of a tint row and Save As; the campaign editor's panels, one
+// for each of its modes; the sprite editor's Add Sequence on an opened
+// sprite. Each dialog is closed by its own button before the next opens.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "campaign/editor/WCampaignMain.h"
+#include "common/WSegmentColorPicker.h"
+#include "engine/gui/WColorButtons.h"
 #include "editor/WEditorMain.h"
 #include "editor/WEditorNewWorldWindow.h"
 #include "editor/WMinimapDlg.h"
@@ -191,6 +194,7 @@ void levelEditorDialogs(Dialogs& d) {
         return findWindow<WPullDownList>(guicheck::inputScope(root));
     });
     d.script.settle(3);
+    d.check(editor + ", Player..., the type list dropped");
     d.click(editor + ", Player..., the type list", "Computer");
     d.script.settle(3);
     d.aboutToOpen();
@@ -325,6 +329,23 @@ void entityEditorNewEntity(Dialogs& d) {
         if (findWindow<WEntityEditor>(root) == nullptr || findWindow<WEntityEditor>(root)->currentEntity() == nullptr)
             findings.missed("entity editor", "the new entity went");
     });
+    // A tint row's colour, from its colour button.
+    d.aboutToOpen();
+    d.script.waitFor(
+        "a tint row's colour button to take a click",
+        [&root, &driver] {
+            auto* entityEditor = findWindow<WEntityEditor>(root);
+            auto* strip = entityEditor != nullptr ? findWindow<WToolBar>(*entityEditor) : nullptr;
+            auto* tint = strip != nullptr ? findWindow<WSegmentColorPicker>(*strip) : nullptr;
+            if (tint == nullptr) return false;
+            if (driver.click(*tint->button())) return true;
+            const bool above = tint->screenOrigin().y < strip->screenOrigin().y;
+            driver.turnWheel(stripEdge(*strip), above ? 1 : -1);
+            return false;
+        },
+        120);
+    d.opened(editor + ", a tint row's colour");
+    d.close(editor + ", a tint row's colour");
     d.openCheckClose(editor + ", Save As", [&] { d.menuEntry(editor, "File", "Save As"); });
 }
 

@@ -255,6 +255,7 @@ const Entry kEntries[] = {
              return options != nullptr ? options->timeOfDayList : nullptr;
          });
          r.script.settle(3);
+         r.check("server options, the time of day list dropped");
          r.click("server options, time of day", "As the mission says");
          r.script.settle(3);
          r.check("server options, the longest time of day");

@@ -1,14 +1,16 @@
 // The in-game windows that open beside the game rather than over it, at each
 // screen size over the starter skirmish with its squad selected: the actor
 // profile, the live trigger and variable views and the entity list (the
-// developer's keys), the sentry accuracy picker (a right click on a sentry
-// box) and the turn panel (the turn-based key). Each is left by its own
-// button or key.
+// developer's keys), a control's help box (the pointer rested on it), the
+// sentry accuracy picker (a right click on a sentry box) and the turn panel
+// (the turn-based key). Each is left by its own button or key, the help box
+// by the pointer moving on, the turn panel not at all.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
+#include "common/WPopupHelp.h"
 #include "engine/gui/WListBox.h"
 #include "game/gui/map/WEntityList.h"
 #include "game/gui/screens/WAccuracy.h"
@@ -70,6 +72,19 @@ const ToolWindow kToolWindows[] = {
      },
      [](ScreenDriver& d, WWindow&) {
          d.pressKey(platform::vk::kEscape);
+         return true;
+     }},
+    // The help box a control shows while the pointer rests on it, gone when the pointer moves on.
+    {"help box by the pointer",
+     [](ScreenDriver& d, WGameMain& main) {
+         if (main.gameBar != nullptr && main.gameBar->sentryBoxes[1] != nullptr)
+             d.moveTo(guidrive::centreOnScreen(*main.gameBar->sentryBoxes[1]));
+     },
+     isShown<WPopupHelp>,
+     [](ScreenDriver& d, WWindow&) {
+         WGameMain* main = WGameMain::current();
+         if (main == nullptr) return false;
+         d.moveTo(guidrive::centreOnScreen(*main->worldView));
          return true;
      }},
     {"sentry accuracy picker",
