@@ -1,10 +1,10 @@
 // The in-game windows that open beside the game rather than over it, at each
 // screen size over the starter skirmish with its squad selected: the actor
-// profile, the live trigger and variable views and the entity list (the
-// developer's keys), a control's help box (the pointer rested on it), the
-// sentry accuracy picker (a right click on a sentry box) and the turn panel
-// (the turn-based key). Each is left by its own button or key, the help box
-// by the pointer moving on, the turn panel not at all.
+// profile, the live trigger and variable views, the entity list and the
+// profiler (the developer's keys), a control's help box (the pointer rested
+// on it), the sentry accuracy picker (a right click on a sentry box) and the
+// turn panel (the turn-based key). Each is left by its own button or key, the
+// help box by the pointer moving on, the turn panel not at all.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +12,7 @@
 
 #include "common/WPopupHelp.h"
 #include "engine/gui/WListBox.h"
+#include "engine/gui/WProfile.h"
 #include "game/gui/map/WEntityList.h"
 #include "game/gui/screens/WAccuracy.h"
 #include "game/gui/screens/WActorProfile.h"
@@ -74,6 +75,15 @@ const ToolWindow kToolWindows[] = {
          d.pressKey(platform::vk::kEscape);
          return true;
      }},
+    {"profiler",
+     [](ScreenDriver& d, WGameMain&) {
+         d.keyDown(platform::vk::kControl);
+         d.keyDown(platform::vk::kMenu);
+         d.pressKey('P');
+         d.keyUp(platform::vk::kMenu);
+         d.keyUp(platform::vk::kControl);
+     },
+     isShown<WProfile>, [](ScreenDriver& d, WWindow& root) { return clickIn<WProfile>(d, root, "Close"); }},
     // The help box a control shows while the pointer rests on it, gone when the pointer moves on.
     {"help box by the pointer",
      [](ScreenDriver& d, WGameMain& main) {
