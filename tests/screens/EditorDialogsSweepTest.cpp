@@ -16,22 +16,22 @@
 
 #include "campaign/editor/WCampaignMain.h"
 #include "common/WSegmentColorPicker.h"
-#include "engine/gui/WColorButtons.h"
 #include "editor/WEditorMain.h"
 #include "editor/WEditorNewWorldWindow.h"
 #include "editor/WMinimapDlg.h"
+#include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WCheckBox.h"
-#include "game/entity/Entity.h"
-#include "game/gui/widgets/WFolderBrowser.h"
-#include "game/gui/widgets/WToolBar.h"
+#include "engine/gui/WColorButtons.h"
 #include "engine/gui/WDialog.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WFileDialog.h"
 #include "engine/gui/WListBox.h"
-#include "engine/gui/WText.h"
-#include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WPullDown.h"
+#include "engine/gui/WText.h"
+#include "game/entity/Entity.h"
+#include "game/gui/widgets/WFolderBrowser.h"
+#include "game/gui/widgets/WToolBar.h"
 #include "main_menu/WMainMenu.h"
 #include "platform/window/Window.h"
 #include "sprite/WSpriteEditor.h"
@@ -190,9 +190,8 @@ void levelEditorDialogs(Dialogs& d) {
     d.click(editor, "Player...");
     d.opened(editor + ", Player...");
     // The AI's setup is a computer player's: the player's type made Computer in its list.
-    d.clickFound(editor + ", Player...", "the player's type", [&root]() -> WWindow* {
-        return findWindow<WPullDownList>(guicheck::inputScope(root));
-    });
+    d.clickFound(editor + ", Player...", "the player's type",
+                 [&root]() -> WWindow* { return findWindow<WPullDownList>(guicheck::inputScope(root)); });
     d.script.settle(3);
     d.check(editor + ", Player..., the type list dropped");
     d.click(editor + ", Player..., the type list", "Computer");
@@ -210,12 +209,12 @@ void levelEditorDialogs(Dialogs& d) {
     d.aboutToOpen();
     d.click(editor + ", Triggers...", "New...");
     d.opened(editor + ", a new trigger");
-    d.openCheckClose(editor + ", a new trigger's new condition",
-                     [&] { d.click(editor + ", a new trigger", "New..."); }, {"Ok"});
+    d.openCheckClose(editor + ", a new trigger's new condition", [&] { d.click(editor + ", a new trigger", "New..."); },
+                     {"Ok"});
     d.click(editor + ", a new trigger", "Actions");
     d.script.settle(3);
-    d.openCheckClose(editor + ", a new trigger's new action",
-                     [&] { d.click(editor + ", a new trigger", "New..."); }, {"Ok"});
+    d.openCheckClose(editor + ", a new trigger's new action", [&] { d.click(editor + ", a new trigger", "New..."); },
+                     {"Ok"});
     d.close(editor + ", a new trigger", {"Ok"});
     d.close(editor + ", Triggers...", {"Ok"});
 

@@ -59,7 +59,8 @@ bool clickIn(ScreenDriver& driver, WWindow& root, const std::string& text) {
 const ToolWindow kToolWindows[] = {
     {"actor profile", [](ScreenDriver& d, WGameMain&) { d.pressChord(platform::vk::kMenu, 'A'); },
      isShown<WActorProfile>, [](ScreenDriver& d, WWindow& root) { return clickIn<WActorProfile>(d, root, "Close"); }},
-    {"live trigger view", [](ScreenDriver& d, WGameMain&) { d.pressChord(platform::vk::kControl, platform::vk::kF1 + 1); },
+    {"live trigger view",
+     [](ScreenDriver& d, WGameMain&) { d.pressChord(platform::vk::kControl, platform::vk::kF1 + 1); },
      isShown<WLiveTriggerMenu>,
      [](ScreenDriver& d, WWindow& root) { return clickIn<WLiveTriggerMenu>(d, root, "Ok"); }},
     {"live variable view",
@@ -146,8 +147,7 @@ TEST_P(InGameToolsSweep, theWindowsBesideTheGamePassTheLayoutCheck) {
                 script.then([&findings, &root, screen] { findings.check(screen, root); });
                 if (!tool.leave) continue;
                 guidrive::leaveScreen(
-                    script, screen,
-                    [&driver, &root, &tool] { return tool.leave(driver, root); },
+                    script, screen, [&driver, &root, &tool] { return tool.leave(driver, root); },
                     [&root, &tool] { return !tool.shown(root); });
                 script.settle(5);
             }

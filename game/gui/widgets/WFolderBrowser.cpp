@@ -162,8 +162,8 @@ WBrowserWindow::WBrowserWindow(WWindow* parent, const Rect& rect, const String& 
     editBox_ = new WEditBox(this, Rect(0, 0, w - kBrowseButtonWidth - 2, h), path,
                             EventCallback(this, &WBrowserWindow::onTextEdited));
     accepted_ = path;
-    browseButton_ = new WButton(this, Rect(w - kBrowseButtonWidth, 0, w, h), EventCallback(this, &WBrowserWindow::browse),
-                                String("..."));
+    browseButton_ = new WButton(this, Rect(w - kBrowseButtonWidth, 0, w, h),
+                                EventCallback(this, &WBrowserWindow::browse), String("..."));
 }
 
 WBrowserWindow::~WBrowserWindow() { onChange_ = EventCallback(); }

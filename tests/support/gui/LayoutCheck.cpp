@@ -448,7 +448,8 @@ private:
     bool isScrolledOut(const WWindow& window) const {
         const Point origin = window.screenOrigin();
         const Rect place(origin.x, origin.y, origin.x + window.width(), origin.y + window.height());
-        for (const WWindow* holder = window.parent(); holder != nullptr && holder != &root_; holder = holder->parent()) {
+        for (const WWindow* holder = window.parent(); holder != nullptr && holder != &root_;
+             holder = holder->parent()) {
             if (!scrollsItsChildren(*holder, options_)) continue;
             const Point at = holder->screenOrigin();
             const Rect shown(at.x, at.y, at.x + holder->width(), at.y + holder->height());
