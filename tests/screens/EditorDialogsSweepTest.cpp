@@ -1,12 +1,12 @@
 // The editors' dialogs a person opens only once something is made or picked,
 // at each screen size, each reached from the title menu by the editor's row:
 // the level editor's New, Resize Map and mini map dialogs, the AI setup of a
-// player (its type list dropped) and the trigger editor's dialogs on a new
-// trigger; the entity editor's type chooser, a new entity of the first type
-// with every group of its rows open, the folder browser of its sprite row,
-// the colour of a tint row and Save As; the campaign editor's panels, one
-// for each of its modes; the sprite editor's Add Sequence on an opened
-// sprite. Each dialog is closed by its own button before the next opens.
+// player (its type list dropped, a zone's chooser) and the trigger editor's
+// dialogs on a new trigger; the entity editor's type chooser, a new entity of
+// the first type with every group of its rows open, the folder browser of its
+// sprite row, the colour of a tint row and Save As; the campaign editor's
+// panels, one for each of its modes; the sprite editor's Add Sequence on an
+// opened sprite. Each dialog is closed by its own button before the next opens.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -31,6 +31,7 @@
 #include "engine/gui/WText.h"
 #include "game/entity/Entity.h"
 #include "game/gui/widgets/WFolderBrowser.h"
+#include "game/gui/widgets/WParamWindows.h"
 #include "game/gui/widgets/WToolBar.h"
 #include "main_menu/WMainMenu.h"
 #include "platform/window/Window.h"
@@ -199,6 +200,27 @@ void levelEditorDialogs(Dialogs& d) {
     d.aboutToOpen();
     d.click(editor + ", Player...", "Setup AI...");
     d.opened(editor + ", Player..., Setup AI...");
+    // A zone's chooser, from its row's change button, scrolled into view if it has to be.
+    d.aboutToOpen();
+    d.script.waitFor(
+        "a zone row's change button to take a click",
+        [&root, &driver = d.driver] {
+            WWindow& setup = guicheck::inputScope(root);
+            auto* strip = findWindow<WToolBar>(setup);
+            WWindow* change = nullptr;
+            forEachWindow(setup, [&change](WWindow& w) {
+                if (change == nullptr && dynamic_cast<WLocationWindow*>(&w) != nullptr)
+                    change = guidrive::findControl(w, "change");
+            });
+            if (strip == nullptr || change == nullptr) return false;
+            if (driver.click(*change)) return true;
+            const bool above = change->screenOrigin().y < strip->screenOrigin().y;
+            driver.turnWheel(stripEdge(*strip), above ? 1 : -1);
+            return false;
+        },
+        120);
+    d.opened(editor + ", Setup AI..., a zone's chooser");
+    d.close(editor + ", Setup AI..., a zone's chooser");
     d.close(editor + ", Player..., Setup AI...");
     d.close(editor + ", Player...");
 
