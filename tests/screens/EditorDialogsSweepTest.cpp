@@ -2,7 +2,7 @@
 // at each screen size, each reached from the title menu by the editor's row:
 // the level editor's New, Resize Map and mini map dialogs, the AI setup of a
 // player (its type list dropped, a zone's chooser) and the trigger editor's
-// dialogs on a new trigger; the entity editor's type chooser, a new entity of
+// dialogs on a new trigger, with the choosers of their parameter rows; the entity editor's type chooser, a new entity of
 // the first type with every group of its rows open, the folder browser of its
 // sprite row, the colour of a tint row and Save As; the campaign editor's
 // panels, one for each of its modes; the sprite editor's Add Sequence on an
@@ -167,6 +167,54 @@ WWindow* levelEditorMode(WWindow& root, const std::string& label) {
     return nullptr;
 }
 
+/// The parameter rows of the dialog taking input, each row's chooser opened
+/// by its button (scrolled into view if it has to be), checked and cancelled;
+/// rows past the dialog's last are passed over.
+void parameterChoosers(Dialogs& d, const std::string& screen, int rows) {
+    WWindow& root = d.root;
+    ScreenDriver& driver = d.driver;
+    Findings& findings = d.findings;
+    const std::string at = d.at;
+    for (int k = 0; k < rows; ++k) {
+        const std::string name = screen + ", parameter " + std::to_string(k + 1) + "'s chooser";
+        auto under = std::make_shared<WWindow*>(nullptr);
+        auto none = std::make_shared<bool>(false);
+        d.script.then([&root, under] { *under = &guicheck::inputScope(root); });
+        d.script.waitFor(
+            name + " button to take a click",
+            [&driver, under, none, k] {
+                std::vector<WParamRowWindow*> found;
+                forEachWindow(**under, [&found](WWindow& w) {
+                    if (auto* row = dynamic_cast<WParamRowWindow*>(&w)) found.push_back(row);
+                });
+                if (static_cast<int>(found.size()) <= k) return *none = true;
+                WWindow* button = found[static_cast<std::size_t>(k)]->button();
+                if (driver.click(*button)) return true;
+                if (auto* strip = findWindow<WToolBar>(**under)) {
+                    const bool above = button->screenOrigin().y < strip->screenOrigin().y;
+                    driver.turnWheel(stripEdge(*strip), above ? 1 : -1);
+                }
+                return false;
+            },
+            120);
+        d.script.waitFor(name + at + " to open",
+                         [&root, under, none] { return *none || &guicheck::inputScope(root) != *under; });
+        d.script.settle(5);
+        d.script.then([&findings, &root, none, name, at] {
+            if (!*none) findings.check(name + at, root);
+        });
+        d.script.waitFor(
+            name + at + " to close by its own button",
+            [&root, &driver, under, none] {
+                if (*none || &guicheck::inputScope(root) == *under) return true;
+                if (!driver.click("Cancel")) driver.pressKey(platform::vk::kEscape);
+                return false;
+            },
+            30);
+        d.script.settle(3);
+    }
+}
+
 void levelEditorDialogs(Dialogs& d) {
     openEditor(d, "Level Editor", [](WWindow& root) { return findWindow<WEditorMain>(root) != nullptr; });
     const std::string editor = "level editor";
@@ -231,12 +279,18 @@ void levelEditorDialogs(Dialogs& d) {
     d.aboutToOpen();
     d.click(editor + ", Triggers...", "New...");
     d.opened(editor + ", a new trigger");
-    d.openCheckClose(editor + ", a new trigger's new condition", [&] { d.click(editor + ", a new trigger", "New..."); },
-                     {"Ok"});
+    d.aboutToOpen();
+    d.click(editor + ", a new trigger", "New...");
+    d.opened(editor + ", a new trigger's new condition");
+    parameterChoosers(d, editor + ", a new trigger's new condition", 3);
+    d.close(editor + ", a new trigger's new condition", {"Ok"});
     d.click(editor + ", a new trigger", "Actions");
     d.script.settle(3);
-    d.openCheckClose(editor + ", a new trigger's new action", [&] { d.click(editor + ", a new trigger", "New..."); },
-                     {"Ok"});
+    d.aboutToOpen();
+    d.click(editor + ", a new trigger", "New...");
+    d.opened(editor + ", a new trigger's new action");
+    parameterChoosers(d, editor + ", a new trigger's new action", 3);
+    d.close(editor + ", a new trigger's new action", {"Ok"});
     d.close(editor + ", a new trigger", {"Ok"});
     d.close(editor + ", Triggers...", {"Ok"});
 

@@ -133,6 +133,7 @@ inline constexpr const char* kSwept[] = {
     "WPicture",
     "WPlayerItem",
     "WPlayerList",
+    "WPlayerSelectDialog",
     "WPlayerSelectWindow",
     "WPlayerSetup",
     "WPlayerWait",
@@ -206,6 +207,7 @@ inline constexpr const char* kSwept[] = {
     "WTutor",
     "WTypeSelector",
     "WUndoOptionsDialog",
+    "WUnitSelectDialog",
     "WUnitSelectWindow",
     "WVolumeSlider",
     "WWindowManager",
@@ -240,7 +242,6 @@ inline constexpr NotYetSwept kNotYetSwept[] = {
     {"WMultiEquip", "game/gui/screens/WQMScreen.h"},
     {"WNumberPad", "game/gui/screens/WNumberEntry.h"},
     {"WPassBox", "game/gui/setup/WHostBoxes.h"},
-    {"WPlayerSelectDialog", "game/gui/widgets/WParamDialogs.h"},
     {"WProgressBar", "engine/gui/WAnimation.h"},
     {"WQELFrequency", "game/gui/screens/WNumberEntry.h"},
     {"WQELHiliteText", "common/WQELText.h"},
@@ -261,7 +262,6 @@ inline constexpr NotYetSwept kNotYetSwept[] = {
     {"WTarget", "game/gui/screens/WTarget.h"},
     {"WTeamItem", "game/net/WPlayerList.h"},
     {"WToolbarColorPicker", "engine/gui/WColorButtons.h"},
-    {"WUnitSelectDialog", "game/gui/widgets/WParamDialogs.h"},
 };
 
 }  // namespace sweepcoverage
