@@ -2,11 +2,12 @@
 // at each screen size, each reached from the title menu by the editor's row:
 // the level editor's New, Resize Map and mini map dialogs, the AI setup of a
 // player (its type list dropped, a zone's chooser) and the trigger editor's
-// dialogs on a new trigger, with the choosers of their parameter rows; the entity editor's type chooser, a new entity of
-// the first type with every group of its rows open, the folder browser of its
-// sprite row, the colour of a tint row and Save As; the campaign editor's
-// panels, one for each of its modes; the sprite editor's Add Sequence on an
-// opened sprite. Each dialog is closed by its own button before the next opens.
+// dialogs on a new trigger, with the choosers of their parameter rows; the
+// entity editor's type chooser, a new entity of the first type with every
+// group of its rows open, the folder browser of its sprite row, the colour of
+// a tint row and Save As; the campaign editor's panels, one for each of its
+// modes; the sprite editor's Add Sequence on an opened sprite. Each dialog is
+// closed by its own button before the next opens.
 #include <gtest/gtest.h>
 
 #include <functional>
