@@ -390,7 +390,9 @@ void WMultiSetup::onCreateCharacter(Event* event) {
 
 void WMultiSetup::onEditCharacter(Event* event) {
     (void)event;
-    auto* list = new WSaveCharScreen(this, EntityHandle(), false);
+    // On the root: the list is 600 tall, and centred on this 480-tall screen its title would lie off the top.
+    WWindow* root = windowManager() != nullptr ? windowManager()->root() : parent();
+    auto* list = new WSaveCharScreen(root, EntityHandle(), false);
     if (runModal(list) != kOk) return;
     const EntityHandle character = loadCharacterFile(list->path, 0);
     if (liveEntity(character) == nullptr) {

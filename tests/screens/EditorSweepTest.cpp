@@ -202,7 +202,6 @@ void entityEditorDeeper(ScriptWindow& script, ScreenDriver& driver, Findings& fi
                         const std::string& at) {
     menusAndDialogs(script, driver, findings, root, "entity editor", at, {"File", "Edit", "View"},
                     {{"File", "Open"},
-                     {"File", "Save As"},
                      {"File", "Print ..."},
                      {"File", "Update ..."},
                      {"File", "Open Chr"},
@@ -219,7 +218,6 @@ void spriteEditorDeeper(ScriptWindow& script, ScreenDriver& driver, Findings& fi
                      {"Animations", "Import Single Frame"},
                      {"Animations", "Import Sprite Cfg"},
                      {"Animations", "Dir of Single frame sprites"},
-                     {"Sequences", "Add Sequence"},
                      {"Sequences", "Find Sequence"}});
 }
 

@@ -10,14 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "common/WGrapher.h"
 #include "common/WImagePullDown.h"
+#include "common/WLog.h"
 #include "common/WTabGroup.h"
 #include "engine/gui/WButton.h"
 #include "game/gui/character/CharacterIdentityPanel.h"
 #include "game/gui/character/WCharacter.h"
 #include "game/gui/options/WOptionsWindow.h"
+#include "game/gui/saveload/WLoadMissionScreen.h"
+#include "game/gui/saveload/WSaveCharScreen.h"
+#include "game/gui/screens/WMovieWindow.h"
 #include "game/gui/setup/WGameOptionsWindow.h"
+#include "game/gui/setup/WGameSetup.h"
+#include "main_menu/WCreditsRoller.h"
 #include "main_menu/WMainMenu.h"
+#include "main_menu/multi/WMultiSetup.h"
 #include "platform/window/Window.h"
 #include "tests/screens/ScreenSweep.h"
 
@@ -135,6 +143,33 @@ const Entry kEntries[] = {
          r.check("load screen, no saves");
          r.leaveBy("load screen", "Cancel");
      }},
+    {"quotes",
+     [](Reach& r) {
+         // Credits with Shift held roll the quotes instead.
+         ScreenDriver& driver = r.driver;
+         r.script.then([&driver] { driver.keyDown(platform::vk::kShift); });
+         r.click("title menu", "Credits");
+         r.script.then([&driver] { driver.keyUp(platform::vk::kShift); });
+         r.waitFor<WQuotesRoller>("the quotes");
+         r.script.settle(10);
+         r.check("quotes");
+         r.leaveByKey("quotes", platform::vk::kEscape);
+     }},
+    {"introMovies",
+     [](Reach& r) {
+         r.key(platform::vk::kF1 + 8);
+         r.waitFor<WMovieWindow>("the intro movies");
+         r.check("intro movies");
+         r.leaveByKey("intro movies", platform::vk::kEscape);
+     }},
+    {"generatorTest",
+     [](Reach& r) {
+         ScreenDriver& driver = r.driver;
+         r.script.then([&driver] { driver.pressChord(platform::vk::kControl, 'G'); });
+         r.waitFor<WGrapher>("the generator test window");
+         r.check("generator test window");
+         r.leaveByKey("generator test window", platform::vk::kEscape);
+     }},
     {"singlePlayer",
      [](Reach& r) {
          r.click("title menu", "Single Player");
@@ -194,6 +229,15 @@ const Entry kEntries[] = {
          r.click("title menu", "Multiplayer");
          r.waitForTitleMenuToGo("the multiplayer entry");
          r.check("multiplayer entry");
+         // The saved characters to edit, from its Edit button.
+         WWindow& root = r.root;
+         r.clickFound("multiplayer entry", "the edit button", [&root]() -> WWindow* {
+             auto* setup = findWindow<WMultiSetup>(root);
+             return setup != nullptr ? setup->editButton : nullptr;
+         });
+         r.waitFor<WSaveCharScreen>("the saved characters");
+         r.check("multiplayer entry, the saved characters");
+         r.leaveBy("the saved characters", "Cancel");
          r.leaveBy("multiplayer entry", "Back");
      }},
     {"localGame",
@@ -211,17 +255,37 @@ const Entry kEntries[] = {
              return options != nullptr ? options->timeOfDayList : nullptr;
          });
          r.script.settle(3);
+         r.check("server options, the time of day list dropped");
          r.click("server options, time of day", "As the mission says");
          r.script.settle(3);
          r.check("server options, the longest time of day");
          r.leaveBy("server options", "Cancel");
+         // The mission browser, from the button that chooses the mission.
+         r.clickFound("local game setup", "the mission button", [&root]() -> WWindow* {
+             auto* setup = findWindow<WGameSetup>(root);
+             return setup != nullptr ? setup->chooseMissionButton : nullptr;
+         });
+         r.waitFor<WLoadMissionScreen>("the mission browser");
+         r.check("local game setup, the mission browser");
+         r.leaveBy("the mission browser", "Cancel");
          r.leaveBy("local game setup", "Leave");
      }},
     {"messageLog",
      [](Reach& r) {
          r.key(platform::vk::kF1 + 7);
-         r.script.settle(5);
+         r.waitFor<WLog>("the message log");
          r.check("message log");
+         // It opens beside the title menu, which stays: left when it goes.
+         ScreenDriver& driver = r.driver;
+         WWindow& root = r.root;
+         guidrive::leaveScreen(
+             r.script, "message log" + r.at,
+             [&driver, &root] {
+                 auto* log = findWindow<WLog>(root);
+                 WWindow* close = log != nullptr ? guidrive::findControl(*log, "X") : nullptr;
+                 return close != nullptr && driver.click(*close);
+             },
+             [&root] { return findWindow<WLog>(root) == nullptr; });
      }},
 };
 

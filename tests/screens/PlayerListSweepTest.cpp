@@ -27,9 +27,11 @@
 #include "engine/gui/WText.h"
 #include "engine/network/DPNetwork.h"
 #include "engine/style/Style.h"
+#include "game/gui/screens/WChat.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WPlayerList.h"
+#include "game/gui/screens/WPopupLine.h"
 #include "game/gui/screens/WPortrait.h"
 #include "game/gui/screens/WRecruit.h"
 #include "game/gui/setup/WGameSetup.h"
@@ -124,16 +126,20 @@ struct ListCase {
     std::vector<std::string> guestNames;
     /// Click the first guest's kick button; else the guests enter when told.
     bool kickAGuest;
+    /// What the host says in the chat bar.
+    std::string chatLine;
 };
 
 /// The widest letters, as many as the name boxes and the wire take.
 const std::string kLongHost(30, 'W');
+/// A chat line as long as the bar's box shows, in wide letters.
+const std::string kLongChat = "WE HOLD THE NORTH GATE UNTIL THE SECOND SQUAD REACHES THE WATERWORKS, THEN WE MOVE";
 std::string longGuest(char last) { return std::string(30, 'M') + last; }
 
 const ListCase kCases[] = {
-    {"firstState", "", {"Guest"}, true},
+    {"firstState", "", {"Guest"}, true, "hello"},
     // The lobby's mission has four places.
-    {"fullest", kLongHost, {longGuest('1'), longGuest('2'), longGuest('3')}, false},
+    {"fullest", kLongHost, {longGuest('1'), longGuest('2'), longGuest('3')}, false, kLongChat},
 };
 
 /// The texts a row draws itself, each against the column it is drawn in.
@@ -248,6 +254,7 @@ TEST_P(PlayerListSweep, theListPassesTheLayoutCheckAndItsControlsWork) {
         });
         script.waitFor("the host's box", [&root] { return findWindow<WCreateServerBox>(root) != nullptr; });
         script.settle(3);
+        script.then([&] { findings.check("host's box" + at, root); });
         clickOr("host's box", [&root]() -> WWindow* {
             auto* box = findWindow<WCreateServerBox>(root);
             return box != nullptr ? box->okButton : nullptr;
@@ -285,6 +292,7 @@ TEST_P(PlayerListSweep, theListPassesTheLayoutCheckAndItsControlsWork) {
             "the squad selection", [&root] { return findWindow<WMultiRecruit>(root) != nullptr; }, kNetworkWait);
         script.settle(5);
         // Scrolled into view with the wheel when it lies further down.
+        script.then([&] { findings.check("squad selection" + at, root); });
         script.waitFor("an affordable character in view", [&root, &driver] {
             auto* recruit = findWindow<WMultiRecruit>(root);
             WWindow* row = recruit != nullptr ? firstAffordable(*recruit) : nullptr;
@@ -304,6 +312,7 @@ TEST_P(PlayerListSweep, theListPassesTheLayoutCheckAndItsControlsWork) {
             return recruit != nullptr ? recruit->hireButton : nullptr;
         });
         script.settle(2);
+        script.then([&] { findings.check("squad selection, a character hired" + at, root); });
         clickOr("squad selection", [&root]() -> WWindow* {
             auto* recruit = findWindow<WMultiRecruit>(root);
             return recruit != nullptr ? recruit->doneButton : nullptr;
@@ -361,6 +370,23 @@ TEST_P(PlayerListSweep, theListPassesTheLayoutCheckAndItsControlsWork) {
         script.waitFor(
             "the game to start", [&session] { return session->started && shownPlayerList() == nullptr; }, kNetworkWait);
         script.settle(10);
+        // The chat bar its key opens, a line typed, checked and sent by Return;
+        // then the line over the game.
+        script.then([&driver] { driver.pressKey(platform::vk::kReturn); });
+        script.waitFor("the chat bar", [&root] { return findWindow<WChat>(root) != nullptr; });
+        script.then([&driver, &listCase] { driver.type(listCase.chatLine); });
+        script.settle(3);
+        script.then([&] { findings.check("chat bar" + at, root); });
+        guidrive::leaveScreen(
+            script, "chat bar" + at,
+            [&driver] {
+                driver.pressKey(platform::vk::kReturn);
+                return true;
+            },
+            [&root] { return findWindow<WChat>(root) == nullptr; });
+        script.waitFor("the line over the game", [&root] { return findWindow<WPopupLine>(root) != nullptr; });
+        script.settle(3);
+        script.then([&] { findings.check("the game, a chat line shown" + at, root); });
         // The scores show while their key is held and go when it is let go.
         script.then([&driver] { driver.keyDown(kScoresKey); });
         script.waitFor("the scores", [] {

@@ -6,14 +6,17 @@
 
 #include "common/OptionsServices.h"
 #include "common/WPopupHelp.h"
+#include "engine/gui/WDialog.h"
 #include "game/gui/character/WCharacter.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WPopupLine.h"
+#include "game/gui/widgets/WToolScroll.h"
 #include "game/world/Player.h"
 #include "main/ProgramMain.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/WMainMenu.h"
+#include "main_menu/multi/WMultiSetup.h"
 #include "platform/window/Window.h"
 
 namespace sweep {
@@ -55,23 +58,40 @@ void Findings::check(const std::string& screen, WWindow& root, const guicheck::L
             break;
         }
     }
+    // A dialog laid over it without taking the input (a log, a tool window) is what shows on top.
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        for (WWindow* w = shown->lastChild(); w != nullptr; w = w->previous()) {
+            if (!w->isVisible() || w->width() <= 0) continue;
+            if (dynamic_cast<WDialog*>(w) != nullptr) {
+                shown = w;
+                deeper = true;
+            }
+            break;
+        }
+    }
     checked.push_back(screen + " (" + guicheck::windowPath(*shown) + ")");
     grabScreen(screen);
     guicheck::LayoutCheckOptions withPopupLines = options;
     if (!withPopupLines.scrollsChildren) {
         // A line over the world view, and a help box by the pointer, lay their
         // text out centred on a fixed-width pane and clip it to the text's own
-        // width: the pane's empty rest lies past the box on purpose.
+        // width: the pane's empty rest lies past the box on purpose. A tool
+        // strip scrolls its groups by the wheel and a drag.
         withPopupLines.scrollsChildren = [](const WWindow& window) {
             return dynamic_cast<const WPopupLine*>(&window) != nullptr ||
-                   dynamic_cast<const WPopupHelp*>(&window) != nullptr;
+                   dynamic_cast<const WPopupHelp*>(&window) != nullptr ||
+                   dynamic_cast<const WToolScroll*>(&window) != nullptr;
         };
     }
     if (!withPopupLines.modalParentAllowed) {
         // The character window is a screen of its own, 800 wide over the
-        // game or the front end: its name and race boxes hang from it.
+        // game or the front end: its name and race boxes hang from it. So is
+        // the multiplayer screen, 800 x 480 at the top of the front end: its
+        // host and password boxes hang from it.
         withPopupLines.modalParentAllowed = [](const WWindow&, const WWindow& parent) {
-            return dynamic_cast<const WCharacter*>(&parent) != nullptr;
+            return dynamic_cast<const WCharacter*>(&parent) != nullptr ||
+                   dynamic_cast<const WMultiSetup*>(&parent) != nullptr;
         };
     }
     for (const guicheck::LayoutFault& fault : guicheck::checkLayout(root, withPopupLines)) {

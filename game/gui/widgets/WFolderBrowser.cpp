@@ -157,10 +157,13 @@ WBrowserWindow::WBrowserWindow(WWindow* parent, const Rect& rect, const String& 
     : WWindow(parent, rect), kind_(kind), onChange_(onChange) {
     const std::int32_t w = width();
     const std::int32_t h = height();
-    editBox_ = new WEditBox(this, Rect(0, 0, w - 20, h), path, EventCallback(this, &WBrowserWindow::onTextEdited));
+    // The button's face, inside its bevel, holds the three dots of the normal font.
+    constexpr std::int32_t kBrowseButtonWidth = 24;
+    editBox_ = new WEditBox(this, Rect(0, 0, w - kBrowseButtonWidth - 2, h), path,
+                            EventCallback(this, &WBrowserWindow::onTextEdited));
     accepted_ = path;
-    browseButton_ =
-        new WButton(this, Rect(w - 18, 0, w, h), EventCallback(this, &WBrowserWindow::browse), String("..."));
+    browseButton_ = new WButton(this, Rect(w - kBrowseButtonWidth, 0, w, h),
+                                EventCallback(this, &WBrowserWindow::browse), String("..."));
 }
 
 WBrowserWindow::~WBrowserWindow() { onChange_ = EventCallback(); }

@@ -25,11 +25,13 @@ WInventoryWindow::WInventoryWindow(WWindow* parent, const Point& position, std::
     addButton_ = new WButton(this, Rect(10, 10, 80, 30), EventCallback(this, &WInventoryWindow::onAdd), "add");
     deleteButton_ = new WButton(this, Rect(100, 10, 170, 30), EventCallback(this, &WInventoryWindow::onDelete), "del");
     list_ = new WListBox(this, Rect(5, 35, w - 5, h - 55));
-    new WText(this, Rect(5, h - 50, 100, h - 30), "Count:", Style::kLeft);
-    countBox_ =
-        new WIntBox(this, Rect(100, h - 50, w - 5, h - 30), 0, EventCallback(this, &WInventoryWindow::onCountChanged));
-    new WText(this, Rect(5, h - 25, 100, h - 5), "Non Lootable Count:", Style::kLeft);
-    nonLootableBox_ = new WIntBox(this, Rect(100, h - 25, w - 5, h - 5), 0,
+    // The boxes stand right of the longer label, "Non Lootable Count:", in the normal font.
+    constexpr std::int32_t kBoxLeft = 125;
+    new WText(this, Rect(5, h - 50, kBoxLeft - 3, h - 30), "Count:", Style::kLeft);
+    countBox_ = new WIntBox(this, Rect(kBoxLeft, h - 50, w - 5, h - 30), 0,
+                            EventCallback(this, &WInventoryWindow::onCountChanged));
+    new WText(this, Rect(5, h - 25, kBoxLeft - 3, h - 5), "Non Lootable Count:", Style::kLeft);
+    nonLootableBox_ = new WIntBox(this, Rect(kBoxLeft, h - 25, w - 5, h - 5), 0,
                                   EventCallback(this, &WInventoryWindow::onNonLootableCountChanged));
     nonLootableBox_->helpText = "Warning: set this to 0 for human controlled actors";
     setEntries(entries);

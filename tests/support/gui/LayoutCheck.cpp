@@ -17,6 +17,7 @@
 #include "engine/gui/WPullDown.h"
 #include "engine/gui/WScroller.h"
 #include "engine/gui/WText.h"
+#include "engine/gui/WWindowManager.h"
 #include "engine/style/Style.h"
 #include "engine/window/Region.h"
 
@@ -194,6 +195,17 @@ bool isBelowModal(const WWindow* hit, const WWindow& control) {
 bool isInDroppedMenu(const WWindow* hit, const WWindow& control) {
     for (const WWindow* w = hit; w != nullptr; w = w->parent()) {
         if (dynamic_cast<const WPullDown*>(w) != nullptr && !control.isDescendantOf(w) && w != &control) return true;
+    }
+    return false;
+}
+
+/// The click goes to a small picker that holds the mouse until the next
+/// press, which closes it: what lies under it is reached once it goes.
+bool isInPopupHoldingTheMouse(const WWindow* hit, const WWindow& control) {
+    for (const WWindow* w = hit; w != nullptr; w = w->parent()) {
+        const WWindowManager* manager = w->windowManager();
+        if (manager != nullptr && manager->captureWindow() == w && !control.isDescendantOf(w) && w != &control)
+            return true;
     }
     return false;
 }
@@ -409,7 +421,9 @@ private:
             ++taking;
             WWindow* hit = windowTakingClickAt(root_, Point(origin.x + x, origin.y + y));
             if (hit == &window || (hit != nullptr && hit->isDescendantOf(&window))) return;
-            if (isMovableOver(hit, window) || isBelowModal(hit, window) || isInDroppedMenu(hit, window)) return;
+            if (isMovableOver(hit, window) || isBelowModal(hit, window) || isInDroppedMenu(hit, window) ||
+                isInPopupHoldingTheMouse(hit, window))
+                return;
             if (!isUnderSibling(hit, window) && !shows.intersectsRect(Rect(x, y, x + 1, y + 1))) return;
             ++covered;
             if (cover == nullptr || centre) cover = hit;
@@ -430,12 +444,29 @@ private:
                           (cover != nullptr ? windowPath(*cover) : std::string("nothing that takes the click")));
     }
 
+    /// Lies wholly outside a window that scrolls it into view: scrolled away, not hidden.
+    bool isScrolledOut(const WWindow& window) const {
+        const Point origin = window.screenOrigin();
+        const Rect place(origin.x, origin.y, origin.x + window.width(), origin.y + window.height());
+        for (const WWindow* holder = window.parent(); holder != nullptr && holder != &root_;
+             holder = holder->parent()) {
+            if (!scrollsItsChildren(*holder, options_)) continue;
+            const Point at = holder->screenOrigin();
+            const Rect shown(at.x, at.y, at.x + holder->width(), at.y + holder->height());
+            if (place.right <= shown.left || place.left >= shown.right || place.bottom <= shown.top ||
+                place.top >= shown.bottom)
+                return true;
+        }
+        return false;
+    }
+
     void checkHiddenWhole(const WWindow& window) {
         const Point origin = window.screenOrigin();
         const Point centre(origin.x + window.width() / 2, origin.y + window.height() / 2);
         WWindow* hit = windowTakingClickAt(root_, centre);
         if (isMovableOver(hit, window) || isBelowModal(hit, window) || isInDroppedMenu(hit, window)) return;
         if (isPageOver(windowDrawnAt(root_, centre), window)) return;
+        if (isScrolledOut(window)) return;
         const WWindow& panel = *window.parent();
         Region panelShows;
         panelShows.addRect(Rect(0, 0, panel.width(), panel.height()));

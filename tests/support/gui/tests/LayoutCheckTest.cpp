@@ -248,6 +248,28 @@ TEST_F(LayoutCheckTest, aMenuDroppedOverTheScreenCoversItWithoutAFaultWhileItsOw
     EXPECT_NE(faults().find("WButton \"Save\": covered"), std::string::npos) << faults();
 }
 
+TEST_F(LayoutCheckTest, aPickerHoldingTheMouseUntilTheNextPressMayLieOverButtons) {
+    // A small picker opened by a right click lies over the Save button; the next press closes it.
+    auto* picker = new WWindow(panel, Rect(10, 240, 130, 290));
+    picker->captureMouseKeepHover();
+    EXPECT_EQ(faults(), "");
+    // Once it lets the mouse go, it is a window over the button like any other.
+    picker->releaseMouse();
+    EXPECT_NE(faults().find("WButton \"Save\": covered"), std::string::npos) << faults();
+}
+
+TEST_F(LayoutCheckTest, aButtonScrolledOutOfAPaneThatScrollsItIsNotHidden) {
+    // A strip of rows taller than its pane, the last row's button below the pane's foot.
+    auto* pane = new WWindow(panel, Rect(260, 150, 380, 240));
+    auto* rows = new WWindow(pane, Rect(0, 0, 120, 200));
+    new WButton(rows, Rect(10, 150, 110, 170), EventCallback(), String("Browse"));
+    guicheck::LayoutCheckOptions scrolling;
+    scrolling.scrollsChildren = [pane](const WWindow& window) { return &window == pane; };
+    EXPECT_EQ(describe(checkLayout(manager, scrolling)), "");
+    // A pane that does not scroll hides the button for good.
+    EXPECT_NE(faults().find("WButton \"Browse\": hidden whole"), std::string::npos) << faults();
+}
+
 TEST_F(LayoutCheckTest, aDisabledOrHiddenButtonMayLieUnderASibling) {
     new WWindow(panel, Rect(10, 240, 250, 290));
     ok->setEnabled(false);

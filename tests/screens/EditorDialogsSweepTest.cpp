@@ -1,0 +1,511 @@
+// The editors' dialogs a person opens only once something is made or picked,
+// at each screen size, each reached from the title menu by the editor's row:
+// the level editor's New, Resize Map and mini map dialogs, the AI setup of a
+// player (its type list dropped, a zone's chooser) and the trigger editor's
+// dialogs on a new trigger, with the choosers of their parameter rows; the
+// entity editor's type chooser, a new entity of the first type with every
+// group of its rows open, the folder browser of its sprite row, the colour of
+// a tint row and Save As; the campaign editor's panels, one for each of its
+// modes; the sprite editor's Add Sequence on an opened sprite. Each dialog is
+// closed by its own button before the next opens.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "campaign/editor/WCampaignMain.h"
+#include "common/WSegmentColorPicker.h"
+#include "editor/WEditorMain.h"
+#include "editor/WEditorNewWorldWindow.h"
+#include "editor/WMinimapDlg.h"
+#include "engine/gui/StandardDialogs.h"
+#include "engine/gui/WButton.h"
+#include "engine/gui/WCheckBox.h"
+#include "engine/gui/WColorButtons.h"
+#include "engine/gui/WDialog.h"
+#include "engine/gui/WEditBox.h"
+#include "engine/gui/WFileDialog.h"
+#include "engine/gui/WListBox.h"
+#include "engine/gui/WPullDown.h"
+#include "engine/gui/WText.h"
+#include "game/entity/Entity.h"
+#include "game/gui/widgets/WFolderBrowser.h"
+#include "game/gui/widgets/WParamWindows.h"
+#include "game/gui/widgets/WToolBar.h"
+#include "main_menu/WMainMenu.h"
+#include "platform/window/Window.h"
+#include "sprite/WSpriteEditor.h"
+#include "sprite/entity_editor/WEntityEditor.h"
+#include "tests/screens/ScreenSweep.h"
+
+namespace {
+
+using guidrive::findWindow;
+using guidrive::ScreenDriver;
+using guidrive::ScriptWindow;
+using sweep::Findings;
+using sweep::ScreenSize;
+
+/// What a script opens dialogs through: each dialog opened over the window
+/// taking input, checked, and later closed back to it.
+struct Dialogs {
+    ScriptWindow& script;
+    ScreenDriver& driver;
+    Findings& findings;
+    WWindow& root;
+    std::string at;  ///< " at 800x600"
+    /// The windows taking input under each dialog opened and not yet closed.
+    std::shared_ptr<std::vector<WWindow*>> under = std::make_shared<std::vector<WWindow*>>();
+
+    /// Clicks the control showing the text in the window taking input, noting a miss when none takes it.
+    void click(const std::string& screen, const std::string& text) {
+        ScreenDriver& d = driver;
+        Findings& f = findings;
+        script.then([&d, &f, screen, text] {
+            if (!d.click(text)) f.missed(screen, "no control \"" + text + "\" takes a click");
+        });
+    }
+    /// Clicks the window the finder gives, noting a miss when there is none or it takes no click.
+    void clickFound(const std::string& screen, const std::string& what, std::function<WWindow*()> find) {
+        ScreenDriver& d = driver;
+        Findings& f = findings;
+        script.then([&d, &f, screen, what, find] {
+            WWindow* window = find();
+            if (window == nullptr || !d.click(*window)) f.missed(screen, what + " takes no click");
+        });
+    }
+    /// An entry of one of the editor's menus.
+    void menuEntry(const std::string& screen, const std::string& menu, const std::string& entry) {
+        click(screen, menu);
+        script.settle(3);
+        click(screen + ", " + menu + " menu", entry);
+    }
+    void check(const std::string& screen) {
+        Findings& f = findings;
+        WWindow& r = root;
+        const std::string name = screen + at;
+        script.then([&f, &r, name] { f.check(name, r); });
+    }
+    /// Notes the window taking input before the steps that open a dialog.
+    void aboutToOpen() {
+        WWindow& r = root;
+        auto stack = under;
+        script.then([&r, stack] { stack->push_back(&guicheck::inputScope(r)); });
+    }
+    /// Waits for the dialog the steps since aboutToOpen open, lets it settle and checks it.
+    void opened(const std::string& screen) {
+        WWindow& r = root;
+        auto stack = under;
+        script.waitFor(screen + at + " to open",
+                       [&r, stack] { return !stack->empty() && &guicheck::inputScope(r) != stack->back(); });
+        script.settle(5);
+        check(screen);
+    }
+    /// Closes the dialog on top by its own button (Cancel first, then the
+    /// others a dialog may close by), Escape where it has none; the script
+    /// fails when the window under it does not take input again.
+    void close(const std::string& screen, const std::vector<std::string>& buttons = {"Cancel", "Close", "Ok", "OK"}) {
+        WWindow& r = root;
+        ScreenDriver& d = driver;
+        auto stack = under;
+        script.waitFor(
+            screen + at + " to close by its own button",
+            [&r, &d, stack, buttons] {
+                if (stack->empty()) return true;
+                if (&guicheck::inputScope(r) == stack->back()) {
+                    stack->pop_back();
+                    return true;
+                }
+                for (const std::string& button : buttons)
+                    if (d.click(button)) return false;
+                d.pressKey(platform::vk::kEscape);
+                return false;
+            },
+            30);
+        script.settle(3);
+    }
+    /// Opens by the steps, checks and closes: a dialog seen and left.
+    void openCheckClose(const std::string& screen, const std::function<void()>& steps,
+                        const std::vector<std::string>& buttons = {"Cancel", "Close", "Ok", "OK"}) {
+        aboutToOpen();
+        steps();
+        opened(screen);
+        close(screen, buttons);
+    }
+};
+
+/// Calls the action on each window of the tree, shown or not.
+void forEachWindow(WWindow& window, const std::function<void(WWindow&)>& action) {
+    action(window);
+    for (WWindow* child = window.firstChild(); child != nullptr; child = child->next()) forEachWindow(*child, action);
+}
+
+/// A point on a tool strip's left edge, beside its rows: a list among the rows would take the wheel.
+Point stripEdge(const WWindow& strip) {
+    const Point origin = strip.screenOrigin();
+    return Point(origin.x + 2, origin.y + strip.height() / 2);
+}
+
+/// Opens the editor by its row of the title menu and waits for its frame.
+void openEditor(Dialogs& d, const std::string& row, std::function<bool(WWindow&)> shown) {
+    sweep::waitForTheTitleMenu(d.script, d.root);
+    d.click("title menu", row);
+    WWindow& r = d.root;
+    d.script.waitFor(row + " to open", [&r, shown] { return shown(r); });
+    d.script.settle(20);
+}
+
+/// The level editor's mode button of the label, on its mode bar.
+WWindow* levelEditorMode(WWindow& root, const std::string& label) {
+    auto* editorMain = findWindow<WEditorMain>(root);
+    for (WWindow* child = editorMain != nullptr ? editorMain->firstChild() : nullptr; child != nullptr;
+         child = child->next()) {
+        if (dynamic_cast<WGroupBox*>(child) == nullptr) continue;
+        if (WWindow* found = guidrive::findControl(*child, label)) return found;
+    }
+    return nullptr;
+}
+
+/// The parameter rows of the dialog taking input, each row's chooser opened
+/// by its button (scrolled into view if it has to be), checked and cancelled;
+/// rows past the dialog's last are passed over.
+void parameterChoosers(Dialogs& d, const std::string& screen, int rows) {
+    WWindow& root = d.root;
+    ScreenDriver& driver = d.driver;
+    Findings& findings = d.findings;
+    const std::string at = d.at;
+    for (int k = 0; k < rows; ++k) {
+        const std::string name = screen + ", parameter " + std::to_string(k + 1) + "'s chooser";
+        auto under = std::make_shared<WWindow*>(nullptr);
+        auto none = std::make_shared<bool>(false);
+        d.script.then([&root, under] { *under = &guicheck::inputScope(root); });
+        d.script.waitFor(
+            name + " button to take a click",
+            [&driver, under, none, k] {
+                std::vector<WParamRowWindow*> found;
+                forEachWindow(**under, [&found](WWindow& w) {
+                    if (auto* row = dynamic_cast<WParamRowWindow*>(&w)) found.push_back(row);
+                });
+                if (static_cast<int>(found.size()) <= k) return *none = true;
+                WWindow* button = found[static_cast<std::size_t>(k)]->button();
+                if (driver.click(*button)) return true;
+                if (auto* strip = findWindow<WToolBar>(**under)) {
+                    const bool above = button->screenOrigin().y < strip->screenOrigin().y;
+                    driver.turnWheel(stripEdge(*strip), above ? 1 : -1);
+                }
+                return false;
+            },
+            120);
+        d.script.waitFor(name + at + " to open",
+                         [&root, under, none] { return *none || &guicheck::inputScope(root) != *under; });
+        d.script.settle(5);
+        d.script.then([&findings, &root, none, name, at] {
+            if (!*none) findings.check(name + at, root);
+        });
+        d.script.waitFor(
+            name + at + " to close by its own button",
+            [&root, &driver, under, none] {
+                if (*none || &guicheck::inputScope(root) == *under) return true;
+                if (!driver.click("Cancel")) driver.pressKey(platform::vk::kEscape);
+                return false;
+            },
+            30);
+        d.script.settle(3);
+    }
+}
+
+void levelEditorDialogs(Dialogs& d) {
+    openEditor(d, "Level Editor", [](WWindow& root) { return findWindow<WEditorMain>(root) != nullptr; });
+    const std::string editor = "level editor";
+    d.openCheckClose(editor + ", Resize Map", [&] { d.menuEntry(editor, "Edit", "Resize Map"); });
+    // The mini map stays open beside the map, taking no input from it.
+    d.menuEntry(editor, "View", "Show Mini Map");
+    WWindow& r = d.root;
+    d.script.waitFor("the mini map", [&r] { return findWindow<WMinimapDlg>(r) != nullptr; });
+    d.script.settle(5);
+    d.check(editor + ", Show Mini Map");
+    d.clickFound(editor + ", Show Mini Map", "its Ok", [&r]() -> WWindow* {
+        WWindow* dialog = findWindow<WMinimapDlg>(r);
+        return dialog != nullptr ? guidrive::findControl(*dialog, "Ok") : nullptr;
+    });
+    d.script.waitFor("the mini map to close by its Ok", [&r] { return findWindow<WMinimapDlg>(r) == nullptr; });
+
+    WWindow& root = d.root;
+    d.clickFound(editor, "the Level mode", [&root] { return levelEditorMode(root, "Level"); });
+    d.script.settle(5);
+    // A player's AI, from the player setup.
+    d.aboutToOpen();
+    d.click(editor, "Player...");
+    d.opened(editor + ", Player...");
+    // The AI's setup is a computer player's: the player's type made Computer in its list.
+    d.clickFound(editor + ", Player...", "the player's type",
+                 [&root]() -> WWindow* { return findWindow<WPullDownList>(guicheck::inputScope(root)); });
+    d.script.settle(3);
+    d.check(editor + ", Player..., the type list dropped");
+    d.click(editor + ", Player..., the type list", "Computer");
+    d.script.settle(3);
+    d.aboutToOpen();
+    d.click(editor + ", Player...", "Setup AI...");
+    d.opened(editor + ", Player..., Setup AI...");
+    // A zone's chooser, from its row's change button, scrolled into view if it has to be.
+    d.aboutToOpen();
+    d.script.waitFor(
+        "a zone row's change button to take a click",
+        [&root, &driver = d.driver] {
+            WWindow& setup = guicheck::inputScope(root);
+            auto* strip = findWindow<WToolBar>(setup);
+            WWindow* change = nullptr;
+            forEachWindow(setup, [&change](WWindow& w) {
+                if (change == nullptr && dynamic_cast<WLocationWindow*>(&w) != nullptr)
+                    change = guidrive::findControl(w, "change");
+            });
+            if (strip == nullptr || change == nullptr) return false;
+            if (driver.click(*change)) return true;
+            const bool above = change->screenOrigin().y < strip->screenOrigin().y;
+            driver.turnWheel(stripEdge(*strip), above ? 1 : -1);
+            return false;
+        },
+        120);
+    d.opened(editor + ", Setup AI..., a zone's chooser");
+    d.close(editor + ", Setup AI..., a zone's chooser");
+    d.close(editor + ", Player..., Setup AI...");
+    d.close(editor + ", Player...");
+
+    // A new trigger, its conditions and its actions.
+    d.aboutToOpen();
+    d.click(editor, "Triggers...");
+    d.opened(editor + ", Triggers...");
+    d.aboutToOpen();
+    d.click(editor + ", Triggers...", "New...");
+    d.opened(editor + ", a new trigger");
+    d.aboutToOpen();
+    d.click(editor + ", a new trigger", "New...");
+    d.opened(editor + ", a new trigger's new condition");
+    parameterChoosers(d, editor + ", a new trigger's new condition", 3);
+    d.close(editor + ", a new trigger's new condition", {"Ok"});
+    d.click(editor + ", a new trigger", "Actions");
+    d.script.settle(3);
+    d.aboutToOpen();
+    d.click(editor + ", a new trigger", "New...");
+    d.opened(editor + ", a new trigger's new action");
+    parameterChoosers(d, editor + ", a new trigger's new action", 3);
+    d.close(editor + ", a new trigger's new action", {"Ok"});
+    d.close(editor + ", a new trigger", {"Ok"});
+    d.close(editor + ", Triggers...", {"Ok"});
+
+    // Last, as it replaces the level.
+    // Last, as it replaces the level; the changes made above are not kept.
+    d.aboutToOpen();
+    d.menuEntry(editor, "File", "New");
+    d.script.waitFor(editor + ", New, past the question to save the changes", [&root, &driver = d.driver] {
+        if (findWindow<WEditorNewWorldWindow>(root) != nullptr) return true;
+        if (findWindow<WMessageBox>(guicheck::inputScope(root)) != nullptr ||
+            dynamic_cast<WMessageBox*>(&guicheck::inputScope(root)) != nullptr)
+            driver.click("No");
+        return false;
+    });
+    d.opened(editor + ", New");
+    d.close(editor + ", New", {"OK"});
+}
+
+void entityEditorNewEntity(Dialogs& d) {
+    openEditor(d, "Entity Editor", [](WWindow& root) { return findWindow<WEntityEditor>(root) != nullptr; });
+    const std::string editor = "entity editor";
+    d.aboutToOpen();
+    d.menuEntry(editor, "File", "New");
+    d.opened(editor + ", New");
+    d.close(editor + ", New", {"Ok"});
+    WWindow& root = d.root;
+    Findings& findings = d.findings;
+    d.script.waitFor("a new entity in the editor", [&root] {
+        auto* entityEditor = findWindow<WEntityEditor>(root);
+        return entityEditor != nullptr && entityEditor->currentEntity() != nullptr;
+    });
+    d.script.settle(5);
+    d.check(editor + ", a new entity of the first type");
+    // The fullest state: every group of its rows opened, the strip checked a page at a time down to its foot.
+    auto& driver = d.driver;
+    d.script.waitFor(
+        "every group of the new entity's rows open",
+        [&root, &driver] {
+            auto* entityEditor = findWindow<WEntityEditor>(root);
+            auto* strip = entityEditor != nullptr ? findWindow<WToolBar>(*entityEditor) : nullptr;
+            if (strip == nullptr) return false;
+            WPopupFrame* closed = nullptr;
+            forEachWindow(*strip, [&](WWindow& w) {
+                auto* group = dynamic_cast<WPopupFrame*>(&w);
+                if (closed != nullptr || group == nullptr || !group->isCollapsed()) return;
+                for (WWindow* up = group; up != strip; up = up->parent())
+                    if (!up->isVisible()) return;
+                closed = group;
+            });
+            if (closed == nullptr) return true;
+            if (driver.click(*closed->expandButton())) return false;
+            // Scrolled towards it.
+            const bool above = closed->screenOrigin().y < strip->screenOrigin().y;
+            driver.turnWheel(stripEdge(*strip), above ? 1 : -1);
+            return false;
+        },
+        600);
+    d.script.then([&root, &driver] {
+        if (auto* strip = findWindow<WToolBar>(root)) driver.turnWheel(stripEdge(*strip), 200);
+    });
+    d.script.settle(3);
+    auto atFoot = std::make_shared<bool>(false);
+    for (int page = 1; page <= 15; ++page) {
+        const std::string name = editor + ", a new entity, every group open, page " + std::to_string(page) + d.at;
+        d.script.then([&findings, &root, atFoot, name] {
+            if (!*atFoot) findings.check(name, root);
+        });
+        d.script.then([&root, &driver, atFoot] {
+            auto* strip = findWindow<WToolBar>(root);
+            if (strip == nullptr || strip->scrollOffset() >= strip->largestOffset()) {
+                *atFoot = true;
+                return;
+            }
+            driver.turnWheel(stripEdge(*strip), -(strip->height() - 40) / WToolScroll::kWheelStep);
+        });
+        d.script.settle(3);
+    }
+    d.script.then([&findings, atFoot] {
+        if (!*atFoot) findings.missed("entity editor, a new entity", "its rows reach past 15 pages");
+    });
+    // The sprite row's browser, its group opened and the row scrolled into view as a person does.
+    d.aboutToOpen();
+    d.script.waitFor(
+        "the sprite row's browse button to take a click",
+        [&root, &driver = d.driver] {
+            WBrowserWindow* browser = nullptr;
+            forEachWindow(root, [&browser](WWindow& w) {
+                auto* found = dynamic_cast<WBrowserWindow*>(&w);
+                if (browser == nullptr && found != nullptr && found->kind() == kBrowseSprite) browser = found;
+            });
+            if (browser == nullptr) return false;
+            for (WWindow* w = browser->parent(); w != nullptr; w = w->parent()) {
+                auto* group = dynamic_cast<WPopupFrame*>(w);
+                if (group != nullptr && group->isCollapsed()) {
+                    driver.click(*group->expandButton());
+                    return false;
+                }
+            }
+            WButton* button = browser->browseButton();
+            if (driver.click(*button)) return true;
+            if (auto* bar = findWindow<WToolBar>(root)) {
+                const bool above = button->screenOrigin().y < bar->screenOrigin().y;
+                driver.turnWheel(stripEdge(*bar), above ? 1 : -1);
+            }
+            return false;
+        },
+        120);
+    d.opened(editor + ", the sprite row's folder browser");
+    d.close(editor + ", the sprite row's folder browser", {"X"});
+    d.script.then([&findings, &root] {
+        if (findWindow<WEntityEditor>(root) == nullptr || findWindow<WEntityEditor>(root)->currentEntity() == nullptr)
+            findings.missed("entity editor", "the new entity went");
+    });
+    // A tint row's colour, from its colour button.
+    d.aboutToOpen();
+    d.script.waitFor(
+        "a tint row's colour button to take a click",
+        [&root, &driver] {
+            auto* entityEditor = findWindow<WEntityEditor>(root);
+            auto* strip = entityEditor != nullptr ? findWindow<WToolBar>(*entityEditor) : nullptr;
+            auto* tint = strip != nullptr ? findWindow<WSegmentColorPicker>(*strip) : nullptr;
+            if (tint == nullptr) return false;
+            if (driver.click(*tint->button())) return true;
+            const bool above = tint->screenOrigin().y < strip->screenOrigin().y;
+            driver.turnWheel(stripEdge(*strip), above ? 1 : -1);
+            return false;
+        },
+        120);
+    d.opened(editor + ", a tint row's colour");
+    d.close(editor + ", a tint row's colour");
+    d.openCheckClose(editor + ", Save As", [&] { d.menuEntry(editor, "File", "Save As"); });
+}
+
+/// The sprite editor on the starter skirmisher's sprite, opened through its
+/// file dialog, an animation picked, then Add Sequence asking the new
+/// sequence's name.
+void spriteEditorSequence(Dialogs& d) {
+    sweep::waitForTheTitleMenu(d.script, d.root);
+    auto& driver = d.driver;
+    d.script.then([&driver] { driver.pressKey(platform::vk::kF1 + 3); });
+    WWindow& root = d.root;
+    Findings& findings = d.findings;
+    d.script.waitFor("the sprite editor", [&root] { return findWindow<WSpriteEditor>(root) != nullptr; });
+    d.script.settle(20);
+    const std::string editor = "sprite editor";
+    d.aboutToOpen();
+    d.menuEntry(editor, "File", "Open");
+    d.opened(editor + ", Open");
+    d.script.then([&driver, &findings, &root] {
+        auto* dialog = dynamic_cast<WFileDialog*>(&guicheck::inputScope(root));
+        if (dialog == nullptr || !driver.click(*dialog->nameBox())) {
+            findings.missed("sprite editor, Open", "its name box takes no click");
+            return;
+        }
+        // It opens in the sprites' folder.
+        driver.type("skirmisher.spr");
+        driver.pressKey(platform::vk::kReturn);
+    });
+    d.script.waitFor("the sprite to open", [&root, under = d.under] {
+        auto* spriteEditor = findWindow<WSpriteEditor>(root);
+        if (spriteEditor == nullptr || under->empty() || &guicheck::inputScope(root) != under->back()) return false;
+        under->pop_back();
+        return !spriteEditor->animationList()->items().empty();
+    });
+    d.script.settle(5);
+    d.clickFound(editor, "the first animation", [&root]() -> WWindow* {
+        auto* spriteEditor = findWindow<WSpriteEditor>(root);
+        return spriteEditor != nullptr && !spriteEditor->animationList()->items().empty()
+                   ? spriteEditor->animationList()->items().front()
+                   : nullptr;
+    });
+    d.script.settle(3);
+    d.check(editor + ", a sprite with an animation picked");
+    d.openCheckClose(editor + ", Add Sequence", [&] { d.menuEntry(editor, "Sequences", "Add Sequence"); });
+}
+
+void campaignEditorPanels(Dialogs& d) {
+    openEditor(d, "Campaign Editor", [](WWindow& root) { return findWindow<WCampaignMain>(root) != nullptr; });
+    for (const char* mode : {"Core", "Special", "Random", "Landscape", "Pos"}) {
+        d.click("campaign editor", mode);
+        d.script.settle(5);
+        d.check(std::string("campaign editor, ") + mode + " mode");
+    }
+}
+
+struct DialogEntry {
+    const char* name;
+    void (*reach)(Dialogs&);
+};
+
+const DialogEntry kDialogEntries[] = {
+    {"levelEditor", levelEditorDialogs},
+    {"entityEditor", entityEditorNewEntity},
+    {"campaignEditor", campaignEditorPanels},
+    {"spriteEditor", spriteEditorSequence},
+};
+
+class EditorDialogsSweep : public sweep::SweepFixture,
+                           public testing::WithParamInterface<std::tuple<std::size_t, ScreenSize>> {};
+
+TEST_P(EditorDialogsSweep, theDialogsPassTheLayoutCheck) {
+    const DialogEntry& entry = kDialogEntries[std::get<0>(GetParam())];
+    const ScreenSize size = std::get<1>(GetParam());
+    Findings findings;
+    const std::string failure =
+        sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            Dialogs dialogs{script, driver, findings, windows, " at " + sweep::sizeName(size)};
+            entry.reach(dialogs);
+        });
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    sweep::report(findings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, EditorDialogsSweep, sweep::casesAtBothSizes(kDialogEntries),
+                         sweep::caseAndSizeName(kDialogEntries));
+
+}  // namespace
