@@ -257,6 +257,7 @@ void Options::transferDisplayRenderSound() {
     transferInt("sound.sfxVolume", sfxVolume, sfxVolume);
     transferInt("sound.speechVolume", speechVolume, speechVolume);
     transferString("sound.provider", provider, provider);
+    transferString("sound.device", soundDevice, soundDevice);
 }
 
 void Options::transferString(const char* key, String& field, const String& fallback) {
@@ -346,6 +347,7 @@ void Options::setSoundDefaults() {
     sfxVolume = 100;
     speechVolume = 100;
     provider = "miles fast 2d positional audio";
+    soundDevice = String();
 }
 
 void Options::applySound() {

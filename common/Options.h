@@ -122,7 +122,7 @@ public:
     void setDisplayDefaults();
     /// Every render switch on.
     void setRenderDefaults();
-    /// Own music off, its folder, the four volumes and the default 3D provider.
+    /// Own music off, its folder, the four volumes, the default 3D provider and output device.
     void setSoundDefaults();
 
     // misc
@@ -205,6 +205,9 @@ public:
 
     // sound
     String provider = "miles fast 2d positional audio";
+    /// The sound library's output device the sound opens on at start; empty
+    /// for the system's default output.
+    String soundDevice;
     std::int32_t masterVolume = 100;
     std::int32_t musicVolume = 60;
     std::int32_t sfxVolume = 100;

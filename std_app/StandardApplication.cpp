@@ -265,6 +265,7 @@ void StandardApplication::initSound() {
     if (!start.soundEnabled) return;
     soundManager().setSoundWarnings(start.soundWarnings);
     soundManager().setMusicEnabled(start.musicEnabled);
+    soundManager().setOutputDevice(Options::instance().soundDevice);
     if (soundManager().init()) {
         Options::instance().applySound();
     } else {

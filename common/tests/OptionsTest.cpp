@@ -163,6 +163,7 @@ const std::vector<std::pair<std::string, std::string>> kDefaultTexts = {
     {"sound.sfxVolume", "100"},
     {"sound.speechVolume", "100"},
     {"sound.provider", "miles fast 2d positional audio"},
+    {"sound.device", ""},
 };
 
 TEST_F(OptionsTest, savingTheDefaultsWritesEveryKeyInKeyOrder) {
@@ -463,6 +464,7 @@ TEST_F(OptionsTest, everyKeySurvivesASaveLoadRoundTrip) {
     o.sfxVolume = 70;
     o.speechVolume = 60;
     o.provider = "software 3d";
+    o.soundDevice = "USB headset";
     o.editorActive = true;
 
     const std::string text = savedText(o);
@@ -544,7 +546,7 @@ TEST_F(OptionsTest, eachGroupsDefaultsResetOnlyThatGroup) {
     o.runMode = 2, o.formationMode = 1, o.messageFlow = 0, o.languageFilter = true;
     o.aaSprites = o.aaTiles = o.smoothShade = o.dynamicLight = o.dynamicShadow = false;
     o.width = 1024, o.height = 768, o.bpp = 16, o.deviceName = "card", o.cursorMode = "software";
-    o.randomMp3 = true, o.mp3Folder = "mine", o.provider = "other";
+    o.randomMp3 = true, o.mp3Folder = "mine", o.provider = "other", o.soundDevice = "headset";
     o.masterVolume = o.musicVolume = o.sfxVolume = o.speechVolume = 5;
     o.playerName = "kept";
 

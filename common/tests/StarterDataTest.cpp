@@ -101,7 +101,8 @@ TEST_F(StarterDataTest, everyFileOfTheLocaleIsOneTheProgramReadsAndParsesComplet
 TEST_F(StarterDataTest, everyInterfaceKeyTheProgramUsesHasAText) {
     Language::load(String("locale"));
     for (const char* key : {"title", "copyright", "log_printScreen", "incorrectCD", "insertCD", "titleCD1", "titleCD2",
-                            "titleCD3", "defaultMission_none", "saveFile_fail", "commandLine_noView"}) {
+                            "titleCD3", "defaultMission_none", "saveFile_fail", "commandLine_noView",
+                            "optionsSound_defaultDevice", "optionsSound_deviceNextStart"}) {
         EXPECT_FALSE(Language::interfaceTexts.Find(String(key)).empty()) << key;
     }
     // Why an order is refused: each reason the characters give has its line.

@@ -95,9 +95,39 @@ bool SoundManager::init() {
     return true;
 }
 
-/// The default device first; when it is missing or emulated, the first
-/// other device that opens; as a last resort the default one, emulated or not.
+std::vector<String> SoundManager::listOutputDevices() const {
+    std::vector<String> names;
+    const std::vector<platform::SoundDeviceInfo> devices = platform::listSoundDevices(platform::soundBackend());
+    // The first is the system's default, which the options offer under a name of their own.
+    for (std::size_t i = 1; i < devices.size(); ++i) names.push_back(String(devices[i].name.c_str()));
+    return names;
+}
+
+bool SoundManager::openChosenDevice() {
+    // Settings written before devices could be chosen hold the provider's name here.
+    if (outputDevice_.empty() || equalIgnoringCase(outputDevice_, String(platform::kSoftwareProviderName))) {
+        return false;
+    }
+    const platform::SoundBackend backend = platform::soundBackend();
+    const std::vector<platform::SoundDeviceInfo> devices = platform::listSoundDevices(backend);
+    for (std::size_t i = 1; i < devices.size(); ++i) {
+        if (devices[i].name != outputDevice_.c_str()) continue;
+        driver_ = platform::openSoundDriver(backend, static_cast<int>(i));
+        if (driver_) return true;
+        reportWarning(soundmanager::kReportSource, 196,
+                      "Sound device %s could not be opened; the default output is used", outputDevice_.c_str());
+        return false;
+    }
+    reportWarning(soundmanager::kReportSource, 195, "Sound device %s is not there; the default output is used",
+                  outputDevice_.c_str());
+    return false;
+}
+
+/// The chosen device; else the default device; when it is missing or
+/// emulated, the first other device that opens; as a last resort the default
+/// one, emulated or not.
 void SoundManager::openDriver() {
+    if (openChosenDevice()) return;
     const platform::SoundBackend backend = platform::soundBackend();
     driver_ = platform::openSoundDriver(backend, 0);
     if (!driver_) {
@@ -440,6 +470,7 @@ void SoundManager::resetForTests() {
     openProvider_ = 0;
     providerNames_.clear();
     providerNumbers_.clear();
+    outputDevice_ = String();
 }
 
 SoundManager& soundManager() {

@@ -43,6 +43,13 @@ public:
     /// Leaves the event manager and releases the stream, samples and driver.
     void uninit();
     bool isStarted() const { return driver_ != nullptr; }
+    /// The output device init opens, by the name the sound layer lists it
+    /// under; empty (or the settings' old provider name) for the system's
+    /// default. A device that is gone falls back to the default with a warning.
+    void setOutputDevice(const String& name) { outputDevice_ = name; }
+    const String& outputDevice() const { return outputDevice_; }
+    /// The output devices the sound layer reports besides the system's default.
+    std::vector<String> listOutputDevices() const;
     /// The sound layer's driver, null when sound is off.
     platform::SoundDriver* getDriver() const { return driver_.get(); }
 
@@ -159,6 +166,8 @@ private:
     std::int32_t nextRandom();
 
     void openDriver();
+    /// Opens the chosen output device; false (with a warning) when it is not listed or will not open.
+    bool openChosenDevice();
     /// What the sound libraries said while the driver opened goes to the message log, not the terminal.
     void keepLibraryMessages();
     /// One line on the log stream saying sound is off, and why.
@@ -221,6 +230,7 @@ private:
     std::vector<std::unique_ptr<SampleSlot>> samples3D_;
     int lentSample_ = -1;
     bool registered_ = false;
+    String outputDevice_;
 };
 
 /// The one sound manager.

@@ -3,6 +3,7 @@
 #include "common/Options.h"
 #include "common/WQELButton.h"
 #include "common/WQELControls.h"
+#include "common/WQELText.h"
 #include "engine/gui/WListBox.h"
 #include "engine/sound/SoundManager.h"
 #include "game/gui/options/OptionsPageSupport.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr std::int32_t kProviderRowHeight = 18;
+constexpr std::int32_t kDeviceRowHeight = 18;
 
 std::int32_t sliderValueOf(Event* event) {
     const auto* changed = dynamic_cast<SliderChangedEvent*>(event);
@@ -19,10 +20,12 @@ std::int32_t sliderValueOf(Event* event) {
     return slider != nullptr ? slider->getValue() : 0;
 }
 
-/// The provider name a row shows (the row's window text is not it).
-String providerNameOf(WListItem* row) {
+/// The device a row stands for, as the settings store it: empty for row 0,
+/// the system's default (the row's window text is not the name).
+String deviceNameOf(WListBox* list, WListItem* row) {
     const auto* item = dynamic_cast<WStdItem*>(row);
-    return item != nullptr ? item->itemText() : String();
+    if (item == nullptr || list->indexOf(row) <= 0) return String();
+    return item->itemText();
 }
 
 /// A single-player mission is running.
@@ -35,19 +38,23 @@ WSoundOptions::WSoundOptions(WWindow* parent)
     using optionspage::text;
     SoundManager& sound = soundManager();
     new WOptionTitle(this, Rect(60, 10, 445, 30), text("optionsSound_provider"), text("optionsSoundHelp_provider"));
-    providerList = new WListBox(this, Rect(55, 68, 400, 177));
-    providerList->helpText = text("optionsSoundHelp_provider");
-    providerList->drawBackground = false;
+    nextStartNote = new WQELText(this, Rect(60, 36, 445, 60), text("optionsSound_deviceNextStart"), 0);
+    nextStartNote->helpText = text("optionsSoundHelp_provider");
+    deviceList = new WListBox(this, Rect(55, 68, 400, 177));
+    deviceList->helpText = text("optionsSoundHelp_provider");
+    deviceList->drawBackground = false;
+    std::vector<String> names{text("optionsSound_defaultDevice")};
+    for (const String& name : sound.listOutputDevices()) names.push_back(name);
     std::vector<WListItem*> rows;
-    for (const String& name : sound.getProviderNames()) {
+    for (const String& name : names) {
         auto* row =
-            new WStdItem(Point(providerList->width(), kProviderRowHeight), nullptr, name,
-                         EventCallback(this, &WSoundOptions::onProviderSelected), EventCallback(), true, 0, false);
+            new WStdItem(Point(deviceList->width(), kDeviceRowHeight), nullptr, name,
+                         EventCallback(this, &WSoundOptions::onDeviceSelected), EventCallback(), true, 0, false);
         row->helpText = text("optionsSoundHelp_provider");
         rows.push_back(row);
     }
-    providerList->setItems(rows);
-    selectCurrentProvider();
+    deviceList->setItems(rows);
+    selectStoredDevice();
 
     struct SliderRow {
         std::int32_t top;
@@ -82,24 +89,18 @@ WSoundOptions::WSoundOptions(WWindow* parent)
 
 WSoundOptions::~WSoundOptions() = default;
 
-void WSoundOptions::selectCurrentProvider() {
-    const std::int32_t index = soundManager().getOpenProviderIndex();
-    if (index >= 0 && index < static_cast<std::int32_t>(providerList->items().size())) {
-        providerList->selectIndex(index, true);
-    } else {
-        providerList->clearSelection(false);
+void WSoundOptions::selectStoredDevice() {
+    const String& stored = Options::instance().soundDevice;
+    const std::vector<WListItem*>& rows = deviceList->items();
+    std::int32_t index = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        if (deviceNameOf(deviceList, rows[i]) == stored) index = static_cast<std::int32_t>(i);
     }
+    deviceList->selectIndex(index, true);
 }
 
-void WSoundOptions::onProviderSelected(Event*) {
-    SoundManager& sound = soundManager();
-    WListItem* row = providerList->getSelected();
-    if (row == nullptr) {
-        sound.close3DProvider();
-        return;
-    }
-    if (!sound.open3DProvider(sound.find3DProvider(providerNameOf(row)))) providerList->selectIndex(0, true);
-    if (WListItem* shown = providerList->getSelected()) Options::instance().provider = providerNameOf(shown);
+void WSoundOptions::onDeviceSelected(Event*) {
+    if (WListItem* row = deviceList->getSelected()) Options::instance().soundDevice = deviceNameOf(deviceList, row);
 }
 
 void WSoundOptions::onMasterVolume(Event* event) {
@@ -140,7 +141,7 @@ void WSoundOptions::onDefault(Event*) {
     Options& o = Options::instance();
     o.setSoundDefaults();
     o.applySound();
-    selectCurrentProvider();
+    selectStoredDevice();
     SoundManager& sound = soundManager();
     masterSlider->setValue(sound.getMasterVolume());
     sfxSlider->setValue(sound.getSfxVolume());

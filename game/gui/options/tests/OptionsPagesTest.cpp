@@ -1,7 +1,7 @@
 // The pages of the options window against the display and the sound manager
 // they drive: the language filter at once, settings outside a knob's range,
 // the mode list in a window and with a refused mode, a sound page that only
-// shows the volumes, and the default provider opened again.
+// shows the volumes, and the default provider and device chosen again.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +9,7 @@
 
 #include "common/Options.h"
 #include "common/OptionsServices.h"
+#include "common/WQELButton.h"
 #include "common/WQELControls.h"
 #include "common/tests/WidgetFixture.h"
 #include "engine/display/DrawContext.h"
@@ -59,6 +60,10 @@ protected:
         for (int k = 1; k <= 4; ++k)
             files.set("gui/btn/radio" + std::to_string(k) + ".zar",
                       widgettest::solidZar(Point(20, 20), kPagesKnobColour));
+        // Button faces: a faceless button is too small to click.
+        for (std::uint32_t v = 0; v < WQELButton::kFaceVariants; ++v)
+            files.set("gui/btn/med/" + std::to_string(v) + ".zar",
+                      widgettest::solidZar(Point(150, 23), Color(90, 0, 0, 255)));
     }
     ~OptionsPagesTest() override {
         while (WWindow* child = manager.firstChild()) delete child;
@@ -212,27 +217,27 @@ TEST_F(OptionsPagesTest, openingTheSoundPageShowsTheVolumesAndChangesNone) {
     EXPECT_TRUE(services.calls.empty());
 }
 
-TEST_F(OptionsPagesTest, theDefaultButtonReopensTheDefaultProvider) {
+TEST_F(OptionsPagesTest, theDefaultButtonReopensTheDefaultProviderAndChoosesTheDefaultDevice) {
     platform::headlessSound().reset();
     soundManager().setStartsForTests(true);
     ASSERT_TRUE(soundManager().init());
+    platform::HeadlessSound::Settings settings = platform::headlessSound().settings();
+    settings.devices = {{"Headless output", false}, {"Desk speakers", false}, {"Headset", false}};
+    platform::headlessSound().setSettings(settings);
+    Options::instance().soundDevice = "Headset";
+    // A provider closed as a settings file naming "No 3D Sound" leaves it.
+    soundManager().close3DProvider();
     auto* page = new WSoundOptions(&manager);
-    const std::vector<String> names = soundManager().getProviderNames();
-    ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(page->providerList->getSelectedIndex(), 1) << "the open provider";
-
-    // Row 0, "No 3D Sound", of the list at (55, 68) of the page.
-    click(Point(100, 57 + 68 + 9));
     flush();
-    EXPECT_EQ(soundManager().getOpenProviderIndex(), 0);
-    EXPECT_EQ(Options::instance().provider, names[0]);
+    EXPECT_EQ(page->deviceList->getSelectedIndex(), 2) << "the stored device";
 
-    page->onDefault(nullptr);
+    // The default button at (30, 448) of the page.
+    click(Point(page->screenOrigin().x + 60, page->screenOrigin().y + 448 + 12));
     flush();
     EXPECT_EQ(soundManager().getOpenProviderIndex(), 1);
-    EXPECT_EQ(page->providerList->getSelectedIndex(), 1);
     EXPECT_EQ(Options::instance().provider, String("miles fast 2d positional audio"));
-    EXPECT_EQ(soundManager().find3DProvider(Options::instance().provider), 1);
+    EXPECT_EQ(page->deviceList->getSelectedIndex(), 0);
+    EXPECT_EQ(Options::instance().soundDevice, String()) << "the system's default output";
 }
 
 }  // namespace
