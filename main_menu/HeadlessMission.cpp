@@ -70,6 +70,7 @@ void runTicks(Client& client, std::int64_t& now, std::int32_t end, HeadlessMissi
         reading = readerWait ? reading + 1 : 0;
         if (idle > kMaxIdleFrames || reading > kMaxReadingFrames) break;
         if (headlessframes::endRequested()) {
+            result.terminated = true;
             getLogStream()->printf("Mission: ended by a termination request at tick %d\n",
                                    static_cast<int>(world.tickCount));
             break;

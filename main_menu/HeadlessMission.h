@@ -45,6 +45,8 @@ struct HeadlessMissionResult {
     String outcome;
     /// What happened in the World while it ran (from its load).
     MissionTally tally;
+    /// A termination request (SIGTERM, SIGHUP) ended the run; the program ends next.
+    bool terminated = false;
 };
 
 /// The World variable "result" the mission's triggers set once it is
