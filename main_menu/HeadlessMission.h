@@ -96,6 +96,13 @@ HeadlessMissionResult runHeadlessCampaign(std::int32_t ticks, const HeadlessFram
 /// mission does, named by the save. Throws the load's XRuntime.
 void playFrontEndCampaign(const String& path);
 
+/// Plays the loaded campaign of the saved game at path in a window that
+/// stays open, its first mission watched for -ticks ticks as a -mission run
+/// is (runWatchedGame): then its game window closes, and the result and
+/// tally lines are printed as playFrontEndCampaign prints them. Throws the
+/// load's XRuntime.
+void watchFrontEndCampaign(const String& path, WWindow* screen);
+
 /// Plays a mission or saved game started from the front end for -ticks
 /// ticks (or until its result) and prints the result and tally lines, the
 /// load behind the wait screen over the whole window. In a window that stays
