@@ -70,12 +70,15 @@ void registerGameWindow() {
 /// cannot be read.
 String playCampaignSave(const String& path, WWindow* screen) {
     if (theCampaign == nullptr || !theCampaign->loadGame(path, nullptr)) return String("campaign_failedload");
-    // Unwatched and told its ticks, the game runs screenless as a -mission run does and tells its state.
-    const bool headless =
-        startState().headlessTicksGiven && !frontEndStaysOpen(screen != nullptr ? screen->windowManager() : nullptr);
+    // Told its ticks, the game runs them as a -mission run does and tells its
+    // state: screenless when unwatched, else watched until its window closes.
+    const bool ticksGiven = startState().headlessTicksGiven;
+    const bool watched = frontEndStaysOpen(screen != nullptr ? screen->windowManager() : nullptr);
     try {
-        if (headless) {
+        if (ticksGiven && !watched) {
             playFrontEndCampaign(path);
+        } else if (ticksGiven) {
+            watchFrontEndCampaign(path, screen);
         } else {
             Client client;
             client.playCampaign();

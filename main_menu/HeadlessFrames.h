@@ -29,11 +29,15 @@ inline bool waitsOnReader(const World& world) {
 
 /// A termination request (SIGTERM, SIGHUP) reached a run that nobody
 /// watches: true, and the program ends as Exit does once the run returns.
+/// A load pumps the window's messages, which may have taken the request
+/// already: the program then quits, and the run ends all the same.
 inline bool endRequested() {
-    if (platform::takeCloseRequest() == platform::CloseRequest::None) return false;
     const WWindow* root = frontEndState().guiRoot;
     WWindowManager* manager = root != nullptr ? root->windowManager() : nullptr;
-    if (manager != nullptr && manager->application() != nullptr) manager->application()->quit();
+    ApplicationLoop* application = manager != nullptr ? manager->application() : nullptr;
+    if (application != nullptr && application->quitting()) return true;
+    if (platform::takeCloseRequest() == platform::CloseRequest::None) return false;
+    if (application != nullptr) application->quit();
     return true;
 }
 

@@ -70,6 +70,7 @@ void runTicks(Client& client, std::int64_t& now, std::int32_t end, HeadlessMissi
         reading = readerWait ? reading + 1 : 0;
         if (idle > kMaxIdleFrames || reading > kMaxReadingFrames) break;
         if (headlessframes::endRequested()) {
+            result.terminated = true;
             getLogStream()->printf("Mission: ended by a termination request at tick %d\n",
                                    static_cast<int>(world.tickCount));
             break;
@@ -242,14 +243,42 @@ HeadlessMissionResult runHeadlessCampaign(std::int32_t ticks, const HeadlessFram
     return result;
 }
 
-void playFrontEndCampaign(const String& path) {
-    const HeadlessMissionResult result = runHeadlessCampaign(startState().headlessTicks, frontEndFrameHook());
+namespace {
+
+/// What a campaign save's run prints when its mission's ticks are done, named by the save.
+void printCampaignLines(const String& path, const HeadlessMissionResult& result) {
     if (!result.loaded) {
         getLogStream()->printf("Campaign %s: no mission ran\n", path.c_str());
         return;
     }
     getLogStream()->printf("Mission %s: %s\n", path.c_str(), missionResultLine(result).c_str());
     getLogStream()->printf("Mission %s: %s\n", path.c_str(), result.tally.text().c_str());
+}
+
+}  // namespace
+
+void playFrontEndCampaign(const String& path) {
+    printCampaignLines(path, runHeadlessCampaign(startState().headlessTicks, frontEndFrameHook()));
+}
+
+void watchFrontEndCampaign(const String& path, WWindow* screen) {
+    String failure;
+    bool printed = false;
+    const HeadlessMissionResult result = runWatchedGame(
+        [&failure](Client& client) {
+            try {
+                client.playCampaign();
+            } catch (const XRuntime& error) {
+                failure = error.getMessage();
+            }
+        },
+        String(), startState().headlessTicks, screen, nullptr, {},
+        [&path, &printed](const HeadlessMissionResult& ended) {
+            printed = true;
+            printCampaignLines(path, ended);
+        });
+    if (!failure.empty()) throw XRuntime(failure);
+    if (!printed) printCampaignLines(path, result);
 }
 
 String playFrontEndMission(const String& path, WWindow* screen) {

@@ -45,6 +45,8 @@ struct HeadlessMissionResult {
     String outcome;
     /// What happened in the World while it ran (from its load).
     MissionTally tally;
+    /// A termination request (SIGTERM, SIGHUP) ended the run; the program ends next.
+    bool terminated = false;
 };
 
 /// The World variable "result" the mission's triggers set once it is
@@ -93,6 +95,13 @@ HeadlessMissionResult runHeadlessCampaign(std::int32_t ticks, const HeadlessFram
 /// runHeadlessCampaign does and prints the result and tally lines as a
 /// mission does, named by the save. Throws the load's XRuntime.
 void playFrontEndCampaign(const String& path);
+
+/// Plays the loaded campaign of the saved game at path in a window that
+/// stays open, its first mission watched for -ticks ticks as a -mission run
+/// is (runWatchedGame): then its game window closes, and the result and
+/// tally lines are printed as playFrontEndCampaign prints them. Throws the
+/// load's XRuntime.
+void watchFrontEndCampaign(const String& path, WWindow* screen);
 
 /// Plays a mission or saved game started from the front end for -ticks
 /// ticks (or until its result) and prints the result and tally lines, the

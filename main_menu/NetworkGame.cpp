@@ -75,11 +75,28 @@ std::size_t lobbyPlayers(Server& server) {
     return count;
 }
 
+void notice(const NetworkGameOptions& options, const String& text) {
+    if (options.onNotice) options.onNotice(text);
+}
+
+/// A termination request (SIGTERM, SIGHUP) ends the run where it stands, as
+/// Exit ends the program: the client closes, so that every wait of the run and
+/// of its session loop ends with it.
+bool endRequested(Client& client, const NetworkGameOptions& options, HeadlessMissionResult& result) {
+    if (result.terminated) return true;
+    if (!headlessframes::endRequested()) return false;
+    result.terminated = true;
+    notice(options, String("ended by a termination request"));
+    client.close();
+    return true;
+}
+
 /// Polls until the start seed arrived; the host first waits for its players and starts.
-bool waitForStart(Client& client, const NetworkGameOptions& options) {
+bool waitForStart(Client& client, const NetworkGameOptions& options, HeadlessMissionResult& result) {
     const Steady::time_point start = Steady::now();
     bool startSent = false;
     while (!client.joined && !client.isClosing() && client.lostSessionKey.empty()) {
+        if (endRequested(client, options, result)) return false;
         if (client.server != nullptr) {
             client.server->poll();
             if (!startSent && lobbyPlayers(*client.server) >= static_cast<std::size_t>(options.players)) {
@@ -106,10 +123,6 @@ void showSquads(Client& client, const NetworkGameOptions& options) {
                     player != nullptr ? static_cast<int>(player->squad.size()) : -1);
         options.onNotice(line);
     }
-}
-
-void notice(const NetworkGameOptions& options, const String& text) {
-    if (options.onNotice) options.onNotice(text);
 }
 
 /// Yes to the game menu's Leave Game, as the game window answers it.
@@ -150,10 +163,7 @@ void runFrames(Client& client, std::int64_t& now, const NetworkGameOptions& opti
         } else if (pastDeadline(lastTick, options.patienceMs)) {
             break;
         }
-        if (headlessframes::endRequested()) {
-            notice(options, String("ended by a termination request"));
-            break;
-        }
+        if (endRequested(client, options, result)) break;
         pause(world.tickCount != before ? options.frameMs : 1);
     }
     result.tick = world.tickCount;
@@ -163,11 +173,11 @@ void runFrames(Client& client, std::int64_t& now, const NetworkGameOptions& opti
 }
 
 /// The host stays until its remote players have left, so the last frames reach them.
-void waitForDepartures(Client& client, const NetworkGameOptions& options) {
+void waitForDepartures(Client& client, const NetworkGameOptions& options, HeadlessMissionResult& result) {
     Network* transport = client.hostedTransport();
     const Steady::time_point start = Steady::now();
     while (transport != nullptr && client.server != nullptr && transport->isInSession() &&
-           !pastDeadline(start, options.patienceMs)) {
+           !pastDeadline(start, options.patienceMs) && !endRequested(client, options, result)) {
         bool anyRemote = false;
         for (const PlayerInfo& entry : client.server->players)
             if (networkPlayerKind(playerinfo::transportId(entry)) == transport->kind()) anyRemote = true;
@@ -189,7 +199,7 @@ void announceHost(Client& client, const NetworkGameOptions& options) {
 
 /// The entry screen's Host or Join: true when the player went on to the lobby.
 /// A refusal is the screen's box; the player then goes back.
-bool enterThroughScreen(Client& client, const NetworkGameOptions& options) {
+bool enterThroughScreen(Client& client, const NetworkGameOptions& options, HeadlessMissionResult& result) {
     const auto password = [&options](bool host) {
         return options.passwordFromBox ? options.passwordFromBox(host) : options.password;
     };
@@ -209,6 +219,7 @@ bool enterThroughScreen(Client& client, const NetworkGameOptions& options) {
             for (const Network::Session* session : sessions)
                 if (session != nullptr) listed.reset(session->clone());
             if (listed) break;
+            if (endRequested(client, options, result)) return false;
             if (pastDeadline(start, options.patienceMs)) throw XNetwork(String("net_noConnection"));
             pause(20);
         }
@@ -225,25 +236,28 @@ bool enterThroughScreen(Client& client, const NetworkGameOptions& options) {
 
 /// The lobby: the joiner ticks Ready, the host starts once everybody is.
 /// Shown again after the game, it is left.
-std::int32_t runLobby(Client& client, const NetworkGameOptions& options, std::int32_t& shown) {
+std::int32_t runLobby(Client& client, const NetworkGameOptions& options, HeadlessMissionResult& result,
+                      std::int32_t& shown) {
     notice(options, String("lobby"));
     if (++shown > 1) return StandInScreen::kCancel;
     if (!options.host) {
         playerinfo::lobbyReady(client.ownPlayer) = 1;
         client.sendPlayerSetup();
     }
-    return waitForStart(client, options) ? StandInScreen::kOk : StandInScreen::kCancel;
+    return waitForStart(client, options, result) ? StandInScreen::kOk : StandInScreen::kCancel;
 }
 
 /// F2's session loop with the entry screen and the lobby answered as a player would.
-void runThroughScreens(Client& client, const NetworkGameOptions& options) {
+void runThroughScreens(Client& client, const NetworkGameOptions& options, HeadlessMissionResult& result) {
     ClientScreenFactories& factories = clientScreenFactories();
     const ClientScreenFactories kept = factories;
     std::int32_t lobbies = 0;
-    factories.multiSetup = [&options](Client& c) {
-        return enterThroughScreen(c, options) ? StandInScreen::kOk : StandInScreen::kCancel;
+    factories.multiSetup = [&options, &result](Client& c) {
+        return enterThroughScreen(c, options, result) ? StandInScreen::kOk : StandInScreen::kCancel;
     };
-    factories.gameSetup = [&options, &lobbies](Client& c, Server*, bool) { return runLobby(c, options, lobbies); };
+    factories.gameSetup = [&options, &result, &lobbies](Client& c, Server*, bool) {
+        return runLobby(c, options, result, lobbies);
+    };
     client.errorBox = [&options](const Exception& error) {
         notice(options, String("box: ") + Language::errorText(error.getMessage()));
     };
@@ -297,26 +311,30 @@ HeadlessMissionResult runNetworkGame(const NetworkGameOptions& options) {
     });
     try {
         if (options.throughScreens) {
-            runThroughScreens(client, options);
+            runThroughScreens(client, options, result);
         } else {
             if (options.host) {
                 client.hostNetworkGame(String("netgame"), options.players, options.password);
                 announceHost(client, options);
             } else {
                 client.joinNetworkGame(options.address, options.password);
+                notice(options, String("joined, waiting for the host's start"));
             }
-            if (!waitForStart(client, options)) throw XNetwork(String("net_noConnection"));
-            client.runGame();
+            if (waitForStart(client, options, result))
+                client.runGame();
+            else if (!result.terminated)
+                throw XNetwork(String("net_noConnection"));
         }
         result.missionPath = client.missionPath;
-        if (options.host) waitForDepartures(client, options);
+        // A termination request does not wait for anybody.
+        if (options.host && !result.terminated) waitForDepartures(client, options, result);
     } catch (const XRuntime& error) {
         result.loaded = false;
         result.error = error.getMessage();
     }
     StandInScreen::dropScript("WMultiRecruit");
     StandInScreen::dropScript("WGameMain");
-    if (!result.loaded && result.error.empty())
+    if (!result.loaded && result.error.empty() && !result.terminated)
         result.error = client.lostSessionKey.empty() ? String("mission_connect") : client.lostSessionKey;
     if (result.loaded && !client.lostSessionKey.empty()) result.error = client.lostSessionKey;
     // Waiting for a player until the run's patience ran out is no game played.
@@ -346,7 +364,13 @@ bool runStartNetworkGame(WWindowManager* windowManager) {
     options.endTick = start.headlessTicks;
     options.frameMs = 70;
     options.onNotice = [](const String& line) { getLogStream()->printf("Network game: %s\n", line.c_str()); };
+    // Whoever joins needs the address and port.
+    options.onHosted = [](const String& address, std::uint16_t) {
+        getLogStream()->printf("Network game: hosting on %s\n", address.c_str());
+    };
     const HeadlessMissionResult result = runNetworkGame(options);
+    // Ended before any game ran: the program ends as Exit does, nothing to tell.
+    if (!result.loaded && result.terminated) return true;
     if (!result.loaded) {
         getLogStream()->printf("Network game: not played: %s\n", Language::errorText(result.error).c_str());
         startState().exitCode = 1;

@@ -33,9 +33,10 @@ HeadlessFrameHook& frameHook() {
 
 void setWatchedFrameHookForTests(HeadlessFrameHook hook) { frameHook() = std::move(hook); }
 
-HeadlessMissionResult runWatchedMission(const String& path, std::int32_t ticks, WWindow* screen, Status* status,
-                                        const std::function<void()>& loaded,
-                                        const std::function<void(const HeadlessMissionResult&)>& onEnd) {
+HeadlessMissionResult runWatchedGame(const std::function<void(Client&)>& play, const String& replayOf,
+                                     std::int32_t ticks, WWindow* screen, Status* status,
+                                     const std::function<void()>& loaded,
+                                     const std::function<void(const HeadlessMissionResult&)>& onEnd) {
     HeadlessMissionResult result;
     if (theWorld == nullptr || screen == nullptr) return result;
     theWorld->playing = 1;
@@ -95,6 +96,17 @@ HeadlessMissionResult runWatchedMission(const String& path, std::int32_t ticks, 
     std::uint32_t due = 0;
     std::int32_t idle = 0;
     std::int32_t tickAtLastStep = -1;
+    // Makes the next tick due at the game's pace: true when one is. A
+    // campaign's missions after the counted one run so, uncounted.
+    const auto paced = [&]() -> bool {
+        const std::uint32_t real = platform::tickCount();
+        // Wrap-safe: a due time still ahead is a negative distance.
+        const auto behind = static_cast<std::int32_t>(real - due);
+        if (behind < 0) return false;
+        due = static_cast<std::uint32_t>(behind) > kMostBehindMs ? real + kTickMs : due + kTickMs;
+        now += kTickMs;
+        return true;
+    };
     // Runs at the start of each of the window's frames: its client tick then
     // runs the World's tick when this made one due, and none once the run is over.
     // The client steps one tick per call (single step), so it runs only in
@@ -116,17 +128,12 @@ HeadlessMissionResult runWatchedMission(const String& path, std::int32_t ticks, 
             }
             return false;
         }
-        const std::uint32_t real = platform::tickCount();
-        // Wrap-safe: a due time still ahead is a negative distance.
-        const auto behind = static_cast<std::int32_t>(real - due);
-        if (behind < 0) return false;
-        due = static_cast<std::uint32_t>(behind) > kMostBehindMs ? real + kTickMs : due + kTickMs;
+        if (!paced()) return false;
         // A player reading a pop-up, or choosing in a window that holds the
         // World (an aimed shot's body location), may take as long as he likes.
         const bool playerWaits = waitsOnReader(world) || theWorld->holdsTicks();
         idle = world.tickCount == tickAtLastStep && !playerWaits ? idle + 1 : 0;
         tickAtLastStep = world.tickCount;
-        now += kTickMs;
         if (frameHook()) frameHook()(client);
         return true;
     };
@@ -144,6 +151,12 @@ HeadlessMissionResult runWatchedMission(const String& path, std::int32_t ticks, 
         InGameWindow* built = registered ? registered(running) : new WGameMain(screen, running);
         auto* main = dynamic_cast<WGameMain*>(built);
         if (main == nullptr) return built;
+        if (result.loaded) {
+            now = theWorld->lastFrameTime;
+            due = platform::tickCount();
+            main->beforeFrame = paced;
+            return built;
+        }
         result.loaded = true;
         client.loadStatus = nullptr;
         if (loaded) loaded();
@@ -158,7 +171,7 @@ HeadlessMissionResult runWatchedMission(const String& path, std::int32_t ticks, 
         return built;
     };
     try {
-        client.playMission(path);
+        play(client);
     } catch (const XRuntime& error) {
         result.loaded = false;
         result.error = error.getMessage();
@@ -171,12 +184,19 @@ HeadlessMissionResult runWatchedMission(const String& path, std::int32_t ticks, 
     }
     if (!result.loaded && result.error.empty()) result.error = String("mission_connect");
     result.recording = client.recording;
-    if (result.loaded && !client.saveLastReplay())
-        getLogStream()->printf("Mission %s: the replay could not be saved\n", path.c_str());
+    if (result.loaded && !replayOf.empty() && !client.saveLastReplay())
+        getLogStream()->printf("Mission %s: the replay could not be saved\n", replayOf.c_str());
     if (auto* main = static_cast<WGameMain*>(builtWindow.target())) {
         if (!main->hasState(WWindow::kDeletePending)) main->close(16);
         // Closed, it has left the tree: the screen's manager deletes it.
         if (WWindowManager* manager = screen->windowManager()) manager->flushDeletes();
     }
     return result;
+}
+
+HeadlessMissionResult runWatchedMission(const String& path, std::int32_t ticks, WWindow* screen, Status* status,
+                                        const std::function<void()>& loaded,
+                                        const std::function<void(const HeadlessMissionResult&)>& onEnd) {
+    return runWatchedGame([&path](Client& client) { client.playMission(path); }, path, ticks, screen, status, loaded,
+                          onEnd);
 }

@@ -10,6 +10,7 @@
 
 #include "main_menu/HeadlessMission.h"
 
+class Client;
 class Status;
 class WWindow;
 
@@ -24,6 +25,15 @@ class WWindow;
 HeadlessMissionResult runWatchedMission(const String& path, std::int32_t ticks, WWindow* screen, Status* status,
                                         const std::function<void()>& loaded,
                                         const std::function<void(const HeadlessMissionResult&)>& onEnd);
+
+/// Plays what play starts in the client (a mission, a campaign) as
+/// runWatchedMission does: the ticks count in the first game window it opens,
+/// and a later one (a campaign's next mission) runs at the game's pace. With
+/// replayOf, the game is saved as the last replay, named so if that fails.
+HeadlessMissionResult runWatchedGame(const std::function<void(Client&)>& play, const String& replayOf,
+                                     std::int32_t ticks, WWindow* screen, Status* status,
+                                     const std::function<void()>& loaded,
+                                     const std::function<void(const HeadlessMissionResult&)>& onEnd);
 
 /// Called before each tick of every watched run with the run's client (a
 /// smoke test gives its orders through it); an empty function removes it.

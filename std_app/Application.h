@@ -17,6 +17,7 @@ public:
     virtual void run();
     /// Sets the exit code: every frame loop ends at its next test.
     void quit() override;
+    bool quitting() const override { return exitCode_ != 0; }
     /// Repeats events, process and draw, testing after each step whether the
     /// running flag was cleared or the program quits.
     void loop(bool& running) override;

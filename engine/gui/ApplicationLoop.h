@@ -13,4 +13,6 @@ public:
     virtual void runOneFrame() {}
     /// Ends the program's run: every frame loop stops at its next test.
     virtual void quit() {}
+    /// Whether quit was called: the program is ending.
+    virtual bool quitting() const { return false; }
 };

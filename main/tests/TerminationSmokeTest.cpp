@@ -1,13 +1,23 @@
 // Termination requests (SIGTERM, SIGHUP) as a logout or a service manager
 // sends them: in a game window the first closes the game as its close button
 // does and the next ends the program as Exit does, settings written; a run
-// that nobody watches ends on the first. Skipped where no Xvfb is installed.
+// that nobody watches ends on the first, whatever it waits on, in a process of
+// its own. The game windows are skipped where no Xvfb is installed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "game/gui/screens/WGameMain.h"
 #include "game/world/World.h"
@@ -19,6 +29,9 @@
 #include "platform/os/Os.h"
 #include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
+#include "tests/support/TempDrive.h"
+
+extern char** environ;
 
 namespace {
 
@@ -75,7 +88,9 @@ TEST_F(TerminationSmokeTest, inAGameWindowTheFirstRequestClosesTheGameAndALogout
                 endedBySignal = ended.load();
             });
         EXPECT_TRUE(asked) << "the game never reached tick 30";
-        if (c.closesOnlyTheGame) EXPECT_TRUE(gameClosed) << "the first request left the game open or ended the program";
+        if (c.closesOnlyTheGame) {
+            EXPECT_TRUE(gameClosed) << "the first request left the game open or ended the program";
+        }
         EXPECT_TRUE(endedBySignal) << "the program went on";
         EXPECT_TRUE(std::filesystem::exists(drive.path() / "qel.cfg"))
             << "the settings are written as Exit writes them";
@@ -100,6 +115,149 @@ TEST_F(TerminationSmokeTest, aRunNobodyWatchesEndsOnTheFirstRequestWithItsSettin
         if (line.rfind("Mission: ended by a termination request at tick", 0) == 0) ended = true;
     EXPECT_TRUE(ended) << "the run went on to its end";
     EXPECT_TRUE(std::filesystem::exists(drive.path() / "qel.cfg")) << "the settings are written as Exit writes them";
+}
+
+/// A program of its own (qel or netpeer) on the loopback, headless, with the
+/// test's folder as its working folder and drive C; what it prints goes to a
+/// file there. Ended by its id when the test leaves it running.
+class Process {
+public:
+    Process(const std::filesystem::path& folder, const std::string& name, std::vector<std::string> line)
+        : output_(folder / (name + ".out")) {
+        std::vector<std::string> environment{"QEL_BACKEND=headless", "QEL_NET_BIND=127.0.0.1", "QEL_NET_PORT=0",
+                                             "QEL_NET_DISCOVERY_PORT=0", "QEL_DRIVE_C=" + folder.string()};
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string text = *entry;
+            bool replaced = false;
+            for (const std::string& own : environment)
+                if (text.compare(0, own.find('=') + 1, own, 0, own.find('=') + 1) == 0) replaced = true;
+            if (!replaced) environment.push_back(text);
+        }
+        std::vector<char*> argv;
+        for (std::string& argument : line) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Process() {
+        if (pid_ == 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    bool started() const { return pid_ != 0; }
+    std::string printed() const {
+        std::ifstream in(output_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    /// The rest of the first printed line that starts with `start`, once it
+    /// is printed (a minute at most); nothing when the process ended first.
+    std::optional<std::string> await(const std::string& start) const {
+        for (int wait = 0; wait < 1200; ++wait) {
+            const std::string text = printed();
+            const std::size_t at = text.find(start);
+            const std::size_t end = at != std::string::npos ? text.find('\n', at) : std::string::npos;
+            if (end != std::string::npos) return text.substr(at + start.size(), end - at - start.size());
+            if (!running()) return std::nullopt;
+            platform::sleepMs(50);
+        }
+        return std::nullopt;
+    }
+    void signal(int number) const { ::kill(pid_, number); }
+    /// The wait status once the process ended, within a minute; -1 when it did not.
+    int end() {
+        for (int wait = 0; wait < 1200; ++wait) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                return status;
+            }
+            platform::sleepMs(50);
+        }
+        return -1;
+    }
+
+private:
+    bool running() const { return ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+    std::filesystem::path output_;
+    pid_t pid_ = 0;
+};
+
+TEST(TerminationProgramTest, aHeadlessRunEndsOnARequestAsExitDoesWhateverItWaitsOn) {
+    struct Case {
+        const char* name;
+        const char* peer;                  ///< a netpeer --host or --join before the program, or null
+        std::vector<std::string> options;  ///< after the data; "<host>" is the peer's address
+        const char* running;               ///< what the program prints once it waits or plays
+        /// What it prints on the request; a mission run may take it while it
+        /// still loads (the line of one that ticks is the test above's).
+        const char* ended;
+        int signal = SIGTERM;
+    };
+    const Case cases[] = {
+        {"a mission run", nullptr, {"-mission", "missions/outpost.mis", "-ticks", "100000000"},
+         "Done: new WWindowManager()", nullptr},
+        {"a host in its lobby without guests", nullptr, {"-host", "-mission", "missions/demo.mis"},
+         "Network game: hosting on ", "Network game: ended by a termination request"},
+        {"a joiner waiting for the host's start", "--host", {"-join", "<host>"},
+         "Network game: joined, waiting for the host's start", "Network game: ended by a termination request"},
+        {"a host playing with a guest", "--join", {"-host", "-mission", "missions/demo.mis", "-ticks", "100000000"},
+         "Network game: player ", "Network game: ended by a termination request"},
+        {"a logout in a mission run", nullptr, {"-mission", "missions/outpost.mis", "-ticks", "100000000"},
+         "Done: new WWindowManager()", nullptr, SIGHUP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testsupport::TempDrive drive;
+        const std::filesystem::path& folder = drive.path();
+        std::vector<std::string> line{QEL_PROGRAM, "-path", QEL_STARTER_DATA, "-nosound"};
+        std::unique_ptr<Process> peer;
+        std::string hostAddress;
+        if (c.peer != nullptr && std::string(c.peer) == "--host") {
+            // Three players: the program's join leaves it waiting for the third.
+            peer = std::make_unique<Process>(folder, "peer",
+                                             std::vector<std::string>{QEL_NETPEER, "--host", QEL_STARTER_DATA,
+                                                                      "missions/demo.mis", "600", "--players", "3"});
+            const std::optional<std::string> address = peer->await("hosting on ");
+            ASSERT_TRUE(address) << peer->printed();
+            hostAddress = *address;
+        }
+        for (const std::string& option : c.options) line.push_back(option == "<host>" ? hostAddress : option);
+        Process program(folder, "qel", line);
+        ASSERT_TRUE(program.started());
+        if (c.peer != nullptr && std::string(c.peer) == "--join") {
+            const std::optional<std::string> address = program.await("Network game: hosting on ");
+            ASSERT_TRUE(address) << program.printed();
+            peer = std::make_unique<Process>(
+                folder, "peer",
+                std::vector<std::string>{QEL_NETPEER, "--join", *address, QEL_STARTER_DATA, "100000000"});
+        }
+        ASSERT_TRUE(program.await(c.running)) << program.printed();
+        program.signal(c.signal);
+        const int status = program.end();
+        const std::string printed = program.printed();
+        ASSERT_NE(status, -1) << "the program went on\n" << printed;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << printed;
+        if (c.ended != nullptr) {
+            EXPECT_NE(printed.find(c.ended), std::string::npos) << printed;
+        }
+        EXPECT_TRUE(std::filesystem::exists(folder / "qel.cfg")) << "the settings are written as Exit writes them";
+        const std::filesystem::path working = folder / "$$current$$";
+        EXPECT_TRUE(!std::filesystem::exists(working) || std::filesystem::is_empty(working))
+            << "the working files are removed";
+    }
 }
 
 }  // namespace

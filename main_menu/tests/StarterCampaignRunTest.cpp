@@ -41,6 +41,8 @@
 #include "engine/dictionary/Dictionary.h"
 #include "engine/display/HeadlessDisplay.h"
 #include "engine/event/EventManager.h"
+#include "engine/file/LogStream.h"
+#include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/ApplicationLoop.h"
@@ -1201,6 +1203,74 @@ TEST_F(StarterCampaignRunTest, aCampaignSavedInTheOutpostOrOnTheWorldMapGoesOnIn
         EXPECT_EQ(end.tick, resumed.endTick) << "the game went on from where it was saved";
         EXPECT_EQ(end.checksum, straight.at(end.tick)) << end.output;
     }
+}
+
+// In a window that stays open, -ticks ends a resumed campaign's mission as
+// it ends a -mission run there: the game window closes after the ticks and
+// the result line, named by the save, tells the state the unwatched run passed.
+TEST_F(StarterCampaignRunTest, aCampaignSaveWatchedWithTicksClosesItsMissionAfterThemAndPrintsTheResultLine) {
+    ASSERT_TRUE(writeStarterSave());
+    constexpr std::int32_t kSaveTick = 20;
+    constexpr std::int32_t kTicks = 40;
+    constexpr const char* kOutpostSave = "/c:/in_the_outpost.sav";
+    display->shown = false;
+    startState().startSavePath = kCampaignSavePath;
+    startState().headlessTicks = kSaveTick + kTicks + 1;
+    startState().headlessTicksGiven = true;
+    std::map<std::int32_t, std::uint32_t> straight;
+    bool saved = false;
+    setFrontEndFrameHookForTests([&](Client& client) {
+        straight.emplace(theWorld->tickCount, theWorld->stateChecksum());
+        if (saved || theWorld->tickCount != kSaveTick) return;
+        SaveHeader header;
+        header.campaignSave = 1;
+        saved = theCampaign->saveGame(String(kOutpostSave), nullptr, header, &client, false);
+    });
+    {
+        const menutest::RunWorld run;
+        runFrontEnd(&manager);
+    }
+    setFrontEndFrameHookForTests({});
+    ASSERT_TRUE(saved) << "saved in the outpost";
+    ASSERT_EQ(straight.count(kSaveTick + kTicks), 1u) << "the unwatched run reached the end tick";
+
+    // The unwatched run's title menu quit the loop after its frames.
+    loop.quitting = false;
+    loop.frames = 0;
+    display->shown = true;
+    keepFrontEndOpenForTests(true);
+    startState().startSavePath = String();
+    startState().headlessTicks = kTicks;
+    const Ref<StringFile> log = makeRef<StringFile>();
+    setLogStream(log.get());
+    bool watched = false;
+    loop.eachFrame = [&watched] { watched = watched || WGameMain::current() != nullptr; };
+    {
+        const menutest::RunWorld run;
+        auto* menus = new WMenuManager(&manager);
+        loadSavedGame(menus, String(kOutpostSave), false, false);
+    }
+    loop.eachFrame = nullptr;
+    setLogStream(nullptr);
+    keepFrontEndOpenForTests(false);
+    const std::string text(log->text().c_str(), log->text().length());
+    EXPECT_TRUE(watched) << "the mission showed in its window";
+    EXPECT_EQ(WGameMain::current(), nullptr) << "the window closed after its ticks";
+    EXPECT_LT(loop.frames, kMostCampaignFrames) << text;
+    EXPECT_NE(text.find("Mission window: 40 ticks run, the window closes"), std::string::npos) << text;
+    const std::string start = std::string("Mission ") + kOutpostSave + ": tick ";
+    const std::size_t at = text.find(start);
+    ASSERT_NE(at, std::string::npos) << text;
+    int tick = 0;
+    long long clock = 0;
+    unsigned checksum = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + at + start.size(), "%d, game clock %lld ms, state checksum %X", &tick, &clock,
+                          &checksum),
+              3)
+        << text;
+    EXPECT_EQ(tick, kSaveTick + kTicks) << "the ticks run from where the game was saved";
+    EXPECT_EQ(checksum, straight.at(kSaveTick + kTicks)) << "the state the unwatched run passed";
+    EXPECT_TRUE(campaign.isEmpty()) << "the campaign ended with its window";
 }
 
 }  // namespace
