@@ -102,7 +102,7 @@ TEST_F(StarterDataTest, everyInterfaceKeyTheProgramUsesHasAText) {
     Language::load(String("locale"));
     for (const char* key : {"title", "copyright", "log_printScreen", "incorrectCD", "insertCD", "titleCD1", "titleCD2",
                             "titleCD3", "defaultMission_none", "saveFile_fail", "commandLine_noView",
-                            "optionsSound_defaultDevice", "optionsSound_deviceNextStart"}) {
+                            "optionsSound_defaultDevice", "optionsSound_deviceNextStart", "optionsSound_3dProvider"}) {
         EXPECT_FALSE(Language::interfaceTexts.Find(String(key)).empty()) << key;
     }
     // Why an order is refused: each reason the characters give has its line.

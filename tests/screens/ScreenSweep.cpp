@@ -112,7 +112,7 @@ void Findings::check(const std::string& screen, WWindow& root, const guicheck::L
 void Findings::missed(const std::string& screen, const std::string& why) { misses += screen + ": " + why + "\n"; }
 
 std::string runProgram(const ScreenSize& size, const Script& script, const std::vector<const char*>& arguments,
-                       const std::string& dataPath) {
+                       const std::string& dataPath, bool withSound) {
     std::string failure = "the front end never ran";
     setFrontEndForTests([&](WWindowManager* windows) {
         setFrontEndForTests(nullptr);
@@ -140,7 +140,8 @@ std::string runProgram(const ScreenSize& size, const Script& script, const std::
     });
     // The run ends when the script does, not after the title menu's few headless frames.
     keepFrontEndOpenForTests(true);
-    std::vector<const char*> line{"qel", "-path", dataPath.c_str(), "-nosound"};
+    std::vector<const char*> line{"qel", "-path", dataPath.c_str()};
+    if (!withSound) line.push_back("-nosound");
     line.insert(line.end(), arguments.begin(), arguments.end());
     programMain(makeArgumentList(static_cast<int>(line.size()), line.data()));
     setFrontEndForTests(nullptr);

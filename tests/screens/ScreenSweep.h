@@ -92,10 +92,11 @@ using Script =
 
 /// Runs the program headless on the starter data at the size; the script
 /// runs on its GUI root from the first frame, and the program quits when it
-/// ends. More arguments follow the data path's (the starter data unless given). Answers the script's
-/// failure (empty when it ran through).
+/// ends. More arguments follow the data path's (the starter data unless given). The sound is off
+/// unless asked for (the headless sound layer must then let the sound manager start). Answers the
+/// script's failure (empty when it ran through).
 std::string runProgram(const ScreenSize& size, const Script& script, const std::vector<const char*>& arguments = {},
-                       const std::string& dataPath = QEL_STARTER_DATA);
+                       const std::string& dataPath = QEL_STARTER_DATA, bool withSound = false);
 
 /// Waits for the title menu, where a run from the front end starts, and lets it settle.
 void waitForTheTitleMenu(guidrive::ScriptWindow& script, WWindow& root);

@@ -441,8 +441,12 @@ Canvas soundOptionsPage() {
     std::vector<PagePlace> panels = listPanels();
     for (int top : {204, 261, 319, 376}) panels.push_back({35, top, 450, top + 20});
     panels.push_back({270, 444, 560, 475});
+    // The 3D providers' heading and list, right of the devices'.
+    panels.push_back({475, 8, 770, 32});
+    panels.push_back({472, 65, 773, 180});
     Canvas c = optionsPage(panels, rgb(88, 56, 28));
     c.fill(53, 66, 402, 179, kOptionsWell);
+    c.fill(473, 66, 772, 179, kOptionsWell);
     // The grooves the sliders' needles run in.
     for (int top : {224, 281, 339, 396}) {
         framedPanel(c, 30 + kGrooveLeft, top + kGrooveTop, 30 + kGrooveRight, top + kGrooveBottom, kOptionsWell);

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::int32_t kDeviceRowHeight = 18;
+constexpr std::int32_t kRowHeight = 18;
 
 std::int32_t sliderValueOf(Event* event) {
     const auto* changed = dynamic_cast<SliderChangedEvent*>(event);
@@ -20,12 +20,29 @@ std::int32_t sliderValueOf(Event* event) {
     return slider != nullptr ? slider->getValue() : 0;
 }
 
+/// One row a name, each picking through onPick.
+void fillList(WListBox* list, const std::vector<String>& names, const EventCallback& onPick, const String& help) {
+    std::vector<WListItem*> rows;
+    for (const String& name : names) {
+        auto* row =
+            new WStdItem(Point(list->width(), kRowHeight), nullptr, name, onPick, EventCallback(), true, 0, false);
+        row->helpText = help;
+        rows.push_back(row);
+    }
+    list->setItems(rows);
+}
+
+/// The name a row shows (the row's window text is not it).
+String rowTextOf(WListItem* row) {
+    const auto* item = dynamic_cast<WStdItem*>(row);
+    return item != nullptr ? item->itemText() : String();
+}
+
 /// The device a row stands for, as the settings store it: empty for row 0,
 /// the system's default (the row's window text is not the name).
 String deviceNameOf(WListBox* list, WListItem* row) {
-    const auto* item = dynamic_cast<WStdItem*>(row);
-    if (item == nullptr || list->indexOf(row) <= 0) return String();
-    return item->itemText();
+    if (list->indexOf(row) <= 0) return String();
+    return rowTextOf(row);
 }
 
 /// A single-player mission is running.
@@ -45,16 +62,17 @@ WSoundOptions::WSoundOptions(WWindow* parent)
     deviceList->drawBackground = false;
     std::vector<String> names{text("optionsSound_defaultDevice")};
     for (const String& name : sound.listOutputDevices()) names.push_back(name);
-    std::vector<WListItem*> rows;
-    for (const String& name : names) {
-        auto* row =
-            new WStdItem(Point(deviceList->width(), kDeviceRowHeight), nullptr, name,
-                         EventCallback(this, &WSoundOptions::onDeviceSelected), EventCallback(), true, 0, false);
-        row->helpText = text("optionsSoundHelp_provider");
-        rows.push_back(row);
-    }
-    deviceList->setItems(rows);
+    fillList(deviceList, names, EventCallback(this, &WSoundOptions::onDeviceSelected), deviceList->helpText);
     selectStoredDevice();
+
+    new WOptionTitle(this, Rect(480, 10, 765, 30), text("optionsSound_3dProvider"),
+                     text("optionsSoundHelp_3dProvider"));
+    providerList = new WListBox(this, Rect(475, 68, 770, 177));
+    providerList->helpText = text("optionsSoundHelp_3dProvider");
+    providerList->drawBackground = false;
+    fillList(providerList, sound.getProviderNames(), EventCallback(this, &WSoundOptions::onProviderSelected),
+             providerList->helpText);
+    selectOpenProvider();
 
     struct SliderRow {
         std::int32_t top;
@@ -103,6 +121,24 @@ void WSoundOptions::onDeviceSelected(Event*) {
     if (WListItem* row = deviceList->getSelected()) Options::instance().soundDevice = deviceNameOf(deviceList, row);
 }
 
+void WSoundOptions::selectOpenProvider() {
+    const std::int32_t index = soundManager().getOpenProviderIndex();
+    if (index >= 0 && index < static_cast<std::int32_t>(providerList->items().size())) {
+        providerList->selectIndex(index, true);
+    } else {
+        providerList->clearSelection(false);
+    }
+}
+
+void WSoundOptions::onProviderSelected(Event*) {
+    SoundManager& sound = soundManager();
+    WListItem* row = providerList->getSelected();
+    if (row == nullptr) return;
+    // Row 0 closes 3D; a provider that will not open leaves it closed too, and says so.
+    if (!sound.open3DProvider(sound.find3DProvider(rowTextOf(row)))) providerList->selectIndex(0, true);
+    if (WListItem* shown = providerList->getSelected()) Options::instance().provider = rowTextOf(shown);
+}
+
 void WSoundOptions::onMasterVolume(Event* event) {
     soundManager().setMasterVolume(sliderValueOf(event));
     Options::instance().masterVolume = soundManager().getMasterVolume();
@@ -142,6 +178,7 @@ void WSoundOptions::onDefault(Event*) {
     o.setSoundDefaults();
     o.applySound();
     selectStoredDevice();
+    selectOpenProvider();
     SoundManager& sound = soundManager();
     masterSlider->setValue(sound.getMasterVolume());
     sfxSlider->setValue(sound.getSfxVolume());

@@ -1,8 +1,8 @@
 #pragma once
 // The sound page of the options window: the output devices the sound layer
-// reports, four volume needles, the player's own music and a default button.
-// Every control reaches the sound manager at once but the device, which the
-// sound opens on at the next start (the page says so).
+// reports, the 3D providers, four volume needles, the player's own music and
+// a default button. Every control reaches the sound manager at once but the
+// device, which the sound opens on at the next start (the page says so).
 
 #include "engine/gui/WPicture.h"
 
@@ -21,6 +21,9 @@ public:
     /// when the device is not there (the sound falls back to it at start).
     void selectStoredDevice();
     void onDeviceSelected(Event* event);
+    /// Selects the row of the open 3D provider.
+    void selectOpenProvider();
+    void onProviderSelected(Event* event);
     void onMasterVolume(Event* event);
     void onSfxVolume(Event* event);
     void onMusicVolume(Event* event);
@@ -32,6 +35,8 @@ public:
     WListBox* deviceList = nullptr;
     /// Says that a device chosen here is used from the next start.
     WQELText* nextStartNote = nullptr;
+    /// The sound manager's 3D providers, row 0 "No 3D Sound".
+    WListBox* providerList = nullptr;
     WVolumeSlider* musicSlider = nullptr;
     WVolumeSlider* sfxSlider = nullptr;
     WVolumeSlider* speechSlider = nullptr;

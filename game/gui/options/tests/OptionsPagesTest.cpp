@@ -230,12 +230,14 @@ TEST_F(OptionsPagesTest, theDefaultButtonReopensTheDefaultProviderAndChoosesTheD
     auto* page = new WSoundOptions(&manager);
     flush();
     EXPECT_EQ(page->deviceList->getSelectedIndex(), 2) << "the stored device";
+    EXPECT_EQ(page->providerList->getSelectedIndex(), 0) << "No 3D Sound";
 
     // The default button at (30, 448) of the page.
     click(Point(page->screenOrigin().x + 60, page->screenOrigin().y + 448 + 12));
     flush();
     EXPECT_EQ(soundManager().getOpenProviderIndex(), 1);
     EXPECT_EQ(Options::instance().provider, String("miles fast 2d positional audio"));
+    EXPECT_EQ(page->providerList->getSelectedIndex(), 1);
     EXPECT_EQ(page->deviceList->getSelectedIndex(), 0);
     EXPECT_EQ(Options::instance().soundDevice, String()) << "the system's default output";
 }
