@@ -31,9 +31,39 @@ platform::FolderHold& temporaryFolderHold() {
     return hold;
 }
 
-std::string temporaryFolderHostPath() {
+/// The folder of this instance's own below the temporary folder: two
+/// instances in one working folder never share a working file.
+platform::InstanceFolder& instanceFolder() {
+    static platform::InstanceFolder folder;
+    return folder;
+}
+
+std::string tempFolderDrivePath() {
     const String path = tempFolderPath.substr(1);
-    return platform::resolveDrivePath(std::string(path.c_str(), path.length())).path;
+    return std::string(path.c_str(), path.length());
+}
+
+/// The shared folder on the host, whatever this process's working files answer from.
+std::string temporaryFolderHostPath() {
+    const std::string drivePath = tempFolderDrivePath();
+    char letter;
+    std::string rest;
+    if (!platform::splitDrivePath(drivePath, letter, rest)) return std::string();
+    const auto drive = platform::driveFolder(letter);
+    return drive ? platform::resolvePath(*drive, rest).path : std::string();
+}
+
+/// From here on the temporary folder's engine path answers from a folder of
+/// this instance's own; the paths a saved game stores stay the same.
+void enterInstanceFolder(const std::string& shared) {
+    // What a crashed or killed instance left goes first.
+    platform::removeAbandonedInstanceFolders(shared);
+    if (instanceFolder().make(shared)) platform::redirectDriveFolder(tempFolderDrivePath(), instanceFolder().path());
+}
+
+void leaveInstanceFolder() {
+    platform::redirectDriveFolder(tempFolderDrivePath(), std::string());
+    instanceFolder().remove();
 }
 
 /// The message log file and the temporary folder: the clean-up of every way out.
@@ -112,22 +142,30 @@ void createUserFolders() {
     files.makeFolder(String("user/save"));
     files.makeFolder(String("user/char"));
     files.makeFolder(tempFolderPath);
-    temporaryFolderHold().share(temporaryFolderHostPath());
+    const std::string shared = temporaryFolderHostPath();
+    temporaryFolderHold().share(shared);
 
+    // The note is for the player who opens the shared folder.
     const String notePath = FileManager::makePath(tempFolderPath, String("warning"), String("txt"));
-    const Ref<File> note = files.openRef(notePath, 2);
-    if (!note) return;
-    TOStream out(true, note.get());
-    out.writeText(kTempNoteText);
-    out.sync();
-    if (!out.failed()) note->commit();
+    if (const Ref<File> note = files.openRef(notePath, 2)) {
+        TOStream out(true, note.get());
+        out.writeText(kTempNoteText);
+        out.sync();
+        if (!out.failed()) note->commit();
+    }
+    enterInstanceFolder(shared);
 }
 
 void clearTempFolder() {
+    leaveInstanceFolder();
     // Another instance still running in this folder keeps its working files.
     platform::FolderHold& hold = temporaryFolderHold();
-    const bool alone = hold.holdAlone(temporaryFolderHostPath());
-    if (alone) deleteFolderTree(tempFolderPath);
+    const std::string shared = temporaryFolderHostPath();
+    const bool alone = hold.holdAlone(shared);
+    if (alone) {
+        deleteFolderTree(tempFolderPath);
+        platform::removeAbandonedInstanceFolders(shared);
+    }
     hold.release();
 }
 

@@ -30,10 +30,13 @@ int logWarning(const char* text);
 void programMain(const std::vector<String>& arguments);
 
 /// Makes "user", "user/save", "user/char" and the temporary folder with its
-/// note file, and shares the temporary folder for the run; failures are silent.
+/// note file, shares the temporary folder for the run and makes the temporary
+/// folder's path answer from a folder of this instance's own below it, after
+/// removing those of instances that ended without; failures are silent.
 void createUserFolders();
-/// Deletes every file below the temporary folder, unless another process
-/// shares it (an instance started in the same folder); the folders stay.
+/// Removes this instance's own folder; then deletes every file below the
+/// temporary folder, unless another process shares it (an instance started
+/// in the same folder); the folders stay.
 void clearTempFolder();
 /// Deletes every file below the folder, at any depth, without following
 /// symbolic links; folders stay.

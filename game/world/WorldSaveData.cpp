@@ -41,6 +41,7 @@
 #include "engine/stream/StreamHeader.h"
 #include "engine/stream/StreamLimits.h"
 #include "engine/time/Clock.h"
+#include "game/core/GameTime.h"
 #include "game/entity/Entity.h"
 #include "game/net/Client.h"
 #include "game/world/HandleMerge.h"
@@ -599,6 +600,13 @@ bool World::readSaveData(BIStream& in, Client* client) {
     in.readFloat(inverseTurnDuration);
     in.readFloat(recoveryFraction);
     in.readInt64(lastPeriodicUpdate);
+    // A clock the game cannot show, or counts and times no run reaches, are
+    // damage: the ticks after a load would add to them past their range.
+    if (in.failed() || !GameTime::isShownClock(gameClock) || tickCount < 0 || frameCount < 0 ||
+        !std::isfinite(nextTickTime) || !std::isfinite(tickTimeAccumulator)) {
+        in.setState(Stream::kFail);
+        return false;
+    }
     if (version >= 3) {
         std::uint32_t count = 0;
         in.readUInt(count);

@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "campaign/Campaign.h"
 #include "common/CommandLine.h"
 #include "engine/exception/Exception.h"
+#include "engine/file/File.h"
+#include "engine/filemanager/FileManager.h"
 #include "engine/file/LogStream.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/log/MessageLog.h"
 #include "engine/profile/Profile.h"
 #include "engine/report/ErrorReporter.h"
+#include "game/save_header/SaveHeader.h"
 #include "game/core/GameData.h"
 #include "main/ProgramMain.h"
 #include "main/Win32DebugStream.h"
@@ -123,6 +129,121 @@ TEST_F(ProgramMainTest, anInstanceQuittingLeavesTheTemporaryFilesOfAnotherStillR
     other.release();
     programMain(arguments({}));
     EXPECT_FALSE(drive.exists("$$current$$/m1.sav"));
+}
+
+/// One of two instances that take turns over pipes: the other has its turn
+/// between any two steps of this one.
+struct TakingTurns {
+    int in;
+    int out;
+    void pass() const { (void)!::write(out, "t", 1); }
+    bool wait() const {
+        char token;
+        return ::read(in, &token, 1) == 1;
+    }
+};
+
+/// What one instance found, as its exit code.
+enum InstanceResult { kAllOwn = 0, kHeldTheOthersMission = 1, kSaveFailed = 2, kLoadFailed = 3 };
+
+/// A running campaign whose left location's working file names the instance
+/// and round; each round saves the game and loads it back.
+int playSavingCampaign(const std::string& name, bool first, const TakingTurns& turns, int rounds) {
+    Campaign campaign;
+    CoreMission location;
+    location.name = "Depot";
+    location.missionFile = "missions/depot.mis";
+    campaign.coreMissions = {location};
+    campaign.gridWidth = campaign.gridHeight = 1;
+    campaign.resizeGrid();
+    const String campaignFile(("user/" + name + ".cam").c_str());
+    if (!campaign.save(campaignFile, nullptr, false)) return kSaveFailed;
+    campaignFilePath = campaignFile;
+    campaign.coreMissions[0].missionFile = "/c:/$$current$$/depot.sav";
+    const String savePath(("user/save/" + name + ".sav").c_str());
+    int result = kAllOwn;
+    if (!first) turns.wait();
+    for (int round = 0; round < rounds; ++round) {
+        // Leaving the location writes its state, as saveCurrentMission does.
+        const std::string mission = name + "'s depot, round " + std::to_string(round);
+        {
+            const Ref<File> file = fileManager().openRef(String("/c:/$$current$$/depot.sav"), 2);
+            if (!file || file->write(mission.data(), static_cast<std::int32_t>(mission.size())) !=
+                             static_cast<std::int32_t>(mission.size()) || !file->commit())
+                return kSaveFailed;
+        }
+        turns.pass();
+        turns.wait();
+        SaveHeader header;
+        if (!campaign.saveGame(savePath, nullptr, header, nullptr, false)) return kSaveFailed;
+        Campaign loaded;
+        if (!loaded.loadGame(savePath, nullptr)) return kLoadFailed;
+        const Ref<File> restored = fileManager().openRef(loaded.coreMissions[0].missionFile, 1);
+        std::string bytes(restored ? static_cast<std::size_t>(std::max(restored->size(), 0)) : 0u, '\0');
+        if (!restored || restored->read(bytes.data(), static_cast<std::int32_t>(bytes.size())) !=
+                             static_cast<std::int32_t>(bytes.size()))
+            return kLoadFailed;
+        if (bytes != mission) result = kHeldTheOthersMission;
+        turns.pass();
+        if (round + 1 < rounds) turns.wait();
+    }
+    return result;
+}
+
+TEST_F(ProgramMainTest, twoInstancesInOneWorkingFolderEachSaveTheirOwnRunningCampaign) {
+    // Each writes its mission while the other has written its own and not yet saved.
+    int toBravo[2];
+    int toAlpha[2];
+    ASSERT_EQ(::pipe(toBravo), 0);
+    ASSERT_EQ(::pipe(toAlpha), 0);
+    constexpr int kRounds = 20;
+    const struct {
+        const char* name;
+        bool first;
+        TakingTurns turns;
+    } instances[] = {{"alpha", true, {toAlpha[0], toBravo[1]}}, {"bravo", false, {toBravo[0], toAlpha[1]}}};
+    std::vector<pid_t> children;
+    for (const auto& instance : instances) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int result = kSaveFailed;
+            setFrontEndForTests([&](WWindowManager*) {
+                result = playSavingCampaign(instance.name, instance.first, instance.turns, kRounds);
+            });
+            programMain(arguments({}));
+            ::_exit(result);
+        }
+        children.push_back(child);
+    }
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(children[i], &status, 0), children[i]);
+        ASSERT_TRUE(WIFEXITED(status)) << instances[i].name;
+        EXPECT_EQ(WEXITSTATUS(status), kAllOwn) << instances[i].name << " (1: a save held the other's mission)";
+    }
+    for (const int fd : {toBravo[0], toBravo[1], toAlpha[0], toAlpha[1]}) ::close(fd);
+
+    // Each instance's save loads in a third, with that instance's mission.
+    std::vector<std::string> missions;
+    setFrontEndForTests([&](WWindowManager*) {
+        for (const auto& instance : instances) {
+            Campaign loaded;
+            const std::string name = instance.name;
+            if (!loaded.loadGame(String(("user/save/" + name + ".sav").c_str()), nullptr)) continue;
+            EXPECT_STREQ(loaded.coreMissions[0].missionFile.c_str(), "/c:/$$current$$/depot.sav");
+            const Ref<File> file = fileManager().openRef(loaded.coreMissions[0].missionFile, 1);
+            std::string bytes(file ? static_cast<std::size_t>(std::max(file->size(), 0)) : 0u, '\0');
+            if (file) file->read(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+            missions.push_back(bytes);
+        }
+    });
+    programMain(arguments({}));
+    const std::string last = ", round " + std::to_string(kRounds - 1);
+    EXPECT_EQ(missions, (std::vector<std::string>{"alpha's depot" + last, "bravo's depot" + last}));
+    // Both removed their own folders at exit.
+    for (const auto& entry : fs::directory_iterator(drive.path() / "$$current$$"))
+        EXPECT_FALSE(entry.is_directory()) << entry.path();
 }
 
 TEST_F(ProgramMainTest, theTemporaryFolderLosesTheUnfinishedSavesItHidesToo) {

@@ -406,17 +406,39 @@ TEST_F(ContinuationProofTest, theCatalogueHoldsATrapOfEveryKindMadeFromItsOwnTem
 }
 
 TEST_F(ContinuationProofTest, theCatalogueRunsToItsEndWithoutWarningsOfFaultsItDoesNotHave) {
-    // Past the truck putting out its crew (near tick 394) and the long walks
-    // across the field, then the World's end: noise here would hide a real fault.
-    testsupport::WarningCapture warnings;
-    {
-        const RunWorld run;
-        const HeadlessMissionResult result = runHeadlessMission(String(cataloguegen::kMissionPath), 1200);
-        ASSERT_TRUE(result.loaded) << result.error.c_str();
-        ASSERT_EQ(result.tick, 1200);
+    // The World's end at each stage of the fight: noise here would hide a real fault.
+    const struct {
+        std::int32_t ticks;
+        bool shotEffectAlive;
+        const char* stage;
+    } cases[] = {
+        {10, true, "a shot's blood spurt still playing"},
+        {100, false, "the truck's crew aboard, the gunner with a rifle and no gun in the seat"},
+        {394, false, "the truck about to put out its crew"},
+        {400, false, "the crew just out"},
+        {401, false, "the tick after"},
+        {1200, false, "past the long walks across the field"},
+    };
+    for (const auto& c : cases) {
+        testsupport::WarningCapture warnings;
+        bool effectAlive = false;
+        {
+            const RunWorld run;
+            const HeadlessMissionResult result =
+                runHeadlessMission(String(cataloguegen::kMissionPath), c.ticks, nullptr, nullptr, false, [&](Client&) {
+                    effectAlive = false;
+                    for (const EntityTableSlot& slot : theWorld->table()) {
+                        if (slot.entity != nullptr && !slot.entity->deleted && slot.entity->className == "CombatFX")
+                            effectAlive = true;
+                    }
+                });
+            ASSERT_TRUE(result.loaded) << result.error.c_str();
+            ASSERT_EQ(result.tick, c.ticks);
+        }
+        if (c.shotEffectAlive) EXPECT_TRUE(effectAlive) << c.ticks << ": the case no longer ends with " << c.stage;
+        for (const char* noise : {"Could not remove", "Leak: ", "Headed to Node: -1"})
+            EXPECT_FALSE(warnings.contains(noise)) << c.ticks << " ticks, " << c.stage << ": " << noise;
     }
-    for (const char* noise : {"Could not remove", "Leak: ", "Headed to Node: -1"})
-        EXPECT_FALSE(warnings.contains(noise)) << noise;
 }
 
 TEST_F(ContinuationProofTest, theCatalogueSavedAndReloadedEveryKTicksGoesOnAsTheStraightRun) {

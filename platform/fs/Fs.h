@@ -100,6 +100,35 @@ private:
     int fd_ = -1;
 };
 
+/// A folder of this process's own below a folder that several processes
+/// share: made under a name no other process has, and held, so others can
+/// tell it is in use, for as long as the object lives.
+class InstanceFolder {
+public:
+    InstanceFolder() = default;
+    ~InstanceFolder();
+    InstanceFolder(const InstanceFolder&) = delete;
+    InstanceFolder& operator=(const InstanceFolder&) = delete;
+
+    /// Makes and holds a new folder below parent, letting go of one held
+    /// before; false when it cannot be made.
+    bool make(const std::string& parent);
+    /// Deletes the folder and everything below it (a link goes, never what it
+    /// leads to) and lets go of it.
+    void remove();
+    /// The folder's host path; empty while none is held.
+    const std::string& path() const { return path_; }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+/// Removes the folders InstanceFolder made below parent whose process has
+/// ended without removing its own (a crash, a kill), with everything below
+/// them. Answers how many it removed.
+int removeAbandonedInstanceFolders(const std::string& parent);
+
 /// Whether a folder entry's name is one createTemporaryBeside makes.
 bool isTemporaryName(const std::string& name);
 /// Removes the files of the folder (not of its sub-folders) that
@@ -275,6 +304,11 @@ void resetDrives();
 /// case letter and the rest after the colon and its separators. False when the
 /// path names no drive.
 bool splitDrivePath(const std::string& path, char& letter, std::string& rest);
+/// Makes one folder right below a drive ("c:/work") answer from another host
+/// folder in this process, in resolveDrivePath and toDrivePath, so each
+/// process can keep its own behind one engine path; an empty host folder ends
+/// it. resetDrives ends every one.
+void redirectDriveFolder(const std::string& drivePath, const std::string& hostFolder);
 /// Resolves an engine drive path to the host through the drive's folder; a
 /// drive that is not mapped, or a rest that climbs above it, is refused.
 ResolvedPath resolveDrivePath(const std::string& path);

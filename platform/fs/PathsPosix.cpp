@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <utility>
@@ -112,9 +113,18 @@ std::string join(const std::string& folder, const std::string& name) {
 // ---------------------------------------------------------------------------
 // Drives
 
+/// A folder right below a drive that answers from another host folder.
+struct DriveRedirect {
+    char letter = 'C';
+    std::string name;
+    /// The host folder, ending with '/'.
+    std::string host;
+};
+
 struct DriveTable {
     bool loaded = false;
     std::array<std::optional<std::string>, 26> folders;
+    std::vector<DriveRedirect> redirects;
 };
 
 DriveTable& driveTable() {
@@ -267,10 +277,55 @@ std::optional<std::string> driveFolder(char letter) {
 
 void resetDrives() { driveTable() = DriveTable(); }
 
+namespace {
+
+bool sameNameNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+/// The redirect whose folder the rest of a drive path starts with, and the
+/// rest below that folder.
+const DriveRedirect* redirectOf(char letter, const std::string& rest, std::string& below) {
+    std::size_t start = 0;
+    while (start < rest.size() && rest[start] == '/') ++start;
+    const std::size_t end = std::min(rest.find('/', start), rest.size());
+    const std::string first = rest.substr(start, end - start);
+    for (const DriveRedirect& redirect : driveTable().redirects) {
+        if (redirect.letter != letter || !sameNameNoCase(redirect.name, first)) continue;
+        below = rest.substr(end);
+        return &redirect;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void redirectDriveFolder(const std::string& drivePath, const std::string& hostFolder) {
+    char letter;
+    std::string rest;
+    if (!splitDrivePath(drivePath, letter, rest)) return;
+    while (!rest.empty() && rest.back() == '/') rest.pop_back();
+    if (rest.empty() || rest.find('/') != std::string::npos) return;
+    auto& redirects = driveTable().redirects;
+    redirects.erase(std::remove_if(redirects.begin(), redirects.end(),
+                                   [&](const DriveRedirect& redirect) {
+                                       return redirect.letter == letter && sameNameNoCase(redirect.name, rest);
+                                   }),
+                    redirects.end());
+    if (!hostFolder.empty()) redirects.push_back({letter, rest, withSlash(hostFolder)});
+}
+
 ResolvedPath resolveDrivePath(const std::string& path) {
     char letter;
     std::string rest;
     if (!splitDrivePath(path, letter, rest)) return {ResolveResult::Refused, {}};
+    std::string below;
+    if (const DriveRedirect* redirect = redirectOf(letter, rest, below)) {
+        // A ".." cannot climb out of the redirected folder: it is a root of its own.
+        return resolvePath(redirect->host, below);
+    }
     const auto folder = driveFolder(letter);
     if (!folder) return {ResolveResult::Refused, {}};
     return resolvePath(*folder, rest);
@@ -280,6 +335,11 @@ std::optional<std::string> toDrivePath(const std::string& hostPath) {
     const std::string full = fullPath(hostPath);
     if (full.empty()) return std::nullopt;
     const std::string withEnd = withSlash(full);
+    for (const DriveRedirect& redirect : driveTable().redirects) {
+        if (withEnd.compare(0, redirect.host.size(), redirect.host) != 0) continue;
+        const std::string rest = full.size() > redirect.host.size() ? full.substr(redirect.host.size()) : std::string();
+        return std::string(1, static_cast<char>(redirect.letter - 'A' + 'a')) + ":/" + redirect.name + "/" + rest;
+    }
     std::optional<std::string> best;
     std::size_t bestLength = 0;
     for (const DriveInfo& drive : drives()) {

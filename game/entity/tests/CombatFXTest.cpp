@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -342,6 +343,40 @@ TEST_F(CombatFXTest, bloodBySpriteAndColourAndSparksOnMachines) {
         EXPECT_EQ(liveEntity(handle), nullptr);
     }
     EXPECT_TRUE(warnings.lines().empty());
+}
+
+TEST_F(CombatFXTest, anEffectWhoseCarrierGoesBeforeItReportsGoesWithItAndTheWorldsEndLeavesNothing) {
+    // As an explosion takes whatever it touches, a spurt or a shot in flight among it.
+    const struct {
+        const char* what;
+        std::function<void(CombatFX&)> start;
+    } cases[] = {
+        {"a blood spurt", [&](CombatFX& fx) { fx.spawnBloodSpurt(shot(1)); }},
+        {"a used-up weapon in flight",
+         [&](CombatFX& fx) {
+             weapon->mode.destroyOnUse = 1;
+             fx.launchProjectile(shot(0), false);
+         }},
+    };
+    for (const auto& c : cases) {
+        CombatFX* fx = CombatFX::createRegistered();
+        const EntityHandle handle = fx->getHandle();
+        c.start(*fx);
+        tick();
+        const std::vector<Unusable*> carriers = live<Unusable>();
+        ASSERT_EQ(carriers.size(), 1u) << c.what;
+        carriers[0]->remove();
+        world->flushDeletedEntities();
+        EXPECT_EQ(liveEntity(handle), nullptr) << c.what << " waits for a carrier that is gone";
+    }
+    EXPECT_EQ(liveEntity(weapon->getHandle()), nullptr) << "the used-up weapon goes with its effect";
+
+    CombatFX* playing = CombatFX::createRegistered();
+    playing->spawnBloodSpurt(shot(1));
+    tick();
+    ASSERT_EQ(live<Unusable>().size(), 1u);
+    world->destroyAllEntities();
+    EXPECT_FALSE(warnings.contains("Leak: "));
 }
 
 TEST_F(CombatFXTest, aMissingBloodSpriteWarnsAndRemovesTheEffect) {

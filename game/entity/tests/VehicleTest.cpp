@@ -545,6 +545,38 @@ TEST_F(VehicleTest, aMissionsStartTakesNoTurretFromAnEmptyHandedGunner) {
     EXPECT_EQ(fist->worldPosition(), where);
 }
 
+TEST_F(VehicleTest, aGunnerInASeatWithoutAGunKeepsTheRifleOfHisHandHoweverTheSeatIsLeft) {
+    // The driver leaving first hands the wheel to the gunner, who leaves the gunner's seat for it.
+    const struct {
+        const char* way;
+        std::function<void(VehicleTest&, Vehicle&, Actor& driver, Actor& gunner)> leave;
+    } ways[] = {
+        {"the gunner gets out", [](VehicleTest&, Vehicle& v, Actor&, Actor& g) { ASSERT_EQ(use(v, g).code, 0); }},
+        {"the driver is removed", [](VehicleTest&, Vehicle&, Actor& d, Actor&) { d.remove(); }},
+        {"the crew is put out", [](VehicleTest&, Vehicle& v, Actor&, Actor&) { v.unloadAll(); }},
+    };
+    for (const auto& way : ways) {
+        LoggedVehicle* v = vehicle(Vector3(20.0f + 10.0f * static_cast<float>(&way - ways), 2.0f, 20.0f));
+        Actor* driver = character(1, 40);
+        Actor* gunner = character(1, 10);
+        for (Actor* a : {driver, gunner}) ASSERT_EQ(use(*v, *a).code, 0);
+        ASSERT_EQ(v->gunner, gunner->getHandle()) << way.way;
+        ASSERT_EQ(v->mainWeapon, EntityHandle());
+        // No gun in the seat: the gunner fights with a rifle of his own.
+        Collectable* rifle = Collectable::createRegistered();
+        ASSERT_EQ(gunner->equipItem(rifle->getHandle(), 0, 0).code, 0);
+        way.leave(*this, *v, *driver, *gunner);
+        world->flushDeletedEntities();
+        EXPECT_NE(v->gunner, gunner->getHandle()) << way.way;
+        EXPECT_EQ(v->mainWeapon, EntityHandle()) << way.way << ": the rifle became the vehicle's";
+        EXPECT_TRUE(gunner->isAttached(rifle->getHandle()) || v->inDriverHands == rifle->getHandle()) << way.way;
+    }
+    // Whoever holds it, the World's end takes every rifle with it.
+    testsupport::WarningCapture warnings;
+    world->destroyAllEntities();
+    EXPECT_FALSE(warnings.contains("Leak: "));
+}
+
 TEST_F(VehicleTest, deathByDamageUnloadsEveryoneButKillLeavesThemSeated) {
     LoggedVehicle* v = vehicle();
     Actor* driver = character(1, 40);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/map/MapSearch.h"
@@ -143,8 +144,18 @@ void Unusable::onSequenceFinished() {
             owner->onEffectFinished();
         }
     }
-    // The owner may have removed it already.
-    if (liveEntity(self) == this) remove();
+    // The owner may have removed it already; it has heard of this one.
+    if (liveEntity(self) == this) {
+        attached = EntityHandle();
+        remove();
+    }
+}
+
+void Unusable::remove() {
+    if (deleted || removing) return;
+    const EntityHandle owner = std::exchange(attached, EntityHandle());
+    if (Entity* waiting = liveEntity(owner)) waiting->onEffectFinished();
+    Entity::remove();
 }
 
 void Unusable::think() {

@@ -39,6 +39,9 @@ public:
 
     ClassType& getClassType() override { return classType(); }
     void initDefaults() override;
+    /// One removed before it reported (an explosion, the World's end) still
+    /// tells its owner the effect is over, or the owner would wait for ever.
+    void remove() override;
     void onSequenceFinished() override;
     void think() override;
     void playSoundEvent(std::int32_t event) override;

@@ -169,9 +169,14 @@ EntityHandle Vehicle::removeGunner() {
     Entity* g = resolveSeat(gunner);
     if (g == nullptr) return EntityHandle();
     const EntityHandle former = gunner;
-    if (Entity* weapon = resolveSeat(mainWeapon)) weapon->setCanBeRemoved(true);
-    ActionResult taken = g->unequipItem(0, 0);
-    if (taken.code == 0 && liveEntity(taken.subject) != nullptr) mainWeapon = taken.subject;
+    // The gunner's hand holds the seat's weapon only when the vehicle has one:
+    // a seat without a gun leaves the gunner's own weapon where it is, or it
+    // would become the vehicle's, held by nobody.
+    if (Entity* weapon = resolveSeat(mainWeapon)) {
+        weapon->setCanBeRemoved(true);
+        ActionResult taken = g->unequipItem(0, 0);
+        if (taken.code == 0 && liveEntity(taken.subject) != nullptr) mainWeapon = taken.subject;
+    }
     if (Entity* weapon = resolveSeat(mainWeapon)) weapon->setAttached(EntityHandle());
     if (liveEntity(inGunnerHands) != nullptr) g->equipItem(inGunnerHands, 0, 0);
     inGunnerHands = EntityHandle();

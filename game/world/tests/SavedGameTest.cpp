@@ -2,6 +2,8 @@
 // straight through equals a run saved part way, reloaded and run on; the
 // state chunk with and without a hosted server.
 
+#include <limits>
+
 #include "engine/file/RamFile.h"
 #include "engine/stream/BIStream.h"
 #include "game/core/GameTime.h"
@@ -1167,6 +1169,47 @@ TEST_F(SavedGameTest, aStateChunkOfAnyVersionAboveFiveReadsAsFiveAndTheChunksThi
         EXPECT_EQ(world->countdownEnd, c.continuation == Continuation::none ? 0 : 600000);
         EXPECT_EQ(world->exitGridsOn, c.continuation == Continuation::block ? 1 : 0);
         EXPECT_EQ(world->debriefList.size(), c.continuation == Continuation::block ? 1u : 0u);
+    }
+}
+
+TEST_F(SavedGameTest, aStateChunkWhoseClockOrCountsNoGameReachesIsDamaged) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        float accumulator;
+        std::int32_t tick;
+        std::int32_t frame;
+        float nextTick;
+        std::int64_t clock;
+        bool reads;
+    } cases[] = {
+        {"a game's values", 2.5f, 40, 41, 2.8f, 123456, true},
+        {"the clock at the last date shown", 2.5f, 40, 41, 2.8f, GameTime::kLatestClockMs, true},
+        {"the clock past it", 2.5f, 40, 41, 2.8f, GameTime::kLatestClockMs + 1, false},
+        {"the largest clock", 2.5f, 40, 41, 2.8f, std::numeric_limits<std::int64_t>::max(), false},
+        {"a clock below 0", 2.5f, 40, 41, 2.8f, -1, false},
+        {"a tick below 0", 2.5f, -1, 41, 2.8f, 123456, false},
+        {"a frame below 0", 2.5f, 40, std::numeric_limits<std::int32_t>::min(), 2.8f, 123456, false},
+        {"no next tick time", 2.5f, 40, 41, nan, 123456, false},
+        {"an endless accumulator", infinity, 40, 41, 2.8f, 123456, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        world->reset();
+        testsupport::ByteBuilder b;
+        b.cstr("<sgd>").cstr("5");
+        b.f32(c.accumulator).i32(c.tick).i32(c.frame).i32(7).u32(0xABCDEF01u).f32(c.nextTick);
+        b.u64(static_cast<std::uint64_t>(c.clock)).i32(0).u8(1).u16(0);
+        b.f32(0.25f).f32(0.5f).u64(99).u32(0).f32(1.0f).f32(2.0f).f32(3.0f).u8(1);
+        b.u32(0).u32(0);
+        b.cstr("<SSG>").cstr("1").f32(4.0f).f32(0.1f).f32(4.1f).i32(40).i32(41);
+        Ref<RamFile> f = makeRef<RamFile>();
+        const std::vector<std::uint8_t> bytes = b.data();
+        f->openReadOnly(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        BIStream in(true, f.get());
+        EXPECT_EQ(world->readSaveData(in, &client), c.reads);
+        EXPECT_EQ(in.failed(), !c.reads);
     }
 }
 

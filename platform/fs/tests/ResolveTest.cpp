@@ -208,6 +208,47 @@ TEST_F(DriveTest, hostPathsTurnBackIntoDrivePaths) {
     EXPECT_FALSE(platform::toDrivePath(c.path().string() + "x/y").has_value());
 }
 
+TEST_F(DriveTest, aRedirectedFolderAnswersFromItsOwnHostFolderBothWays) {
+    testsupport::TempDir c, own;
+    c.write("$$current$$/shared.sav", "shared");
+    c.write("$$current$$x/beside.sav", "beside");
+    own.write("Save.cam", "own");
+    ::setenv("QEL_DRIVE_C", c.path().c_str(), 1);
+    platform::resetDrives();
+    platform::redirectDriveFolder("c:/$$CURRENT$$/", own.path().string());
+
+    const std::string root = own.path().string() + "/";
+    struct {
+        const char* drivePath;
+        ResolveResult result;
+        std::string host;
+    } cases[] = {
+        {"/c:/$$current$$/save.cam", ResolveResult::Found, root + "Save.cam"},
+        {"c:/$$Current$$//new.sav", ResolveResult::Missing, root + "new.sav"},
+        {"/c:/$$current$$/", ResolveResult::Found, root},
+        {"/c:/$$current$$/shared.sav", ResolveResult::Missing, root + "shared.sav"},
+        // Only that folder: a name it begins is another.
+        {"/c:/$$current$$x/beside.sav", ResolveResult::Found, c.path().string() + "/$$current$$x/beside.sav"},
+        // The redirected folder is a root: ".." climbs nowhere from it.
+        {"/c:/$$current$$/../qel.cfg", ResolveResult::Refused, ""},
+        {"/d:/$$current$$/x.sav", ResolveResult::Refused, ""},
+    };
+    for (const auto& item : cases) {
+        const auto resolved = platform::resolveDrivePath(item.drivePath);
+        EXPECT_EQ(resolved.result, item.result) << item.drivePath;
+        EXPECT_EQ(resolved.path, item.host) << item.drivePath;
+    }
+    EXPECT_EQ(platform::toDrivePath(root + "a/b.sav"), "c:/$$CURRENT$$/a/b.sav");
+
+    // Ended, the folder answers from the drive again; a reset ends it too.
+    platform::redirectDriveFolder("c:/$$current$$", "");
+    EXPECT_EQ(platform::resolveDrivePath("/c:/$$current$$/shared.sav").path,
+              c.path().string() + "/$$current$$/shared.sav");
+    platform::redirectDriveFolder("c:/$$current$$", own.path().string());
+    platform::resetDrives();
+    EXPECT_EQ(platform::resolveDrivePath("/c:/$$current$$/shared.sav").result, ResolveResult::Found);
+}
+
 }  // namespace
 
 namespace {
