@@ -50,32 +50,10 @@ using sweep::ScreenSize;
 
 /// What a script opens dialogs through: each dialog opened over the window
 /// taking input, checked, and later closed back to it.
-struct Dialogs {
-    ScriptWindow& script;
-    ScreenDriver& driver;
-    Findings& findings;
-    WWindow& root;
-    std::string at;  ///< " at 800x600"
+struct Dialogs : sweep::Reach {
     /// The windows taking input under each dialog opened and not yet closed.
     std::shared_ptr<std::vector<WWindow*>> under = std::make_shared<std::vector<WWindow*>>();
 
-    /// Clicks the control showing the text in the window taking input, noting a miss when none takes it.
-    void click(const std::string& screen, const std::string& text) {
-        ScreenDriver& d = driver;
-        Findings& f = findings;
-        script.then([&d, &f, screen, text] {
-            if (!d.click(text)) f.missed(screen, "no control \"" + text + "\" takes a click");
-        });
-    }
-    /// Clicks the window the finder gives, noting a miss when there is none or it takes no click.
-    void clickFound(const std::string& screen, const std::string& what, std::function<WWindow*()> find) {
-        ScreenDriver& d = driver;
-        Findings& f = findings;
-        script.then([&d, &f, screen, what, find] {
-            WWindow* window = find();
-            if (window == nullptr || !d.click(*window)) f.missed(screen, what + " takes no click");
-        });
-    }
     /// An entry of one of the editor's menus.
     void menuEntry(const std::string& screen, const std::string& menu, const std::string& entry) {
         click(screen, menu);
@@ -498,7 +476,7 @@ TEST_P(EditorDialogsSweep, theDialogsPassTheLayoutCheck) {
     Findings findings;
     const std::string failure =
         sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
-            Dialogs dialogs{script, driver, findings, windows, " at " + sweep::sizeName(size)};
+            Dialogs dialogs{{script, driver, findings, windows, " at " + sweep::sizeName(size)}};
             entry.reach(dialogs);
         });
     EXPECT_EQ(failure, "") << "the script waited in vain";

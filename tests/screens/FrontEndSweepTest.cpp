@@ -38,30 +38,7 @@ using sweep::Findings;
 using sweep::ScreenSize;
 
 /// What an entry's script reaches its screens through.
-struct Reach {
-    ScriptWindow& script;
-    ScreenDriver& driver;
-    Findings& findings;
-    WWindow& root;
-    std::string at;  ///< " at 800x600"
-
-    /// Clicks the control showing the text, noting a miss when none takes the click.
-    void click(const std::string& screen, const std::string& text) {
-        ScreenDriver& d = driver;
-        Findings& f = findings;
-        script.then([&d, &f, screen, text] {
-            if (!d.click(text)) f.missed(screen, "no control \"" + text + "\" takes a click");
-        });
-    }
-    /// Clicks the window the finder gives, noting a miss when there is none or it takes no click.
-    void clickFound(const std::string& screen, const std::string& what, std::function<WWindow*()> find) {
-        ScreenDriver& d = driver;
-        Findings& f = findings;
-        script.then([&d, &f, screen, what, find] {
-            WWindow* window = find();
-            if (window == nullptr || !d.click(*window)) f.missed(screen, what + " takes no click");
-        });
-    }
+struct Reach : sweep::Reach {
     void key(std::uint8_t virtualKey) {
         ScreenDriver& d = driver;
         script.then([&d, virtualKey] { d.pressKey(virtualKey); });
@@ -300,7 +277,7 @@ TEST_P(FrontEndSweep, theScreenPassesTheLayoutCheck) {
         sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
             WWindow& root = windows;
             sweep::waitForTheTitleMenu(script, root);
-            Reach reach{script, driver, findings, root, " at " + sweep::sizeName(size)};
+            Reach reach{{script, driver, findings, root, " at " + sweep::sizeName(size)}};
             entry.reach(reach);
         });
     EXPECT_EQ(failure, "") << "the script waited in vain";

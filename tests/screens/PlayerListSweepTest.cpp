@@ -182,6 +182,47 @@ WWindow* firstAffordable(WMultiRecruit& recruit) {
     return nullptr;
 }
 
+/// On the squad selection: the first character the points pay for, scrolled
+/// into view with the wheel where it lies further down, hired and taken;
+/// the screen checked as it opens and with the character hired when asked.
+void hireTheFirstAffordable(sweep::Reach& reach, bool checkScreens) {
+    ScriptWindow& script = reach.script;
+    ScreenDriver& driver = reach.driver;
+    WWindow& root = reach.root;
+    const auto check = [&reach, checkScreens](const std::string& screen) {
+        if (!checkScreens) return;
+        reach.script.then([&findings = reach.findings, &root = reach.root, screen] { findings.check(screen, root); });
+    };
+    script.waitFor(
+        "the squad selection", [&root] { return findWindow<WMultiRecruit>(root) != nullptr; }, kNetworkWait);
+    script.settle(5);
+    check("squad selection" + reach.at);
+    script.waitFor("an affordable character in view", [&root, &driver] {
+        auto* recruit = findWindow<WMultiRecruit>(root);
+        WWindow* row = recruit != nullptr ? firstAffordable(*recruit) : nullptr;
+        if (row == nullptr) return false;
+        WWindow* hit = guicheck::windowTakingClickAt(root, guidrive::centreOnScreen(*row));
+        if (hit != nullptr && (hit == row || hit->isDescendantOf(row))) return true;
+        driver.turnWheel(guidrive::centreOnScreen(*recruit->list), -1);
+        return false;
+    });
+    reach.clickFound("squad selection", "the first affordable character", [&root]() -> WWindow* {
+        auto* recruit = findWindow<WMultiRecruit>(root);
+        return recruit != nullptr ? firstAffordable(*recruit) : nullptr;
+    });
+    script.settle(2);
+    reach.clickFound("squad selection", "the hire arrow", [&root]() -> WWindow* {
+        auto* recruit = findWindow<WMultiRecruit>(root);
+        return recruit != nullptr ? recruit->hireButton : nullptr;
+    });
+    script.settle(2);
+    check("squad selection, a character hired" + reach.at);
+    reach.clickFound("squad selection", "Done", [&root]() -> WWindow* {
+        auto* recruit = findWindow<WMultiRecruit>(root);
+        return recruit != nullptr ? recruit->doneButton : nullptr;
+    });
+}
+
 /// The kick buttons take part in the check as the controls they are.
 guicheck::LayoutCheckOptions withKickButtons() {
     guicheck::LayoutCheckOptions options;
@@ -288,35 +329,8 @@ TEST_P(PlayerListSweep, theListPassesTheLayoutCheckAndItsControlsWork) {
             return lobby != nullptr ? lobby->startButton : nullptr;
         });
         // The squad: the first character offered, hired and taken.
-        script.waitFor(
-            "the squad selection", [&root] { return findWindow<WMultiRecruit>(root) != nullptr; }, kNetworkWait);
-        script.settle(5);
-        // Scrolled into view with the wheel when it lies further down.
-        script.then([&] { findings.check("squad selection" + at, root); });
-        script.waitFor("an affordable character in view", [&root, &driver] {
-            auto* recruit = findWindow<WMultiRecruit>(root);
-            WWindow* row = recruit != nullptr ? firstAffordable(*recruit) : nullptr;
-            if (row == nullptr) return false;
-            WWindow* hit = guicheck::windowTakingClickAt(root, guidrive::centreOnScreen(*row));
-            if (hit != nullptr && (hit == row || hit->isDescendantOf(row))) return true;
-            driver.turnWheel(guidrive::centreOnScreen(*recruit->list), -1);
-            return false;
-        });
-        clickOr("squad selection", [&root]() -> WWindow* {
-            auto* recruit = findWindow<WMultiRecruit>(root);
-            return recruit != nullptr ? firstAffordable(*recruit) : nullptr;
-        });
-        script.settle(2);
-        clickOr("squad selection", [&root]() -> WWindow* {
-            auto* recruit = findWindow<WMultiRecruit>(root);
-            return recruit != nullptr ? recruit->hireButton : nullptr;
-        });
-        script.settle(2);
-        script.then([&] { findings.check("squad selection, a character hired" + at, root); });
-        clickOr("squad selection", [&root]() -> WWindow* {
-            auto* recruit = findWindow<WMultiRecruit>(root);
-            return recruit != nullptr ? recruit->doneButton : nullptr;
-        });
+        sweep::Reach reach{script, driver, findings, root, at};
+        hireTheFirstAffordable(reach, true);
         // In the game the list shows who the host waits for.
         const std::size_t players = listCase.guestNames.size() + 1;
         script.waitFor(
@@ -508,33 +522,8 @@ TEST_F(PlayerLeftNotice, aGuestLeavingTheRunningGameIsNamedOnTheHostsBar) {
                     auto* lobby = findWindow<WGameSetup>(root);
                     return lobby != nullptr ? lobby->startButton : nullptr;
                 });
-                script.waitFor(
-                    "the squad selection", [&root] { return findWindow<WMultiRecruit>(root) != nullptr; },
-                    kNetworkWait);
-                script.settle(5);
-                script.waitFor("an affordable character in view", [&root, &driver] {
-                    auto* recruit = findWindow<WMultiRecruit>(root);
-                    WWindow* row = recruit != nullptr ? firstAffordable(*recruit) : nullptr;
-                    if (row == nullptr) return false;
-                    WWindow* hit = guicheck::windowTakingClickAt(root, guidrive::centreOnScreen(*row));
-                    if (hit != nullptr && (hit == row || hit->isDescendantOf(row))) return true;
-                    driver.turnWheel(guidrive::centreOnScreen(*recruit->list), -1);
-                    return false;
-                });
-                click("squad selection", [&root]() -> WWindow* {
-                    auto* recruit = findWindow<WMultiRecruit>(root);
-                    return recruit != nullptr ? firstAffordable(*recruit) : nullptr;
-                });
-                script.settle(2);
-                click("squad selection", [&root]() -> WWindow* {
-                    auto* recruit = findWindow<WMultiRecruit>(root);
-                    return recruit != nullptr ? recruit->hireButton : nullptr;
-                });
-                script.settle(2);
-                click("squad selection", [&root]() -> WWindow* {
-                    auto* recruit = findWindow<WMultiRecruit>(root);
-                    return recruit != nullptr ? recruit->doneButton : nullptr;
-                });
+                sweep::Reach reach{script, driver, findings, root, std::string()};
+                hireTheFirstAffordable(reach, false);
                 script.then([&goFile] { std::ofstream(goFile) << "go\n"; });
                 script.waitFor(
                     "the game to start", [&session] { return session->started && shownPlayerList() == nullptr; },

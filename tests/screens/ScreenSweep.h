@@ -86,6 +86,34 @@ public:
     std::string misses;
 };
 
+/// What a sweep's script reaches its screens through: clicks that note a
+/// miss in the findings instead of stopping the script.
+struct Reach {
+    guidrive::ScriptWindow& script;
+    guidrive::ScreenDriver& driver;
+    Findings& findings;
+    WWindow& root;
+    std::string at;  ///< " at 800x600"
+
+    /// Clicks the control showing the text, noting a miss when none takes the click.
+    void click(const std::string& screen, const std::string& text) {
+        guidrive::ScreenDriver& d = driver;
+        Findings& f = findings;
+        script.then([&d, &f, screen, text] {
+            if (!d.click(text)) f.missed(screen, "no control \"" + text + "\" takes a click");
+        });
+    }
+    /// Clicks the window the finder gives, noting a miss when there is none or it takes no click.
+    void clickFound(const std::string& screen, const std::string& what, std::function<WWindow*()> find) {
+        guidrive::ScreenDriver& d = driver;
+        Findings& f = findings;
+        script.then([&d, &f, screen, what, find = std::move(find)] {
+            WWindow* window = find();
+            if (window == nullptr || !d.click(*window)) f.missed(screen, what + " takes no click");
+        });
+    }
+};
+
 /// The script's part: steps added to the script, acting through the driver.
 using Script =
     std::function<void(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindowManager& windows)>;
