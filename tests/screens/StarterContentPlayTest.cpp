@@ -25,9 +25,11 @@
 #include "data/generators/campaigns/CampaignMissions.h"
 #include "data/generators/entities/StarterTemplates.h"
 #include "data/generators/missions/SkirmishMission.h"
+#include "engine/display/Display.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WText.h"
+#include "engine/image/Image.h"
 #include "engine/map/MapSearch.h"
 #include "engine/render/Render.h"
 #include "game/core/attribs/Attributes.h"
@@ -689,6 +691,125 @@ TEST_F(StarterOutpostPlay, aMemberPicksUpTheKitFightsATurnAndTheSquadLeavesOverT
     EXPECT_TRUE(faults.empty()) << "lines that are not one message: " << faults.size()
                                 << (faults.empty() ? "" : " first: " + faults.front());
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "\x7fGame saved."), 1) << "the quick save reported once";
+}
+
+/// A click through the open doorway, on a point of the ground behind it: the
+/// pointer rests on each place a few frames and clicks where it does not lie
+/// on the member.
+class ClickThroughTheDoorway {
+public:
+    /// The member is read when the script runs: it is chosen after the script is written.
+    ClickThroughTheDoorway(ScreenDriver& driver, const Vector3& at, const EntityHandle& member)
+        : driver_(driver), at_(at), member_(member), state_(std::make_shared<State>()) {}
+
+    bool operator()() {
+        WGameMain* main = WGameMain::current();
+        if (main == nullptr) return false;
+        State& state = *state_;
+        const int phase = state.frame++ % 4;
+        if (phase == 3 && main->worldView->hoveredEntity != member_) {
+            driver_.clickAt(state.at);
+            return true;
+        }
+        if (phase != 0) return false;
+        static constexpr int kOffsets[][2] = {{0, 0}, {-3, 0}, {3, 0}, {0, -3}, {-3, -3}, {3, -3}};
+        const auto& offset = kOffsets[state.next++ % std::size(kOffsets)];
+        const Point aim = screenPointOf(at_);
+        state.at = Point(aim.x + offset[0], aim.y + offset[1]);
+        driver_.moveTo(state.at);
+        return false;
+    }
+
+private:
+    struct State {
+        Point at;
+        std::size_t next = 0;
+        int frame = 0;
+    };
+    ScreenDriver& driver_;
+    Vector3 at_;
+    const EntityHandle& member_;
+    std::shared_ptr<State> state_;
+};
+
+// The outpost's shed as a player goes in: member 1 opens its door with a
+// click and a click through the open doorway takes him inside; the doorway
+// shows the shed behind it, so the click lands on the ground there and not
+// on the door, which stays open.
+TEST_F(StarterOutpostPlay, aMemberOpensTheShedsDoorAndAClickThroughTheDoorwayTakesHimInside) {
+    bool saveWritten = false, opened = false, inside = false, openAfter = false;
+    int darkInDoorway = -1;
+    EntityHandle member;
+    const std::string failure = sweep::runProgram(
+        {800, 600},
+        [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            saveWritten = writeCampaignSave(kOutpostSavePath, "qel_outpost");
+            enterFromTheWorldMap(script, driver, root, campaignmissiongen::kOutpostDoorTag, "the outpost");
+            script.settle(10);
+            script.then([&root, &driver] {
+                if (findWindow<WKavdexScreen>(root) != nullptr) driver.click("Start Mission");
+            });
+            script.waitFor(
+                "the game view", [&root] { return findWindow<WKavdexScreen>(root) == nullptr; }, 300);
+            script.settle(10);
+            selectMember(script, driver, '1', member);
+            script.then([] {
+                WGameMain* main = WGameMain::current();
+                Entity* door = tagged(campaignmissiongen::kOutpostDoorTag);
+                if (main != nullptr && door != nullptr) main->worldView->glideTo(door->worldPosition());
+            });
+            script.waitFor("the view over the door", [] { return !WGameMain::current()->worldView->isGliding(); });
+            script.waitFor("a click on the door", ClickOnEntity(driver, campaignmissiongen::kOutpostDoorTag), 400);
+            script.waitFor(
+                "the door open and the member still",
+                [&member, &opened] {
+                    Entity* door = tagged(campaignmissiongen::kOutpostDoorTag);
+                    auto* actor = dynamic_cast<Actor*>(liveEntity(member));
+                    opened = door != nullptr && door->isOpen();
+                    return opened && actor != nullptr && !actor->hasPath() && !actor->isMoving();
+                },
+                3000);
+            script.settle(10);
+            // Seen through the doorway's middle (the view looks north-east, so a
+            // step north lies a step east): where the open door showed no shed.
+            const Vector3 behind(22.0f, static_cast<float>(skirmishart::kGroundHeight) * 0.25f, 13.25f);
+            script.then([&windows, &darkInDoorway, behind] {
+                Image* screen = windows.display() != nullptr ? windows.display()->getScreenImage() : nullptr;
+                if (screen == nullptr) return;
+                const Point at = screenPointOf(behind);
+                darkInDoorway = 0;
+                screen->beginPixelAccess();
+                for (int y = at.y - 4; y <= at.y + 4; ++y) {
+                    for (int x = at.x - 4; x <= at.x + 4; ++x) {
+                        const Color shown = screen->getPixel(Point(x, y));
+                        if (shown.r < 24 && shown.g < 24 && shown.b < 24) ++darkInDoorway;
+                    }
+                }
+                screen->endPixelAccess();
+            });
+            script.waitFor("a click through the doorway", ClickThroughTheDoorway(driver, behind, member), 400);
+            script.waitFor(
+                "the member in the shed",
+                [&member, &inside] {
+                    auto* actor = dynamic_cast<Actor*>(liveEntity(member));
+                    if (actor == nullptr) return false;
+                    inside = actor->worldPosition().z > 12.75f;
+                    return inside && !actor->hasPath() && !actor->isMoving();
+                },
+                3000);
+            script.then([&openAfter] {
+                Entity* door = tagged(campaignmissiongen::kOutpostDoorTag);
+                openAfter = door != nullptr && door->isOpen();
+            });
+        },
+        {"-save", kOutpostSavePath});
+    ASSERT_TRUE(saveWritten) << "the campaign's saved game could not be made";
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    EXPECT_TRUE(opened) << "the click on the door opened it";
+    EXPECT_EQ(darkInDoorway, 0) << "the open doorway shows the shed's floor, not black";
+    EXPECT_TRUE(inside) << "the member walked through the doorway into the shed";
+    EXPECT_TRUE(openAfter) << "the click through the doorway left the door open";
 }
 
 }  // namespace

@@ -117,6 +117,9 @@ Face faceAt(const TileSize& s, const Point& foot, std::int32_t px, std::int32_t 
     return Face::None;
 }
 
+/// A painter's answer for a face point left clear: what lies behind shows through.
+constexpr std::uint8_t kUnpainted = 0xFF;
+
 /// Paints each pixel of a box's picture with the colour the painter gives its face point.
 Canvas paintBox(const TileSize& s,
                 const std::function<std::uint8_t(Face, float, float, std::int32_t, std::int32_t)>& painter) {
@@ -127,7 +130,9 @@ Canvas paintBox(const TileSize& s,
         for (std::int32_t x = 0; x < size.x; ++x) {
             float u = 0.0f, v = 0.0f;
             const Face face = faceAt(s, foot, x, y, u, v);
-            if (face != Face::None) canvas.set(x, y, painter(face, u, v, x, y));
+            if (face == Face::None) continue;
+            const std::uint8_t colour = painter(face, u, v, x, y);
+            if (colour != kUnpainted) canvas.set(x, y, colour);
         }
     }
     return canvas;
@@ -182,7 +187,8 @@ Canvas doorPicture(const TileSize& s, Ref<Palette>& palette, bool shut = true) {
         if (face == Face::Left) return 4;
         // The frame: a post on each side and a lintel.
         if (u < 1.0f || u > width - 1.0f || v > height - 4.0f) return 4;
-        if (!shut) return 0;
+        // Open, the doorway shows the room behind it, and a click there falls through to the ground.
+        if (!shut) return kUnpainted;
         const float dx = u - (width - 2.2f);
         const float dy = v - 9.0f;
         if (dx * dx + dy * dy < 0.35f) return 5;

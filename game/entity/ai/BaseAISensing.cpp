@@ -213,6 +213,9 @@ void BaseAI::reactOnOverwatch() {
     chooseTarget();
     Entity* target = currentTarget.resolve();
     if (!target->isAlive() || !actor->canSee(currentTarget)) return;
+    // A watcher knocked down or overloaded takes no shot: its attack would be
+    // refused, and the chance rule is not asked about an attacker it refuses.
+    if (actor->isImmobile(false)) return;
     const HitChance estimate = estimateHitChance(attached, currentTarget);
     if (estimate.failures != 0) return;
     const String location = chooseAimedLocation(estimate.chance);

@@ -223,7 +223,15 @@ void WGameWorld::buildChanceLabel(Entity& hovered, EntityHandle unitHandle) {
         return;
     }
     const bool several = hasSeveralSelected();
-    const HitChance chance = hitChanceQuery(unitHandle, hoveredHandle);
+    // A unit that is down, dead or overloaded makes no attack: its own attack
+    // check says why, and the chance rule is not asked about an attacker it refuses.
+    HitChance chance;
+    if (unit->isImmobile(false)) {
+        chance = unit->canAttackEntity(hoveredHandle, 0);
+        chance.failures = static_cast<std::uint16_t>(chance.failures | HitFailure::kAttackerBusy);
+    } else {
+        chance = hitChanceQuery(unitHandle, hoveredHandle);
+    }
     ColorVector colour(1.0f, 1.0f, 1.0f);
     bool show = true;
     if (hovered.isVehicle()) {

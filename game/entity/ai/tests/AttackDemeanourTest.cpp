@@ -61,6 +61,15 @@ TEST_F(AttackDemeanourTest, aCowardFleesFromItsThresholdAndAnyBrainUnderTheFleeM
     }
 }
 
+TEST_F(AttackDemeanourTest, aKnockedDownWatcherNeitherEstimatesNorTakesAnOverwatchShot) {
+    actor->overwatch = true;
+    actor->immobile = true;
+    actor->allowsItems = true;
+    brain->reactOnOverwatch();
+    EXPECT_FALSE(warnings.contains("Immobile attacker")) << warnings.lines().front();
+    EXPECT_TRUE(actor->attacks.empty());
+}
+
 TEST_F(AttackDemeanourTest, withoutATargetAttackStaysOnlyWhileTheCommanderReacts) {
     boss->threat = EntityHandle();
     brain->currentTarget = EntityHandle();

@@ -118,6 +118,14 @@ public:
     void addActionPoints(float amount) override { pointsAdded += amount; }
     float getActionPoints() override { return 10.0f; }
     float getActionPointFraction() override { return 1.0f; }
+    bool isOnOverwatch() override { return overwatch; }
+    bool isImmobile(bool) override { return immobile; }
+    ActionResult checkItemAllowed(EntityHandle item, std::int32_t hand) override {
+        if (!allowsItems) return Entity::checkItemAllowed(item, hand);
+        ActionResult r;
+        r.code = 0;
+        return r;
+    }
 
     Attributes sheet;
     bool alive = true;
@@ -134,6 +142,9 @@ public:
     std::int32_t unequipCode = 0;
     float healing = 0.0f;
     bool burrowed = false;
+    bool overwatch = false;
+    bool immobile = false;
+    bool allowsItems = false;
     EntityHandle hand;
     HitChance shot = [] {
         HitChance h;

@@ -15,6 +15,7 @@
 #include "game/gui/screens/WPopupLine.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 #include "game/gui/screens/tests/ScopedGameCursors.h"
+#include "tests/support/WarningCapture.h"
 
 namespace {
 
@@ -182,6 +183,25 @@ TEST_F(WorldHoverTest, theChanceLabelOfOneUnitShowsThePercentOrWhyTheAttackCanno
         EXPECT_EQ(view->chanceLabel->colour(), c.colour);
         EXPECT_EQ(view->hoverAttack, 1);
     }
+}
+
+TEST_F(WorldHoverTest, aDownedUnitsChanceLabelSaysItCannotAttackWithoutAskingTheChanceRule) {
+    // A selected beast knocked down in a fight, the pointer resting on its enemy.
+    struct DownedUnit : LabelledUnit {
+        bool isImmobile(bool) override { return true; }
+    };
+    makeEnemiesHostile();
+    auto* beast = worldtest::TestUnit::create<DownedUnit>(Vector3(10.5f, 0.0f, 10.5f));
+    worldtest::give(*world, beast, 1);
+    beast->mapFlags |= MapObject::kMarked;
+    beast->heldItem = makeItem("Claws", true)->ownHandle;
+    view->hitChanceQuery = estimateHitChance;
+    drawn({enemy});
+    testsupport::WarningCapture reported;
+    for (int frame = 0; frame < 3; ++frame) view->tick();
+    EXPECT_FALSE(reported.contains("Immobile attacker")) << reported.lines().front();
+    EXPECT_TRUE(view->chanceLabel->isVisible());
+    EXPECT_EQ(view->chanceLabel->markupSource(), String("X"));
 }
 
 TEST_F(WorldHoverTest, theChanceLabelLiesClearOfTheAttackCursorsBadge) {
