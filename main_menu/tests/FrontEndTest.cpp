@@ -1501,7 +1501,14 @@ TEST_F(RollerTest, theStarterTitleWordsLieClearOfItsBoxesAndTheCreditsRollCentre
     }
     const MarkupLayout& lines = credits->textList()->markup();
     EXPECT_GT(lines.maxRight(), 0) << "the starter credits are read";
-    EXPECT_GT(lines.minAlignOffset(), 0) << "every line centred, none from the picture's left edge";
+    // The blank lines the roll opens with hold nothing to align.
+    std::int32_t written = 0;
+    for (const MarkupLine& line : lines.lines()) {
+        if (line.glyphCount == 0) continue;
+        ++written;
+        EXPECT_GT(line.alignOffset, 0) << "every line centred, none from the picture's left edge";
+    }
+    EXPECT_GT(written, 10);
 }
 
 TEST_F(RollerTest, aShortTextClosesOncePastTheStartAndAMissingOneAtTheFirstTick) {

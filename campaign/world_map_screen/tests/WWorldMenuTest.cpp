@@ -105,25 +105,29 @@ TEST_F(WorldMenuTest, escapeInTheOptionsOpenedFromTheMenuLeavesTheMenuOpenBeneat
     WCampaignWindow& shown = openScreen();
     bool menuStayed = false;
     bool optionsOpened = false;
+    bool optionsClosed = false;
     bool menuOpened = false;
     then([&] {
         menuOpened = menu() != nullptr;
         // The fixture draws no button pictures to click on: the button's action.
         if (menuOpened) menu()->onOptions(nullptr);
     });
-    then([&] { key(kEscape); });
+    then([&] {
+        optionsOpened = frontChild<WOptionsWindow>(screen) != nullptr;
+        key(kEscape);
+    });
     then([&] {
         WWorldMenu* open = menu();
         menuStayed = open != nullptr && !open->hasState(WWindow::kDeletePending);
         auto* options = frontChild<WOptionsWindow>(screen);
-        optionsOpened = options != nullptr;
-        if (options != nullptr) options->close(16);
+        optionsClosed = options == nullptr || options->hasState(WWindow::kDeletePending);
     });
     then([&] { key(kEscape); });
     key(kEscape);
     manager.flushDeletes();
     EXPECT_TRUE(menuOpened);
     EXPECT_TRUE(optionsOpened);
+    EXPECT_TRUE(optionsClosed) << "Escape in the options is their Cancel";
     EXPECT_TRUE(menuStayed) << "Escape in the options closed the menu beneath";
     EXPECT_EQ(menu(), nullptr) << "Escape closes the menu once the options are gone";
     EXPECT_EQ(frontChild<WOptionsWindow>(screen), nullptr);
