@@ -332,10 +332,16 @@ public:
     void onTimer(Event* event) {
         (void)event;
         WEditorMain* frame = editorstate::editorMain;
-        if (frame == nullptr || theWorld == nullptr) return;
+        if (frame == nullptr || theWorld == nullptr || loading) return;
         if (!opened) {
-            // Over a level read from the starter data, as an author sets the markers of one.
-            if (overMission && !frame->loadMission(String("missions/demo.mis"), false)) return;
+            // Over a level read from the starter data, as an author sets the markers of one. The
+            // load runs frames for its progress, in which this timer comes again: it must wait.
+            if (overMission) {
+                loading = true;
+                const bool loaded = frame->loadMission(String("missions/demo.mis"), false);
+                loading = false;
+                if (!loaded) return;
+            }
             WWindow* root = frame->parent();
             while (root != nullptr && root->parent() != nullptr) root = root->parent();
             const std::int32_t types[3] = {WMinimapSetup::InfoMarker, WMinimapSetup::ObjectiveMarker,
@@ -364,6 +370,7 @@ public:
     }
 
     bool overMission = false;
+    bool loading = false;
     std::atomic<bool> opened{false};
     std::atomic<bool> leave{false};
     std::atomic<int> pictureX{0};

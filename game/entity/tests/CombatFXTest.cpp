@@ -133,6 +133,7 @@ protected:
         weapon->actor = false;
         weapon->isAWeapon = true;
         weapon->projectileSprite = "sprites/shot.spr";
+        weaponHandle = weapon->getHandle();
         previous = setActorSoundOutput(&sounds);
         CombatFX::resetSoundVariantForTests();
     }
@@ -158,7 +159,7 @@ protected:
         CombatMessage m;
         m.attacker = attacker->getHandle();
         m.target = target->getHandle();
-        m.weapon = weapon->getHandle();
+        m.weapon = weaponHandle;
         m.origin = Vector3(4.0f, 1.5f, 8.0f);
         m.aimPoint = target->worldPosition();
         m.rounds = rounds;
@@ -179,6 +180,8 @@ protected:
     Piece* attacker = nullptr;
     Piece* target = nullptr;
     Piece* weapon = nullptr;
+    /// The weapon's handle, asked after a test may have used the weapon up.
+    EntityHandle weaponHandle;
 };
 
 TEST_F(CombatFXTest, aThrownWeaponThatSurvivesLandsWhereItArrivedAndFalls) {
@@ -369,7 +372,7 @@ TEST_F(CombatFXTest, anEffectWhoseCarrierGoesBeforeItReportsGoesWithItAndTheWorl
         world->flushDeletedEntities();
         EXPECT_EQ(liveEntity(handle), nullptr) << c.what << " waits for a carrier that is gone";
     }
-    EXPECT_EQ(liveEntity(weapon->getHandle()), nullptr) << "the used-up weapon goes with its effect";
+    EXPECT_EQ(liveEntity(weaponHandle), nullptr) << "the used-up weapon goes with its effect";
 
     CombatFX* playing = CombatFX::createRegistered();
     playing->spawnBloodSpurt(shot(1));
