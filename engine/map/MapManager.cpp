@@ -311,8 +311,10 @@ std::uint16_t MapManager::getSpriteId(const String& name) {
     if (!inserted) return entry->second;
 
     std::uint16_t id = 0;
+    bool opened = false;
     if (sprites_.size() < kMaxIds) {
         if (Ref<File> file = fileManager().openRef(name, mapfile::kReadMode)) {
+            opened = true;
             BIStream in(true, file.get());
             if (in.good()) {
                 Ref<Sprite> sprite = makeRef<Sprite>();
@@ -326,6 +328,14 @@ std::uint16_t MapManager::getSpriteId(const String& name) {
         }
     }
     entry->second = id;
+    // Whatever shows this sprite loses its box and sequences: said once, as the name is kept.
+    if (id == 0 && !name.empty() && sprites_.size() < kMaxIds) {
+        if (opened) {
+            reportWarning("map/map_manager", 320, "File cannot be read: %s", name.c_str());
+        } else {
+            reportWarning("map/map_manager", 320, "File does not exist: %s", name.c_str());
+        }
+    }
     return id;
 }
 

@@ -417,6 +417,7 @@ TEST_F(ContinuationProofTest, theCatalogueRunsToItsEndWithoutWarningsOfFaultsItD
         {394, false, "the truck about to put out its crew"},
         {400, false, "the crew just out"},
         {401, false, "the tick after"},
+        {600, false, "a character going for a better weapon on the ground"},
         {1200, false, "past the long walks across the field"},
     };
     for (const auto& c : cases) {
@@ -435,9 +436,12 @@ TEST_F(ContinuationProofTest, theCatalogueRunsToItsEndWithoutWarningsOfFaultsItD
             ASSERT_TRUE(result.loaded) << result.error.c_str();
             ASSERT_EQ(result.tick, c.ticks);
         }
-        if (c.shotEffectAlive) EXPECT_TRUE(effectAlive) << c.ticks << ": the case no longer ends with " << c.stage;
-        for (const char* noise : {"Could not remove", "Leak: ", "Headed to Node: -1"})
+        if (c.shotEffectAlive) {
+            EXPECT_TRUE(effectAlive) << c.ticks << ": the case no longer ends with " << c.stage;
+        }
+        for (const char* noise : {"Could not remove", "Leak: ", "Headed to Node: -1", "non-existant item"}) {
             EXPECT_FALSE(warnings.contains(noise)) << c.ticks << " ticks, " << c.stage << ": " << noise;
+        }
     }
 }
 

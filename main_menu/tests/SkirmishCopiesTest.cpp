@@ -176,7 +176,9 @@ private:
 // pistols, and when the skirmish's doors gained their picture and the door
 // tile's full height (they stood unseen and half as tall as the wall), and
 // when the checksum began to read whom each entity names (the same ticks),
-// and when the chests gained their picture (and its box).
+// and when the chests gained their picture (and its box), and when the lamps
+// gained the mark the level editor draws (the lamp's own sprite fields; the
+// fight the same tick for tick).
 TEST_F(SkirmishCopiesTest, aCrowdedWorldTicksToTheSameStateEveryTick) {
     CrowdedWorld crowded(1);
     World* world = crowded.world;
@@ -197,7 +199,7 @@ TEST_F(SkirmishCopiesTest, aCrowdedWorldTicksToTheSameStateEveryTick) {
     }
     EXPECT_EQ(world->tickCount, kTicks);
     EXPECT_EQ(heard, 2367) << "the sides met and their controllers relayed what they saw and heard";
-    EXPECT_EQ(folded, 1872316579u);
+    EXPECT_EQ(folded, 738255207u);
 }
 
 // Fighters walk their patrols and paths, fight, die and open doors; after

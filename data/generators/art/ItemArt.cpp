@@ -1,6 +1,6 @@
 // Pictures of the starter items as they lie on the map (one frame, seen from
-// above at the view's slant) and the selection circle drawn under selected
-// characters.
+// above at the view's slant), the selection circle drawn under selected
+// characters and the mark the level editor shows for a light.
 
 #include "ArtCanvas.h"
 #include "SkirmishArt.h"
@@ -180,9 +180,9 @@ const ItemPicture kItemPictures[] = {
 
 /// A sprite of one direction and one frame; each of the names is a sequence showing it.
 std::string stillSprite(const Canvas& picture, const Ref<Palette>& palette, std::initializer_list<const char*> names,
-                        std::uint8_t height) {
+                        std::uint8_t height, std::uint8_t side = 4) {
     Ref<Sprite> sprite = makeRef<Sprite>();
-    sprite->setBoundingBox(4, height, 4);
+    sprite->setBoundingBox(side, height, side);
     sprite->setFootPosition(Point(picture.width() / 2, picture.height() / 2 + 2));
     Ref<SpriteAnimation> animation = makeRef<SpriteAnimation>();
     animation->setName(String("still"));
@@ -217,6 +217,21 @@ Canvas selectionRing() {
     return ring;
 }
 
+/// A bulb with rays, marking where a light hangs.
+Canvas lightMark() {
+    Canvas mark(16, 16);
+    constexpr float kDiagonal = 0.7071f;
+    const float rays[8][2] = {{1.0f, 0.0f},  {kDiagonal, kDiagonal},   {0.0f, 1.0f},  {-kDiagonal, kDiagonal},
+                              {-1.0f, 0.0f}, {-kDiagonal, -kDiagonal}, {0.0f, -1.0f}, {kDiagonal, -kDiagonal}};
+    for (const auto& ray : rays) {
+        mark.stroke(8.0f + 4.5f * ray[0], 8.0f + 4.5f * ray[1], 8.0f + 7.0f * ray[0], 8.0f + 7.0f * ray[1], 0.5f,
+                    Brass);
+    }
+    mark.disc(8.0f, 8.0f, 3.5f, Brass);
+    mark.disc(7.0f, 7.0f, 1.5f, Paper);
+    return mark;
+}
+
 }  // namespace
 
 std::vector<ArtFile> itemArtFiles() {
@@ -232,6 +247,8 @@ std::vector<ArtFile> itemArtFiles() {
                                            : stillSprite(picture, palette, {"default", "guibig", "guismall"}, 1)});
     }
     files.push_back({kSelectionCircleSprite, stillSprite(selectionRing(), palette, {"default"}, 1)});
+    // The box a light is placed with: loading it keeps the cells the light takes.
+    files.push_back({kLightSprite, stillSprite(lightMark(), palette, {"default"}, 1, 1)});
     return files;
 }
 

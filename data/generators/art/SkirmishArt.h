@@ -94,6 +94,8 @@ inline constexpr const char* kFruitSprite = "sprites/items/Fruit.spr";
 inline constexpr const char* kControlsSprite = "sprites/items/Controls.spr";
 inline constexpr const char* kTurretGunSprite = "sprites/items/TurretGun.spr";
 inline constexpr const char* kSelectionCircleSprite = "sprites/misc/circle.spr";
+/// The mark the level editor draws for a light; the game never shows it.
+inline constexpr const char* kLightSprite = "sprites/misc/light.spr";
 
 /// The colours of the ground tile's top, where characters stand and texts float over them.
 std::vector<Color> groundTopColours();
@@ -119,7 +121,7 @@ std::vector<ArtFile> artFiles();
 /// The impact effects' sprite files.
 std::vector<ArtFile> effectArtFiles();
 
-/// The items' pictures and the selection circle.
+/// The items' pictures, the selection circle and the light's mark.
 std::vector<ArtFile> itemArtFiles();
 
 /// How a figure drawn with the fighters' poses looks: its colours and what

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/Options.h"
+#include "engine/filemanager/FileManager.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/stream/BIStream.h"
 #include "game/core/Appearance.h"
@@ -181,9 +182,10 @@ void Actor::start() {
     if (inEditor) return;
     // The body follows sex, race and armour, and its box the start posture;
     // a character whose body is not drawn for its race keeps the sprite it
-    // was placed with, quietly.
-    if ((multiplayer || !restored) && theWorld != nullptr && theWorld->map.getSpriteId(bodySpritePath()) != 0) {
-        setSprite(String());
+    // was placed with, quietly (the map warns of a sprite it is asked for and lacks).
+    if ((multiplayer || !restored) && theWorld != nullptr) {
+        const String body = bodySpritePath();
+        if (fileManager().exists(body) && theWorld->map.getSpriteId(body) != 0) setSprite(String());
     }
     if (isAlive()) {
         canClimb = appearanceSupportsPosture(itemType, kClimb) ? 1 : 0;

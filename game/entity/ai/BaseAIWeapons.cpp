@@ -1,6 +1,7 @@
 // The brain's weapon choice: which hand weapon to hold, whether a better one is
 // carried or lies close by, and which firing mode spares friends in the blast.
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/map/MapSearch.h"
@@ -47,6 +48,12 @@ std::vector<Entity*> entitiesWithin(const Vector3& centre, float radius) {
 std::int32_t ammoCount(Entity* weapon, const EntityHandleList& items) {
     Entity* ammo = liveEntity(weapon->findAmmo(items));
     return ammo != nullptr ? ammo->getCount() : 0;
+}
+
+/// True when the item is in the actor's pack, where equipping takes it from.
+bool carries(Entity* actor, EntityHandle item) {
+    const EntityHandleList items = actor->getInventory(false);
+    return std::find(items.begin(), items.end(), item) != items.end();
 }
 
 bool spreadsOverOthers(const String& spread) {
@@ -128,7 +135,9 @@ EntityHandle BaseAI::prepareWeapon() {
     EntityHandle better = findBestWeapon(items);
     if (liveEntity(better) != nullptr && h.resolve()->getRange(attached) < better.resolve()->getRange(attached)) {
         const std::int32_t hand = actor->getCurrentHand();
-        if (actor->equip(better, hand, 0).code != 0 && actor->pickUp(better, 1).code == 0) {
+        // A weapon on the ground comes into the hand only once the pick-up has played.
+        if ((!carries(actor, better) || actor->equip(better, hand, 0).code != 0) &&
+            actor->pickUp(better, 1).code == 0 && carries(actor, better)) {
             actor->equip(better, hand, 0);
         }
         h = actor->getActiveHandItem();

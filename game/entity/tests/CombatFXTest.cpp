@@ -389,8 +389,10 @@ TEST_F(CombatFXTest, aMissingBloodSpriteWarnsAndRemovesTheEffect) {
     const EntityHandle handle = fx->getHandle();
     fx->spawnBloodPool(target->getHandle());
     EXPECT_EQ(liveEntity(handle), nullptr);
-    ASSERT_EQ(warnings.lines().size(), 1u);
-    EXPECT_NE(warnings.lines()[0].find("could not open sprite sprites/impactfx/BloodPools.spr"), std::string::npos);
+    // The map names the damaged file; the effect says what it gave up.
+    ASSERT_EQ(warnings.lines().size(), 2u);
+    EXPECT_NE(warnings.lines()[0].find("File cannot be read: sprites/impactfx/BloodPools.spr"), std::string::npos);
+    EXPECT_NE(warnings.lines()[1].find("could not open sprite sprites/impactfx/BloodPools.spr"), std::string::npos);
 }
 
 TEST_F(CombatFXTest, trailsFadeAndPoolsStayUnderTheDead) {

@@ -138,6 +138,7 @@ TEST_F(ActorLifecycleTest, startingRebuildsTheBodyFromSexRaceAndArmourShapedToTh
         EXPECT_EQ(actor->spritePath, c.rebuilt ? body : String("sprites/placed.spr")) << c.name;
         for (const std::string& line : warnings.lines()) {
             EXPECT_EQ(line.find("not set by race"), std::string::npos) << c.name << ": " << line;
+            EXPECT_EQ(line.find("does not exist"), std::string::npos) << c.name << ": " << line;
         }
         if (c.rebuilt) {
             EXPECT_EQ(actor->farCorner.y - actor->position.y, actor->getCrouchSize().y) << c.name;

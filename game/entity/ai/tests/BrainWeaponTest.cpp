@@ -8,6 +8,7 @@
 #include "game/entity/actor/tests/ActorItemsFixture.h"
 #include "game/entity/ai/BaseAI.h"
 #include "game/world/tests/UnitFixture.h"
+#include "tests/support/WarningCapture.h"
 
 namespace {
 
@@ -60,6 +61,20 @@ public:
     WeaponMode mode;
     int best = 0;
     int cheapest = 0;
+};
+
+/// An item that fires at the range the test sets.
+class RangedItem : public itemtest::TestItem {
+public:
+    static RangedItem* make(float range) {
+        auto* item = static_cast<RangedItem*>(Entity::setUpNewEntity(new RangedItem(), TestItem::type(), true));
+        item->weapon = true;
+        item->range = range;
+        return item;
+    }
+    float getRange(EntityHandle) override { return range; }
+    bool canFire() override { return true; }
+    float range = 0.0f;
 };
 
 template <class T>
@@ -147,6 +162,53 @@ TEST_F(BrainWeaponTest, aWeaponTheCharacterMayNotUseOrCannotFeedIsUnusable) {
     EXPECT_FALSE(brain->evaluateWeapon(gun->getHandle(), foe->worldPosition(), none).unusable);
     EXPECT_TRUE(brain->evaluateWeapon(ammo->getHandle(), foe->worldPosition(), none).unusable) << "not a weapon";
     EXPECT_TRUE(brain->evaluateWeapon(EntityHandle(), foe->worldPosition(), none).unusable);
+}
+
+TEST_F(BrainWeaponTest, aWeaponWithALongerReachIsTakenIntoTheHandOnlyOnceTheCharacterCarriesIt) {
+    const struct {
+        const char* name;
+        bool carried;
+    } cases[] = {
+        {"the rifle in the pack", true},
+        {"the rifle at the feet", false},
+    };
+    for (const auto& c : cases) {
+        itemtest::LimbActor* actor = itemtest::LimbActor::make();
+        actor->playerIndex = 1;
+        place(actor, Vector3(20.0f, 0.0f, 10.0f));
+        actor->updateMapCells();
+        actor->sheet.current.derived[Derived::MaxActionPoints] = 10;
+        actor->status.actionPoints = 10.0f;
+        RangedItem* pistol = RangedItem::make(3.0f);
+        RangedItem* rifle = RangedItem::make(25.0f);
+        const std::int32_t hand = actor->getCurrentHand();
+        ASSERT_EQ(actor->addToInventory(pistol->getHandle(), 1, 0).code, 0) << c.name;
+        ASSERT_EQ(actor->equip(pistol->getHandle(), hand, 0).code, 0) << c.name;
+        if (c.carried) {
+            ASSERT_EQ(actor->addToInventory(rifle->getHandle(), 1, 0).code, 0) << c.name;
+        } else {
+            lay(rifle, Vector3(20.5f, 0.0f, 10.0f));
+        }
+        BaseAI* mind = BaseAI::createRegistered();
+        mind->attached = actor->getHandle();
+        actor->attached = mind->getHandle();
+        mind->currentTarget = foe->getHandle();
+
+        testsupport::WarningCapture warnings;
+        const EntityHandle held = mind->prepareWeapon();
+        EXPECT_FALSE(warnings.contains("inventory")) << c.name;
+        if (c.carried) {
+            EXPECT_EQ(held, rifle->getHandle()) << c.name;
+            EXPECT_TRUE(actor->inventoryHas(pistol->getHandle())) << c.name << ": the pistol goes into the pack";
+        } else {
+            // The pick-up plays first; the hand keeps the pistol until the rifle is carried.
+            EXPECT_EQ(held, pistol->getHandle()) << c.name;
+            EXPECT_EQ(actor->pendingPickUpItem, rifle->getHandle()) << c.name;
+            EXPECT_FALSE(actor->hasItem(rifle->getHandle())) << c.name;
+        }
+        mind->remove();
+        actor->remove();
+    }
 }
 
 }  // namespace
