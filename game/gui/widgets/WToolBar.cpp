@@ -183,7 +183,9 @@ void WToolBar::buildRow(std::size_t index) {
     const std::int32_t labelWidth = std::max(measured, kLeastLabelWidth);
     labels_[index] =
         new WText(content, Rect(4, top, 4 + labelWidth, top + kToolBarLabelHeight), labelText, Style::kRight);
-    if (compact_) top += 15;
+    // A label wider than the value column gets a line of its own above its
+    // value, as every label has in the compact strip: the value would cut it.
+    if (compact_ || 4 + labelWidth > column()) top += 15;
 
     WWindow* editor = createEditor(index, content, top, editorWidth);
     row.editor = editor;

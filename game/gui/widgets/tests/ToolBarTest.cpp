@@ -275,7 +275,7 @@ TEST_F(ToolBarTest, aDragPullsTheContentAndTheWheelScrollsOnlyWhileNotDragging) 
     EXPECT_EQ(bar->scrollOffset(), 50);
 }
 
-TEST_F(ToolBarTest, aWideLabelRunsUnderItsEditorAndACompactRowIsFifteenTaller) {
+TEST_F(ToolBarTest, aLabelWiderThanTheColumnTakesALineAboveItsEditorAndACompactRowIsFifteenTaller) {
     Ref<controltest::FakeFont> font = makeRef<controltest::FakeFont>();
     style->font_normal = font.get();
     const std::vector<ToolBarParam> rows = {rowOf(ToolBarParam::IntBox, "a label longer than the column"),
@@ -291,8 +291,10 @@ TEST_F(ToolBarTest, aWideLabelRunsUnderItsEditorAndACompactRowIsFifteenTaller) {
     EXPECT_EQ(longLabel->rect().right, 4 + controltest::FakeFont::kWidth * 26 + controltest::FakeFont::kSpace * 5);
     EXPECT_EQ(wideEditor->rect().left, 120);
     EXPECT_GT(longLabel->rect().right, wideEditor->rect().left);
-    EXPECT_EQ(longLabel->rect().top, wideEditor->rect().top);
+    EXPECT_GE(wideEditor->rect().top, longLabel->rect().bottom) << "the value would cut the label beside it";
+    const WWindow* shortEditor = wide->params()[1].editor;
     EXPECT_EQ(wide->labelOf(1)->rect().right, 4 + 113) << "a short label still takes 113";
+    EXPECT_EQ(shortEditor->rect().top, wide->labelOf(1)->rect().top) << "and keeps its value beside it";
 
     for (std::int32_t i = 0; i < 2; ++i) {
         const WWindow* editor = compact->params()[static_cast<std::size_t>(i)].editor;
@@ -301,8 +303,8 @@ TEST_F(ToolBarTest, aWideLabelRunsUnderItsEditorAndACompactRowIsFifteenTaller) {
     }
     const WWindow* wideContent = wideEditor->parent();
     const WWindow* compactContent = compact->params()[0].editor->parent();
-    EXPECT_EQ(wideContent->height(), 3 + 2 * (2 + 14));
-    EXPECT_EQ(compactContent->height(), wideContent->height() + 2 * 15);
+    EXPECT_EQ(wideContent->height(), 3 + 2 * (2 + 14) + 15);
+    EXPECT_EQ(compactContent->height(), wideContent->height() + 15);
     EXPECT_EQ(groupOf(wideEditor)->height(), wideContent->rect().bottom + 2);
     style->font_normal = nullptr;
 }
