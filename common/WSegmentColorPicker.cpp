@@ -26,7 +26,7 @@ std::int32_t sliderValue(std::int32_t range, float level) {
 
 WSegmentColorPicker::WSegmentColorPicker(WWindow* parent, const Point& position, const TintEntry& entry,
                                          const EventCallback& onChange, std::int32_t kind)
-    : WWindow(parent, Rect(position.x, position.y, position.x + 100, position.y + (kind == 0 ? 50 : 70))),
+    : WWindow(parent, Rect(position.x, position.y, position.x + 100, position.y + (kind == 0 ? 50 : kPresetsHeight))),
       onChange_(onChange),
       kind_(kind) {
     const EventCallback changed(this, &WSegmentColorPicker::onPartChanged);

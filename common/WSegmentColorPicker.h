@@ -15,6 +15,10 @@ class WListBox;
 
 class WSegmentColorPicker : public WWindow {
 public:
+    /// The height of a picker with presets: its list holds two rows of
+    /// swatches and its scroll bar both arrows (at 70 the 19-pixel list was
+    /// shorter than the two arrows, which covered each other).
+    static constexpr std::int32_t kPresetsHeight = 92;
     /// Kinds: 1 base, 2 skin, 3 hair, 4 team (the last three with presets),
     /// 0 any other tint (a shorter window without the list).
     WSegmentColorPicker(WWindow* parent, const Point& position, const TintEntry& entry, const EventCallback& onChange,

@@ -6,6 +6,7 @@
 #include "common/colours/ColourTables.h"
 #include "engine/gui/WColorButtons.h"
 #include "engine/gui/WColorPicker.h"
+#include "engine/gui/WScroller.h"
 #include "engine/gui/tests/ControlFixture.h"
 
 namespace {
@@ -30,7 +31,7 @@ TEST_F(SegmentColorPickerTest, eachKindHasItsHeightAndPresets) {
         std::int32_t height;
         std::size_t presets;
     };
-    for (const Case& c : {Case{0, 50, 0}, Case{1, 70, 0}, Case{2, 70, 8}, Case{3, 70, 9}, Case{4, 70, 8}}) {
+    for (const Case& c : {Case{0, 50, 0}, Case{1, 92, 0}, Case{2, 92, 8}, Case{3, 92, 9}, Case{4, 92, 8}}) {
         auto* picker = new WSegmentColorPicker(&manager, Point(3, 4), TintEntry(), receiver.callback(), c.kind);
         EXPECT_EQ(picker->rect(), Rect(3, 4, 103, 4 + c.height)) << c.kind;
         EXPECT_EQ(picker->presetList()->items().size(), c.presets) << c.kind;
@@ -38,6 +39,11 @@ TEST_F(SegmentColorPickerTest, eachKindHasItsHeightAndPresets) {
         EXPECT_EQ(picker->aSlider()->rect(), Rect(23, 34, 97, 50));
         EXPECT_EQ(picker->sSlider()->rect(), Rect(23, 22, 97, 38));
         EXPECT_EQ(picker->button()->rect(), Rect(23, 6, 93, 20));
+        // A list that scrolls shows both arrows of its bar, neither over the other.
+        if (const WScrollBar* bar = picker->presetList()->scrollBar(); c.kind != 0 && bar != nullptr) {
+            EXPECT_LE(bar->upButton()->rect().bottom, bar->downButton()->rect().top) << c.kind;
+            EXPECT_LE(bar->rect().bottom, picker->presetList()->height()) << c.kind;
+        }
         picker->close(0);
     }
 }

@@ -6,8 +6,6 @@ namespace sweep {
 
 const std::vector<KnownFault>& knownFaults() {
     static const std::vector<KnownFault> faults = {
-        {"every group open", "WSegmentColorPicker/WListBox/WScrollBar/WImageButton", "covered where it takes clicks",
-         "the tint picker's preset list, 19 pixels tall, is shorter than its scroll bar's two arrow buttons"},
     };
     return faults;
 }
