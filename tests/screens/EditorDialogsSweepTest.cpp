@@ -2,7 +2,8 @@
 // at each screen size, each reached from the title menu by the editor's row:
 // the level editor's New, Resize Map and mini map dialogs, the AI setup of a
 // player (its type list dropped, a zone's chooser) and the trigger editor's
-// dialogs on a new trigger, with the choosers of their parameter rows; the
+// dialogs on a new trigger, with the choosers of their parameter rows (and of
+// the rows of a condition and an action picked for their kinds of row); the
 // entity editor's type chooser, a new entity of the first type with every
 // group of its rows open, the folder browser of its sprite row, the colour of
 // a tint row and Save As; the campaign editor's panels, one for each of its
@@ -192,6 +193,69 @@ void parameterChoosers(Dialogs& d, const std::string& screen, int rows) {
             30);
         d.script.settle(3);
     }
+}
+
+/// Picks the class of the trigger condition or action dialog taking input
+/// from its class list, dropped (and checked dropped) and scrolled to the
+/// class's row as a person scrolls it.
+void pickPropertyClass(Dialogs& d, const std::string& screen, const std::string& name) {
+    WWindow& root = d.root;
+    d.clickFound(screen, "its class list", [&root]() -> WWindow* {
+        WWindow& dialog = guicheck::inputScope(root);
+        for (WWindow* child = dialog.firstChild(); child != nullptr; child = child->next())
+            if (dynamic_cast<WPullDownList*>(child) != nullptr) return child;
+        return nullptr;
+    });
+    d.script.settle(5);
+    d.check(screen + ", the class list dropped");
+    d.script.waitFor(
+        screen + d.at + ", the row " + name + " to take a click",
+        [&root, &driver = d.driver, name] {
+            if (driver.click(name)) return true;
+            auto* drop = findWindow<WPullDown>(root);
+            auto* list = drop != nullptr ? findWindow<WListBox>(*drop) : nullptr;
+            if (list == nullptr) return false;
+            driver.turnWheel(guidrive::centreOnScreen(*list), -1);
+            return false;
+        },
+        200);
+    d.script.settle(5);
+}
+
+/// The trigger editor's parameter dialogs of the rows a condition or an action
+/// of a chosen class shows: a quantity's number and type, a timer's setting.
+void triggerParameterDialogs(Dialogs& d) {
+    openEditor(d, "Level Editor", [](WWindow& root) { return findWindow<WEditorMain>(root) != nullptr; });
+    const std::string editor = "level editor";
+    WWindow& root = d.root;
+    d.clickFound(editor, "the Level mode", [&root] { return levelEditorMode(root, "Level"); });
+    d.script.settle(5);
+    d.aboutToOpen();
+    d.click(editor, "Triggers...");
+    d.opened(editor + ", Triggers...");
+    d.aboutToOpen();
+    d.click(editor + ", Triggers...", "New...");
+    d.opened(editor + ", a new trigger");
+    const std::string condition = editor + ", a team quantity condition";
+    d.aboutToOpen();
+    d.click(editor + ", a new trigger", "New...");
+    d.opened(editor + ", a new trigger's new condition");
+    pickPropertyClass(d, condition, "Quantity - Team");
+    d.check(condition);
+    parameterChoosers(d, condition, 2);
+    d.close(condition, {"Ok"});
+    d.click(editor + ", a new trigger", "Actions");
+    d.script.settle(3);
+    const std::string action = editor + ", a set timer action";
+    d.aboutToOpen();
+    d.click(editor + ", a new trigger", "New...");
+    d.opened(editor + ", a new trigger's new action");
+    pickPropertyClass(d, action, "Set Timer");
+    d.check(action);
+    parameterChoosers(d, action, 1);
+    d.close(action, {"Ok"});
+    d.close(editor + ", a new trigger", {"Ok"});
+    d.close(editor + ", Triggers...", {"Ok"});
 }
 
 void levelEditorDialogs(Dialogs& d) {
@@ -462,6 +526,7 @@ struct DialogEntry {
 
 const DialogEntry kDialogEntries[] = {
     {"levelEditor", levelEditorDialogs},
+    {"triggerParameters", triggerParameterDialogs},
     {"entityEditor", entityEditorNewEntity},
     {"campaignEditor", campaignEditorPanels},
     {"spriteEditor", spriteEditorSequence},
