@@ -228,6 +228,8 @@ inline constexpr Unreachable kUnreachable[] = {
     {"WHorizTileWindow", "the toolkit's picture tiled across: no screen of the program makes one"},
     {"WVertTileWindow", "the toolkit's picture tiled down: no screen of the program makes one"},
     {"WSpeedButton", "the toolkit's button that repeats while held: no screen of the program makes one"},
+    {"WRandomWindow", "a random range's row: no entity, trigger or campaign record has a field of that kind"},
+    {"WRandomDialog", "a random range's chooser, opened only from its row (WRandomWindow)"},
 };
 
 /// Classes a person reaches that the sweep does not open yet.
@@ -255,8 +257,6 @@ inline constexpr NotYetSwept kNotYetSwept[] = {
     {"WQELTimer", "game/gui/screens/WNumberEntry.h"},
     {"WQMLoot", "game/gui/screens/WQMScreen.h"},
     {"WQMScreen", "game/gui/screens/WQMScreen.h"},
-    {"WRandomDialog", "game/gui/widgets/WParamDialogs.h"},
-    {"WRandomWindow", "game/gui/widgets/WParamWindows.h"},
     {"WStatus", "engine/gui/WStatus.h"},
     {"WTarget", "game/gui/screens/WTarget.h"},
     {"WTeamItem", "game/net/WPlayerList.h"},
