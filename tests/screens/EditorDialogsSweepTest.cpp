@@ -223,7 +223,8 @@ void pickPropertyClass(Dialogs& d, const std::string& screen, const std::string&
 }
 
 /// The trigger editor's parameter dialogs of the rows a condition or an action
-/// of a chosen class shows: a quantity's number and type, a timer's setting.
+/// of a chosen class shows: a quantity's number and type, a timer's setting,
+// a ping's colour.
 void triggerParameterDialogs(Dialogs& d) {
     openEditor(d, "Level Editor", [](WWindow& root) { return findWindow<WEditorMain>(root) != nullptr; });
     const std::string editor = "level editor";
@@ -254,6 +255,24 @@ void triggerParameterDialogs(Dialogs& d) {
     d.check(action);
     parameterChoosers(d, action, 1);
     d.close(action, {"Ok"});
+    const std::string ping = editor + ", a ping minimap action";
+    d.aboutToOpen();
+    d.click(editor + ", a new trigger", "New...");
+    d.opened(editor + ", a new trigger's new action");
+    pickPropertyClass(d, ping, "Ping Minimap");
+    d.check(ping);
+    // Its colour row shows the strip's colour button.
+    d.script.then([&root, &findings = d.findings, ping] {
+        auto* picker = findWindow<WToolbarColorPicker>(guicheck::inputScope(root));
+        if (picker == nullptr) findings.missed(ping, "it shows no colour row");
+    });
+    d.openCheckClose(ping + ", its colour", [&] {
+        d.clickFound(ping, "its colour button", [&root]() -> WWindow* {
+            auto* picker = findWindow<WToolbarColorPicker>(guicheck::inputScope(root));
+            return picker != nullptr ? picker->button() : nullptr;
+        });
+    });
+    d.close(ping, {"Ok"});
     d.close(editor + ", a new trigger", {"Ok"});
     d.close(editor + ", Triggers...", {"Ok"});
 }

@@ -209,6 +209,7 @@ inline constexpr const char* kSwept[] = {
     "WTileAnimation",
     "WTileMain",
     "WToolBar",
+    "WToolbarColorPicker",
     "WTriggerMenu",
     "WTutMain",
     "WTutor",
@@ -260,7 +261,6 @@ inline constexpr NotYetSwept kNotYetSwept[] = {
     {"WStatus", "engine/gui/WStatus.h"},
     {"WTarget", "game/gui/screens/WTarget.h"},
     {"WTeamItem", "game/net/WPlayerList.h"},
-    {"WToolbarColorPicker", "engine/gui/WColorButtons.h"},
 };
 
 }  // namespace sweepcoverage
