@@ -6,8 +6,8 @@
 // the rows of a condition and an action picked for their kinds of row); the
 // entity editor's type chooser, a new entity of the first type with every
 // group of its rows open, the folder browser of its sprite row, the colour of
-// a tint row and Save As; the campaign editor's panels, one for each of its
-// modes; the sprite editor's Add Sequence on an opened sprite. Each dialog is
+// a tint row and Save As, and its Print's choice of fields; the campaign
+// editor's panels, one for each of its modes; the sprite editor's Add Sequence on an opened sprite. Each dialog is
 // closed by its own button before the next opens.
 #include <gtest/gtest.h>
 
@@ -38,6 +38,7 @@
 #include "main_menu/WMainMenu.h"
 #include "platform/window/Window.h"
 #include "sprite/WSpriteEditor.h"
+#include "sprite/entity_editor/WEntityBool.h"
 #include "sprite/entity_editor/WEntityEditor.h"
 #include "tests/screens/ScreenSweep.h"
 
@@ -529,6 +530,34 @@ void spriteEditorSequence(Dialogs& d) {
     d.openCheckClose(editor + ", Add Sequence", [&] { d.menuEntry(editor, "Sequences", "Add Sequence"); });
 }
 
+/// The entity editor's Print of a picked entity file: the file box, then the
+/// choice of the fields to print, cancelled.
+void entityEditorPrint(Dialogs& d) {
+    openEditor(d, "Entity Editor", [](WWindow& root) { return findWindow<WEntityEditor>(root) != nullptr; });
+    const std::string editor = "entity editor";
+    WWindow& root = d.root;
+    ScreenDriver& driver = d.driver;
+    Findings& findings = d.findings;
+    d.aboutToOpen();
+    d.menuEntry(editor, "File", "Print ...");
+    d.opened(editor + ", Print ...");
+    d.script.then([&driver, &findings, &root] {
+        auto* dialog = dynamic_cast<WFileDialog*>(&guicheck::inputScope(root));
+        if (dialog == nullptr || !driver.click(*dialog->nameBox())) {
+            findings.missed("entity editor, Print ...", "its name box takes no click");
+            return;
+        }
+        // It opens in the entities' folder.
+        driver.type("encounters/raider.ent");
+        driver.pressKey(platform::vk::kReturn);
+    });
+    d.script.waitFor(editor + ", Print ..., the fields to print" + d.at + " to open",
+                     [&root] { return findWindow<WEntityBool>(root) != nullptr; });
+    d.script.settle(5);
+    d.check(editor + ", Print ..., the fields to print");
+    d.close(editor + ", Print ...", {"Cancel"});
+}
+
 void campaignEditorPanels(Dialogs& d) {
     openEditor(d, "Campaign Editor", [](WWindow& root) { return findWindow<WCampaignMain>(root) != nullptr; });
     for (const char* mode : {"Core", "Special", "Random", "Landscape", "Pos"}) {
@@ -547,6 +576,7 @@ const DialogEntry kDialogEntries[] = {
     {"levelEditor", levelEditorDialogs},
     {"triggerParameters", triggerParameterDialogs},
     {"entityEditor", entityEditorNewEntity},
+    {"entityEditorPrint", entityEditorPrint},
     {"campaignEditor", campaignEditorPanels},
     {"spriteEditor", spriteEditorSequence},
 };
