@@ -233,6 +233,8 @@ inline constexpr Unreachable kUnreachable[] = {
     {"WSpeedButton", "the toolkit's button that repeats while held: no screen of the program makes one"},
     {"WRandomWindow", "a random range's row: no entity, trigger or campaign record has a field of that kind"},
     {"WRandomDialog", "a random range's chooser, opened only from its row (WRandomWindow)"},
+    {"WMessageDisplay", "the game view's message display: made hidden, and no code shows it"},
+    {"WCurrentTextBox", "the message display's current lines: no code adds one, and the display stays hidden"},
 };
 
 /// Classes a person reaches that the sweep does not open yet.
@@ -241,10 +243,8 @@ inline constexpr NotYetSwept kNotYetSwept[] = {
     {"WAnyKeyDialog", "engine/gui/StandardDialogs.h"},
     {"WCDScreen", "common/WCDScreen.h"},
     {"WCompleteItem", "game/gui/screens/WKavdexScreen.h"},
-    {"WCurrentTextBox", "game/gui/screens/WMessageDisplay.h"},
     {"WEndScreen", "main_menu/WEndScreen.h"},
     {"WGameItem", "main_menu/multi/WMultiSetup.h"},
-    {"WMessageDisplay", "game/gui/screens/WMessageDisplay.h"},
     {"WMoveStackInput", "game/gui/screens/WNumberEntry.h"},
     {"WMultiEndScreen", "game/net/SessionScreens.h"},
     {"WMultiEquip", "game/gui/screens/WQMScreen.h"},
