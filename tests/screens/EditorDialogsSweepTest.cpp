@@ -2,11 +2,12 @@
 // at each screen size, each reached from the title menu by the editor's row:
 // the level editor's New, Resize Map and mini map dialogs, the AI setup of a
 // player (its type list dropped, a zone's chooser) and the trigger editor's
-// dialogs on a new trigger, with the choosers of their parameter rows; the
+// dialogs on a new trigger, with the choosers of their parameter rows (and of
+// the rows of a condition and an action picked for their kinds of row); the
 // entity editor's type chooser, a new entity of the first type with every
 // group of its rows open, the folder browser of its sprite row, the colour of
-// a tint row and Save As; the campaign editor's panels, one for each of its
-// modes; the sprite editor's Add Sequence on an opened sprite. Each dialog is
+// a tint row and Save As, and its Print's choice of fields; the campaign
+// editor's panels, one for each of its modes; the sprite editor's Add Sequence on an opened sprite. Each dialog is
 // closed by its own button before the next opens.
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@
 #include "main_menu/WMainMenu.h"
 #include "platform/window/Window.h"
 #include "sprite/WSpriteEditor.h"
+#include "sprite/entity_editor/WEntityBool.h"
 #include "sprite/entity_editor/WEntityEditor.h"
 #include "tests/screens/ScreenSweep.h"
 
@@ -192,6 +194,88 @@ void parameterChoosers(Dialogs& d, const std::string& screen, int rows) {
             30);
         d.script.settle(3);
     }
+}
+
+/// Picks the class of the trigger condition or action dialog taking input
+/// from its class list, dropped (and checked dropped) and scrolled to the
+/// class's row as a person scrolls it.
+void pickPropertyClass(Dialogs& d, const std::string& screen, const std::string& name) {
+    WWindow& root = d.root;
+    d.clickFound(screen, "its class list", [&root]() -> WWindow* {
+        WWindow& dialog = guicheck::inputScope(root);
+        for (WWindow* child = dialog.firstChild(); child != nullptr; child = child->next())
+            if (dynamic_cast<WPullDownList*>(child) != nullptr) return child;
+        return nullptr;
+    });
+    d.script.settle(5);
+    d.check(screen + ", the class list dropped");
+    d.script.waitFor(
+        screen + d.at + ", the row " + name + " to take a click",
+        [&root, &driver = d.driver, name] {
+            if (driver.click(name)) return true;
+            auto* drop = findWindow<WPullDown>(root);
+            auto* list = drop != nullptr ? findWindow<WListBox>(*drop) : nullptr;
+            if (list == nullptr) return false;
+            driver.turnWheel(guidrive::centreOnScreen(*list), -1);
+            return false;
+        },
+        200);
+    d.script.settle(5);
+}
+
+/// The trigger editor's parameter dialogs of the rows a condition or an action
+/// of a chosen class shows: a quantity's number and type, a timer's setting,
+// a ping's colour.
+void triggerParameterDialogs(Dialogs& d) {
+    openEditor(d, "Level Editor", [](WWindow& root) { return findWindow<WEditorMain>(root) != nullptr; });
+    const std::string editor = "level editor";
+    WWindow& root = d.root;
+    d.clickFound(editor, "the Level mode", [&root] { return levelEditorMode(root, "Level"); });
+    d.script.settle(5);
+    d.aboutToOpen();
+    d.click(editor, "Triggers...");
+    d.opened(editor + ", Triggers...");
+    d.aboutToOpen();
+    d.click(editor + ", Triggers...", "New...");
+    d.opened(editor + ", a new trigger");
+    const std::string condition = editor + ", a team quantity condition";
+    d.aboutToOpen();
+    d.click(editor + ", a new trigger", "New...");
+    d.opened(editor + ", a new trigger's new condition");
+    pickPropertyClass(d, condition, "Quantity - Team");
+    d.check(condition);
+    parameterChoosers(d, condition, 2);
+    d.close(condition, {"Ok"});
+    d.click(editor + ", a new trigger", "Actions");
+    d.script.settle(3);
+    const std::string action = editor + ", a set timer action";
+    d.aboutToOpen();
+    d.click(editor + ", a new trigger", "New...");
+    d.opened(editor + ", a new trigger's new action");
+    pickPropertyClass(d, action, "Set Timer");
+    d.check(action);
+    parameterChoosers(d, action, 1);
+    d.close(action, {"Ok"});
+    const std::string ping = editor + ", a ping minimap action";
+    d.aboutToOpen();
+    d.click(editor + ", a new trigger", "New...");
+    d.opened(editor + ", a new trigger's new action");
+    pickPropertyClass(d, ping, "Ping Minimap");
+    d.check(ping);
+    // Its colour row shows the strip's colour button.
+    d.script.then([&root, &findings = d.findings, ping] {
+        auto* picker = findWindow<WToolbarColorPicker>(guicheck::inputScope(root));
+        if (picker == nullptr) findings.missed(ping, "it shows no colour row");
+    });
+    d.openCheckClose(ping + ", its colour", [&] {
+        d.clickFound(ping, "its colour button", [&root]() -> WWindow* {
+            auto* picker = findWindow<WToolbarColorPicker>(guicheck::inputScope(root));
+            return picker != nullptr ? picker->button() : nullptr;
+        });
+    });
+    d.close(ping, {"Ok"});
+    d.close(editor + ", a new trigger", {"Ok"});
+    d.close(editor + ", Triggers...", {"Ok"});
 }
 
 void levelEditorDialogs(Dialogs& d) {
@@ -446,6 +530,34 @@ void spriteEditorSequence(Dialogs& d) {
     d.openCheckClose(editor + ", Add Sequence", [&] { d.menuEntry(editor, "Sequences", "Add Sequence"); });
 }
 
+/// The entity editor's Print of a picked entity file: the file box, then the
+/// choice of the fields to print, cancelled.
+void entityEditorPrint(Dialogs& d) {
+    openEditor(d, "Entity Editor", [](WWindow& root) { return findWindow<WEntityEditor>(root) != nullptr; });
+    const std::string editor = "entity editor";
+    WWindow& root = d.root;
+    ScreenDriver& driver = d.driver;
+    Findings& findings = d.findings;
+    d.aboutToOpen();
+    d.menuEntry(editor, "File", "Print ...");
+    d.opened(editor + ", Print ...");
+    d.script.then([&driver, &findings, &root] {
+        auto* dialog = dynamic_cast<WFileDialog*>(&guicheck::inputScope(root));
+        if (dialog == nullptr || !driver.click(*dialog->nameBox())) {
+            findings.missed("entity editor, Print ...", "its name box takes no click");
+            return;
+        }
+        // It opens in the entities' folder.
+        driver.type("encounters/raider.ent");
+        driver.pressKey(platform::vk::kReturn);
+    });
+    d.script.waitFor(editor + ", Print ..., the fields to print" + d.at + " to open",
+                     [&root] { return findWindow<WEntityBool>(root) != nullptr; });
+    d.script.settle(5);
+    d.check(editor + ", Print ..., the fields to print");
+    d.close(editor + ", Print ...", {"Cancel"});
+}
+
 void campaignEditorPanels(Dialogs& d) {
     openEditor(d, "Campaign Editor", [](WWindow& root) { return findWindow<WCampaignMain>(root) != nullptr; });
     for (const char* mode : {"Core", "Special", "Random", "Landscape", "Pos"}) {
@@ -462,7 +574,9 @@ struct DialogEntry {
 
 const DialogEntry kDialogEntries[] = {
     {"levelEditor", levelEditorDialogs},
+    {"triggerParameters", triggerParameterDialogs},
     {"entityEditor", entityEditorNewEntity},
+    {"entityEditorPrint", entityEditorPrint},
     {"campaignEditor", campaignEditorPanels},
     {"spriteEditor", spriteEditorSequence},
 };

@@ -50,8 +50,9 @@ protected:
     }
 };
 
-/// The starter campaign with a squad of two, its party at the outpost, saved
-/// as a campaign game at the path; false when it could not be made.
+/// The starter campaign with a squad of two, its party at the outpost, every
+/// mission visited and the outpost's done, saved as a campaign game at the
+/// path; false when it could not be made.
 bool writeStarterCampaignSave(const String& path) {
     Campaign campaign;
     if (!campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false)) return false;
@@ -59,6 +60,9 @@ bool writeStarterCampaignSave(const String& path) {
     campaign.partyX = static_cast<float>(outpost.locX);
     campaign.partyY = static_cast<float>(outpost.locY);
     campaign.currentMissionFile = String();
+    // The fullest mission list: every mission visited, the first done.
+    for (const CoreMission& mission : campaign.coreMissions) campaign.addVisitedMission(mission.name);
+    campaign.completedMissions.push_back(outpost.name);
     {
         const menutest::RunWorld making;
         for (const char* name : {"scout", "medic"}) {
@@ -135,7 +139,11 @@ TEST_P(SavedGameSweep, theWorldMapAndItsMenuPassTheLayoutCheck) {
             script.waitFor(
                 "the world map", [&root] { return findWindow<WCampaignWindow>(root) != nullptr; }, 1200);
             script.settle(20);
-            script.then([&findings, &root, at] { findings.check("world map" + at, root); });
+            script.then([&findings, &root, at] {
+                if (findWindow<WMissionItem>(root) == nullptr)
+                    findings.missed("world map", "its mission list shows no visited mission");
+                findings.check("world map" + at, root);
+            });
             script.then([&driver, &findings, &root] {
                 auto* map = findWindow<WCampaignWindow>(root);
                 if (map == nullptr || map->menuButton() == nullptr || !driver.click(*map->menuButton()))
