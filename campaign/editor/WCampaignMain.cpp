@@ -125,14 +125,7 @@ void WCampaignMain::tick() {
     WWindowManager* manager = windowManager();
     // Edge scrolling belongs to full screen only: in a window the pointer leaves it instead.
     if (manager == nullptr || manager->display() == nullptr || !manager->display()->isFullscreen()) return;
-    const Point origin = screenOrigin();
-    const Point pointer(manager->mousePosition().x - origin.x, manager->mousePosition().y - origin.y);
-    // Until the pointer's first event its place is not known: no scroll to the corner.
-    const bool known = manager->mousePositionKnown();
-    worldView_->setEdgeScrollLeft(known && pointer.x <= 0);
-    worldView_->setEdgeScrollUp(known && pointer.y <= 0);
-    worldView_->setEdgeScrollRight(known && pointer.x >= width() - 1);
-    worldView_->setEdgeScrollDown(known && pointer.y >= height() - 1);
+    worldView_->scrollAtEdgesOf(*this);
 }
 
 bool WCampaignMain::onMouseMove(const Point&, std::uint16_t) { return true; }

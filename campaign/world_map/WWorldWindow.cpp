@@ -11,6 +11,7 @@
 #include "campaign/world_map/WorldMapRoute.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/ControlSupport.h"
+#include "engine/gui/WWindowManager.h"
 #include "engine/image/Image.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/time/Clock.h"
@@ -359,6 +360,18 @@ void WWorldWindow::setKeyScroll(std::size_t direction, bool on) {
     keyScroll_[direction] = on;
     if (on) latchedKeyScroll_[direction] = true;
     updateScrollTimer();
+}
+
+void WWorldWindow::scrollAtEdgesOf(WWindow& frame) {
+    WWindowManager* manager = frame.windowManager();
+    if (manager == nullptr) return;
+    const Point origin = frame.screenOrigin();
+    const Point pointer(manager->mousePosition().x - origin.x, manager->mousePosition().y - origin.y);
+    const bool known = manager->mousePositionKnown();
+    setEdgeScrollLeft(known && pointer.x <= 0);
+    setEdgeScrollUp(known && pointer.y <= 0);
+    setEdgeScrollRight(known && pointer.x >= frame.width() - 1);
+    setEdgeScrollDown(known && pointer.y >= frame.height() - 1);
 }
 
 void WWorldWindow::setEdgeScroll(std::size_t direction, bool on) {

@@ -98,6 +98,10 @@ public:
     void setEdgeScrollDown(bool on) { setEdgeScroll(1, on); }
     void setEdgeScrollLeft(bool on) { setEdgeScroll(2, on); }
     void setEdgeScrollRight(bool on) { setEdgeScroll(3, on); }
+    /// Scrolls at the frame's edges by where the pointer is now, not where the
+    /// frame last heard it (the map takes the moves over it); nothing until
+    /// the pointer's first event, whose place is not known before.
+    void scrollAtEdgesOf(WWindow& frame);
     void clearKeyScroll();
     void onScrollTimer(Event* event);
     const RepeatTimer& scrollTimer() const { return scrollTimer_; }

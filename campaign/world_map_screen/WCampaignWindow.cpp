@@ -259,17 +259,7 @@ void WCampaignWindow::setEdgeScroll() {
     WWindowManager* manager = windowManager();
     if (worldView_ == nullptr || manager == nullptr || manager->display() == nullptr) return;
     if (manager->display()->isFullscreen()) {
-        // Where the pointer is, not where this frame last heard it: the map
-        // takes the moves over it, so a pointer gone from the edge onto the
-        // map in one move would leave the map scrolling on by itself.
-        const Point origin = screenOrigin();
-        const Point pointer(manager->mousePosition().x - origin.x, manager->mousePosition().y - origin.y);
-        // Until the pointer's first event its place is not known: no scroll to the corner.
-        const bool known = manager->mousePositionKnown();
-        worldView_->setEdgeScrollLeft(known && pointer.x <= 0);
-        worldView_->setEdgeScrollUp(known && pointer.y <= 0);
-        worldView_->setEdgeScrollRight(known && pointer.x >= width() - 1);
-        worldView_->setEdgeScrollDown(known && pointer.y >= height() - 1);
+        worldView_->scrollAtEdgesOf(*this);
         return;
     }
     // In a window the pointer leaves past the screen's edge: the map scrolls
