@@ -109,6 +109,26 @@ private:
     bool entered_ = false;
 };
 
+/// The stand-in game window runs the frames: the World's ticks from the
+/// handshake (setup strings, Ready, Start) on, until the ticks are done. An
+/// answer the run never used goes with the scope, thrown out of or not, so
+/// it cannot reach a later game window.
+class TickingGameWindow {
+public:
+    TickingGameWindow(Client& client, std::int64_t& now, std::int32_t ticks, HeadlessMissionResult& result,
+                      const HeadlessFrameHook& beforeFrame) {
+        StandInScreen::script("WGameMain", StandInScreen::kOk, [&client, &now, ticks, &result, &beforeFrame] {
+            World& world = *theWorld;
+            result.loaded = true;
+            now = world.lastFrameTime;
+            runTicks(client, now, world.tickCount + (ticks > 0 ? ticks : 0), result, beforeFrame);
+        });
+    }
+    ~TickingGameWindow() { StandInScreen::dropScript("WGameMain"); }
+    TickingGameWindow(const TickingGameWindow&) = delete;
+    TickingGameWindow& operator=(const TickingGameWindow&) = delete;
+};
+
 HeadlessFrameHook& frontEndFrameHook() {
     static HeadlessFrameHook hook;
     return hook;
@@ -157,22 +177,15 @@ HeadlessMissionResult runHeadlessMission(const String& path, std::int32_t ticks,
     // A simulated clock: the run is the same however fast the machine is.
     std::int64_t now = 0;
     client.clock = [&now] { return now; };
-    // The game window runs the frames: the World's ticks from the handshake
-    // (setup strings, Ready, Start) on, until the ticks are done.
-    StandInScreen::script("WGameMain", StandInScreen::kOk, [&] {
-        World& world = *theWorld;
-        result.loaded = true;
-        now = world.lastFrameTime;
-        runTicks(client, now, world.tickCount + (ticks > 0 ? ticks : 0), result, beforeFrame);
-    });
-    try {
-        client.playMission(path);
-    } catch (const XRuntime& error) {
-        result.loaded = false;
-        result.error = error.getMessage();
+    {
+        const TickingGameWindow window(client, now, ticks, result, beforeFrame);
+        try {
+            client.playMission(path);
+        } catch (const XRuntime& error) {
+            result.loaded = false;
+            result.error = error.getMessage();
+        }
     }
-    // An answer the run never used must not reach a later game window.
-    StandInScreen::dropScript("WGameMain");
     if (!result.loaded && result.error.empty()) result.error = String("mission_connect");
     result.recording = client.recording;
     if (saveReplay && result.loaded && !client.saveLastReplay())
@@ -227,19 +240,10 @@ HeadlessMissionResult runHeadlessCampaign(std::int32_t ticks, const HeadlessFram
     std::int64_t now = 0;
     client.clock = [&now] { return now; };
     // One mission runs the ticks: a world map after it is left, and its game window cancelled.
-    StandInScreen::script("WGameMain", StandInScreen::kOk, [&] {
-        World& world = *theWorld;
-        result.loaded = true;
-        now = world.lastFrameTime;
-        runTicks(client, now, world.tickCount + (ticks > 0 ? ticks : 0), result, beforeFrame);
-    });
-    try {
+    {
+        const TickingGameWindow window(client, now, ticks, result, beforeFrame);
         client.playCampaign();
-    } catch (const XRuntime&) {
-        StandInScreen::dropScript("WGameMain");
-        throw;
     }
-    StandInScreen::dropScript("WGameMain");
     return result;
 }
 
