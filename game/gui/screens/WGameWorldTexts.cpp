@@ -54,10 +54,6 @@ constexpr std::int32_t kPopupMargin = 10;
 /// Narrower than this a line beside a pop-up would be a column of broken words.
 constexpr std::int32_t kNarrowestBeside = 80;
 
-bool rectsMeet(const Rect& a, const Rect& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 /// The width a line gets beside the cover, on the roomier side, and its left edge there.
 std::pair<std::int32_t, std::int32_t> besideCover(const Rect& cover, std::int32_t viewWidth) {
     const std::int32_t leftRoom = cover.left - 2 * kPopupMargin;
@@ -87,7 +83,7 @@ void WGameWorld::placeScreenLine(WPopupLine& line, const String& text, std::int3
     };
     layAt(kScreenLineLeft, WPopupLine::kTextWidth);
     const Rect cover = textPopupCover();
-    if (cover.isEmpty() || !rectsMeet(line.rect(), cover)) return;
+    if (cover.isEmpty() || line.rect().intersected(cover).isEmpty()) return;
     // The pop-up is read first, but the announcement that came with it must stay whole beside it.
     const auto [room, left] = besideCover(cover, width());
     if (room >= kNarrowestBeside) layAt(left, room);
@@ -97,7 +93,7 @@ void WGameWorld::keepScreenLinesBesidePopup() {
     const Rect cover = textPopupCover();
     if (cover.isEmpty() || besideCover(cover, width()).first < kNarrowestBeside) return;
     bool covered = false;
-    for (const WPopupLine* line : screenLines) covered = covered || rectsMeet(line->rect(), cover);
+    for (const WPopupLine* line : screenLines) covered = covered || !line->rect().intersected(cover).isEmpty();
     if (!covered) return;
     // Lines wrapped narrower grow taller: the rows below move down to keep clear of them.
     std::int32_t below = 0;
