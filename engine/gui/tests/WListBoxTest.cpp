@@ -299,6 +299,24 @@ TEST_F(StdItemDrawTest, theTextMovesPastTheImageAndTakesTheSelectionColour) {
     EXPECT_FLOAT_EQ(icon->palette()->blendAmount(), 0.0f);
 }
 
+TEST_F(StdItemDrawTest, aTextLongerThanItsRowEndsInDotsInsideTheRowAndAShortOneShowsWhole) {
+    auto* list = new WListBox(&manager, Rect(0, 0, 100, 60));
+    auto* longRow = new WStdItem(Point(0, 20), nullptr, String("Every soldier waits at the gate"), EventCallback(),
+                                 EventCallback(), true, Style::kLeft, false);
+    auto* shortRow = new WStdItem(Point(0, 20), nullptr, String("Every soldier"), EventCallback(), EventCallback(),
+                                  true, Style::kLeft, false);
+    list->setItems({longRow, shortRow});
+    ASSERT_EQ(longRow->width(), 100 - WListBox::kScrollBarWidth - 2);
+    Image32 target(Point(100, 20));
+    DrawContext context(&target, Rect(0, 0, 100, 20));
+    longRow->draw(context);
+    shortRow->draw(context);
+    ASSERT_EQ(font->drawn.size(), 2u);
+    EXPECT_EQ(font->drawn[0].text, "Every soldi...");
+    EXPECT_LE(font->drawn[0].pen.x + font->textSize(String(font->drawn[0].text.c_str())).x, longRow->width());
+    EXPECT_EQ(font->drawn[1].text, "Every soldier");
+}
+
 TEST_F(StdItemDrawTest, withoutTextASelectedPictureIsOutlined) {
     files.set("icon.zar", controltest::zarImage(Point(10, 8)));
     Ref<Image> icon = imageFormatManager().getImage(String("icon"), true);

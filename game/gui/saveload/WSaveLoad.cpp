@@ -13,6 +13,7 @@
 #include "engine/file/FileDevice.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/font/Font.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/image/Palette.h"
 #include "engine/image/ZarDrawState.h"
 #include "engine/style/Style.h"
@@ -43,16 +44,7 @@ bool hasSaveExtension(const String& entry) {
 /// would run past it: a player's save name or a leader's name may be far
 /// longer than a row or the info column is wide.
 String fittedText(Font* font, const String& text, std::int32_t width) {
-    if (font == nullptr || font->textSize(text).x <= width) return text;
-    const String dots("...");
-    std::string kept(text.c_str(), text.length());
-    while (!kept.empty()) {
-        kept.pop_back();
-        String shown(kept.c_str(), static_cast<std::uint32_t>(kept.size()));
-        shown += dots;
-        if (font->textSize(shown).x <= width) return shown;
-    }
-    return String();
+    return controls::fittedText(font, text, width);
 }
 
 String fittedText(const WText& label, const String& text) { return fittedText(label.labelFont(), text, label.width()); }
