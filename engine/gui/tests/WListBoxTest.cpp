@@ -268,6 +268,15 @@ protected:
         manager.setStyle(nullptr);
     }
 
+    /// A list 100 wide holding the rows, each then drawn into one 100 x 20 picture.
+    void drawRows(const std::vector<WListItem*>& rows) {
+        auto* list = new WListBox(&manager, Rect(0, 0, 100, 60));
+        list->setItems(rows);
+        Image32 target(Point(100, 20));
+        DrawContext context(&target, Rect(0, 0, 100, 20));
+        for (WListItem* row : rows) row->draw(context);
+    }
+
     Ref<Style> style;
     Ref<FakeFont> font;
 };
@@ -300,17 +309,12 @@ TEST_F(StdItemDrawTest, theTextMovesPastTheImageAndTakesTheSelectionColour) {
 }
 
 TEST_F(StdItemDrawTest, aTextLongerThanItsRowEndsInDotsInsideTheRowAndAShortOneShowsWhole) {
-    auto* list = new WListBox(&manager, Rect(0, 0, 100, 60));
     auto* longRow = new WStdItem(Point(0, 20), nullptr, String("Every soldier waits at the gate"), EventCallback(),
                                  EventCallback(), true, Style::kLeft, false);
     auto* shortRow = new WStdItem(Point(0, 20), nullptr, String("Every soldier"), EventCallback(), EventCallback(),
                                   true, Style::kLeft, false);
-    list->setItems({longRow, shortRow});
+    drawRows({longRow, shortRow});
     ASSERT_EQ(longRow->width(), 100 - WListBox::kScrollBarWidth - 2);
-    Image32 target(Point(100, 20));
-    DrawContext context(&target, Rect(0, 0, 100, 20));
-    longRow->draw(context);
-    shortRow->draw(context);
     ASSERT_EQ(font->drawn.size(), 2u);
     EXPECT_EQ(font->drawn[0].text, "Every soldi...");
     EXPECT_LE(font->drawn[0].pen.x + font->textSize(String(font->drawn[0].text.c_str())).x, longRow->width());
