@@ -425,9 +425,10 @@ private:
             if (row == nullptr || row->parent() == &list || !row->isVisible()) continue;
             const Rect& laid = row->layoutRect;
             const Rect was = row->rect();
-            list.addChild(row, false);
+            // Placed before it joins the list, so the mouse never passes over it.
             row->moveTo(Point(-100000, -100000));
             row->setSize(Point(laid.right - laid.left, laid.bottom - laid.top));
+            list.addChild(row, false);
             const std::vector<DrawnLine> lines = recordedLines(*row);
             const std::string path = windowPath(list) + "/" + className(*row) + " \"" +
                                      (lines.empty() ? std::string() : lines.front().text.substr(0, 32)) +
