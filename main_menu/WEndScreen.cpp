@@ -112,6 +112,9 @@ void WEndScreen::tryClose(std::int32_t result) {
     (void)result;
     if (hasState(kDeletePending)) return;
     if (soundManager().isMusicPlaying()) soundManager().stopMusic(true);
+    // The menu that follows needs the pointer: a software cursor hidden here
+    // would stay hidden, since a window's cursor request does not show it.
+    if (WWindowManager* manager = windowManager()) manager->showCursor(true);
     WWindow* root = parent() != nullptr ? parent() : frontEndState().guiRoot;
     if (root == nullptr) {
         close(0);

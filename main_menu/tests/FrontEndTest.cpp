@@ -987,6 +987,21 @@ TEST_F(FrontEndScreensTest, aFrontEndKeptOpenWithoutAWindowKeepsItsEndScreenUnti
     EXPECT_NE(titleMenu(), nullptr);
 }
 
+// The pointer hidden over the picture is back on the menu that follows,
+// also when the cursor is drawn by the program itself.
+TEST_F(FrontEndScreensTest, theMenuAfterAnEndScreenShowsThePointerAgain) {
+    manager.setCursorMode(String("software"));
+    openMenus();
+    missionOutcome().won = true;
+    returnFromGame(menus, String(), false, false);
+    ASSERT_NE(dynamic_cast<WEndScreen*>(menus->screen()), nullptr);
+    EXPECT_FALSE(manager.cursorVisible()) << "hidden over the picture";
+    frames(200);
+    manager.flushDeletes();
+    EXPECT_NE(titleMenu(), nullptr);
+    EXPECT_TRUE(manager.cursorVisible());
+}
+
 TEST_F(FrontEndScreensTest, aMessageWithAPendingLoadStartsNoLoadAndShowsOverTheNewMenu) {
     openMenus();
     frontEndState().pendingLoadPath = "/c:/later.sav";

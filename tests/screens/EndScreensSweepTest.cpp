@@ -93,7 +93,7 @@ TEST_P(EndScreensSweep, theVictoryScreenOfAWonTutorialPassesTheLayoutCheckAndAKe
     const ScreenSize size = GetParam();
     const std::string at = " at " + sweep::sizeName(size);
     Findings findings;
-    bool leftForTheMenu = false;
+    bool leftForTheMenu = false, pointerBack = false;
     const std::string failure = sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver,
                                                             WWindowManager& windows) {
         WWindow& root = windows;
@@ -133,11 +133,14 @@ TEST_P(EndScreensSweep, theVictoryScreenOfAWonTutorialPassesTheLayoutCheckAndAKe
                 return true;
             },
             [&root] { return findWindow<WEndScreen>(root) == nullptr; });
-        script.waitFor("the tutorial menu again",
-                       [&root, &leftForTheMenu] { return leftForTheMenu = findWindow<WTutMain>(root) != nullptr; });
+        script.waitFor("the tutorial menu again", [&windows, &root, &leftForTheMenu, &pointerBack] {
+            pointerBack = windows.cursorVisible();
+            return leftForTheMenu = findWindow<WTutMain>(root) != nullptr;
+        });
     });
     EXPECT_EQ(failure, "") << "the script waited in vain";
     EXPECT_TRUE(leftForTheMenu) << "the victory screen gave way to the tutorial menu";
+    EXPECT_TRUE(pointerBack) << "with the pointer shown on it";
     sweep::report(findings);
 }
 
