@@ -2,7 +2,8 @@
 // reaches them on the starter data: the victory screen after the first
 // tutorial is won (the squad walked into its goal), left with a key for the
 // tutorial menu; the disc prompt of an install that left its missions on the
-// discs, answered with Cancel, which leaves the player at the tutorial menu;
+// discs, for a tutorial and for a campaign's place, answered with Cancel,
+// which leaves the player at a menu;
 // and the wrist computer's list of the campaign's places in a camp the
 // player added to the starter campaign, a place done among them.
 #include <gtest/gtest.h>
@@ -144,23 +145,56 @@ TEST_P(EndScreensSweep, theVictoryScreenOfAWonTutorialPassesTheLayoutCheckAndAKe
     sweep::report(findings);
 }
 
-TEST_P(EndScreensSweep,
-       theDiscPromptOfAMediumInstallAskedOnceAndAgainPassesTheLayoutCheckAndItsCancelLeavesTheTutorialMenu) {
-    const ScreenSize size = GetParam();
-    const std::string at = " at " + sweep::sizeName(size);
+/// A mission a medium install left on its first disc, started as a player
+/// starts it, and the screen a cancelled prompt leaves the player at.
+struct DiscCase {
+    const char* name;
+    /// The mission's key in the disc table.
+    const char* mission;
+    std::function<void(sweep::Reach&)> start;
+    const char* leftAt;
+    std::function<bool(WWindow& root)> isLeftThere;
+};
+
+const DiscCase kDiscCases[] = {
+    {"tutorial", "tut1", startTheFirstTutorial, "the tutorial menu",
+     [](WWindow& root) { return findWindow<WTutMain>(root) != nullptr; }},
+    // A place of a campaign loaded from the title menu: a cancelled prompt ends the campaign.
+    {"campaignPlace", "outpost",
+     [](sweep::Reach& reach) {
+         Findings& findings = reach.findings;
+         WWindow& root = reach.root;
+         reach.script.then([&findings] {
+             if (!sweep::writeStarterCampaignSave(String("/c:/at the outpost.sav")))
+                 findings.missed("world map", "the starter campaign could not be saved");
+         });
+         sweep::openLoadScreen(reach.script, reach.driver, findings, root);
+         sweep::loadTheCampaignSave(reach.script, reach.driver, findings, root);
+         sweep::clickThePartyUntil(reach.script, reach.driver, root, "the outpost's disc asked for",
+                                   [&root] { return findWindow<WCDScreen>(root) != nullptr; });
+     },
+     "the title menu", [](WWindow& root) { return findWindow<WMainMenu>(root) != nullptr; }},
+};
+
+class DiscPromptSweep : public sweep::SweepFixture, public testing::WithParamInterface<sweep::CaseAndSize> {};
+
+TEST_P(DiscPromptSweep, theDiscPromptAskedOnceAndAgainPassesTheLayoutCheckAndItsCancelLeavesTheGameForAScreen) {
+    const DiscCase& c = kDiscCases[std::get<0>(GetParam())];
+    const ScreenSize size = std::get<1>(GetParam());
+    const std::string at = std::string(" for the ") + c.name + " at " + sweep::sizeName(size);
     // What a medium install leaves in its data folder: the discs' place,
     // where no disc is in, and the disc of each mission.
     std::filesystem::create_directories(drive.path() / "cdrom");
     drive.write("core/cd.cfg",
                 "cdPath = \"" + (drive.path() / "cdrom").string() + "\"\r\ninstallType = \"medium\"\r\n");
-    drive.write("core/campaigns/mission_to_cd.txt", "tut1 = \"1\"\r\n");
+    drive.write("core/campaigns/mission_to_cd.txt", std::string(c.mission) + " = \"1\"\r\n");
     Findings findings;
-    bool promptShown = false, askedAgain = false, backAtTheMenu = false;
+    bool promptShown = false, askedAgain = false, leftThere = false;
     const std::string failure =
         sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
             WWindow& root = windows;
             sweep::Reach reach{script, driver, findings, root, at};
-            startTheFirstTutorial(reach);
+            c.start(reach);
             script.waitFor("the disc prompt",
                            [&root, &promptShown] { return promptShown = findWindow<WCDScreen>(root) != nullptr; });
             script.settle(5);
@@ -178,17 +212,19 @@ TEST_P(EndScreensSweep,
             script.then([&findings, &root, at] { findings.check("disc prompt, asked again" + at, root); });
             closeBy(script, driver, "the disc prompt", [&root] { return findWindow<WCDScreen>(root) != nullptr; },
                     {"~Cancel", "Cancel"});
-            script.settle(10);
-            script.then([&root, &backAtTheMenu] {
-                backAtTheMenu = findWindow<WTutMain>(root) != nullptr && WGameMain::current() == nullptr;
+            script.waitFor(std::string("back at ") + c.leftAt, [&root, &leftThere, &c] {
+                return leftThere = c.isLeftThere(root) && WGameMain::current() == nullptr;
             });
         });
     EXPECT_EQ(failure, "") << "the script waited in vain";
-    EXPECT_TRUE(promptShown) << "the first tutorial asks for its disc";
+    EXPECT_TRUE(promptShown) << "the mission asks for its disc";
     EXPECT_TRUE(askedAgain) << "OK without the disc asks again";
-    EXPECT_TRUE(backAtTheMenu) << "cancelled, the player is back at the tutorial menu, the program running";
+    EXPECT_TRUE(leftThere) << "cancelled, the player is at " << c.leftAt << ", the program running";
     sweep::report(findings);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, DiscPromptSweep, sweep::casesAtBothSizes(kDiscCases),
+                         sweep::caseAndSizeName(kDiscCases));
 
 /// Where the player's camp stands on the world map: open land west of the river.
 constexpr std::int32_t kCampX = 300;

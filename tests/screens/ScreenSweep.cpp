@@ -238,8 +238,8 @@ void loadTheCampaignSave(guidrive::ScriptWindow& script, guidrive::ScreenDriver&
         "the world map", [&root] { return guidrive::findWindow<WCampaignWindow>(root) != nullptr; }, 1200);
 }
 
-void enterFromTheWorldMap(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindow& root,
-                          const std::string& place, std::function<bool()> arrived) {
+void clickThePartyUntil(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindow& root,
+                        const std::string& what, std::function<bool()> done) {
     // The pointer away from the screen's edges from the start, or the world map scrolls the party out of sight.
     script.then([&driver] { driver.moveTo(Point(400, 300)); });
     script.waitFor(
@@ -249,13 +249,12 @@ void enterFromTheWorldMap(guidrive::ScriptWindow& script, guidrive::ScreenDriver
             return map != nullptr && map->worldView() != nullptr;
         },
         2000);
-    // The world map takes no input for its first 100 ms: click the party until the game begins.
+    // The world map takes no input for its first 100 ms: click the party until it is done.
     auto frames = std::make_shared<int>(0);
     script.waitFor(
-        place + " with the squad in it",
-        [&root, &driver, frames, arrived = std::move(arrived)] {
-            if (WGameMain::current() != nullptr && theWorld != nullptr && arrived())
-                return !theWorld->players[campaignmissiongen::kSquadPlayer].squad.empty();
+        what,
+        [&root, &driver, frames, done = std::move(done)] {
+            if (done()) return true;
             WCampaignWindow* map = guidrive::findWindow<WCampaignWindow>(root);
             if (map == nullptr || theCampaign == nullptr || ++*frames % 20 != 0) return false;
             WWorldWindow& view = *map->worldView();
@@ -268,6 +267,14 @@ void enterFromTheWorldMap(guidrive::ScriptWindow& script, guidrive::ScreenDriver
             return false;
         },
         3000);
+}
+
+void enterFromTheWorldMap(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindow& root,
+                          const std::string& place, std::function<bool()> arrived) {
+    clickThePartyUntil(script, driver, root, place + " with the squad in it", [arrived = std::move(arrived)] {
+        return WGameMain::current() != nullptr && theWorld != nullptr && arrived() &&
+               !theWorld->players[campaignmissiongen::kSquadPlayer].squad.empty();
+    });
 }
 
 Point screenPointOf(const Vector3& at) {

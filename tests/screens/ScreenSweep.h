@@ -149,6 +149,11 @@ void openLoadScreen(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driv
 void loadTheCampaignSave(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings,
                          WWindow& root);
 
+/// On the world map, the party clicked, as a player clicks it to go in,
+/// until done answers true.
+void clickThePartyUntil(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindow& root,
+                        const std::string& what, std::function<bool()> done);
+
 /// From the world map into the party's place, as a player goes in: the party
 /// clicked until a game shows the squad and arrived answers true.
 void enterFromTheWorldMap(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindow& root,
