@@ -3,9 +3,11 @@
 // tutorial is won (the squad walked into its goal), left with a key for the
 // tutorial menu; the disc prompt of an install that left its missions on the
 // discs, for a tutorial and for a campaign's place, answered with Cancel,
-// which leaves the player at a menu;
-// and the wrist computer's list of the campaign's places in a camp the
-// player added to the starter campaign, a place done among them.
+// which leaves the player at a menu; and the wrist computer's list of the
+// campaign's places, a place done among them, in a camp of the player's own
+// making added to the starter campaign: the page lists the places only in a
+// base or in an encounter without objectives, and the starter campaign has
+// no base while its landscapes bring an objective.
 #include <gtest/gtest.h>
 
 #include <filesystem>
