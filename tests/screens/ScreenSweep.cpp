@@ -3,20 +3,33 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
+#include "campaign/Campaign.h"
+#include "campaign/world_map/WWorldWindow.h"
+#include "campaign/world_map_screen/WCampaignWindow.h"
 #include "common/OptionsServices.h"
 #include "common/WPopupHelp.h"
+#include "data/generators/campaigns/CampaignMissions.h"
+#include "data/generators/entities/StarterTemplates.h"
+#include "data/generators/missions/SkirmishMission.h"
 #include "engine/gui/WDialog.h"
+#include "engine/render/Render.h"
+#include "game/entity/actor/Actor.h"
 #include "game/gui/character/WCharacter.h"
+#include "game/gui/saveload/WSaveLoad.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WPopupLine.h"
 #include "game/gui/widgets/WToolScroll.h"
+#include "game/save_header/SaveHeader.h"
 #include "game/world/Player.h"
+#include "game/world/World.h"
 #include "main/ProgramMain.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/WMainMenu.h"
 #include "main_menu/multi/WMultiSetup.h"
+#include "main_menu/tests/RunWorld.h"
 #include "platform/window/Window.h"
 
 namespace sweep {
@@ -172,6 +185,110 @@ void waitForTheSquad(guidrive::ScriptWindow& script, int frames) {
             return viewer != nullptr && !viewer->squad.empty();
         },
         frames);
+}
+
+bool writeStarterCampaignSave(const String& path, const std::function<void(Campaign&)>& change) {
+    Campaign campaign;
+    if (!campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false)) return false;
+    const CoreMission& outpost = campaign.coreMissions.front();
+    campaign.partyX = static_cast<float>(outpost.locX);
+    campaign.partyY = static_cast<float>(outpost.locY);
+    campaign.currentMissionFile = String();
+    // The fullest mission lists: every place visited with its briefing read, the first done.
+    for (const CoreMission& mission : campaign.coreMissions) {
+        campaign.addVisitedMission(mission.name);
+        campaign.collectBriefing(mission.name);
+    }
+    campaign.completedMissions.push_back(campaign.coreMissions.front().name);
+    if (change) change(campaign);
+    {
+        const menutest::RunWorld making;
+        for (const char* name : {"scout", "medic"}) {
+            auto* member = skirmishgen::fromTemplate<Actor>(startertemplates::kHumanCharacter);
+            if (member == nullptr) return false;
+            member->displayName = String(name);
+            member->playerIndex = campaignmissiongen::kSquadPlayer;
+            campaign.storeCarriedEntity(member->getHandle());
+        }
+    }
+    SaveHeader header;
+    header.campaignSave = 1;
+    const bool saved = campaign.saveGame(path, nullptr, header, nullptr, false);
+    campaign.clear();
+    return saved;
+}
+
+void openLoadScreen(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings, WWindow& root) {
+    waitForTheTitleMenu(script, root);
+    script.then([&driver, &findings] {
+        if (!driver.click("Load Game")) findings.missed("title menu", "its Load Game takes no click");
+    });
+    script.waitFor("the load screen", [&root] { return guidrive::findWindow<WSaveLoad>(root) != nullptr; });
+    script.settle(5);
+}
+
+void loadTheCampaignSave(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings,
+                         WWindow& root) {
+    script.then([&driver, &findings, &root] {
+        auto* load = guidrive::findWindow<WSaveLoad>(root);
+        if (load == nullptr || load->actionButton == nullptr || !driver.click(*load->actionButton))
+            findings.missed("load screen", "its Load takes no click");
+    });
+    script.waitFor(
+        "the world map", [&root] { return guidrive::findWindow<WCampaignWindow>(root) != nullptr; }, 1200);
+}
+
+void clickThePartyUntil(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindow& root,
+                        const std::string& what, std::function<bool()> done) {
+    // The pointer away from the screen's edges from the start, or the world map scrolls the party out of sight.
+    script.then([&driver] { driver.moveTo(Point(400, 300)); });
+    script.waitFor(
+        "the world map",
+        [&root] {
+            WCampaignWindow* map = guidrive::findWindow<WCampaignWindow>(root);
+            return map != nullptr && map->worldView() != nullptr;
+        },
+        2000);
+    // The world map takes no input for its first 100 ms: click the party until it is done.
+    auto frames = std::make_shared<int>(0);
+    script.waitFor(
+        what,
+        [&root, &driver, frames, done = std::move(done)] {
+            if (done()) return true;
+            WCampaignWindow* map = guidrive::findWindow<WCampaignWindow>(root);
+            if (map == nullptr || theCampaign == nullptr || ++*frames % 20 != 0) return false;
+            WWorldWindow& view = *map->worldView();
+            // The party in sight first, as a player scrolls the map to it.
+            view.setView(theCampaign->partyX - static_cast<float>(view.width() / 2),
+                         theCampaign->partyY - static_cast<float>(view.height() / 2));
+            const Point origin = view.screenOrigin();
+            driver.clickAt(Point(origin.x + static_cast<int>(theCampaign->partyX - theCampaign->viewX),
+                                 origin.y + static_cast<int>(theCampaign->partyY - theCampaign->viewY)));
+            return false;
+        },
+        3000);
+}
+
+void enterFromTheWorldMap(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindow& root,
+                          const std::string& place, std::function<bool()> arrived) {
+    clickThePartyUntil(script, driver, root, place + " with the squad in it", [arrived = std::move(arrived)] {
+        return WGameMain::current() != nullptr && theWorld != nullptr && arrived() &&
+               !theWorld->players[campaignmissiongen::kSquadPlayer].squad.empty();
+    });
+}
+
+Point screenPointOf(const Vector3& at) {
+    Render* render = theWorld->map.getRender();
+    const Point centre = render != nullptr ? render->viewCentre() : Point();
+    const Point p = theWorld->map.projection().worldToScreen(at);
+    return Point(p.x + centre.x, p.y + centre.y);
+}
+
+void glideTo(guidrive::ScriptWindow& script, const Vector3& at) {
+    script.then([at] {
+        if (WGameMain* main = WGameMain::current()) main->worldView->glideTo(at);
+    });
+    script.waitFor("the view there", [] { return !WGameMain::current()->worldView->isGliding(); });
 }
 
 }  // namespace sweep

@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "engine/gui/WWindowManager.h"
+#include "engine/math/Vector3.h"
 #include "std_app/tests/AppFixture.h"
 #include "tests/support/gui/LayoutCheck.h"
 #include "tests/support/gui/ScreenDriver.h"
+
+class Campaign;
 
 namespace sweep {
 
@@ -131,6 +134,36 @@ void waitForTheTitleMenu(guidrive::ScriptWindow& script, WWindow& root);
 
 /// Waits, up to the frames, until the game view shows the viewer's squad.
 void waitForTheSquad(guidrive::ScriptWindow& script, int frames);
+
+/// The starter campaign with a squad of two, its party at the first place,
+/// every story place visited with its briefing in the journal and the first
+/// one done (the fullest mission lists), changed further as given, saved as a
+/// campaign game at the path; false when it could not be made.
+bool writeStarterCampaignSave(const String& path, const std::function<void(Campaign&)>& change = {});
+
+/// Opens the title menu's load screen and waits for it.
+void openLoadScreen(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings, WWindow& root);
+
+/// Loads the load screen's selected campaign save with its Load button and
+/// waits for the world map.
+void loadTheCampaignSave(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings,
+                         WWindow& root);
+
+/// On the world map, the party clicked, as a player clicks it to go in,
+/// until done answers true.
+void clickThePartyUntil(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindow& root,
+                        const std::string& what, std::function<bool()> done);
+
+/// From the world map into the party's place, as a player goes in: the party
+/// clicked until a game shows the squad and arrived answers true.
+void enterFromTheWorldMap(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindow& root,
+                          const std::string& place, std::function<bool()> arrived);
+
+/// Where the game view draws a point of the world, on the screen.
+Point screenPointOf(const Vector3& at);
+
+/// Glides the game view over the point, as a player scrolls it there.
+void glideTo(guidrive::ScriptWindow& script, const Vector3& at);
 
 /// Prints what was checked and found, then fails on new faults and misses.
 void report(const Findings& findings);

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "campaign/Campaign.h"
-#include "campaign/world_map/WWorldWindow.h"
 #include "campaign/world_map_screen/WCampaignWindow.h"
 #include "data/generators/art/SkirmishArt.h"
 #include "data/generators/campaigns/CampaignMissions.h"
@@ -100,13 +99,8 @@ Point screenPointOf(Entity& entity) {
     return Point(p.x + centre.x, p.y + centre.y);
 }
 
-/// Where the map draws a point of the world, on the screen.
-Point screenPointOf(const Vector3& at) {
-    Render* render = theWorld->map.getRender();
-    const Point centre = render != nullptr ? render->viewCentre() : Point();
-    const Point p = theWorld->map.projection().worldToScreen(at);
-    return Point(p.x + centre.x, p.y + centre.y);
-}
+using sweep::glideTo;
+using sweep::screenPointOf;
 
 /// The placed tiles of the art's file in a box (map units).
 std::vector<MapObjectCore*> tilesIn(const char* path, const Box3& box) {
@@ -231,39 +225,10 @@ private:
     std::shared_ptr<State> state_;
 };
 
-/// From the world map into the party's place, as a player goes in: the
-/// party clicked until the place's tagged entity is there with the squad.
+/// From the world map into the party's place, until the place's tagged entity is there.
 void enterFromTheWorldMap(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const char* tag,
                           const char* place) {
-    // The pointer away from the screen's edges from the start, or the world map scrolls the party out of sight.
-    script.then([&driver] { driver.moveTo(Point(400, 300)); });
-    script.waitFor(
-        "the world map",
-        [&root] {
-            WCampaignWindow* map = findWindow<WCampaignWindow>(root);
-            return map != nullptr && map->worldView() != nullptr;
-        },
-        2000);
-    // The world map takes no input for its first 100 ms: click the party until the game begins.
-    auto frames = std::make_shared<int>(0);
-    script.waitFor(
-        std::string(place) + " with the squad in it",
-        [&root, &driver, frames, tag] {
-            WGameMain* main = WGameMain::current();
-            if (main != nullptr && theWorld != nullptr && tagged(tag) != nullptr)
-                return !theWorld->players[campaignmissiongen::kSquadPlayer].squad.empty();
-            WCampaignWindow* map = findWindow<WCampaignWindow>(root);
-            if (map == nullptr || theCampaign == nullptr || ++*frames % 20 != 0) return false;
-            WWorldWindow& view = *map->worldView();
-            // The party in sight first, as a player scrolls the map to it.
-            view.setView(theCampaign->partyX - static_cast<float>(view.width() / 2),
-                         theCampaign->partyY - static_cast<float>(view.height() / 2));
-            const Point origin = view.screenOrigin();
-            driver.clickAt(Point(origin.x + static_cast<int>(theCampaign->partyX - theCampaign->viewX),
-                                 origin.y + static_cast<int>(theCampaign->partyY - theCampaign->viewY)));
-            return false;
-        },
-        3000);
+    sweep::enterFromTheWorldMap(script, driver, root, place, [tag] { return tagged(tag) != nullptr; });
 }
 
 class StarterFerryPlay : public sweep::SweepFixture {};
@@ -454,13 +419,6 @@ void waitForTheSquad(ScriptWindow& script, ScreenDriver& driver) {
         },
         2000);
     script.settle(10);
-}
-
-void glideTo(ScriptWindow& script, const Vector3& at) {
-    script.then([at] {
-        if (WGameMain* main = WGameMain::current()) main->worldView->glideTo(at);
-    });
-    script.waitFor("the view there", [] { return !WGameMain::current()->worldView->isGliding(); });
 }
 
 // A member clicked up a flight of stairs or a ladder climbs it and stands
