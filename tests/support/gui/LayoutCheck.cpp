@@ -522,7 +522,7 @@ private:
                 const Rect& a = frames_[i].extent;
                 const Rect& b = frames_[j].extent;
                 const Rect both = a.intersected(b);
-                if (frames_[i].window == frames_[j].window || both.isEmpty() || both == a || both == b) continue;
+                if (both.isEmpty() || both == a || both == b) continue;
                 Region seen = shownPart(*frames_[i].window, both);
                 seen.intersectRegion(shownPart(*frames_[j].window, both));
                 if (seen.empty()) continue;

@@ -12,6 +12,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/display/DrawContext.h"
 #include "engine/event/EventManager.h"
@@ -80,14 +82,15 @@ public:
     }
 };
 
-/// A panel whose background picture draws a box for a text.
+/// A panel whose background picture draws boxes for texts.
 class WBoxedPicture : public WWindow {
 public:
-    WBoxedPicture(WWindow* parent, const Rect& rect, const Rect& box) : WWindow(parent, rect), box_(box) {}
-    std::vector<Rect> drawnFrames() const override { return {box_}; }
+    WBoxedPicture(WWindow* parent, const Rect& rect, std::vector<Rect> boxes)
+        : WWindow(parent, rect), boxes_(std::move(boxes)) {}
+    std::vector<Rect> drawnFrames() const override { return boxes_; }
 
 private:
-    Rect box_;
+    std::vector<Rect> boxes_;
 };
 
 class LayoutCheckTest : public testing::Test {
@@ -228,18 +231,26 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedFault{"textOutOfAFrameInABackgroundPicture",
                      [](LayoutCheckTest& t) {
                          // The list was widened; the box its picture draws was not.
-                         auto* picture = new WBoxedPicture(t.screen, Rect(520, 100, 780, 300), Rect(10, 10, 100, 30));
+                         auto* picture = new WBoxedPicture(t.screen, Rect(520, 100, 780, 300), {Rect(10, 10, 100, 30)});
                          new WText(picture, Rect(10, 10, 250, 30), String("As the mission says"), Style::kLeft);
                      },
                      "WText \"As the mission says\":", "runs out of the frame (530, 110, 620, 130)"},
         PlantedFault{"frameOfABackgroundPictureCutByATable",
                      [](LayoutCheckTest& t) {
-                         auto* sheet = new WBoxedPicture(t.screen, Rect(520, 100, 780, 300), Rect(10, 10, 200, 150));
+                         auto* sheet = new WBoxedPicture(t.screen, Rect(520, 100, 780, 300), {Rect(10, 10, 200, 150)});
                          // The offer table laid over the sheet's lower right: the frame's rest sticks out.
                          new WWindow(t.screen, Rect(600, 200, 790, 320));
                          (void)sheet;
                      },
                      "WBoxedPicture:", "the frame (530, 110, 720, 250) its picture draws is cut by /WWindow/WWindow"},
+        PlantedFault{"twoFramesOfOnePictureCrossing",
+                     [](LayoutCheckTest& t) {
+                         // A box drawn up over the foot of the list's frame above it.
+                         new WBoxedPicture(t.screen, Rect(520, 100, 780, 300),
+                                           {Rect(10, 10, 250, 150), Rect(10, 140, 250, 190)});
+                     },
+                     "WBoxedPicture:",
+                     "the frame (530, 240, 770, 290) its picture draws crosses the frame (530, 110, 770, 250)"},
         PlantedFault{"twoTextsOverEachOther",
                      [](LayoutCheckTest& t) {
                          new WText(t.panel, Rect(40, 150, 380, 170), String("Current attributes"), Style::kLeft);
@@ -284,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedFault{"listRowOutOfAFrameInABackgroundPicture",
                      [](LayoutCheckTest& t) {
                          // The list was widened; the box its picture draws was not.
-                         auto* picture = new WBoxedPicture(t.screen, Rect(520, 100, 780, 300), Rect(10, 10, 100, 90));
+                         auto* picture = new WBoxedPicture(t.screen, Rect(520, 100, 780, 300), {Rect(10, 10, 100, 90)});
                          auto* options = new WListBox(picture, Rect(10, 10, 250, 90));
                          options->setItems({new WStdItem(Point(0, 20), nullptr, String("As the mission says"),
                                                          EventCallback(), EventCallback(), true, Style::kLeft, false)});
