@@ -175,6 +175,15 @@ public:
         for (const NetCommand& command : commands) out.push_back(command.opcode);
         return out;
     }
+    /// The starter data's font file as the font of the key, its interface
+    /// texts in place of the test's own.
+    Font* starterFontAndTexts(const char* key, const char* file) {
+        files.set(file, starter(file));
+        fontManager().clear();
+        Language::interfaceTexts = Dictionary();
+        EXPECT_TRUE(Language::interfaceTexts.parse(starter("locale/gui/gui_text.txt").c_str(), String("gui_text.txt")));
+        return fontManager().getFont(String(key), 0, String(file));
+    }
     std::size_t seen = 0;
 
     testsupport::MemoryFiles files;
@@ -389,12 +398,8 @@ TEST_F(NumberEntryTest, theTimerKeypadSaysAMineInHandGoesOffInHand) {
 // The note in the starter data's words and font, longer than the mine's
 // cell is wide, wraps onto the lines its box holds and runs past no edge.
 TEST_F(NumberEntryTest, theInHandNoteReadsWholeInTheStarterFont) {
-    files.set("gui/font/small.zar", starter("gui/font/small.zar"));
-    fontManager().clear();
-    style->font_console = fontManager().getFont(String("font_console"), 0, String("gui/font/small.zar"));
+    style->font_console = starterFontAndTexts("font_console", "gui/font/small.zar");
     ASSERT_NE(style->font_console, nullptr);
-    Language::interfaceTexts = Dictionary();
-    ASSERT_TRUE(Language::interfaceTexts.parse(starter("locale/gui/gui_text.txt").c_str(), String("gui_text.txt")));
     auto* mine = worldtest::TestUnit::create<PadItem>(Vector3(11.0f, 0.0f, 10.0f), Integer3(1, 1, 1), false);
     mine->actor = false;
     mine->trap = mine->timerMine = true;
@@ -411,12 +416,8 @@ TEST_F(NumberEntryTest, theInHandNoteReadsWholeInTheStarterFont) {
 }
 
 TEST_F(NumberEntryTest, everyKeypadsTitleReadsWholeInTheStarterFont) {
-    files.set("gui/font/large.zar", starter("gui/font/large.zar"));
-    fontManager().clear();
-    style->font_large = fontManager().getFont(String("font_large"), 0, String("gui/font/large.zar"));
+    style->font_large = starterFontAndTexts("font_large", "gui/font/large.zar");
     ASSERT_NE(style->font_large, nullptr);
-    Language::interfaceTexts = Dictionary();
-    ASSERT_TRUE(Language::interfaceTexts.parse(starter("locale/gui/gui_text.txt").c_str(), String("gui_text.txt")));
     for (const PadKind kind : {PadKind::Move, PadKind::Timer, PadKind::Frequency}) {
         PadItem* mine = item([](PadItem& i) { i.trap = i.timerMine = i.triggerMine = true; });
         WNumberPad* dialog = open(kind, mine->getHandle());
