@@ -7,9 +7,13 @@
 // what Done answers shows in the game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/generators/missions/OutpostMission.h"
 #include "engine/map/EntityHandle.h"
@@ -67,6 +71,22 @@ WIIBase* cellOf(WWindow& panel, EntityHandle item) {
     return nullptr;
 }
 
+/// The columns of the screen's rows where the two pictures differ, within the rectangle; empty when none do.
+std::pair<int, int> columnsThatDiffer(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b,
+                                      int screenWidth, const Rect& within) {
+    int left = within.right;
+    int right = within.left - 1;
+    for (int y = within.top; y < within.bottom; ++y) {
+        for (int x = within.left; x < within.right; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y * screenWidth + x);
+            if (i >= a.size() || i >= b.size() || a[i] == b[i]) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    return {left, right};
+}
+
 /// What the script steps share.
 struct Pads {
     ScriptWindow& script;
@@ -74,6 +94,8 @@ struct Pads {
     Findings& findings;
     WWindow& root;
     std::string at;
+    /// Pads whose item picture does not stand in the middle of its cell.
+    std::string* offCentre = nullptr;
 
     sweep::Reach reach() { return sweep::Reach{script, driver, findings, root, at}; }
 
@@ -141,6 +163,48 @@ struct Pads {
         script.waitFor(screen + at + " to open", [&r, shown] { return shown(r); });
         script.settle(10);
         check(screen);
+        checkThePictureStandsInTheMiddle(screen);
+    }
+
+    /// The item's picture is what the screen loses when the cell shows no
+    /// item for a frame; it must stand in the middle across the wide cell.
+    void checkThePictureStandsInTheMiddle(const std::string& screen) {
+        if (offCentre == nullptr) return;
+        auto shownWith = std::make_shared<std::vector<std::uint32_t>>();
+        auto held = std::make_shared<EntityHandle>();
+        WWindow& r = root;
+        script.then([&r, shownWith, held] {
+            WNumberPad* pad = findWindow<WNumberPad>(r);
+            if (pad == nullptr || pad->itemCell == nullptr) return;
+            *shownWith = guidrive::headlessWindowOf(*r.windowManager())->screen();
+            *held = pad->itemCell->item;
+            pad->itemCell->setEntity(EntityHandle());
+        });
+        script.settle(2);
+        std::string* faults = offCentre;
+        const std::string name = screen + at;
+        script.then([&r, shownWith, held, faults, name] {
+            WNumberPad* pad = findWindow<WNumberPad>(r);
+            if (pad == nullptr || pad->itemCell == nullptr || shownWith->empty()) {
+                *faults += name + ": no item cell\n";
+                return;
+            }
+            WIIBase& cell = *pad->itemCell;
+            const std::vector<std::uint32_t>& shownWithout = guidrive::headlessWindowOf(*r.windowManager())->screen();
+            cell.setEntity(*held);
+            const Point origin = cell.screenOrigin();
+            // Above the row the count is written on.
+            const Rect picture(origin.x, origin.y, origin.x + cell.width(), origin.y + WIIBase::kLargeCountTop);
+            const auto [left, right] = columnsThatDiffer(*shownWith, shownWithout, r.width(), picture);
+            const int middle = origin.x + cell.width() / 2;
+            if (left > right) {
+                *faults += name + ": no picture in the item cell\n";
+            } else if (std::abs((left + right + 1) / 2 - middle) > 6) {
+                *faults += name + ": the picture spans x " + std::to_string(left) + ".." + std::to_string(right) +
+                           " in a cell whose middle is x " + std::to_string(middle) + "\n";
+            }
+        });
+        script.settle(2);
     }
 
     /// Types the digits on the pad's own keys, and lets its display roll to them.
@@ -195,6 +259,7 @@ class NumberPadSweep : public sweep::SweepFixture, public testing::WithParamInte
 TEST_P(NumberPadSweep, theMovePadOfAStackDroppedOnTheGroundPassesTheLayoutCheck) {
     const ScreenSize size = GetParam();
     Findings findings;
+    std::string offCentre;
     auto isStack = [](Entity& item) { return item.getCount() > 1; };
     std::int32_t before = -1;
     std::int32_t afterEscape = -1;
@@ -202,7 +267,7 @@ TEST_P(NumberPadSweep, theMovePadOfAStackDroppedOnTheGroundPassesTheLayoutCheck)
     const std::string failure = sweep::runProgram(
         size,
         [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
-            Pads p{script, driver, findings, windows, " at " + sweep::sizeName(size)};
+            Pads p{script, driver, findings, windows, " at " + sweep::sizeName(size), &offCentre};
             p.selectTheFirstMember("the mission's briefing", [] {
                 WGameMain* main = WGameMain::current();
                 return main != nullptr && main->kavdex != nullptr;
@@ -257,6 +322,7 @@ TEST_P(NumberPadSweep, theMovePadOfAStackDroppedOnTheGroundPassesTheLayoutCheck)
     EXPECT_GT(before, 12) << "the leader's pack holds a stack";
     EXPECT_EQ(afterEscape, before) << "Escape moves nothing";
     EXPECT_EQ(afterDone, before - 12) << "Done drops the typed count";
+    EXPECT_EQ(offCentre, "");
     sweep::report(findings);
 }
 
@@ -282,6 +348,7 @@ Entity* scoutsMine(bool timer) {
 TEST_P(NumberPadSweep, theTimerAndFrequencyPadsOfTheMinesInHandPassTheLayoutCheck) {
     const ScreenSize size = GetParam();
     Findings findings;
+    std::string offCentre;
     EntityHandle timerMine;
     EntityHandle triggerMine;
     bool timerHeld = false;
@@ -291,7 +358,7 @@ TEST_P(NumberPadSweep, theTimerAndFrequencyPadsOfTheMinesInHandPassTheLayoutChec
     const std::string failure = sweep::runProgram(
         size,
         [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
-            Pads p{script, driver, findings, windows, " at " + sweep::sizeName(size)};
+            Pads p{script, driver, findings, windows, " at " + sweep::sizeName(size), &offCentre};
             p.selectTheFirstMember("the tutorial's hint", [] { return WTutor::openTutor() != nullptr; });
             p.openTheInventory();
             script.then([&] {
@@ -355,6 +422,7 @@ TEST_P(NumberPadSweep, theTimerAndFrequencyPadsOfTheMinesInHandPassTheLayoutChec
     EXPECT_TRUE(triggerHeld) << "the trigger mine went from the pack into the right hand";
     EXPECT_FALSE(timerSet) << "Cancel sets no time";
     EXPECT_EQ(frequency, 42) << "Done sends the typed frequency";
+    EXPECT_EQ(offCentre, "");
     sweep::report(findings);
 }
 

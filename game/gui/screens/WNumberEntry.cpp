@@ -81,6 +81,8 @@ void WNumberPad::buildKeypad(EntityHandle item) {
                                        EventCallback(this, &WNumberPad::onClear));
     itemCell = new WIIBase(this, kNumberPadItem, EventCallback(), EventCallback());
     itemCell->dragDisabled = 1;
+    // The cell is far wider than any item's picture.
+    itemCell->centreAcross = 1;
     itemCell->setEntity(item);
     showValue();
     takeFocus();
