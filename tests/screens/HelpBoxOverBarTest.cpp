@@ -47,10 +47,7 @@ TEST_F(HelpBoxOverBar, theBoxOverAHandShadesTheBarUnderItOnceWhileTheBarIsDrawnA
         {800, 600},
         [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
             WWindow& root = windows;
-            script.waitFor(
-                "the game", [] { return WGameMain::current() != nullptr; }, 2000);
-            sweep::waitForTheSquad(script, 600);
-            script.settle(10);
+            sweep::waitForTheGameAndItsSquad(script);
             // One fighter chosen: the bar shows its two hands, each with its help.
             script.then([&driver] { driver.click(*WGameMain::current()->gameBar->memberSlots[0]); });
             script.settle(10);

@@ -174,4 +174,11 @@ void waitForTheSquad(guidrive::ScriptWindow& script, int frames) {
         frames);
 }
 
+void waitForTheGameAndItsSquad(guidrive::ScriptWindow& script) {
+    script.waitFor(
+        "the game", [] { return WGameMain::current() != nullptr; }, 2000);
+    waitForTheSquad(script, 600);
+    script.settle(10);
+}
+
 }  // namespace sweep

@@ -132,6 +132,9 @@ void waitForTheTitleMenu(guidrive::ScriptWindow& script, WWindow& root);
 /// Waits, up to the frames, until the game view shows the viewer's squad.
 void waitForTheSquad(guidrive::ScriptWindow& script, int frames);
 
+/// Waits for the game, then for its squad, and lets the view settle.
+void waitForTheGameAndItsSquad(guidrive::ScriptWindow& script);
+
 /// Prints what was checked and found, then fails on new faults and misses.
 void report(const Findings& findings);
 
