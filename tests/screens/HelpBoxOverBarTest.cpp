@@ -1,7 +1,8 @@
 // The help box by the pointer as the screen shows it over the game bar: its
 // see-through fill darkens what lies under it once, however often the bar
 // under it is drawn again, so nothing of the bar shows brighter or darker
-// through it than the box's own shade.
+// through it than the box's own shade; and its text keeps clear of the
+// outline on every side.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -36,7 +37,7 @@ std::vector<std::uint32_t> presented(WWindowManager& windows) {
 /// The box's fill over a colour channel: black at 150 of 255 laid on it once.
 int shaded(std::uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF) * 105 / 255; }
 
-TEST_F(HelpBoxOverBar, theBoxOverAHandShadesTheBarUnderItOnceWhileTheBarIsDrawnAgain) {
+TEST_F(HelpBoxOverBar, theBoxOverAHandShadesTheBarOnceAndItsTextKeepsInsideItsMargin) {
     const std::filesystem::path folder = drive.path() / "skirmish";
     ASSERT_TRUE(smokemission::writeSkirmish(folder));
     std::vector<std::uint32_t> before;
@@ -77,22 +78,29 @@ TEST_F(HelpBoxOverBar, theBoxOverAHandShadesTheBarUnderItOnceWhileTheBarIsDrawnA
     ASSERT_EQ(failure, "");
     ASSERT_FALSE(box.isEmpty());
     ASSERT_EQ(before.size(), after.size());
-    // The row inside the outline above the text holds the fill alone.
-    const int y = box.top + 1;
+    // The margin inside the outline, three pixels round the text, holds the fill alone.
+    std::vector<Point> margin;
+    for (int x = box.left + 1; x < box.right - 1; ++x) {
+        margin.push_back(Point(x, box.top + 1));
+        margin.push_back(Point(x, box.bottom - 2));
+    }
+    for (int y = box.top + 1; y < box.bottom - 1; ++y) {
+        for (const int x : {box.left + 1, box.left + 2, box.right - 3, box.right - 2}) margin.push_back(Point(x, y));
+    }
     int wrong = 0;
     std::string first;
-    for (int x = box.left + 1; x < box.right - 1; ++x) {
-        const std::size_t i = static_cast<std::size_t>(y * screenWidth + x);
+    for (const Point& at : margin) {
+        const std::size_t i = static_cast<std::size_t>(at.y * screenWidth + at.x);
         for (const int shift : {16, 8, 0}) {
             const int seen = static_cast<int>((after[i] >> shift) & 0xFF);
             if (std::abs(seen - shaded(before[i], shift)) <= 2) continue;
             if (wrong++ == 0)
-                first = "at (" + std::to_string(x) + ", " + std::to_string(y) + ") " + std::to_string(seen) +
+                first = "at (" + std::to_string(at.x) + ", " + std::to_string(at.y) + ") " + std::to_string(seen) +
                         " where the bar's " + std::to_string((before[i] >> shift) & 0xFF) + " shaded once gives " +
                         std::to_string(shaded(before[i], shift));
         }
     }
-    EXPECT_EQ(wrong, 0) << "the box's fill is not the bar under it shaded once, first " << first;
+    EXPECT_EQ(wrong, 0) << "the box's margin is not the bar under it shaded once, first " << first;
 }
 
 }  // namespace
