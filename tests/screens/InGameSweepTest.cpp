@@ -58,10 +58,7 @@ TEST_P(InGameSweep, everyKeyedWindowPassesTheLayoutCheck) {
         size,
         [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
             WWindow& root = windows;
-            script.waitFor(
-                "the game", [] { return WGameMain::current() != nullptr; }, 2000);
-            sweep::waitForTheSquad(script, 600);
-            script.settle(10);
+            sweep::waitForTheGameAndItsSquad(script);
             script.then([&] { findings.check("game view" + at, root); });
             // The squad selected with its key, as the windows of a character need.
             script.then([&driver] { driver.pressKey('A'); });

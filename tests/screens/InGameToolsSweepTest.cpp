@@ -127,10 +127,7 @@ TEST_P(InGameToolsSweep, theWindowsBesideTheGamePassTheLayoutCheck) {
         size,
         [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
             WWindow& root = windows;
-            script.waitFor(
-                "the game", [] { return WGameMain::current() != nullptr; }, 2000);
-            sweep::waitForTheSquad(script, 600);
-            script.settle(10);
+            sweep::waitForTheGameAndItsSquad(script);
             script.then([&driver] { driver.pressKey('A'); });
             script.waitFor("a selected fighter", [] {
                 WGameMain* main = WGameMain::current();

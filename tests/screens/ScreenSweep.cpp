@@ -291,4 +291,11 @@ void glideTo(guidrive::ScriptWindow& script, const Vector3& at) {
     script.waitFor("the view there", [] { return !WGameMain::current()->worldView->isGliding(); });
 }
 
+void waitForTheGameAndItsSquad(guidrive::ScriptWindow& script) {
+    script.waitFor(
+        "the game", [] { return WGameMain::current() != nullptr; }, 2000);
+    waitForTheSquad(script, 600);
+    script.settle(10);
+}
+
 }  // namespace sweep

@@ -164,6 +164,8 @@ Point screenPointOf(const Vector3& at);
 
 /// Glides the game view over the point, as a player scrolls it there.
 void glideTo(guidrive::ScriptWindow& script, const Vector3& at);
+/// Waits for the game, then for its squad, and lets the view settle.
+void waitForTheGameAndItsSquad(guidrive::ScriptWindow& script);
 
 /// Prints what was checked and found, then fails on new faults and misses.
 void report(const Findings& findings);

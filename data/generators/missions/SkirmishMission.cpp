@@ -172,6 +172,7 @@ Weapon* makeRifle() {
     if (rifle == nullptr) return nullptr;
     // The starter texts name items by these kinds.
     rifle->displayName = "Rifle";
+    rifle->spritePath = skirmishart::kRifleSprite;
     rifle->ammoType = Ammo::ammoTypes()[Ammo::kDefaultType];
     rifle->magazineCapacity = 12;
     rifle->minimumDamage = 4;
@@ -307,6 +308,8 @@ Actor* makeFighter(World& world, const Options& options, std::int32_t player, st
     if (spare == nullptr) return nullptr;
     spare->count = options.spareRounds;
     spare->displayName = kRoundsName;
+    // Shown in the pack as the starter rounds are, as the rifle in the hand.
+    spare->spritePath = skirmishart::kAmmoSprite;
     if (actor->addToInventory(spare->getHandle(), spare->count, 0).code != 0) return nullptr;
     world.players[static_cast<std::size_t>(player)].addMember(actor->getHandle());
     return actor;
