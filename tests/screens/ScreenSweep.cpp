@@ -7,6 +7,7 @@
 #include "common/OptionsServices.h"
 #include "common/WPopupHelp.h"
 #include "engine/gui/WDialog.h"
+#include "engine/gui/WFileDialog.h"
 #include "game/gui/character/WCharacter.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
@@ -14,6 +15,7 @@
 #include "game/gui/widgets/WToolScroll.h"
 #include "game/world/Player.h"
 #include "main/ProgramMain.h"
+#include "main/tests/SkirmishFolder.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/WMainMenu.h"
 #include "main_menu/multi/WMultiSetup.h"
@@ -172,6 +174,56 @@ void waitForTheSquad(guidrive::ScriptWindow& script, int frames) {
             return viewer != nullptr && !viewer->squad.empty();
         },
         frames);
+}
+
+std::string runOnTheSkirmish(const ScreenSize& size, const std::filesystem::path& folder, const Script& script) {
+    if (!smokemission::writeSkirmish(folder)) return "the skirmish could not be written";
+    return runProgram(size, script, {"-mission", "missions/skirmish.mis"},
+                      (folder / "").string() + ";" + QEL_STARTER_DATA);
+}
+
+void waitForTheGameAndSquad(guidrive::ScriptWindow& script) {
+    script.waitFor(
+        "the game", [] { return WGameMain::current() != nullptr; }, 2000);
+    waitForTheSquad(script, 600);
+    script.settle(10);
+}
+
+void sweepTheSkirmish(const ScreenSize& size, const std::filesystem::path& folder, const SweepSteps& withTheSquad,
+                      const SweepSteps& withTheSquadSelected) {
+    Findings findings;
+    const std::string failure = runOnTheSkirmish(
+        size, folder, [&](guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindowManager& windows) {
+            Reach reach{script, driver, findings, windows, " at " + sizeName(size)};
+            waitForTheGameAndSquad(script);
+            if (withTheSquad) withTheSquad(reach);
+            selectByKey(script, driver, 'A');
+            script.settle(5);
+            withTheSquadSelected(reach);
+        });
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    report(findings);
+}
+
+void selectByKey(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, std::uint8_t key) {
+    script.then([&driver, key] { driver.pressKey(key); });
+    script.waitFor("a selected member", [] {
+        WGameMain* main = WGameMain::current();
+        return main != nullptr && !main->worldView->firstSelectedUnit().isNull();
+    });
+}
+
+void typeIntoFileDialog(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings,
+                        WWindow& root, const std::string& screen, const std::string& name) {
+    script.then([&driver, &findings, &root, screen, name] {
+        auto* dialog = dynamic_cast<WFileDialog*>(&guicheck::inputScope(root));
+        if (dialog == nullptr || !driver.click(*dialog->nameBox())) {
+            findings.missed(screen, "its name box takes no click");
+            return;
+        }
+        driver.type(name);
+        driver.pressKey(platform::vk::kReturn);
+    });
 }
 
 }  // namespace sweep

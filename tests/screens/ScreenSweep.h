@@ -132,6 +132,30 @@ void waitForTheTitleMenu(guidrive::ScriptWindow& script, WWindow& root);
 /// Waits, up to the frames, until the game view shows the viewer's squad.
 void waitForTheSquad(guidrive::ScriptWindow& script, int frames);
 
+/// Runs the program at the size on the generated skirmish, written under the
+/// folder first; answers the script's failure, or why the skirmish was not written.
+std::string runOnTheSkirmish(const ScreenSize& size, const std::filesystem::path& folder, const Script& script);
+
+/// Waits for the game and its squad, and lets the view settle.
+void waitForTheGameAndSquad(guidrive::ScriptWindow& script);
+
+/// What a sweep does over the skirmish at a point of its script.
+using SweepSteps = std::function<void(Reach& reach)>;
+
+/// Sweeps the generated skirmish at the size (written under the folder): the
+/// first steps run once the game shows the squad, the others once the squad is
+/// selected with its key; fails on what the script missed or the check found.
+void sweepTheSkirmish(const ScreenSize& size, const std::filesystem::path& folder, const SweepSteps& withTheSquad,
+                      const SweepSteps& withTheSquadSelected);
+
+/// Presses the key that selects members and waits until one is selected.
+void selectByKey(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, std::uint8_t key);
+
+/// Types the name into the name box of the file dialog taking input and
+/// presses Return, noting a miss under the screen when it has no name box.
+void typeIntoFileDialog(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings,
+                        WWindow& root, const std::string& screen, const std::string& name);
+
 /// Prints what was checked and found, then fails on new faults and misses.
 void report(const Findings& findings);
 
