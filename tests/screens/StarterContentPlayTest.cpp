@@ -20,11 +20,9 @@
 #include <vector>
 
 #include "campaign/Campaign.h"
-#include "campaign/world_map/WWorldWindow.h"
 #include "campaign/world_map_screen/WCampaignWindow.h"
 #include "data/generators/art/SkirmishArt.h"
 #include "data/generators/campaigns/CampaignMissions.h"
-#include "data/generators/entities/StarterTemplates.h"
 #include "data/generators/missions/SkirmishMission.h"
 #include "engine/display/Display.h"
 #include "engine/gui/MarkupLayout.h"
@@ -32,7 +30,6 @@
 #include "engine/gui/WText.h"
 #include "engine/image/Image.h"
 #include "engine/map/MapSearch.h"
-#include "engine/render/Render.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
@@ -44,9 +41,6 @@
 #include "game/gui/screens/WKavdexScreen.h"
 #include "game/gui/screens/WLoot.h"
 #include "game/gui/screens/WMovieWindow.h"
-#include "game/save_header/SaveHeader.h"
-#include "game/world/CurrentWorld.h"
-#include "game/world/MissionGenerator.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
 #include "platform/window/Window.h"
@@ -58,50 +52,16 @@ namespace {
 using guidrive::findWindow;
 using guidrive::ScreenDriver;
 using guidrive::ScriptWindow;
+using sweep::clickOnEntity;
+using sweep::ClickWhenTaken;
+using sweep::enterFromTheWorldMap;
+using sweep::glideOver;
+using sweep::screenPointOf;
+using sweep::sendTo;
+using sweep::tagged;
 
 constexpr const char* kFerrySavePath = "/c:/ferry_campaign.sav";
 constexpr const char* kOutpostSavePath = "/c:/outpost_campaign.sav";
-
-/// The starter campaign with one carried member, its party at the place, saved as a campaign game.
-bool writeCampaignSave(const char* path, const char* place) {
-    Campaign campaign;
-    if (!campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false)) return false;
-    const CoreMission* at = campaign.findCoreMission(String(place));
-    if (at == nullptr) return false;
-    campaign.partyX = static_cast<float>(at->locX);
-    campaign.partyY = static_cast<float>(at->locY);
-    campaign.currentMissionFile = String();
-    {
-        World world;
-        const CurrentWorld current(&world);
-        world.reset();
-        auto* member = skirmishgen::fromTemplate<Actor>(startertemplates::kHumanCharacter);
-        if (member == nullptr) return false;
-        member->displayName = "scout";
-        member->playerIndex = campaignmissiongen::kSquadPlayer;
-        campaign.storeCarriedEntity(member->getHandle());
-        missiongen::removeAllEntities(world);
-    }
-    SaveHeader header;
-    header.campaignSave = 1;
-    return campaign.saveGame(String(path), nullptr, header, nullptr, false);
-}
-
-Entity* tagged(const char* tag) {
-    const EntityHandleList found = taggedEntities(String(tag));
-    return found.empty() ? nullptr : liveEntity(found.front());
-}
-
-/// Where the map draws a point of the world, on the screen.
-Point screenPointOf(const Vector3& at) {
-    Render* render = theWorld->map.getRender();
-    const Point centre = render != nullptr ? render->viewCentre() : Point();
-    const Point p = theWorld->map.projection().worldToScreen(at);
-    return Point(p.x + centre.x, p.y + centre.y);
-}
-
-/// Where the map draws an entity's feet, on the screen.
-Point screenPointOf(Entity& entity) { return screenPointOf(entity.worldPosition() + entity.drawingOffset); }
 
 /// The placed tiles of the art's file in a box (map units).
 std::vector<MapObjectCore*> tilesIn(const char* path, const Box3& box) {
@@ -150,55 +110,6 @@ struct Looted {
     std::multiset<std::string> shown;
 };
 
-/// Points the mouse about a place on the screen, resting on each point
-/// near it a few frames, and clicks where the game view takes the click as
-/// wanted. The view picks what lies under the pointer as it draws: a move is
-/// seen a frame or two later, so each point is looked at after three.
-class ClickWhenTaken {
-public:
-    /// Where to aim, false while there is nothing to aim at.
-    using Aim = std::function<bool(Point&)>;
-    /// Whether the view takes a click at the pointer as wanted.
-    using Taken = std::function<bool(WGameWorld&)>;
-
-    ClickWhenTaken(ScreenDriver& driver, Aim aim, Taken taken, std::vector<Point> offsets)
-        : driver_(driver),
-          aim_(std::move(aim)),
-          taken_(std::move(taken)),
-          offsets_(std::move(offsets)),
-          state_(std::make_shared<State>()) {}
-
-    bool operator()() {
-        WGameMain* main = WGameMain::current();
-        Point aim;
-        if (main == nullptr || !aim_(aim)) return false;
-        State& state = *state_;
-        const int phase = state.frame++ % 4;
-        if (phase == 3 && taken_(*main->worldView)) {
-            driver_.clickAt(state.at);
-            return true;
-        }
-        if (phase != 0) return false;
-        const Point& offset = offsets_[state.next++ % offsets_.size()];
-        state.at = Point(aim.x + offset.x, aim.y + offset.y);
-        driver_.moveTo(state.at);
-        return false;
-    }
-
-private:
-    /// The script runs each step from a copy: what the clicks remember is shared.
-    struct State {
-        Point at;
-        std::size_t next = 0;
-        int frame = 0;
-    };
-    ScreenDriver& driver_;
-    Aim aim_;
-    Taken taken_;
-    std::vector<Point> offsets_;
-    std::shared_ptr<State> state_;
-};
-
 /// A click about a point of the world where the view's cursor says the click
 /// climbs (a stair or a ladder above the member).
 ClickWhenTaken clickToClimb(ScreenDriver& driver, const Vector3& at) {
@@ -210,23 +121,6 @@ ClickWhenTaken clickToClimb(ScreenDriver& driver, const Vector3& at) {
         },
         [](WGameWorld& view) { return view.climbDirectionAtCursor() == 1; },
         {{0, 0}, {0, -2}, {2, 0}, {-2, 0}, {0, 2}, {3, -3}, {-3, -3}, {0, -5}});
-}
-
-/// A click about the tagged entity's feet where the view hovers it: what a
-/// player does to send the selected member to it.
-ClickWhenTaken clickOnEntity(ScreenDriver& driver, const char* tag) {
-    return ClickWhenTaken(
-        driver,
-        [tag](Point& aim) {
-            Entity* target = tagged(tag);
-            if (target != nullptr) aim = screenPointOf(*target);
-            return target != nullptr;
-        },
-        [tag](WGameWorld& view) {
-            Entity* target = tagged(tag);
-            return target != nullptr && view.hoveredEntity == target->getHandle();
-        },
-        {{0, -2}, {0, -6}, {2, -4}, {-2, -4}, {0, -10}, {0, 0}, {4, -8}, {-4, -8}});
 }
 
 /// A click through the open doorway, on a point of the ground behind it,
@@ -260,76 +154,17 @@ void waitForTheSquad(ScriptWindow& script, ScreenDriver& driver) {
     script.settle(10);
 }
 
-/// The view glided over the point the function gives (none: no glide), as a player scrolls it there.
-void glideOver(ScriptWindow& script, const std::string& what, std::function<std::optional<Vector3>()> where) {
-    script.then([where] {
-        WGameMain* main = WGameMain::current();
-        if (const std::optional<Vector3> at = where(); main != nullptr && at) main->worldView->glideTo(*at);
-    });
-    script.waitFor("the view over " + what, [] { return !WGameMain::current()->worldView->isGliding(); });
-}
-
 void glideTo(ScriptWindow& script, const Vector3& at) {
     glideOver(script, "the point", [at] { return std::optional<Vector3>(at); });
-}
-
-/// The view glided over the tagged entity, then a click on it as a player sends the selected member there.
-void sendTo(ScriptWindow& script, ScreenDriver& driver, const char* tag, const std::string& what) {
-    glideOver(script, "the " + what, [tag]() -> std::optional<Vector3> {
-        Entity* target = tagged(tag);
-        return target != nullptr ? std::optional<Vector3>(target->worldPosition()) : std::nullopt;
-    });
-    script.waitFor("a click on the " + what, clickOnEntity(driver, tag), 400);
-}
-
-/// From the world map into the party's place, as a player goes in: the
-/// party clicked until the place's tagged entity is there with the squad.
-void enterFromTheWorldMap(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const char* tag,
-                          const char* place) {
-    // The pointer away from the screen's edges from the start, or the world map scrolls the party out of sight.
-    script.then([&driver] { driver.moveTo(Point(400, 300)); });
-    script.waitFor(
-        "the world map",
-        [&root] {
-            WCampaignWindow* map = findWindow<WCampaignWindow>(root);
-            return map != nullptr && map->worldView() != nullptr;
-        },
-        2000);
-    // The world map takes no input for its first 100 ms: click the party until the game begins.
-    auto frames = std::make_shared<int>(0);
-    script.waitFor(
-        std::string(place) + " with the squad in it",
-        [&root, &driver, frames, tag] {
-            WGameMain* main = WGameMain::current();
-            if (main != nullptr && theWorld != nullptr && tagged(tag) != nullptr)
-                return !theWorld->players[campaignmissiongen::kSquadPlayer].squad.empty();
-            WCampaignWindow* map = findWindow<WCampaignWindow>(root);
-            if (map == nullptr || theCampaign == nullptr || ++*frames % 20 != 0) return false;
-            WWorldWindow& view = *map->worldView();
-            // The party in sight first, as a player scrolls the map to it.
-            view.setView(theCampaign->partyX - static_cast<float>(view.width() / 2),
-                         theCampaign->partyY - static_cast<float>(view.height() / 2));
-            const Point origin = view.screenOrigin();
-            driver.clickAt(Point(origin.x + static_cast<int>(theCampaign->partyX - theCampaign->viewX),
-                                 origin.y + static_cast<int>(theCampaign->partyY - theCampaign->viewY)));
-            return false;
-        },
-        3000);
 }
 
 /// Into the outpost from the world map with its tagged entity, as a player
 /// goes in: past the briefing the wrist computer opens on (its button starts
 /// the mission), member 1 selected. False when the saved game was not made.
 bool enterTheOutpost(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const char* tag, EntityHandle& member) {
-    const bool saveWritten = writeCampaignSave(kOutpostSavePath, "qel_outpost");
+    const bool saveWritten = sweep::writeCampaignSave(kOutpostSavePath, "qel_outpost", {"scout"});
     enterFromTheWorldMap(script, driver, root, tag, "the outpost");
-    script.settle(10);
-    script.then([&root, &driver] {
-        if (findWindow<WKavdexScreen>(root) != nullptr) driver.click("Start Mission");
-    });
-    script.waitFor(
-        "the game view", [&root] { return findWindow<WKavdexScreen>(root) == nullptr; }, 300);
-    script.settle(10);
+    sweep::leaveTheBriefing(script, driver, root);
     selectMember(script, driver, '1', member);
     return saveWritten;
 }
@@ -360,7 +195,7 @@ TEST_F(StarterFerryPlay, theFerrysBodyAndCrateOpenTheLootWindowAndItsFilmReplays
         {800, 600},
         [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
             WWindow& root = windows;
-            saveWritten = writeCampaignSave(kFerrySavePath, "qel_ferry");
+            saveWritten = sweep::writeCampaignSave(kFerrySavePath, "qel_ferry", {"scout"});
             enterFromTheWorldMap(script, driver, root, campaignmissiongen::kFerryBodyTag, "the ferry");
             // The film shows on arrival; Escape skips it.
             script.waitFor(
