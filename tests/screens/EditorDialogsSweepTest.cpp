@@ -542,9 +542,12 @@ struct DialogEntry {
 };
 
 const DialogEntry kDialogEntries[] = {
-    {"levelEditor", levelEditorDialogs},      {"triggerParameters", triggerParameterDialogs},
-    {"entityEditor", entityEditorNewEntity},  {"entityEditorPrint", entityEditorPrint},
-    {"campaignEditor", campaignEditorPanels}, {"spriteEditor", spriteEditorSequence},
+    {"levelEditor", levelEditorDialogs},
+    {"triggerParameters", triggerParameterDialogs},
+    {"entityEditor", entityEditorNewEntity},
+    {"entityEditorPrint", entityEditorPrint},
+    {"campaignEditor", campaignEditorPanels},
+    {"spriteEditor", spriteEditorSequence},
 };
 
 class EditorDialogsSweep : public sweep::SweepFixture,
