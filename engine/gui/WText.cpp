@@ -100,28 +100,23 @@ void WTextList::updateScroll() {
     const std::int32_t limit = scrollLimit();
     if (pinnedToEnd_) scrollOffset_ = limit;
     scrollOffset_ = std::clamp(scrollOffset_, 0, limit);
-    WScroller* scroller = scrollBar_->scroller();
-    if (!wholeLines_) {
-        scroller->setMaximum(layout_->height());
-        showScrollBarAsNeeded();
-        scroller->setPageSize(height());
-        showScrollBarAsNeeded();
-        scroller->setPosition(scrollOffset_);
-        scroller->setLineStep(kLineStep);
-        invalidate();
-        return;
+    std::int32_t maximum = layout_->height(), page = height(), position = scrollOffset_, step = kLineStep;
+    if (wholeLines_) {
+        // The bar counts lines: an arrow moves one, the knob's end is the last page.
+        // Lines dropped from the front leave the view on a line's top again.
+        position = lineAt(scrollOffset_);
+        scrollOffset_ = lineTop(position);
+        maximum = static_cast<std::int32_t>(layout_->lines().size());
+        page = maximum - lastPageLine();
+        step = 1;
     }
-    // Lines dropped from the front leave the view on a line's top again.
-    const std::int32_t top = lineAt(scrollOffset_);
-    scrollOffset_ = lineTop(top);
-    // The bar counts lines: an arrow moves one, the knob's end is the last page.
-    const auto lines = static_cast<std::int32_t>(layout_->lines().size());
-    scroller->setMaximum(lines);
+    WScroller* scroller = scrollBar_->scroller();
+    scroller->setMaximum(maximum);
     showScrollBarAsNeeded();
-    scroller->setPageSize(lines - lastPageLine());
+    scroller->setPageSize(page);
     showScrollBarAsNeeded();
-    scroller->setPosition(top);
-    scroller->setLineStep(1);
+    scroller->setPosition(position);
+    scroller->setLineStep(step);
     invalidate();
 }
 
