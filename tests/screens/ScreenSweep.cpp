@@ -9,28 +9,38 @@
 #include "campaign/world_map/WWorldWindow.h"
 #include "campaign/world_map_screen/WCampaignWindow.h"
 #include "common/OptionsServices.h"
+#include "common/WQELButton.h"
 #include "common/WPopupHelp.h"
 #include "data/generators/campaigns/CampaignMissions.h"
 #include "data/generators/entities/StarterTemplates.h"
 #include "data/generators/missions/SkirmishMission.h"
 #include "engine/gui/WDialog.h"
+#include "engine/gui/WEditBox.h"
+#include "engine/gui/WFileDialog.h"
+#include "engine/map/MapProjection.h"
 #include "engine/render/Render.h"
+#include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/gui/character/WCharacter.h"
 #include "game/gui/saveload/WSaveLoad.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WKavdexScreen.h"
 #include "game/gui/screens/WPopupLine.h"
 #include "game/gui/widgets/WToolScroll.h"
 #include "game/save_header/SaveHeader.h"
+#include "game/world/CurrentWorld.h"
+#include "game/world/MissionGenerator.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
 #include "main/ProgramMain.h"
+#include "main/tests/SkirmishFolder.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/WMainMenu.h"
 #include "main_menu/multi/WMultiSetup.h"
 #include "main_menu/tests/RunWorld.h"
 #include "platform/window/Window.h"
+#include "script/TaggedEntities.h"
 
 namespace sweep {
 namespace {
@@ -285,10 +295,7 @@ Point screenPointOf(const Vector3& at) {
 }
 
 void glideTo(guidrive::ScriptWindow& script, const Vector3& at) {
-    script.then([at] {
-        if (WGameMain* main = WGameMain::current()) main->worldView->glideTo(at);
-    });
-    script.waitFor("the view there", [] { return !WGameMain::current()->worldView->isGliding(); });
+    glideOver(script, "the point", [at] { return std::optional<Vector3>(at); });
 }
 
 void waitForTheGameAndItsSquad(guidrive::ScriptWindow& script) {
@@ -296,6 +303,146 @@ void waitForTheGameAndItsSquad(guidrive::ScriptWindow& script) {
         "the game", [] { return WGameMain::current() != nullptr; }, 2000);
     waitForTheSquad(script, 600);
     script.settle(10);
+}
+
+std::string runOnTheSkirmish(const ScreenSize& size, const std::filesystem::path& folder, const Script& script) {
+    if (!smokemission::writeSkirmish(folder)) return "the skirmish could not be written";
+    return runProgram(size, script, {"-mission", "missions/skirmish.mis"},
+                      (folder / "").string() + ";" + QEL_STARTER_DATA);
+}
+
+void sweepTheSkirmish(const ScreenSize& size, const std::filesystem::path& folder, const SweepSteps& withTheSquad,
+                      const SweepSteps& withTheSquadSelected) {
+    Findings findings;
+    const std::string failure = runOnTheSkirmish(
+        size, folder, [&](guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindowManager& windows) {
+            Reach reach{script, driver, findings, windows, " at " + sizeName(size)};
+            waitForTheGameAndItsSquad(script);
+            if (withTheSquad) withTheSquad(reach);
+            selectByKey(script, driver, 'A');
+            script.settle(5);
+            withTheSquadSelected(reach);
+        });
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    report(findings);
+}
+
+void selectByKey(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, std::uint8_t key) {
+    script.then([&driver, key] { driver.pressKey(key); });
+    script.waitFor("a selected member", [] {
+        WGameMain* main = WGameMain::current();
+        return main != nullptr && !main->worldView->firstSelectedUnit().isNull();
+    });
+}
+
+void typeIntoFileDialog(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings,
+                        WWindow& root, const std::string& screen, const std::string& name) {
+    script.then([&driver, &findings, &root, screen, name] {
+        auto* dialog = dynamic_cast<WFileDialog*>(&guicheck::inputScope(root));
+        if (dialog == nullptr || !driver.click(*dialog->nameBox())) {
+            findings.missed(screen, "its name box takes no click");
+            return;
+        }
+        driver.type(name);
+        driver.pressKey(platform::vk::kReturn);
+    });
+}
+
+bool writeCampaignSave(const char* path, const char* place, const std::vector<std::string>& names) {
+    Campaign campaign;
+    if (!campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false)) return false;
+    const CoreMission* at = campaign.findCoreMission(String(place));
+    if (at == nullptr) return false;
+    campaign.partyX = static_cast<float>(at->locX);
+    campaign.partyY = static_cast<float>(at->locY);
+    campaign.currentMissionFile = String();
+    {
+        World world;
+        const CurrentWorld current(&world);
+        world.reset();
+        for (const std::string& name : names) {
+            auto* member = skirmishgen::fromTemplate<Actor>(startertemplates::kHumanCharacter);
+            if (member == nullptr) return false;
+            member->displayName = name.c_str();
+            member->setCustomName(String(name.c_str()));
+            member->playerIndex = campaignmissiongen::kSquadPlayer;
+            campaign.storeCarriedEntity(member->getHandle());
+        }
+        missiongen::removeAllEntities(world);
+    }
+    SaveHeader header;
+    header.campaignSave = 1;
+    return campaign.saveGame(String(path), nullptr, header, nullptr, false);
+}
+
+Entity* tagged(const char* tag) {
+    const EntityHandleList found = taggedEntities(String(tag));
+    return found.empty() ? nullptr : liveEntity(found.front());
+}
+
+Point screenPointOf(Entity& entity) { return screenPointOf(entity.worldPosition() + entity.drawingOffset); }
+
+ClickWhenTaken clickOnEntity(guidrive::ScreenDriver& driver, const char* tag) {
+    return ClickWhenTaken(
+        driver,
+        [tag](Point& aim) {
+            Entity* target = tagged(tag);
+            if (target != nullptr) aim = screenPointOf(*target);
+            return target != nullptr;
+        },
+        [tag](WGameWorld& view) {
+            Entity* target = tagged(tag);
+            return target != nullptr && view.hoveredEntity == target->getHandle();
+        },
+        {{0, -2}, {0, -6}, {2, -4}, {-2, -4}, {0, -10}, {0, 0}, {4, -8}, {-4, -8}});
+}
+
+void glideOver(guidrive::ScriptWindow& script, const std::string& what, std::function<std::optional<Vector3>()> where) {
+    script.then([where] {
+        WGameMain* main = WGameMain::current();
+        if (const std::optional<Vector3> at = where(); main != nullptr && at) main->worldView->glideTo(*at);
+    });
+    script.waitFor("the view over " + what, [] { return !WGameMain::current()->worldView->isGliding(); });
+}
+
+void sendTo(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, const char* tag, const std::string& what) {
+    glideOver(script, "the " + what, [tag]() -> std::optional<Vector3> {
+        Entity* target = tagged(tag);
+        return target != nullptr ? std::optional<Vector3>(target->worldPosition()) : std::nullopt;
+    });
+    script.waitFor("a click on the " + what, clickOnEntity(driver, tag), 400);
+}
+
+void enterFromTheWorldMap(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindow& root,
+                          const char* tag, const char* place) {
+    enterFromTheWorldMap(script, driver, root, std::string(place), [tag] { return tagged(tag) != nullptr; });
+}
+
+void leaveTheBriefing(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindow& root) {
+    script.settle(10);
+    script.then([&root, &driver] {
+        if (guidrive::findWindow<WKavdexScreen>(root) != nullptr) driver.click("Start Mission");
+    });
+    script.waitFor(
+        "the game view", [&root] { return guidrive::findWindow<WKavdexScreen>(root) == nullptr; }, 300);
+    script.settle(10);
+}
+
+bool ClickWhenTaken::operator()() {
+    WGameMain* main = WGameMain::current();
+    Point aim;
+    if (main == nullptr || !aim_(aim)) return false;
+    State& state = *state_;
+    const int phase = state.frame++ % 4;
+    if (phase == 3 && taken_(*main->worldView)) {
+        driver_.clickAt(state.at);
+        return true;
+    }
+    if (phase != 0) return false;
+    const Point& offset = offsets_[state.next++ % offsets_.size()];
+    state.at = Point(aim.x + offset.x, aim.y + offset.y);
+    driver_.moveTo(state.at);
+    return false;
 }
 
 }  // namespace sweep

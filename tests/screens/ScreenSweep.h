@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -20,6 +22,8 @@
 #include "tests/support/gui/ScreenDriver.h"
 
 class Campaign;
+class Entity;
+class WGameWorld;
 
 namespace sweep {
 
@@ -166,6 +170,90 @@ Point screenPointOf(const Vector3& at);
 void glideTo(guidrive::ScriptWindow& script, const Vector3& at);
 /// Waits for the game, then for its squad, and lets the view settle.
 void waitForTheGameAndItsSquad(guidrive::ScriptWindow& script);
+
+/// Runs the program at the size on the generated skirmish, written under the
+/// folder first; answers the script's failure, or why the skirmish was not written.
+std::string runOnTheSkirmish(const ScreenSize& size, const std::filesystem::path& folder, const Script& script);
+
+/// What a sweep does over the skirmish at a point of its script.
+using SweepSteps = std::function<void(Reach& reach)>;
+
+/// Sweeps the generated skirmish at the size (written under the folder): the
+/// first steps run once the game shows the squad, the others once the squad is
+/// selected with its key; fails on what the script missed or the check found.
+void sweepTheSkirmish(const ScreenSize& size, const std::filesystem::path& folder, const SweepSteps& withTheSquad,
+                      const SweepSteps& withTheSquadSelected);
+
+/// Presses the key that selects members and waits until one is selected.
+void selectByKey(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, std::uint8_t key);
+
+/// The live entity of the tag, or null.
+Entity* tagged(const char* tag);
+
+/// Where the map draws an entity's feet, on the screen.
+Point screenPointOf(Entity& entity);
+
+/// Points the mouse about a place on the screen, resting on each point
+/// near it a few frames, and clicks where the game view takes the click as
+/// wanted. The view picks what lies under the pointer as it draws: a move is
+/// seen a frame or two later, so each point is looked at after three.
+class ClickWhenTaken {
+public:
+    /// Where to aim, false while there is nothing to aim at.
+    using Aim = std::function<bool(Point&)>;
+    /// Whether the view takes a click at the pointer as wanted.
+    using Taken = std::function<bool(WGameWorld&)>;
+
+    ClickWhenTaken(guidrive::ScreenDriver& driver, Aim aim, Taken taken, std::vector<Point> offsets)
+        : driver_(driver),
+          aim_(std::move(aim)),
+          taken_(std::move(taken)),
+          offsets_(std::move(offsets)),
+          state_(std::make_shared<State>()) {}
+
+    /// Answers true once it clicked.
+    bool operator()();
+
+private:
+    /// The script runs each step from a copy: what the clicks remember is shared.
+    struct State {
+        Point at;
+        std::size_t next = 0;
+        int frame = 0;
+    };
+    guidrive::ScreenDriver& driver_;
+    Aim aim_;
+    Taken taken_;
+    std::vector<Point> offsets_;
+    std::shared_ptr<State> state_;
+};
+
+/// A click about the tagged entity's feet where the view hovers it: what a
+/// player does to send the selected member to it.
+ClickWhenTaken clickOnEntity(guidrive::ScreenDriver& driver, const char* tag);
+
+/// The view glided over the point the function gives (none: no glide), as a player scrolls it there.
+void glideOver(guidrive::ScriptWindow& script, const std::string& what, std::function<std::optional<Vector3>()> where);
+
+/// The view glided over the tagged entity, then a click on it as a player sends the selected member there.
+void sendTo(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, const char* tag, const std::string& what);
+
+/// The starter campaign carrying a member of each name, its party at the
+/// place, saved as a campaign game at the path.
+bool writeCampaignSave(const char* path, const char* place, const std::vector<std::string>& names);
+
+/// From the world map into the party's place, as a player goes in: the
+/// party clicked until the place's tagged entity is there with the squad.
+void enterFromTheWorldMap(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindow& root,
+                          const char* tag, const char* place);
+
+/// Past the briefing the wrist computer opens a mission on: its button starts the mission.
+void leaveTheBriefing(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindow& root);
+
+/// Types the name into the name box of the file dialog taking input and
+/// presses Return, noting a miss under the screen when it has no name box.
+void typeIntoFileDialog(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings,
+                        WWindow& root, const std::string& screen, const std::string& name);
 
 /// Prints what was checked and found, then fails on new faults and misses.
 void report(const Findings& findings);
