@@ -6,6 +6,7 @@
 #include "common/WQELButton.h"
 #include "common/WQELSpinner.h"
 #include "common/WQELText.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WindowEvent.h"
 #include "engine/style/Style.h"
@@ -55,6 +56,8 @@ WTarget::WTarget(WGameWorld& view, EntityHandle attacker, EntityHandle target, C
                    Language::interfaceTexts.lookup(String("genericGui_close")), WQELButton::kSmall);
     refresh();
     worldPause_.set(true);
+    // The keys come here first: an Escape the game took would ask to leave the game over the picker.
+    focus();
 }
 
 WTarget::~WTarget() {
@@ -86,6 +89,12 @@ void WTarget::tick() {
 void WTarget::onClose() {
     releasePause();
     if (current == this) current = nullptr;
+}
+
+bool WTarget::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
+    if (key != controls::kEscapeKey) return WPicture::onKeyPress(key, character, modifiers);
+    tryClose(0);
+    return true;
 }
 
 void WTarget::releasePause() { worldPause_.set(false); }

@@ -44,6 +44,8 @@ public:
 
     void tick() override;
     void onClose() override;
+    /// Escape leaves the picker as its close button does.
+    bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
 
     /// Rebuilds the rows when the base chance changed since the last time.
     void refresh();

@@ -12,7 +12,9 @@
 #include "common/WQELSpinner.h"
 #include "common/WQELText.h"
 #include "engine/dictionary/Dictionary.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/gui/WindowEvent.h"
+#include "engine/window/KeyEvent.h"
 #include "game/core/GameData.h"
 #include "game/gui/screens/WTarget.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
@@ -180,6 +182,27 @@ TEST_F(TargetPickerTest, aSecondPickerClosesTheFirstWithCancelAndOnePauseIsHeldU
     EXPECT_EQ(world->pauseCount, 0);
     EXPECT_EQ(world->paused, 0);
     EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(TargetPickerTest, escapeLeavesThePickerOrderingNothingAndOnlyTheNextAsksToLeaveTheGame) {
+    const auto escape = [this] {
+        KeyPressEvent event(0, 0, controls::kEscapeKey, 0);
+        manager.evtKeyPress(&event);
+        flush();
+        manager.flushDeletes();
+    };
+    for (const bool targeted : {true, false}) {
+        SCOPED_TRACE(targeted ? "at a target" : "a standing aim");
+        questions = 0;
+        open(targeted ? enemy->getHandle() : EntityHandle());
+        escape();
+        EXPECT_EQ(WTarget::current, nullptr);
+        EXPECT_EQ(questions, 0) << "no quit question over the picker";
+        EXPECT_EQ(world->pauseCount, 0);
+        EXPECT_TRUE(queued().empty());
+        escape();
+        EXPECT_EQ(questions, 1) << "with the picker gone, Escape asks to leave";
+    }
 }
 
 TEST_F(TargetPickerTest, theRowsAreRebuiltOnlyWhenTheBaseChanceChanges) {
