@@ -8,7 +8,6 @@
 
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
-#include "main/tests/SkirmishFolder.h"
 #include "platform/window/Window.h"
 #include "tests/screens/ScreenSweep.h"
 
@@ -51,17 +50,9 @@ TEST_P(InGameSweep, everyKeyedWindowPassesTheLayoutCheck) {
     const ScreenSize size = GetParam();
     const std::string at = " at " + sweep::sizeName(size);
     Findings findings;
-    // The generated skirmish: a human squad for the viewer, with the starter data's sprites.
-    const std::filesystem::path folder = drive.path() / "skirmish";
-    ASSERT_TRUE(smokemission::writeSkirmish(folder));
-    const std::string failure = sweep::runProgram(
-        size,
-        [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+    const std::string failure = sweep::runOnTheSkirmish(
+        size, drive.path() / "skirmish", [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
             WWindow& root = windows;
-            script.waitFor(
-                "the game", [] { return WGameMain::current() != nullptr; }, 2000);
-            sweep::waitForTheSquad(script, 600);
-            script.settle(10);
             script.then([&] { findings.check("game view" + at, root); });
             // The squad selected with its key, as the windows of a character need.
             script.then([&driver] { driver.pressKey('A'); });
@@ -107,8 +98,7 @@ TEST_P(InGameSweep, everyKeyedWindowPassesTheLayoutCheck) {
                 }
                 script.settle(5);
             }
-        },
-        {"-mission", "missions/skirmish.mis"}, (folder / "").string() + ";" + QEL_STARTER_DATA);
+        });
     EXPECT_EQ(failure, "") << "the script waited in vain";
     sweep::report(findings);
 }

@@ -20,7 +20,6 @@
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
-#include "main/tests/SkirmishFolder.h"
 #include "platform/window/Window.h"
 #include "script/WLiveTriggerMenu.h"
 #include "tests/screens/ScreenSweep.h"
@@ -121,16 +120,9 @@ TEST_P(InGameToolsSweep, theWindowsBesideTheGamePassTheLayoutCheck) {
     const ScreenSize size = GetParam();
     const std::string at = " at " + sweep::sizeName(size);
     Findings findings;
-    const std::filesystem::path folder = drive.path() / "skirmish";
-    ASSERT_TRUE(smokemission::writeSkirmish(folder));
-    const std::string failure = sweep::runProgram(
-        size,
-        [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+    const std::string failure = sweep::runOnTheSkirmish(
+        size, drive.path() / "skirmish", [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
             WWindow& root = windows;
-            script.waitFor(
-                "the game", [] { return WGameMain::current() != nullptr; }, 2000);
-            sweep::waitForTheSquad(script, 600);
-            script.settle(10);
             script.then([&driver] { driver.pressKey('A'); });
             script.waitFor("a selected fighter", [] {
                 WGameMain* main = WGameMain::current();
@@ -151,8 +143,7 @@ TEST_P(InGameToolsSweep, theWindowsBesideTheGamePassTheLayoutCheck) {
                     [&root, &tool] { return !tool.shown(root); });
                 script.settle(5);
             }
-        },
-        {"-mission", "missions/skirmish.mis"}, (folder / "").string() + ";" + QEL_STARTER_DATA);
+        });
     EXPECT_EQ(failure, "") << "the script waited in vain";
     sweep::report(findings);
 }

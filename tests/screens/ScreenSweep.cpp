@@ -3,17 +3,24 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "common/OptionsServices.h"
 #include "common/WPopupHelp.h"
 #include "engine/gui/WDialog.h"
+#include "engine/map/MapManager.h"
+#include "engine/map/MapProjection.h"
+#include "engine/render/Render.h"
+#include "game/entity/Entity.h"
 #include "game/gui/character/WCharacter.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WPopupLine.h"
 #include "game/gui/widgets/WToolScroll.h"
 #include "game/world/Player.h"
+#include "game/world/World.h"
 #include "main/ProgramMain.h"
+#include "main/tests/SkirmishFolder.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/WMainMenu.h"
 #include "main_menu/multi/WMultiSetup.h"
@@ -149,6 +156,23 @@ std::string runProgram(const ScreenSize& size, const Script& script, const std::
     return failure;
 }
 
+std::string runOnTheSkirmish(const ScreenSize& size, const std::filesystem::path& folder, const Script& script,
+                             const std::vector<const char*>& arguments) {
+    if (!smokemission::writeSkirmish(folder)) return "the skirmish was not written";
+    std::vector<const char*> line{"-mission", "missions/skirmish.mis"};
+    line.insert(line.end(), arguments.begin(), arguments.end());
+    return runProgram(
+        size,
+        [&script](guidrive::ScriptWindow& steps, guidrive::ScreenDriver& driver, WWindowManager& windows) {
+            steps.waitFor(
+                "the game", [] { return WGameMain::current() != nullptr; }, 2000);
+            waitForTheSquad(steps, 600);
+            steps.settle(10);
+            script(steps, driver, windows);
+        },
+        line, (folder / "").string() + ";" + QEL_STARTER_DATA);
+}
+
 void report(const Findings& findings) {
     std::string checked;
     for (const std::string& screen : findings.checked) checked += "  " + screen + "\n";
@@ -156,6 +180,66 @@ void report(const Findings& findings) {
     if (!findings.knownFound.empty()) std::printf("Known faults, mended elsewhere:\n%s", findings.knownFound.c_str());
     if (!findings.newFaults.empty()) ADD_FAILURE() << "Layout faults:\n" << findings.newFaults;
     if (!findings.misses.empty()) ADD_FAILURE() << "Screens the sweep could not open:\n" << findings.misses;
+}
+
+Point onScreen(WGameWorld& view, const Vector3& point) {
+    // The map's projection about the view's centre.
+    Render* render = theWorld->map.getRender();
+    const Point half = render != nullptr ? render->viewOffset() : Point();
+    const Point projected = theWorld->map.projection().worldToScreen(point);
+    const Point origin = view.screenOrigin();
+    return Point(origin.x + projected.x + half.x, origin.y + projected.y + half.y);
+}
+
+void clickEntity(Reach& reach, const std::string& name, std::function<Entity*()> find, int button,
+                 std::function<bool()> done) {
+    Findings& f = reach.findings;
+    guidrive::ScreenDriver& d = reach.driver;
+    reach.script.then([&f, name, find, done] {
+        if (done()) return;
+        WGameMain* main = WGameMain::current();
+        Entity* entity = find();
+        if (main == nullptr || entity == nullptr)
+            f.missed(name, "no " + name + " to click");
+        else
+            main->worldView->glideToEntity(entity->getHandle());
+    });
+    reach.script.waitFor("the view over the " + name, [done] {
+        WGameMain* main = WGameMain::current();
+        return done() || (main != nullptr && !main->worldView->isGliding());
+    });
+    reach.script.settle(5);
+    // The pointer moved over the body, a little higher each time, until the
+    // view shows it over the entity (as the cursor tells a person). The view
+    // picks what lies under the pointer as it draws, a frame or two after a
+    // move: each place is rested on three frames before the view is asked,
+    // or its answer belongs to the place before.
+    auto tries = std::make_shared<int>(0);
+    auto frame = std::make_shared<int>(0);
+    auto at = std::make_shared<Point>(-1, -1);
+    reach.script.waitFor(
+        "the pointer over the " + name,
+        [&d, find, tries, frame, at, done] {
+            if (done()) return true;
+            WGameMain* main = WGameMain::current();
+            Entity* entity = find();
+            if (main == nullptr || entity == nullptr) return false;
+            const int phase = (*frame)++ % 4;
+            if (phase == 3 && main->worldView->hoveredEntity == entity->getHandle()) return true;
+            if (phase != 0) return false;
+            const int step = (*tries)++ % 20;
+            Vector3 body = entity->worldPosition();
+            body.y +=
+                static_cast<float>(entity->farCorner.y - entity->position.y) * 0.25f * (0.05f + 0.1f * (step / 2));
+            const Point drawn = onScreen(*main->worldView, body);
+            *at = Point(drawn.x + (step % 2 == 0 ? 0 : 3), drawn.y);
+            d.moveTo(*at);
+            return false;
+        },
+        240);
+    reach.script.then([&d, at, button, done] {
+        if (!done()) d.clickAt(*at, button);
+    });
 }
 
 void waitForTheTitleMenu(guidrive::ScriptWindow& script, WWindow& root) {

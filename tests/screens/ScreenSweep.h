@@ -18,6 +18,10 @@
 #include "tests/support/gui/LayoutCheck.h"
 #include "tests/support/gui/ScreenDriver.h"
 
+class Entity;
+class WGameWorld;
+struct Vector3;
+
 namespace sweep {
 
 /// A fresh process state whose interface files are the starter data's own:
@@ -114,6 +118,17 @@ struct Reach {
     }
 };
 
+/// Where the game view draws the point of the world, on the screen.
+Point onScreen(WGameWorld& view, const Vector3& point);
+
+/// Steps that bring the game view to the entity the finder gives (as a person
+/// scrolls it there), rest the pointer on its body until the view shows it
+/// hovered, and click there with the button; a miss in the findings when the
+/// finder gives none. Every step is passed over once done() holds.
+void clickEntity(
+    Reach& reach, const std::string& name, std::function<Entity*()> find, int button = 1,
+    std::function<bool()> done = [] { return false; });
+
 /// The script's part: steps added to the script, acting through the driver.
 using Script =
     std::function<void(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindowManager& windows)>;
@@ -125,6 +140,13 @@ using Script =
 /// script's failure (empty when it ran through).
 std::string runProgram(const ScreenSize& size, const Script& script, const std::vector<const char*>& arguments = {},
                        const std::string& dataPath = QEL_STARTER_DATA, bool withSound = false);
+
+/// Runs the program as runProgram does on the generated skirmish, written
+/// under the folder: a human squad for the viewer with the starter data's
+/// sprites. The script runs once the game shows the squad. More arguments
+/// follow the mission's. Answers the script's failure (empty when it ran through).
+std::string runOnTheSkirmish(const ScreenSize& size, const std::filesystem::path& folder, const Script& script,
+                             const std::vector<const char*>& arguments = {});
 
 /// Waits for the title menu, where a run from the front end starts, and lets it settle.
 void waitForTheTitleMenu(guidrive::ScriptWindow& script, WWindow& root);

@@ -23,6 +23,7 @@ inline constexpr const char* kSwept[] = {
     "WAccuracy",
     "WActionPoints",
     "WActorProfile",
+    "WActorProfileItem",
     "WAlignmentControl",
     "WBackground",
     "WBarter",
@@ -156,6 +157,7 @@ inline constexpr const char* kSwept[] = {
     "WQELCheckBox",
     "WQELEditBox",
     "WQELFloatBox",
+    "WQELHiliteText",
     "WQELInputBox",
     "WQELIntBox",
     "WQELLargeText",
@@ -204,6 +206,7 @@ inline constexpr const char* kSwept[] = {
     "WTab",
     "WTabGroup",
     "WTalVorn",
+    "WTarget",
     "WTeamSetup",
     "WText",
     "WTextBox",
@@ -239,7 +242,6 @@ inline constexpr Unreachable kUnreachable[] = {
 
 /// Classes a person reaches that the sweep does not open yet.
 inline constexpr NotYetSwept kNotYetSwept[] = {
-    {"WActorProfileItem", "game/gui/screens/WActorProfile.h"},
     {"WAnyKeyDialog", "engine/gui/StandardDialogs.h"},
     {"WCDScreen", "common/WCDScreen.h"},
     {"WCompleteItem", "game/gui/screens/WKavdexScreen.h"},
@@ -252,14 +254,12 @@ inline constexpr NotYetSwept kNotYetSwept[] = {
     {"WPassBox", "game/gui/setup/WHostBoxes.h"},
     {"WProgressBar", "engine/gui/WAnimation.h"},
     {"WQELFrequency", "game/gui/screens/WNumberEntry.h"},
-    {"WQELHiliteText", "common/WQELText.h"},
     {"WQELProgressBar", "common/WQELStatus.h"},
     {"WQELStatus", "common/WQELStatus.h"},
     {"WQELTimer", "game/gui/screens/WNumberEntry.h"},
     {"WQMLoot", "game/gui/screens/WQMScreen.h"},
     {"WQMScreen", "game/gui/screens/WQMScreen.h"},
     {"WStatus", "engine/gui/WStatus.h"},
-    {"WTarget", "game/gui/screens/WTarget.h"},
     {"WTeamItem", "game/net/WPlayerList.h"},
 };
 
