@@ -111,6 +111,8 @@ WListBox::WListBox(WWindow* parent, const Rect& rect) : WWindow(parent, rect) {
     scrollBar_ = new WScrollBar(this, Rect(width() - kScrollBarWidth, 0, width(), height()),
                                 EventCallback(this, &WListBox::onScroll));
     clear(false);
+    // The scroller's range is the empty list's: no bar until its rows outgrow it.
+    layoutItems();
 }
 
 WListBox::~WListBox() {

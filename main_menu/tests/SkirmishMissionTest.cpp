@@ -123,6 +123,7 @@ TEST_F(SkirmishMissionTest, twoHostileSidesEachCarryALoadedWeaponAndSpareAmmunit
             auto* weapon = dynamic_cast<Weapon*>(world.lookup(actor->getActiveHandSlot()));
             ASSERT_NE(weapon, nullptr) << actor->displayName.c_str();
             EXPECT_TRUE(weapon->canFire());
+            EXPECT_EQ(weapon->isTargetedMode(), actor->playerIndex == 1) << "the player's rangers take aimed shots";
             EXPECT_EQ(weapon->getAmmoCount(), weapon->getMagazineCapacity());
             const EntityHandle spare = weapon->findAmmo(actor->getInventory(true));
             ASSERT_FALSE(spare.isNull()) << "spare rounds of the weapon's type";

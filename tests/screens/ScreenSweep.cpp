@@ -9,16 +9,18 @@
 #include "campaign/world_map/WWorldWindow.h"
 #include "campaign/world_map_screen/WCampaignWindow.h"
 #include "common/OptionsServices.h"
-#include "common/WQELButton.h"
 #include "common/WPopupHelp.h"
+#include "common/WQELButton.h"
 #include "data/generators/campaigns/CampaignMissions.h"
 #include "data/generators/entities/StarterTemplates.h"
 #include "data/generators/missions/SkirmishMission.h"
 #include "engine/gui/WDialog.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WFileDialog.h"
+#include "engine/map/MapManager.h"
 #include "engine/map/MapProjection.h"
 #include "engine/render/Render.h"
+#include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
 #include "game/gui/character/WCharacter.h"
@@ -172,6 +174,20 @@ std::string runProgram(const ScreenSize& size, const Script& script, const std::
     return failure;
 }
 
+std::string runOnTheSkirmish(const ScreenSize& size, const std::filesystem::path& folder, const Script& script,
+                             const std::vector<const char*>& arguments) {
+    if (!smokemission::writeSkirmish(folder)) return "the skirmish was not written";
+    std::vector<const char*> line{"-mission", "missions/skirmish.mis"};
+    line.insert(line.end(), arguments.begin(), arguments.end());
+    return runProgram(
+        size,
+        [&script](guidrive::ScriptWindow& steps, guidrive::ScreenDriver& driver, WWindowManager& windows) {
+            waitForTheGameAndItsSquad(steps);
+            script(steps, driver, windows);
+        },
+        line, (folder / "").string() + ";" + QEL_STARTER_DATA);
+}
+
 void report(const Findings& findings) {
     std::string checked;
     for (const std::string& screen : findings.checked) checked += "  " + screen + "\n";
@@ -179,6 +195,66 @@ void report(const Findings& findings) {
     if (!findings.knownFound.empty()) std::printf("Known faults, mended elsewhere:\n%s", findings.knownFound.c_str());
     if (!findings.newFaults.empty()) ADD_FAILURE() << "Layout faults:\n" << findings.newFaults;
     if (!findings.misses.empty()) ADD_FAILURE() << "Screens the sweep could not open:\n" << findings.misses;
+}
+
+Point onScreen(WGameWorld& view, const Vector3& point) {
+    // The map's projection about the view's centre.
+    Render* render = theWorld->map.getRender();
+    const Point half = render != nullptr ? render->viewOffset() : Point();
+    const Point projected = theWorld->map.projection().worldToScreen(point);
+    const Point origin = view.screenOrigin();
+    return Point(origin.x + projected.x + half.x, origin.y + projected.y + half.y);
+}
+
+void clickEntity(Reach& reach, const std::string& name, std::function<Entity*()> find, int button,
+                 std::function<bool()> done) {
+    Findings& f = reach.findings;
+    guidrive::ScreenDriver& d = reach.driver;
+    reach.script.then([&f, name, find, done] {
+        if (done()) return;
+        WGameMain* main = WGameMain::current();
+        Entity* entity = find();
+        if (main == nullptr || entity == nullptr)
+            f.missed(name, "no " + name + " to click");
+        else
+            main->worldView->glideToEntity(entity->getHandle());
+    });
+    reach.script.waitFor("the view over the " + name, [done] {
+        WGameMain* main = WGameMain::current();
+        return done() || (main != nullptr && !main->worldView->isGliding());
+    });
+    reach.script.settle(5);
+    // The pointer moved over the body, a little higher each time, until the
+    // view shows it over the entity (as the cursor tells a person). The view
+    // picks what lies under the pointer as it draws, a frame or two after a
+    // move: each place is rested on three frames before the view is asked,
+    // or its answer belongs to the place before.
+    auto tries = std::make_shared<int>(0);
+    auto frame = std::make_shared<int>(0);
+    auto at = std::make_shared<Point>(-1, -1);
+    reach.script.waitFor(
+        "the pointer over the " + name,
+        [&d, find, tries, frame, at, done] {
+            if (done()) return true;
+            WGameMain* main = WGameMain::current();
+            Entity* entity = find();
+            if (main == nullptr || entity == nullptr) return false;
+            const int phase = (*frame)++ % 4;
+            if (phase == 3 && main->worldView->hoveredEntity == entity->getHandle()) return true;
+            if (phase != 0) return false;
+            const int step = (*tries)++ % 20;
+            Vector3 body = entity->worldPosition();
+            body.y +=
+                static_cast<float>(entity->farCorner.y - entity->position.y) * 0.25f * (0.05f + 0.1f * (step / 2));
+            const Point drawn = onScreen(*main->worldView, body);
+            *at = Point(drawn.x + (step % 2 == 0 ? 0 : 3), drawn.y);
+            d.moveTo(*at);
+            return false;
+        },
+        240);
+    reach.script.then([&d, at, button, done] {
+        if (!done()) d.clickAt(*at, button);
+    });
 }
 
 void waitForTheTitleMenu(guidrive::ScriptWindow& script, WWindow& root) {
@@ -305,19 +381,12 @@ void waitForTheGameAndItsSquad(guidrive::ScriptWindow& script) {
     script.settle(10);
 }
 
-std::string runOnTheSkirmish(const ScreenSize& size, const std::filesystem::path& folder, const Script& script) {
-    if (!smokemission::writeSkirmish(folder)) return "the skirmish could not be written";
-    return runProgram(size, script, {"-mission", "missions/skirmish.mis"},
-                      (folder / "").string() + ";" + QEL_STARTER_DATA);
-}
-
 void sweepTheSkirmish(const ScreenSize& size, const std::filesystem::path& folder, const SweepSteps& withTheSquad,
                       const SweepSteps& withTheSquadSelected) {
     Findings findings;
     const std::string failure = runOnTheSkirmish(
         size, folder, [&](guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindowManager& windows) {
             Reach reach{script, driver, findings, windows, " at " + sizeName(size)};
-            waitForTheGameAndItsSquad(script);
             if (withTheSquad) withTheSquad(reach);
             selectByKey(script, driver, 'A');
             script.settle(5);

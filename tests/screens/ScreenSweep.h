@@ -24,6 +24,7 @@
 class Campaign;
 class Entity;
 class WGameWorld;
+struct Vector3;
 
 namespace sweep {
 
@@ -121,6 +122,17 @@ struct Reach {
     }
 };
 
+/// Where the game view draws the point of the world, on the screen.
+Point onScreen(WGameWorld& view, const Vector3& point);
+
+/// Steps that bring the game view to the entity the finder gives (as a person
+/// scrolls it there), rest the pointer on its body until the view shows it
+/// hovered, and click there with the button; a miss in the findings when the
+/// finder gives none. Every step is passed over once done() holds.
+void clickEntity(
+    Reach& reach, const std::string& name, std::function<Entity*()> find, int button = 1,
+    std::function<bool()> done = [] { return false; });
+
 /// The script's part: steps added to the script, acting through the driver.
 using Script =
     std::function<void(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindowManager& windows)>;
@@ -132,6 +144,13 @@ using Script =
 /// script's failure (empty when it ran through).
 std::string runProgram(const ScreenSize& size, const Script& script, const std::vector<const char*>& arguments = {},
                        const std::string& dataPath = QEL_STARTER_DATA, bool withSound = false);
+
+/// Runs the program as runProgram does on the generated skirmish, written
+/// under the folder: a human squad for the viewer with the starter data's
+/// sprites. The script runs once the game shows the squad. More arguments
+/// follow the mission's. Answers the script's failure (empty when it ran through).
+std::string runOnTheSkirmish(const ScreenSize& size, const std::filesystem::path& folder, const Script& script,
+                             const std::vector<const char*>& arguments = {});
 
 /// Waits for the title menu, where a run from the front end starts, and lets it settle.
 void waitForTheTitleMenu(guidrive::ScriptWindow& script, WWindow& root);
@@ -170,10 +189,6 @@ Point screenPointOf(const Vector3& at);
 void glideTo(guidrive::ScriptWindow& script, const Vector3& at);
 /// Waits for the game, then for its squad, and lets the view settle.
 void waitForTheGameAndItsSquad(guidrive::ScriptWindow& script);
-
-/// Runs the program at the size on the generated skirmish, written under the
-/// folder first; answers the script's failure, or why the skirmish was not written.
-std::string runOnTheSkirmish(const ScreenSize& size, const std::filesystem::path& folder, const Script& script);
 
 /// What a sweep does over the skirmish at a point of its script.
 using SweepSteps = std::function<void(Reach& reach)>;

@@ -297,13 +297,16 @@ bool furnishOpenField(World& world, const Options& options) {
 }
 
 /// A character of the player at the position, the rifle in its first hand
-/// and spare rounds in its inventory.
+/// (aimable for the human side) and spare rounds in its inventory.
 Actor* makeFighter(World& world, const Options& options, std::int32_t player, std::int32_t n, const Vector3& at) {
     Actor* actor =
         placeCharacter(options, numbered(player == kHuman ? "ranger %d" : "raider %d", n), player, 40, 70, at);
     if (actor == nullptr) return nullptr;
     Weapon* rifle = makeRifle();
     if (rifle == nullptr || actor->equipItem(rifle->getHandle(), 0, 0).code != 0) return nullptr;
+    // The rangers' rifles take aimed shots, as the starter rifle does, so the
+    // player's squad reaches the aimed-shot picker; the raiders fire as before.
+    if (player == kHuman) rifle->modes[0].canCallShot = 1;
     Ammo* spare = Ammo::createRegistered();
     if (spare == nullptr) return nullptr;
     spare->count = options.spareRounds;

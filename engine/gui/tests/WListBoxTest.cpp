@@ -113,6 +113,13 @@ TEST_F(ListBoxTest, theOffsetIsClampedToTheLastPageAndTheWheelMoves30PerUnit) {
     EXPECT_FALSE(list->canScroll());
 }
 
+TEST_F(ListBoxTest, aNewListShowsNoScrollBarUntilItsRowsOutgrowIt) {
+    auto* list = new WListBox(&manager, Rect(0, 0, 100, 100));
+    EXPECT_FALSE(list->scrollBar()->isVisible()) << "nothing to scroll yet";
+    list->setItems(makeItems(10, Point(0, 20)));
+    EXPECT_TRUE(list->scrollBar()->isVisible());
+}
+
 TEST_F(ListBoxTest, theTopIndexIsTheFirstItemInViewAndIsClampedWhenSet) {
     auto* list = new WListBox(&manager, Rect(0, 0, 100, 100));
     EXPECT_EQ(list->getTopIndex(), 0) << "an empty list";

@@ -23,6 +23,7 @@ inline constexpr const char* kSwept[] = {
     "WAccuracy",
     "WActionPoints",
     "WActorProfile",
+    "WActorProfileItem",
     "WAlignmentControl",
     "WBackground",
     "WBarter",
@@ -162,6 +163,7 @@ inline constexpr const char* kSwept[] = {
     "WQELEditBox",
     "WQELFloatBox",
     "WQELFrequency",
+    "WQELHiliteText",
     "WQELInputBox",
     "WQELIntBox",
     "WQELLargeText",
@@ -211,6 +213,7 @@ inline constexpr const char* kSwept[] = {
     "WTab",
     "WTabGroup",
     "WTalVorn",
+    "WTarget",
     "WTeamSetup",
     "WText",
     "WTextBox",
@@ -246,20 +249,17 @@ inline constexpr Unreachable kUnreachable[] = {
 
 /// Classes a person reaches that the sweep does not open yet.
 inline constexpr NotYetSwept kNotYetSwept[] = {
-    {"WActorProfileItem", "game/gui/screens/WActorProfile.h"},
     {"WAnyKeyDialog", "engine/gui/StandardDialogs.h"},
     {"WGameItem", "main_menu/multi/WMultiSetup.h"},
     {"WMultiEndScreen", "game/net/SessionScreens.h"},
     {"WMultiEquip", "game/gui/screens/WQMScreen.h"},
     {"WPassBox", "game/gui/setup/WHostBoxes.h"},
     {"WProgressBar", "engine/gui/WAnimation.h"},
-    {"WQELHiliteText", "common/WQELText.h"},
     {"WQELProgressBar", "common/WQELStatus.h"},
     {"WQELStatus", "common/WQELStatus.h"},
     {"WQMLoot", "game/gui/screens/WQMScreen.h"},
     {"WQMScreen", "game/gui/screens/WQMScreen.h"},
     {"WStatus", "engine/gui/WStatus.h"},
-    {"WTarget", "game/gui/screens/WTarget.h"},
     {"WTeamItem", "game/net/WPlayerList.h"},
 };
 
