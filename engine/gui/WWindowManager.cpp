@@ -214,6 +214,7 @@ void WWindowManager::rootDraw() {
     // flushed again every frame after.
     blittedRegion_.clear();
     flippedLastFrame_ = flipping;
+    if (framePainted) framePainted();
 }
 
 void WWindowManager::drawSoftwareCursor(DrawContext& context) {

@@ -136,6 +136,11 @@ public:
     bool recordingInput = false;
     std::vector<InputRecord> inputRecords;
     bool suspendTick = false;
+    /// Called after each frame is painted, with the tree as it was drawn.
+    /// Work run inside one call paints its own frames (a wait screen over
+    /// it): no step of the program's loop sees that screen, so a test looks
+    /// at it here.
+    std::function<void()> framePainted;
     bool showRepaintCounts = false;
     bool showWindowOutlines = false;
 

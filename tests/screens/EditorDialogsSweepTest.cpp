@@ -48,7 +48,9 @@ using guidrive::findWindow;
 using guidrive::ScreenDriver;
 using guidrive::ScriptWindow;
 using sweep::Findings;
+using sweep::forEachWindow;
 using sweep::ScreenSize;
+using sweep::stripEdge;
 
 /// What a script opens dialogs through: each dialog opened over the window
 /// taking input, checked, and later closed back to it.
@@ -115,18 +117,6 @@ struct Dialogs : sweep::Reach {
         close(screen, buttons);
     }
 };
-
-/// Calls the action on each window of the tree, shown or not.
-void forEachWindow(WWindow& window, const std::function<void(WWindow&)>& action) {
-    action(window);
-    for (WWindow* child = window.firstChild(); child != nullptr; child = child->next()) forEachWindow(*child, action);
-}
-
-/// A point on a tool strip's left edge, beside its rows: a list among the rows would take the wheel.
-Point stripEdge(const WWindow& strip) {
-    const Point origin = strip.screenOrigin();
-    return Point(origin.x + 2, origin.y + strip.height() / 2);
-}
 
 /// Opens the editor by its row of the title menu and waits for its frame.
 void openEditor(Dialogs& d, const std::string& row, std::function<bool(WWindow&)> shown) {

@@ -1,22 +1,35 @@
 #include "tests/screens/ScreenSweep.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "campaign/Campaign.h"
 #include "common/OptionsServices.h"
 #include "common/WPopupHelp.h"
+#include "common/WQELStatus.h"
+#include "data/generators/campaigns/CampaignMissions.h"
+#include "data/generators/entities/StarterTemplates.h"
+#include "data/generators/missions/SkirmishMission.h"
 #include "engine/gui/WDialog.h"
+#include "engine/time/Clock.h"
+#include "game/entity/actor/Actor.h"
 #include "game/gui/character/WCharacter.h"
+#include "game/gui/saveload/WSaveLoad.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WPopupLine.h"
 #include "game/gui/widgets/WToolScroll.h"
+#include "game/save_header/SaveHeader.h"
 #include "game/world/Player.h"
 #include "main/ProgramMain.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/WMainMenu.h"
 #include "main_menu/multi/WMultiSetup.h"
+#include "main_menu/tests/RunWorld.h"
+#include "platform/gfx/Presenter.h"
+#include "platform/os/Os.h"
 #include "platform/window/Window.h"
 
 namespace sweep {
@@ -94,6 +107,13 @@ void Findings::check(const std::string& screen, WWindow& root, const guicheck::L
                    dynamic_cast<const WMultiSetup*>(&parent) != nullptr;
         };
     }
+    if (!withPopupLines.holdsTheInput) {
+        // The wait screen over work running inside one call takes every click and key
+        // over its parent until the work ends.
+        withPopupLines.holdsTheInput = [](const WWindow& window) {
+            return dynamic_cast<const WQELStatus*>(&window) != nullptr;
+        };
+    }
     for (const guicheck::LayoutFault& fault : guicheck::checkLayout(root, withPopupLines)) {
         const std::string line = screen + ": " + fault.path + ": " + fault.rule + "\n";
         bool known = false;
@@ -149,6 +169,52 @@ std::string runProgram(const ScreenSize& size, const Script& script, const std::
     return failure;
 }
 
+bool writeStarterCampaignSave(const String& path) {
+    Campaign campaign;
+    if (!campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false)) return false;
+    const CoreMission& outpost = campaign.coreMissions.front();
+    campaign.partyX = static_cast<float>(outpost.locX);
+    campaign.partyY = static_cast<float>(outpost.locY);
+    campaign.currentMissionFile = String();
+    // The fullest mission list: every mission visited, the first done.
+    for (const CoreMission& mission : campaign.coreMissions) campaign.addVisitedMission(mission.name);
+    campaign.completedMissions.push_back(outpost.name);
+    {
+        const menutest::RunWorld making;
+        for (const char* name : {"scout", "medic"}) {
+            auto* member = skirmishgen::fromTemplate<Actor>(startertemplates::kHumanCharacter);
+            if (member == nullptr) return false;
+            member->displayName = String(name);
+            member->playerIndex = campaignmissiongen::kSquadPlayer;
+            campaign.storeCarriedEntity(member->getHandle());
+        }
+    }
+    SaveHeader header;
+    header.campaignSave = 1;
+    const bool saved = campaign.saveGame(path, nullptr, header, nullptr, false);
+    campaign.clear();
+    return saved;
+}
+
+void openLoadScreen(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings, WWindow& root) {
+    waitForTheTitleMenu(script, root);
+    script.then([&driver, &findings] {
+        if (!driver.click("Load Game")) findings.missed("title menu", "its Load Game takes no click");
+    });
+    script.waitFor("the load screen", [&root] { return guidrive::findWindow<WSaveLoad>(root) != nullptr; });
+    script.settle(5);
+}
+
+void forEachWindow(WWindow& window, const std::function<void(WWindow&)>& action) {
+    action(window);
+    for (WWindow* child = window.firstChild(); child != nullptr; child = child->next()) forEachWindow(*child, action);
+}
+
+Point stripEdge(const WWindow& strip) {
+    const Point origin = strip.screenOrigin();
+    return Point(origin.x + 2, origin.y + strip.height() / 2);
+}
+
 void report(const Findings& findings) {
     std::string checked;
     for (const std::string& screen : findings.checked) checked += "  " + screen + "\n";
@@ -156,6 +222,98 @@ void report(const Findings& findings) {
     if (!findings.knownFound.empty()) std::printf("Known faults, mended elsewhere:\n%s", findings.knownFound.c_str());
     if (!findings.newFaults.empty()) ADD_FAILURE() << "Layout faults:\n" << findings.newFaults;
     if (!findings.misses.empty()) ADD_FAILURE() << "Screens the sweep could not open:\n" << findings.misses;
+}
+
+namespace {
+
+/// What the slow clock added to the real tick count, and whether it runs on.
+struct SlowClock {
+    bool running = false;
+    std::uint32_t added = 0;
+};
+
+SlowClock& slowClock() {
+    static SlowClock clock;
+    return clock;
+}
+
+}  // namespace
+
+WorkScreenWatch::WorkScreenWatch(WWindowManager& windows, Findings& findings, Finder find)
+    : windows_(windows), findings_(findings), find_(std::move(find)) {
+    slowClock() = SlowClock{};
+    platform::setTickSource(nullptr);
+    const std::uint32_t base = platform::tickCount();
+    const auto start = std::chrono::steady_clock::now();
+    platform::setTickSource([base, start] {
+        SlowClock& clock = slowClock();
+        if (clock.running) clock.added += 150;
+        const auto real =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        return base + static_cast<std::uint32_t>(real) + clock.added;
+    });
+}
+
+WorkScreenWatch::~WorkScreenWatch() {
+    // The program is gone: its clock starts again from the real count.
+    platform::setTickSource(nullptr);
+    resetClockForTests();
+}
+
+std::shared_ptr<WorkScreenWatch> WorkScreenWatch::install(WWindowManager& windows, Findings& findings, Finder find) {
+    // A fresh program: no wait screen has shown its work complete yet.
+    WQELStatus::resetForTests();
+    auto watch = std::make_shared<WorkScreenWatch>(windows, findings, std::move(find));
+    windows.framePainted = [watch] { watch->painted(); };
+    return watch;
+}
+
+void WorkScreenWatch::painted() {
+    if (expected_.empty() || seen_) return;
+    WWindow* shown = find_(windows_);
+    if (shown == nullptr) return;
+    // What the frame drew shows at the next loop's start; the work may end first.
+    platform::gfx::presentScreenChanges();
+    findings_.check(expected_, windows_);
+    seen_ = true;
+    if (whenPainted_)
+        whenPainted_(*shown);
+    else
+        slowClock().running = false;
+}
+
+void WorkScreenWatch::seeDuring(guidrive::ScriptWindow& script, const std::string& screen,
+                                std::function<void()> startWork, int frames) {
+    start(script, screen, std::move(startWork));
+    waitUntilGone(script, screen, frames);
+}
+
+void WorkScreenWatch::start(guidrive::ScriptWindow& script, const std::string& screen, std::function<void()> startWork,
+                            std::function<void(WWindow& shown)> whenPainted) {
+    std::shared_ptr<WorkScreenWatch> self = shared_from_this();
+    script.then([self, screen, whenPainted = std::move(whenPainted)] {
+        self->expected_ = screen;
+        self->whenPainted_ = whenPainted;
+        self->seen_ = false;
+        slowClock().running = true;
+    });
+    // A person takes longer than a few frames: what waits on the time after a
+    // screen opens (a guard against a key held on) has let go.
+    script.settle(3);
+    script.then(std::move(startWork));
+}
+
+void WorkScreenWatch::waitUntilGone(guidrive::ScriptWindow& script, const std::string& screen, int frames) {
+    std::shared_ptr<WorkScreenWatch> self = shared_from_this();
+    // It has no control to leave it by: it goes when the work ends.
+    script.waitFor(
+        screen + " to be painted and to go when the work ends",
+        [self] { return self->seen_ && self->find_(self->windows_) == nullptr; }, frames);
+    script.then([self] {
+        self->expected_.clear();
+        self->whenPainted_ = nullptr;
+        slowClock().running = false;
+    });
 }
 
 void waitForTheTitleMenu(guidrive::ScriptWindow& script, WWindow& root) {

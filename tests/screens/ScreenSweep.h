@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -132,7 +133,64 @@ void waitForTheTitleMenu(guidrive::ScriptWindow& script, WWindow& root);
 /// Waits, up to the frames, until the game view shows the viewer's squad.
 void waitForTheSquad(guidrive::ScriptWindow& script, int frames);
 
+/// The starter campaign with a squad of two, its party at the outpost, every
+/// mission visited and the outpost's done, saved as a campaign game at the
+/// path; false when it could not be made.
+bool writeStarterCampaignSave(const String& path);
+
+/// Opens the title menu's load screen and waits for it.
+void openLoadScreen(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings, WWindow& root);
+
+/// Calls the action on each window of the tree, shown or not.
+void forEachWindow(WWindow& window, const std::function<void(WWindow&)>& action);
+
+/// A point on a tool strip's left edge, beside its rows: a list among the rows would take the wheel.
+Point stripEdge(const WWindow& strip);
+
 /// Prints what was checked and found, then fails on new faults and misses.
 void report(const Findings& findings);
+
+/// Checks a screen that stands only while work runs inside one call (a wait
+/// screen, a progress box): the work paints its frames itself, so no step of
+/// the script sees it. The first frame painted with the window the finder
+/// gives on the screen, once its work starts, is checked under its name.
+/// Until then the clock runs on 150 ms at each reading, as on a slow machine,
+/// so the work paints at each step it reports whatever the real time.
+class WorkScreenWatch : public std::enable_shared_from_this<WorkScreenWatch> {
+public:
+    using Finder = std::function<WWindow*(WWindow& root)>;
+
+    /// Watches the manager's painted frames for as long as the manager lives.
+    static std::shared_ptr<WorkScreenWatch> install(WWindowManager& windows, Findings& findings, Finder find);
+
+    /// Steps: the action that starts the work, then a wait for the work's
+    /// screen to have been painted and to have gone with the work (the
+    /// script fails naming the screen otherwise).
+    void seeDuring(guidrive::ScriptWindow& script, const std::string& screen, std::function<void()> startWork,
+                   int frames = 600);
+    /// The first of those steps; the steps added before the wait run in the
+    /// frames the work runs (a box the work opens and waits on). The action
+    /// given runs on the window once it is checked (a click on its own
+    /// Cancel), and the work's next frame takes it: the clock then runs on
+    /// until the work ends.
+    void start(guidrive::ScriptWindow& script, const std::string& screen, std::function<void()> startWork,
+               std::function<void(WWindow& shown)> whenPainted = {});
+    /// The second.
+    void waitUntilGone(guidrive::ScriptWindow& script, const std::string& screen, int frames = 600);
+
+    WorkScreenWatch(WWindowManager& windows, Findings& findings, Finder find);
+    /// The clock runs at its real pace again.
+    ~WorkScreenWatch();
+
+private:
+    void painted();
+
+    WWindowManager& windows_;
+    Findings& findings_;
+    Finder find_;
+    std::string expected_;
+    std::function<void(WWindow& shown)> whenPainted_;
+    bool seen_ = false;
+};
 
 }  // namespace sweep

@@ -1,0 +1,388 @@
+// The screens that stand only while work runs, at each screen size, each
+// reached as a person reaches it: the wait screen of a save from the save
+// screen, of a quick save by its key and of a load from the load screen in a
+// game; of a quick save and a save on the world map; the progress box of a
+// folder of entities added to a new entity's inventory in the entity editor;
+// and the tile tool's import of a folder of tiles one by one, its progress
+// box and the box waiting for a key between two tiles. The work paints them
+// itself, so they are checked as a frame of it is painted, and each must go
+// when its work ends (they have no control to leave them by, the key box
+// aside, which any key closes).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "campaign/world_map_screen/WCampaignWindow.h"
+#include "campaign/world_map_screen/WWorldMenu.h"
+#include "common/WQELButton.h"
+#include "common/WQELControls.h"
+#include "common/WQELMessageBox.h"
+#include "common/WQELStatus.h"
+#include "engine/gui/StandardDialogs.h"
+#include "engine/gui/WDialog.h"
+#include "engine/gui/WFileDialog.h"
+#include "engine/gui/WStatus.h"
+#include "game/gui/saveload/WSaveLoad.h"
+#include "game/gui/screens/WGameMain.h"
+#include "game/gui/screens/WGameWorld.h"
+#include "game/gui/widgets/WFolderBrowser.h"
+#include "game/gui/widgets/WInventoryWindow.h"
+#include "game/gui/widgets/WToolBar.h"
+#include "main/tests/SkirmishFolder.h"
+#include "platform/window/Window.h"
+#include "sprite/entity_editor/WEntityEditor.h"
+#include "tests/screens/ScreenSweep.h"
+#include "tile/WTileMain.h"
+
+namespace {
+
+using guidrive::findWindow;
+using guidrive::ScreenDriver;
+using guidrive::ScriptWindow;
+using platform::vk::kControl;
+using sweep::Findings;
+using sweep::ScreenSize;
+using sweep::WorkScreenWatch;
+
+/// The game's wait screen, wherever it hangs.
+WWindow* waitScreen(WWindow& root) { return findWindow<WQELStatus>(root); }
+
+/// The game view takes input again, showing the viewer's squad.
+bool backInTheGame(WWindow& root) {
+    WGameMain* main = WGameMain::current();
+    return main != nullptr && &guicheck::inputScope(root) == static_cast<WWindow*>(main) &&
+           main->currentWindowId() == InGameWindow::kGameView;
+}
+
+class StatusWindowsSweep : public sweep::SweepFixture, public testing::WithParamInterface<ScreenSize> {};
+
+TEST_P(StatusWindowsSweep, theWaitScreensOfSavingAndLoadingAGamePassTheLayoutCheck) {
+    const ScreenSize size = GetParam();
+    const std::string at = " at " + sweep::sizeName(size);
+    Findings findings;
+    const std::filesystem::path folder = drive.path() / "skirmish";
+    ASSERT_TRUE(smokemission::writeSkirmish(folder));
+    // As long a name as the save-name box takes.
+    const std::string longName(62, 'w');
+    const std::string failure = sweep::runProgram(
+        size,
+        [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            auto watch = WorkScreenWatch::install(windows, findings, waitScreen);
+            script.waitFor(
+                "the game", [] { return WGameMain::current() != nullptr; }, 2000);
+            sweep::waitForTheSquad(script, 600);
+            script.settle(10);
+
+            // A save from the save screen: its new row, Save, a name typed and Enter.
+            script.then([&driver] { driver.pressChord(kControl, 'S'); });
+            script.waitFor("the save screen", [&root] { return findWindow<WSaveLoad>(root) != nullptr; });
+            script.settle(5);
+            script.then([&driver, &findings, &root] {
+                auto* screen = findWindow<WSaveLoad>(root);
+                if (screen == nullptr || screen->actionButton == nullptr || !driver.click(*screen->actionButton))
+                    findings.missed("save screen", "its Save takes no click");
+            });
+            script.waitFor("the save-name box", [&root] { return findWindow<WQELInputBox>(root) != nullptr; });
+            script.settle(3);
+            script.then([&driver, &findings, &root, longName] {
+                auto* box = findWindow<WQELInputBox>(root);
+                if (box == nullptr || box->editBox == nullptr || !driver.click(*box->editBox)) {
+                    findings.missed("save-name box", "its name box takes no click");
+                    return;
+                }
+                for (int i = 0; i < 80; ++i) driver.pressKey(platform::vk::kBack);
+                driver.type(longName);
+            });
+            script.settle(3);
+            watch->seeDuring(script, "save, the wait screen" + at,
+                             [&driver] { driver.pressKey(platform::vk::kReturn); });
+            script.waitFor("the game again after the save", [&root] { return backInTheGame(root); });
+            script.settle(5);
+
+            // A quick save by its key.
+            watch->seeDuring(script, "quick save, the wait screen" + at,
+                             [&driver] { driver.pressKey(platform::vk::kF1 + 5); });
+            script.waitFor("the game again after the quick save", [&root] { return backInTheGame(root); });
+            script.settle(5);
+
+            // The save loaded from the load screen: the mission is read again under the wait screen.
+            script.then([&driver] { driver.pressChord(kControl, 'L'); });
+            script.waitFor("the load screen", [&root] { return findWindow<WSaveLoad>(root) != nullptr; });
+            script.settle(5);
+            watch->seeDuring(
+                script, "load, the wait screen" + at,
+                [&driver, &findings, &root] {
+                    auto* screen = findWindow<WSaveLoad>(root);
+                    if (screen == nullptr || screen->actionButton == nullptr || !driver.click(*screen->actionButton))
+                        findings.missed("load screen", "its Load takes no click");
+                },
+                2000);
+            sweep::waitForTheSquad(script, 600);
+            script.waitFor("the game again after the load", [&root] { return backInTheGame(root); });
+        },
+        {"-mission", "missions/skirmish.mis"}, (folder / "").string() + ";" + QEL_STARTER_DATA);
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    sweep::report(findings);
+}
+
+/// The world map of the starter campaign, loaded from its save as a person loads it.
+void openTheWorldMap(ScriptWindow& script, ScreenDriver& driver, Findings& findings, WWindow& root) {
+    script.then([&findings] {
+        if (!sweep::writeStarterCampaignSave(String("/c:/starter campaign.sav")))
+            findings.missed("world map", "the starter campaign could not be saved");
+    });
+    sweep::openLoadScreen(script, driver, findings, root);
+    script.then([&driver, &findings, &root] {
+        auto* load = findWindow<WSaveLoad>(root);
+        if (load == nullptr || load->actionButton == nullptr || !driver.click(*load->actionButton))
+            findings.missed("load screen", "its Load takes no click");
+    });
+    script.waitFor(
+        "the world map", [&root] { return findWindow<WCampaignWindow>(root) != nullptr; }, 1200);
+    script.settle(20);
+}
+
+/// The world map takes input again, no menu or screen over it.
+bool backOnTheMap(WWindow& root) {
+    return dynamic_cast<WCampaignWindow*>(&guicheck::inputScope(root)) != nullptr &&
+           findWindow<WWorldMenu>(root) == nullptr && findWindow<WSaveLoad>(root) == nullptr;
+}
+
+// Each in a run of its own: a save that reports its work only complete shows
+// its wait screen only when none showed its work complete just before.
+TEST_P(StatusWindowsSweep, theWaitScreenOfTheWorldMapsQuickSavePassesTheLayoutCheck) {
+    const ScreenSize size = GetParam();
+    const std::string at = " at " + sweep::sizeName(size);
+    Findings findings;
+    const std::string failure =
+        sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            auto watch = WorkScreenWatch::install(windows, findings, waitScreen);
+            openTheWorldMap(script, driver, findings, root);
+            watch->seeDuring(script, "world map, quick save, the wait screen" + at,
+                             [&driver] { driver.pressKey(platform::vk::kF1 + 5); });
+            script.waitFor("the world map again after the quick save", [&root] { return backOnTheMap(root); });
+        });
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    sweep::report(findings);
+}
+
+TEST_P(StatusWindowsSweep, theWaitScreenOfASaveFromTheWorldMapsMenuPassesTheLayoutCheck) {
+    const ScreenSize size = GetParam();
+    const std::string at = " at " + sweep::sizeName(size);
+    Findings findings;
+    const std::string failure =
+        sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            auto watch = WorkScreenWatch::install(windows, findings, waitScreen);
+            openTheWorldMap(script, driver, findings, root);
+            // Its menu's Save: the new row, Save, the name as given and Enter.
+            script.then([&driver, &findings, &root] {
+                auto* map = findWindow<WCampaignWindow>(root);
+                if (map == nullptr || map->menuButton() == nullptr || !driver.click(*map->menuButton()))
+                    findings.missed("world map", "its menu button takes no click");
+            });
+            script.waitFor("the world map's menu", [&root] { return findWindow<WWorldMenu>(root) != nullptr; });
+            script.settle(5);
+            script.then([&driver, &findings, &root] {
+                auto* menu = findWindow<WWorldMenu>(root);
+                if (menu == nullptr || menu->saveButton() == nullptr || !driver.click(*menu->saveButton()))
+                    findings.missed("world map menu", "its save button takes no click");
+            });
+            script.waitFor("the save screen", [&root] { return findWindow<WSaveLoad>(root) != nullptr; });
+            script.settle(5);
+            script.then([&driver, &findings, &root] {
+                auto* screen = findWindow<WSaveLoad>(root);
+                if (screen == nullptr || screen->actionButton == nullptr || !driver.click(*screen->actionButton))
+                    findings.missed("save screen", "its Save takes no click");
+            });
+            script.waitFor("the save-name box", [&root] { return findWindow<WQELInputBox>(root) != nullptr; });
+            script.settle(3);
+            watch->seeDuring(script, "world map, save, the wait screen" + at,
+                             [&driver] { driver.pressKey(platform::vk::kReturn); });
+            script.waitFor("the save screen to close after the save",
+                           [&root] { return findWindow<WSaveLoad>(root) == nullptr; });
+        });
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    sweep::report(findings);
+}
+
+/// The group of rows holding the window shown, opened, and the window
+/// scrolled into view on the strip, until the control takes a click; false
+/// while it does not yet.
+bool clickOnTheStrip(ScreenDriver& driver, WWindow& root, const std::function<WWindow*(WWindow&)>& control) {
+    auto* strip = findWindow<WToolBar>(root);
+    if (strip == nullptr) return false;
+    WWindow* target = nullptr;
+    sweep::forEachWindow(*strip, [&](WWindow& w) {
+        if (target == nullptr) target = control(w);
+    });
+    if (target == nullptr) return false;
+    for (WWindow* w = target->parent(); w != nullptr && w != strip; w = w->parent()) {
+        auto* group = dynamic_cast<WPopupFrame*>(w);
+        if (group != nullptr && group->isCollapsed()) {
+            driver.click(*group->expandButton());
+            return false;
+        }
+    }
+    if (driver.click(*target)) return true;
+    const bool above = target->screenOrigin().y < strip->screenOrigin().y;
+    driver.turnWheel(sweep::stripEdge(*strip), above ? 1 : -1);
+    return false;
+}
+
+/// A folder of templates added to a new entity's inventory: let run to its
+/// end, or cancelled by the progress box's own Cancel as soon as it shows.
+struct InventoryCase {
+    const char* name;
+    bool cancelled;
+};
+
+const InventoryCase kInventoryCases[] = {{"wholeFolder", false}, {"cancelled", true}};
+
+class InventoryProgressSweep : public sweep::SweepFixture, public testing::WithParamInterface<sweep::CaseAndSize> {};
+
+TEST_P(InventoryProgressSweep, theProgressBoxPassesTheLayoutCheckAndGoesWithItsWork) {
+    const InventoryCase& inventoryCase = kInventoryCases[std::get<0>(GetParam())];
+    const ScreenSize size = std::get<1>(GetParam());
+    const std::string at = " at " + sweep::sizeName(size);
+    Findings findings;
+    const std::string failure =
+        sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            auto watch = WorkScreenWatch::install(windows, findings, [](WWindow& r) { return findWindow<WStatus>(r); });
+            sweep::Reach reach{script, driver, findings, root, at};
+            sweep::waitForTheTitleMenu(script, root);
+            reach.click("title menu", "Entity Editor");
+            script.waitFor("the entity editor", [&root] { return findWindow<WEntityEditor>(root) != nullptr; });
+            script.settle(20);
+            reach.click("entity editor", "File");
+            script.settle(3);
+            reach.click("entity editor, File menu", "New");
+            script.waitFor("the type chooser", [&root] { return &guicheck::inputScope(root) != &root; });
+            script.settle(5);
+            reach.click("entity editor, New", "Ok");
+            script.waitFor("a new entity in the editor", [&root] {
+                auto* editor = findWindow<WEntityEditor>(root);
+                return editor != nullptr && editor->currentEntity() != nullptr;
+            });
+            script.settle(5);
+            script.waitFor(
+                "the inventory row's add button to take a click",
+                [&driver, &root] {
+                    return clickOnTheStrip(driver, root, [](WWindow& w) -> WWindow* {
+                        auto* inventory = dynamic_cast<WInventoryWindow*>(&w);
+                        return inventory != nullptr ? guidrive::findControl(*inventory, "add") : nullptr;
+                    });
+                },
+                240);
+            script.waitFor("the folder browser", [&root] { return findWindow<WFolderBrowserDialog>(root) != nullptr; });
+            script.settle(5);
+            // Down to the ammunition, the folder of the most templates, a file picked and its folder chosen.
+            for (const char* folder : {"items", "ammo"}) {
+                const std::string name = folder;
+                reach.clickFound("folder browser", "the row " + name,
+                                 [&root, name]() -> WWindow* { return guidrive::findControl(root, name); });
+                script.then([&driver, &findings, &root, name] {
+                    WWindow* row = guidrive::findControl(root, name);
+                    if (row == nullptr || !driver.doubleClick(*row))
+                        findings.missed("folder browser", "its row " + name + " takes no double click");
+                });
+                script.settle(3);
+            }
+            reach.clickFound("folder browser", "the first template",
+                             [&root]() -> WWindow* { return guidrive::findControl(root, "energyCell"); });
+            script.settle(3);
+            const std::string screen = std::string("inventory, a folder added, the progress box") +
+                                       (inventoryCase.cancelled ? ", then cancelled" : "") + at;
+            std::function<void(WWindow&)> cancel;
+            if (inventoryCase.cancelled) {
+                cancel = [&driver, &findings](WWindow& shown) {
+                    auto* box = dynamic_cast<WStatus*>(&shown);
+                    if (box == nullptr || !driver.click(*box->cancelButton()))
+                        findings.missed("inventory, the progress box", "its Cancel takes no click");
+                };
+            }
+            watch->start(
+                script, screen,
+                [&driver, &findings] {
+                    if (!driver.click("Dir")) findings.missed("folder browser", "its Dir takes no click");
+                },
+                cancel);
+            watch->waitUntilGone(script, screen);
+            // The six templates of the folder, or the two its Cancel let in: the one under way when it was
+            // pressed finishes first.
+            script.then([&findings, &root, &inventoryCase] {
+                auto* inventory = findWindow<WInventoryWindow>(root);
+                const std::size_t expected = inventoryCase.cancelled ? 2 : 6;
+                if (inventory == nullptr || inventory->entries().size() != expected)
+                    findings.missed("inventory",
+                                    "the folder added " +
+                                        std::to_string(inventory == nullptr ? 0 : inventory->entries().size()) +
+                                        " templates, not " + std::to_string(expected));
+            });
+        });
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    sweep::report(findings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InventoryProgressSweep, sweep::casesAtBothSizes(kInventoryCases),
+                         sweep::caseAndSizeName(kInventoryCases));
+
+TEST_P(StatusWindowsSweep, theTileToolsImportOfAFolderOneByOnePassesTheLayoutCheck) {
+    const ScreenSize size = GetParam();
+    const std::string at = " at " + sweep::sizeName(size);
+    Findings findings;
+    // The import saves each tile beside its render: a copy of the starter renders, ahead of the starter data.
+    const std::filesystem::path renders = drive.path() / "renders";
+    std::filesystem::create_directories(renders / "renders");
+    std::filesystem::copy(std::filesystem::path(QEL_STARTER_DATA) / "renders" / "tiles", renders / "renders" / "tiles");
+    const std::string failure = sweep::runProgram(
+        size,
+        [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            auto watch = WorkScreenWatch::install(windows, findings, [](WWindow& r) { return findWindow<WStatus>(r); });
+            sweep::Reach reach{script, driver, findings, root, at};
+            sweep::waitForTheTitleMenu(script, root);
+            script.then([&driver] { driver.pressKey(platform::vk::kF1 + 4); });
+            script.waitFor("the tile tool", [&root] { return findWindow<WTileMain>(root) != nullptr; });
+            script.settle(20);
+            reach.click("tile tool", "One by One");
+            reach.click("tile tool", "Import Dir");
+            script.waitFor("the file box", [&root] { return findWindow<WFileDialog>(root) != nullptr; });
+            script.settle(5);
+            script.then([&driver, &findings, &root] {
+                auto* dialog = findWindow<WFileDialog>(root);
+                if (dialog == nullptr || !driver.click(*dialog->nameBox())) {
+                    findings.missed("tile tool, Import Dir", "its name box takes no click");
+                    return;
+                }
+                // It opens in the starter renders of tiles, two of them.
+                driver.type("floor.cfg");
+            });
+            const std::string progress = "tile tool, a folder imported one by one, the progress box" + at;
+            watch->start(script, progress, [&driver] { driver.pressKey(platform::vk::kReturn); });
+            // Between two tiles the import waits for a key, its progress box behind.
+            script.waitFor("the box waiting for a key", [&root] { return findWindow<WAnyKeyDialog>(root) != nullptr; });
+            script.settle(5);
+            script.then([&findings, &root, at] {
+                findings.check("tile tool, a folder imported one by one, the box waiting for a key" + at, root);
+            });
+            guidrive::leaveScreenByKey(script, driver, root, "the box waiting for a key" + at, 'A');
+            watch->waitUntilGone(script, progress);
+        },
+        {}, (renders / "").string() + ";" + QEL_STARTER_DATA);
+    for (const char* tile : {"floor.til", "wall.til"})
+        EXPECT_TRUE(std::filesystem::exists(renders / "renders" / "tiles" / tile))
+            << tile << " saved beside its render";
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    sweep::report(findings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, StatusWindowsSweep, sweep::bothSizes(), sweep::sizeTestName);
+
+}  // namespace
