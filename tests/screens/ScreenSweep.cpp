@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "campaign/Campaign.h"
+#include "campaign/world_map_screen/WCampaignWindow.h"
+#include "campaign/world_map_screen/WWorldMenu.h"
 #include "common/OptionsServices.h"
 #include "common/WPopupHelp.h"
 #include "common/WQELStatus.h"
@@ -202,6 +204,35 @@ void openLoadScreen(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driv
         if (!driver.click("Load Game")) findings.missed("title menu", "its Load Game takes no click");
     });
     script.waitFor("the load screen", [&root] { return guidrive::findWindow<WSaveLoad>(root) != nullptr; });
+    script.settle(5);
+}
+
+void openTheStarterWorldMap(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings,
+                            WWindow& root) {
+    // Made with the program's own data and rules, before the load screen lists the folder.
+    script.then([&findings] {
+        if (!writeStarterCampaignSave(String("/c:/starter campaign.sav")))
+            findings.missed("world map", "the starter campaign could not be saved");
+    });
+    openLoadScreen(script, driver, findings, root);
+    script.then([&driver, &findings, &root] {
+        auto* load = guidrive::findWindow<WSaveLoad>(root);
+        if (load == nullptr || load->actionButton == nullptr || !driver.click(*load->actionButton))
+            findings.missed("load screen", "its Load takes no click");
+    });
+    script.waitFor(
+        "the world map", [&root] { return guidrive::findWindow<WCampaignWindow>(root) != nullptr; }, 1200);
+    script.settle(20);
+}
+
+void openTheWorldMapsMenu(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings,
+                          WWindow& root) {
+    script.then([&driver, &findings, &root] {
+        auto* map = guidrive::findWindow<WCampaignWindow>(root);
+        if (map == nullptr || map->menuButton() == nullptr || !driver.click(*map->menuButton()))
+            findings.missed("world map", "its menu button takes no click");
+    });
+    script.waitFor("the world map's menu", [&root] { return guidrive::findWindow<WWorldMenu>(root) != nullptr; });
     script.settle(5);
 }
 

@@ -141,6 +141,15 @@ bool writeStarterCampaignSave(const String& path);
 /// Opens the title menu's load screen and waits for it.
 void openLoadScreen(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings, WWindow& root);
 
+/// The world map of the starter campaign's save, loaded from the title menu's
+/// load screen as a person loads it, and let settle.
+void openTheStarterWorldMap(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings,
+                            WWindow& root);
+
+/// Opens the world map's menu by its button and lets it settle.
+void openTheWorldMapsMenu(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings,
+                          WWindow& root);
+
 /// Calls the action on each window of the tree, shown or not.
 void forEachWindow(WWindow& window, const std::function<void(WWindow&)>& action);
 

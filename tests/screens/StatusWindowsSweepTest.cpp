@@ -57,6 +57,19 @@ bool backInTheGame(WWindow& root) {
            main->currentWindowId() == InGameWindow::kGameView;
 }
 
+/// Waits for the save screen, presses its Save on the new row it opens on, and waits for the save-name box.
+void pressSaveOnTheSaveScreen(ScriptWindow& script, ScreenDriver& driver, Findings& findings, WWindow& root) {
+    script.waitFor("the save screen", [&root] { return findWindow<WSaveLoad>(root) != nullptr; });
+    script.settle(5);
+    script.then([&driver, &findings, &root] {
+        auto* screen = findWindow<WSaveLoad>(root);
+        if (screen == nullptr || screen->actionButton == nullptr || !driver.click(*screen->actionButton))
+            findings.missed("save screen", "its Save takes no click");
+    });
+    script.waitFor("the save-name box", [&root] { return findWindow<WQELInputBox>(root) != nullptr; });
+    script.settle(3);
+}
+
 class StatusWindowsSweep : public sweep::SweepFixture, public testing::WithParamInterface<ScreenSize> {};
 
 TEST_P(StatusWindowsSweep, theWaitScreensOfSavingAndLoadingAGamePassTheLayoutCheck) {
@@ -79,15 +92,7 @@ TEST_P(StatusWindowsSweep, theWaitScreensOfSavingAndLoadingAGamePassTheLayoutChe
 
             // A save from the save screen: its new row, Save, a name typed and Enter.
             script.then([&driver] { driver.pressChord(kControl, 'S'); });
-            script.waitFor("the save screen", [&root] { return findWindow<WSaveLoad>(root) != nullptr; });
-            script.settle(5);
-            script.then([&driver, &findings, &root] {
-                auto* screen = findWindow<WSaveLoad>(root);
-                if (screen == nullptr || screen->actionButton == nullptr || !driver.click(*screen->actionButton))
-                    findings.missed("save screen", "its Save takes no click");
-            });
-            script.waitFor("the save-name box", [&root] { return findWindow<WQELInputBox>(root) != nullptr; });
-            script.settle(3);
+            pressSaveOnTheSaveScreen(script, driver, findings, root);
             script.then([&driver, &findings, &root, longName] {
                 auto* box = findWindow<WQELInputBox>(root);
                 if (box == nullptr || box->editBox == nullptr || !driver.click(*box->editBox)) {
@@ -129,87 +134,52 @@ TEST_P(StatusWindowsSweep, theWaitScreensOfSavingAndLoadingAGamePassTheLayoutChe
     sweep::report(findings);
 }
 
-/// The world map of the starter campaign, loaded from its save as a person loads it.
-void openTheWorldMap(ScriptWindow& script, ScreenDriver& driver, Findings& findings, WWindow& root) {
-    script.then([&findings] {
-        if (!sweep::writeStarterCampaignSave(String("/c:/starter campaign.sav")))
-            findings.missed("world map", "the starter campaign could not be saved");
-    });
-    sweep::openLoadScreen(script, driver, findings, root);
-    script.then([&driver, &findings, &root] {
-        auto* load = findWindow<WSaveLoad>(root);
-        if (load == nullptr || load->actionButton == nullptr || !driver.click(*load->actionButton))
-            findings.missed("load screen", "its Load takes no click");
-    });
-    script.waitFor(
-        "the world map", [&root] { return findWindow<WCampaignWindow>(root) != nullptr; }, 1200);
-    script.settle(20);
-}
+/// A save on the world map: by its quick-save key, or from its menu's save
+/// screen. Each in a run of its own: a save that reports its work only when
+/// complete shows its wait screen only when none showed its work complete
+/// just before.
+struct WorldMapSave {
+    const char* name;
+    bool fromTheMenu;
+};
 
-/// The world map takes input again, no menu or screen over it.
-bool backOnTheMap(WWindow& root) {
-    return dynamic_cast<WCampaignWindow*>(&guicheck::inputScope(root)) != nullptr &&
-           findWindow<WWorldMenu>(root) == nullptr && findWindow<WSaveLoad>(root) == nullptr;
-}
+const WorldMapSave kWorldMapSaves[] = {{"quickSave", false}, {"fromTheMenu", true}};
 
-// Each in a run of its own: a save that reports its work only complete shows
-// its wait screen only when none showed its work complete just before.
-TEST_P(StatusWindowsSweep, theWaitScreenOfTheWorldMapsQuickSavePassesTheLayoutCheck) {
-    const ScreenSize size = GetParam();
+class WorldMapSaveSweep : public sweep::SweepFixture, public testing::WithParamInterface<sweep::CaseAndSize> {};
+
+TEST_P(WorldMapSaveSweep, theWaitScreenPassesTheLayoutCheckAndGoesWithTheSave) {
+    const bool fromTheMenu = kWorldMapSaves[std::get<0>(GetParam())].fromTheMenu;
+    const ScreenSize size = std::get<1>(GetParam());
     const std::string at = " at " + sweep::sizeName(size);
     Findings findings;
-    const std::string failure =
-        sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
-            WWindow& root = windows;
-            auto watch = WorkScreenWatch::install(windows, findings, waitScreen);
-            openTheWorldMap(script, driver, findings, root);
-            watch->seeDuring(script, "world map, quick save, the wait screen" + at,
-                             [&driver] { driver.pressKey(platform::vk::kF1 + 5); });
-            script.waitFor("the world map again after the quick save", [&root] { return backOnTheMap(root); });
-        });
-    EXPECT_EQ(failure, "") << "the script waited in vain";
-    sweep::report(findings);
-}
-
-TEST_P(StatusWindowsSweep, theWaitScreenOfASaveFromTheWorldMapsMenuPassesTheLayoutCheck) {
-    const ScreenSize size = GetParam();
-    const std::string at = " at " + sweep::sizeName(size);
-    Findings findings;
-    const std::string failure =
-        sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
-            WWindow& root = windows;
-            auto watch = WorkScreenWatch::install(windows, findings, waitScreen);
-            openTheWorldMap(script, driver, findings, root);
+    const std::string failure = sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver,
+                                                            WWindowManager& windows) {
+        WWindow& root = windows;
+        auto watch = WorkScreenWatch::install(windows, findings, waitScreen);
+        sweep::openTheStarterWorldMap(script, driver, findings, root);
+        if (fromTheMenu) {
             // Its menu's Save: the new row, Save, the name as given and Enter.
-            script.then([&driver, &findings, &root] {
-                auto* map = findWindow<WCampaignWindow>(root);
-                if (map == nullptr || map->menuButton() == nullptr || !driver.click(*map->menuButton()))
-                    findings.missed("world map", "its menu button takes no click");
-            });
-            script.waitFor("the world map's menu", [&root] { return findWindow<WWorldMenu>(root) != nullptr; });
-            script.settle(5);
+            sweep::openTheWorldMapsMenu(script, driver, findings, root);
             script.then([&driver, &findings, &root] {
                 auto* menu = findWindow<WWorldMenu>(root);
                 if (menu == nullptr || menu->saveButton() == nullptr || !driver.click(*menu->saveButton()))
                     findings.missed("world map menu", "its save button takes no click");
             });
-            script.waitFor("the save screen", [&root] { return findWindow<WSaveLoad>(root) != nullptr; });
-            script.settle(5);
-            script.then([&driver, &findings, &root] {
-                auto* screen = findWindow<WSaveLoad>(root);
-                if (screen == nullptr || screen->actionButton == nullptr || !driver.click(*screen->actionButton))
-                    findings.missed("save screen", "its Save takes no click");
-            });
-            script.waitFor("the save-name box", [&root] { return findWindow<WQELInputBox>(root) != nullptr; });
-            script.settle(3);
-            watch->seeDuring(script, "world map, save, the wait screen" + at,
-                             [&driver] { driver.pressKey(platform::vk::kReturn); });
-            script.waitFor("the save screen to close after the save",
-                           [&root] { return findWindow<WSaveLoad>(root) == nullptr; });
+            pressSaveOnTheSaveScreen(script, driver, findings, root);
+        }
+        watch->seeDuring(
+            script, std::string("world map, ") + (fromTheMenu ? "save" : "quick save") + ", the wait screen" + at,
+            [&driver, fromTheMenu] { driver.pressKey(fromTheMenu ? platform::vk::kReturn : platform::vk::kF1 + 5); });
+        script.waitFor("the world map again after the save", [&root] {
+            return findWindow<WSaveLoad>(root) == nullptr && findWindow<WCampaignWindow>(root) != nullptr;
         });
+    });
     EXPECT_EQ(failure, "") << "the script waited in vain";
     sweep::report(findings);
 }
+
+INSTANTIATE_TEST_SUITE_P(Saves, WorldMapSaveSweep, sweep::casesAtBothSizes(kWorldMapSaves),
+                         sweep::caseAndSizeName(kWorldMapSaves));
 
 /// The group of rows holding the window shown, opened, and the window
 /// scrolled into view on the strip, until the control takes a click; false
