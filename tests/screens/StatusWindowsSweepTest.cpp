@@ -1,13 +1,15 @@
 // The screens that stand only while work runs, at each screen size, each
 // reached as a person reaches it: the wait screen of a save from the save
 // screen, of a quick save by its key and of a load from the load screen in a
-// game; of a quick save and a save on the world map; the progress box of a
-// folder of entities added to a new entity's inventory in the entity editor;
+// game; of a quick save and a save from the menu on the world map; of the
+// sprite editor's import of an animation, at the longest names of its
+// stages; the progress box of a folder of entities added to a new entity's
+// inventory in the entity editor, let run and cancelled by its own Cancel;
 // and the tile tool's import of a folder of tiles one by one, its progress
 // box and the box waiting for a key between two tiles. The work paints them
-// itself, so they are checked as a frame of it is painted, and each must go
-// when its work ends (they have no control to leave them by, the key box
-// aside, which any key closes).
+// itself, so they are checked as a frame of it is painted; they have no
+// control to leave them by (the progress box's Cancel and the key box aside),
+// so each must go when its work ends.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include "common/WQELControls.h"
 #include "common/WQELMessageBox.h"
 #include "common/WQELStatus.h"
+#include "common/WQELText.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WDialog.h"
 #include "engine/gui/WFileDialog.h"
@@ -33,6 +36,7 @@
 #include "game/gui/widgets/WToolBar.h"
 #include "main/tests/SkirmishFolder.h"
 #include "platform/window/Window.h"
+#include "sprite/WSpriteEditor.h"
 #include "sprite/entity_editor/WEntityEditor.h"
 #include "tests/screens/ScreenSweep.h"
 #include "tile/WTileMain.h"
@@ -46,6 +50,23 @@ using platform::vk::kControl;
 using sweep::Findings;
 using sweep::ScreenSize;
 using sweep::WorkScreenWatch;
+
+std::string dialogText(const String& text) { return std::string(text.c_str(), text.length()); }
+
+/// Waits for the file box, clicks its name box and types the name there.
+void typeInTheFileBox(ScriptWindow& script, ScreenDriver& driver, Findings& findings, WWindow& root,
+                      const std::string& screen, const std::string& name) {
+    script.waitFor(screen + ", the file box", [&root] { return findWindow<WFileDialog>(root) != nullptr; });
+    script.settle(5);
+    script.then([&driver, &findings, &root, screen, name] {
+        auto* dialog = findWindow<WFileDialog>(root);
+        if (dialog == nullptr || !driver.click(*dialog->nameBox())) {
+            findings.missed(screen, "its name box takes no click");
+            return;
+        }
+        driver.type(name);
+    });
+}
 
 /// The game's wait screen, wherever it hangs.
 WWindow* waitScreen(WWindow& root) { return findWindow<WQELStatus>(root); }
@@ -323,17 +344,8 @@ TEST_P(StatusWindowsSweep, theTileToolsImportOfAFolderOneByOnePassesTheLayoutChe
             script.settle(20);
             reach.click("tile tool", "One by One");
             reach.click("tile tool", "Import Dir");
-            script.waitFor("the file box", [&root] { return findWindow<WFileDialog>(root) != nullptr; });
-            script.settle(5);
-            script.then([&driver, &findings, &root] {
-                auto* dialog = findWindow<WFileDialog>(root);
-                if (dialog == nullptr || !driver.click(*dialog->nameBox())) {
-                    findings.missed("tile tool, Import Dir", "its name box takes no click");
-                    return;
-                }
-                // It opens in the starter renders of tiles, two of them.
-                driver.type("floor.cfg");
-            });
+            // It opens in the starter renders of tiles, two of them.
+            typeInTheFileBox(script, driver, findings, root, "tile tool, Import Dir", "floor.cfg");
             const std::string progress = "tile tool, a folder imported one by one, the progress box" + at;
             watch->start(script, progress, [&driver] { driver.pressKey(platform::vk::kReturn); });
             // Between two tiles the import waits for a key, its progress box behind.
@@ -352,6 +364,56 @@ TEST_P(StatusWindowsSweep, theTileToolsImportOfAFolderOneByOnePassesTheLayoutChe
     EXPECT_EQ(failure, "") << "the script waited in vain";
     sweep::report(findings);
 }
+
+/// The sprite editor's import of the starter walk's renders names each stage
+/// of its work on the wait screen: checked at its two longest names.
+struct ImportStage {
+    const char* name;
+    const char* caption;
+};
+
+const ImportStage kImportStages[] = {{"alphaChannels", "Extracting Alpha Channels"},
+                                     {"dithering", "Palettizing and Dithering"}};
+
+class SpriteImportSweep : public sweep::SweepFixture, public testing::WithParamInterface<sweep::CaseAndSize> {};
+
+TEST_P(SpriteImportSweep, theWaitScreenNamingAStageOfTheWorkPassesTheLayoutCheck) {
+    const std::string caption = kImportStages[std::get<0>(GetParam())].caption;
+    const ScreenSize size = std::get<1>(GetParam());
+    const std::string at = " at " + sweep::sizeName(size);
+    Findings findings;
+    const std::string failure =
+        sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            auto watch = WorkScreenWatch::install(windows, findings, [caption](WWindow& r) -> WWindow* {
+                auto* wait = findWindow<WQELStatus>(r);
+                return wait != nullptr && dialogText(wait->caption()->text()) == caption ? wait : nullptr;
+            });
+            sweep::Reach reach{script, driver, findings, root, at};
+            sweep::waitForTheTitleMenu(script, root);
+            script.then([&driver] { driver.pressKey(platform::vk::kF1 + 3); });
+            script.waitFor("the sprite editor", [&root] { return findWindow<WSpriteEditor>(root) != nullptr; });
+            script.settle(20);
+            reach.click("sprite editor", "Animations");
+            script.settle(3);
+            reach.click("sprite editor, Animations menu", "Import Animation");
+            // It opens in the starter renders of sprites: a frame of the walk names its folder.
+            typeInTheFileBox(script, driver, findings, root, "sprite editor, Import Animation",
+                             "walk/walk_BASE_0_0000.png");
+            watch->seeDuring(script, "sprite editor, an animation imported, the wait screen: " + caption + at,
+                             [&driver] { driver.pressKey(platform::vk::kReturn); });
+            script.then([&findings, &root] {
+                auto* editor = findWindow<WSpriteEditor>(root);
+                if (editor == nullptr || editor->animationList()->items().empty())
+                    findings.missed("sprite editor", "the walk was not imported");
+            });
+        });
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    sweep::report(findings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, SpriteImportSweep, sweep::casesAtBothSizes(kImportStages),
+                         sweep::caseAndSizeName(kImportStages));
 
 INSTANTIATE_TEST_SUITE_P(Sizes, StatusWindowsSweep, sweep::bothSizes(), sweep::sizeTestName);
 
