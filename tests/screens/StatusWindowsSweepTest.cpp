@@ -5,11 +5,12 @@
 // sprite editor's import of an animation, at the longest names of its
 // stages; the progress box of a folder of entities added to a new entity's
 // inventory in the entity editor, let run and cancelled by its own Cancel;
-// and the tile tool's import of a folder of tiles one by one, its progress
-// box and the box waiting for a key between two tiles. The work paints them
-// itself, so they are checked as a frame of it is painted; they have no
-// control to leave them by (the progress box's Cancel and the key box aside),
-// so each must go when its work ends.
+// of the title menu's conversion of a folder of pictures; and of the tile
+// tool's import of a folder of tiles one by one, with the box waiting for a
+// key between two tiles. The work paints them itself, so they are checked as
+// a frame of it is painted; they have no control to leave them by (the
+// progress box's Cancel and the key box aside), so each must go when its
+// work ends.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -363,6 +364,36 @@ TEST_P(StatusWindowsSweep, theTileToolsImportOfAFolderOneByOnePassesTheLayoutChe
             << tile << " saved beside its render";
     EXPECT_EQ(failure, "") << "the script waited in vain";
     sweep::report(findings);
+}
+
+TEST_P(StatusWindowsSweep, theProgressBoxOfTheTitleMenusConversionOfAFolderPassesTheLayoutCheck) {
+    const ScreenSize size = GetParam();
+    const std::string at = " at " + sweep::sizeName(size);
+    Findings findings;
+    // Pictures of the player's own to convert, each written beside itself: copies of the starter tiles' renders.
+    const std::filesystem::path pictures = drive.path() / "pictures";
+    std::filesystem::create_directories(pictures / "converted");
+    for (const char* name : {"floor.png", "wall.png", "wall01.png"})
+        std::filesystem::copy_file(std::filesystem::path(QEL_STARTER_DATA) / "renders" / "tiles" / name,
+                                   pictures / "converted" / name);
+    const std::string failure = sweep::runProgram(
+        size,
+        [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            auto watch = WorkScreenWatch::install(windows, findings, [](WWindow& r) { return findWindow<WStatus>(r); });
+            sweep::Reach reach{script, driver, findings, root, at};
+            sweep::waitForTheTitleMenu(script, root);
+            reach.click("title menu", "convert directory");
+            reach.click("title menu", "PNG To ZAR");
+            typeInTheFileBox(script, driver, findings, root, "title menu, PNG To ZAR", "converted/floor.png");
+            watch->seeDuring(script, "title menu, a folder converted to ZAR, the progress box" + at,
+                             [&driver] { driver.pressKey(platform::vk::kReturn); });
+        },
+        {}, (pictures / "").string() + ";" + QEL_STARTER_DATA);
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    sweep::report(findings);
+    for (const char* zar : {"floor.zar", "wall.zar", "wall01.zar"})
+        EXPECT_TRUE(std::filesystem::exists(pictures / "converted" / zar)) << zar << " written beside its picture";
 }
 
 /// The sprite editor's import of the starter walk's renders names each stage
