@@ -1,16 +1,16 @@
 // The screens that stand only while work runs, at each screen size, each
 // reached as a person reaches it: the wait screen of a save from the save
 // screen, of a quick save by its key and of a load from the load screen in a
-// game; of a quick save and a save from the menu on the world map; of the
-// sprite editor's import of an animation, at the longest names of its
-// stages; the progress box of a folder of entities added to a new entity's
-// inventory in the entity editor, let run and cancelled by its own Cancel;
-// of the title menu's conversion of a folder of pictures; and of the tile
-// tool's import of a folder of tiles one by one, with the box waiting for a
-// key between two tiles. The work paints them itself, so they are checked as
-// a frame of it is painted; they have no control to leave them by (the
-// progress box's Cancel and the key box aside), so each must go when its
-// work ends.
+// game; of a quick save and a save from the menu on the world map; of a new
+// campaign read before its squad is chosen; of the sprite editor's import of
+// an animation, at the longest names of its stages; the progress box of a
+// folder of entities added to a new entity's inventory in the entity editor,
+// let run and cancelled by its own Cancel; of the title menu's conversion of
+// a folder of pictures; and of the tile tool's import of a folder of tiles
+// one by one, with the box waiting for a key between two tiles. The work
+// paints them itself, so they are checked as a frame of it is painted; they
+// have no control to leave them by (the progress box's Cancel and the key box
+// aside), so each must go when its work ends.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,6 +36,8 @@
 #include "game/gui/widgets/WInventoryWindow.h"
 #include "game/gui/widgets/WToolBar.h"
 #include "main/tests/SkirmishFolder.h"
+#include "main_menu/WCharacterSelection.h"
+#include "main_menu/WSingleMain.h"
 #include "platform/window/Window.h"
 #include "sprite/WSpriteEditor.h"
 #include "sprite/entity_editor/WEntityEditor.h"
@@ -394,6 +396,30 @@ TEST_P(StatusWindowsSweep, theProgressBoxOfTheTitleMenusConversionOfAFolderPasse
     sweep::report(findings);
     for (const char* zar : {"floor.zar", "wall.zar", "wall01.zar"})
         EXPECT_TRUE(std::filesystem::exists(pictures / "converted" / zar)) << zar << " written beside its picture";
+}
+
+TEST_P(StatusWindowsSweep, theWaitScreenOfANewCampaignPassesTheLayoutCheck) {
+    const ScreenSize size = GetParam();
+    const std::string at = " at " + sweep::sizeName(size);
+    Findings findings;
+    const std::string failure =
+        sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            auto watch = WorkScreenWatch::install(windows, findings, waitScreen);
+            sweep::Reach reach{script, driver, findings, root, at};
+            sweep::waitForTheTitleMenu(script, root);
+            reach.click("title menu", "Single Player");
+            script.waitFor("the single-player menu", [&root] { return findWindow<WSingleMain>(root) != nullptr; });
+            script.settle(5);
+            // The starter campaign is read under the wait screen, then its squad is chosen.
+            watch->seeDuring(script, "new campaign, the wait screen" + at, [&driver, &findings] {
+                if (!driver.click("New Campaign"))
+                    findings.missed("single-player menu", "its New Campaign takes no click");
+            });
+            script.waitFor("the squad's choice", [&root] { return findWindow<WCharacterSelection>(root) != nullptr; });
+        });
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    sweep::report(findings);
 }
 
 /// The sprite editor's import of the starter walk's renders names each stage
