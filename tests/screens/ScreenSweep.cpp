@@ -10,6 +10,7 @@
 #include "campaign/world_map_screen/WWorldMenu.h"
 #include "common/OptionsServices.h"
 #include "common/WPopupHelp.h"
+#include "common/WQELButton.h"
 #include "common/WQELStatus.h"
 #include "data/generators/campaigns/CampaignMissions.h"
 #include "data/generators/entities/StarterTemplates.h"

@@ -29,6 +29,7 @@
 #include "engine/gui/WDialog.h"
 #include "engine/gui/WFileDialog.h"
 #include "engine/gui/WStatus.h"
+#include "engine/style/Style.h"
 #include "game/gui/saveload/WSaveLoad.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
@@ -157,6 +158,131 @@ TEST_P(StatusWindowsSweep, theWaitScreensOfSavingAndLoadingAGamePassTheLayoutChe
     EXPECT_EQ(failure, "") << "the script waited in vain";
     sweep::report(findings);
 }
+
+/// Work a person starts in a game that runs under the wait screen: a save
+/// from the save screen (800 x 600 at any screen size), a quick save over
+/// the game view, and the load of a save from the load screen.
+enum class GameWork { kSaveFromTheSaveScreen, kQuickSave, kLoad };
+
+struct WaitScreenCase {
+    const char* name;
+    GameWork work;
+};
+
+const WaitScreenCase kWaitScreenCases[] = {{"saveFromTheSaveScreen", GameWork::kSaveFromTheSaveScreen},
+                                           {"quickSave", GameWork::kQuickSave},
+                                           {"load", GameWork::kLoad}};
+
+/// What a person saw while the wait screen stood and after it went.
+struct WaitSeen {
+    bool painted = false;
+    /// Pixels of the screen's outer edge drawn other than black: what shows around the wait screen.
+    int litEdgePixels = 0;
+    Cursor* during = nullptr;
+    Cursor* before = nullptr;
+    Cursor* after = nullptr;
+    /// The pointer once it moves on the spot: the one the window under it shows.
+    Cursor* afterAMove = nullptr;
+};
+
+int litEdgePixels(WWindowManager& windows) {
+    platform::HeadlessWindow* native = guidrive::headlessWindowOf(windows);
+    if (native == nullptr || native->screen().empty()) return -1;
+    const int w = native->screenWidth();
+    const int h = static_cast<int>(native->screen().size()) / w;
+    int lit = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (y != 0 && y != h - 1 && x != 0 && x != w - 1) continue;
+            if ((native->screen()[static_cast<std::size_t>(y * w + x)] & 0xffffffu) != 0) ++lit;
+        }
+    }
+    return lit;
+}
+
+class WaitScreenSweep : public sweep::SweepFixture, public testing::WithParamInterface<sweep::CaseAndSize> {};
+
+TEST_P(WaitScreenSweep, theWaitScreenHidesTheWholeScreenWithTheWaitPointerAndGivesThePointerBack) {
+    const GameWork work = kWaitScreenCases[std::get<0>(GetParam())].work;
+    const ScreenSize size = std::get<1>(GetParam());
+    const std::string at = " at " + sweep::sizeName(size);
+    Findings findings;
+    WaitSeen seen;
+    Cursor* waitCursor = nullptr;
+    const std::filesystem::path folder = drive.path() / "skirmish";
+    ASSERT_TRUE(smokemission::writeSkirmish(folder));
+    const std::string failure = sweep::runProgram(
+        size,
+        [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            waitCursor = windows.style()->cursor_wait;
+            auto watch = WorkScreenWatch::install(windows, findings, waitScreen);
+            script.waitFor(
+                "the game", [] { return WGameMain::current() != nullptr; }, 2000);
+            sweep::waitForTheSquad(script, 600);
+            script.settle(10);
+            // The pointer rests over the game view, below its top edge.
+            script.then([&driver, size] { driver.moveTo(Point(size.width / 2, size.height / 3)); });
+            script.settle(3);
+            if (work == GameWork::kLoad) {
+                script.then([&driver] { driver.pressKey(platform::vk::kF1 + 5); });
+                script.waitFor("the quick save to be written", [&root] { return backInTheGame(root); });
+                script.settle(5);
+                script.then([&driver] { driver.pressChord(kControl, 'L'); });
+                script.waitFor("the load screen", [&root] { return findWindow<WSaveLoad>(root) != nullptr; });
+                script.settle(5);
+            } else if (work == GameWork::kSaveFromTheSaveScreen) {
+                script.then([&driver] { driver.pressChord(kControl, 'S'); });
+                pressSaveOnTheSaveScreen(script, driver, findings, root);
+            }
+            script.then([&seen, &windows] { seen.before = windows.activeCursor(); });
+            const std::string screen = "the wait screen" + at;
+            watch->start(
+                script, screen,
+                [&driver, &findings, &root, work] {
+                    if (work == GameWork::kQuickSave) {
+                        driver.pressKey(platform::vk::kF1 + 5);
+                    } else if (work == GameWork::kSaveFromTheSaveScreen) {
+                        driver.pressKey(platform::vk::kReturn);
+                    } else {
+                        auto* loadScreen = findWindow<WSaveLoad>(root);
+                        if (loadScreen == nullptr || loadScreen->actionButton == nullptr ||
+                            !driver.click(*loadScreen->actionButton))
+                            findings.missed("load screen", "its Load takes no click");
+                    }
+                },
+                [&seen, &windows](WWindow&) {
+                    seen.painted = true;
+                    seen.litEdgePixels = litEdgePixels(windows);
+                    seen.during = windows.activeCursor();
+                });
+            watch->waitUntilGone(script, screen, 2000);
+            sweep::waitForTheSquad(script, 600);
+            script.waitFor("the game again", [&root] { return backInTheGame(root); });
+            script.settle(5);
+            script.then([&seen, &windows, &driver] {
+                seen.after = windows.activeCursor();
+                driver.moveTo(windows.mousePosition());
+            });
+            script.settle(3);
+            script.then([&seen, &windows] { seen.afterAMove = windows.activeCursor(); });
+        },
+        {"-mission", "missions/skirmish.mis"}, (folder / "").string() + ";" + QEL_STARTER_DATA);
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    sweep::report(findings);
+    ASSERT_TRUE(seen.painted);
+    ASSERT_NE(waitCursor, nullptr);
+    EXPECT_EQ(seen.litEdgePixels, 0) << "the screen around the wait screen shows what lies beneath";
+    EXPECT_EQ(seen.during, waitCursor) << "the pointer while the work runs";
+    EXPECT_NE(seen.after, waitCursor) << "the wait pointer stays after the work";
+    EXPECT_EQ(seen.after, seen.afterAMove) << "the pointer after the work is not the one the window under it shows";
+    if (work == GameWork::kQuickSave) {
+        EXPECT_EQ(seen.after, seen.before) << "the pointer the game view showed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Work, WaitScreenSweep, sweep::casesAtBothSizes(kWaitScreenCases),
+                         sweep::caseAndSizeName(kWaitScreenCases));
 
 /// A save on the world map: by its quick-save key, or from its menu's save
 /// screen. Each in a run of its own: a save that reports its work only when
