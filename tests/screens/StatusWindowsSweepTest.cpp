@@ -10,7 +10,9 @@
 // one by one, with the box waiting for a key between two tiles. The work
 // paints them itself, so they are checked as a frame of it is painted; they
 // have no control to leave them by (the progress box's Cancel and the key box
-// aside), so each must go when its work ends.
+// aside), so each must go when its work ends. The game's wait screen also
+// hides the whole screen with the wait pointer while it stands, and gives the
+// pointer back when it goes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -95,6 +97,28 @@ void pressSaveOnTheSaveScreen(ScriptWindow& script, ScreenDriver& driver, Findin
     script.settle(3);
 }
 
+/// Waits for the skirmish's game to show the viewer's squad, and lets it settle.
+void waitForTheSkirmish(ScriptWindow& script) {
+    script.waitFor(
+        "the game", [] { return WGameMain::current() != nullptr; }, 2000);
+    sweep::waitForTheSquad(script, 600);
+    script.settle(10);
+}
+
+/// Opens the game's load screen by its key and waits for it.
+void openTheGamesLoadScreen(ScriptWindow& script, ScreenDriver& driver, WWindow& root) {
+    script.then([&driver] { driver.pressChord(kControl, 'L'); });
+    script.waitFor("the load screen", [&root] { return findWindow<WSaveLoad>(root) != nullptr; });
+    script.settle(5);
+}
+
+/// Clicks the load screen's Load, noting a miss when it takes no click.
+void pressLoad(ScreenDriver& driver, Findings& findings, WWindow& root) {
+    auto* screen = findWindow<WSaveLoad>(root);
+    if (screen == nullptr || screen->actionButton == nullptr || !driver.click(*screen->actionButton))
+        findings.missed("load screen", "its Load takes no click");
+}
+
 class StatusWindowsSweep : public sweep::SweepFixture, public testing::WithParamInterface<ScreenSize> {};
 
 TEST_P(StatusWindowsSweep, theWaitScreensOfSavingAndLoadingAGamePassTheLayoutCheck) {
@@ -110,10 +134,7 @@ TEST_P(StatusWindowsSweep, theWaitScreensOfSavingAndLoadingAGamePassTheLayoutChe
         [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
             WWindow& root = windows;
             auto watch = WorkScreenWatch::install(windows, findings, waitScreen);
-            script.waitFor(
-                "the game", [] { return WGameMain::current() != nullptr; }, 2000);
-            sweep::waitForTheSquad(script, 600);
-            script.settle(10);
+            waitForTheSkirmish(script);
 
             // A save from the save screen: its new row, Save, a name typed and Enter.
             script.then([&driver] { driver.pressChord(kControl, 'S'); });
@@ -140,17 +161,10 @@ TEST_P(StatusWindowsSweep, theWaitScreensOfSavingAndLoadingAGamePassTheLayoutChe
             script.settle(5);
 
             // The save loaded from the load screen: the mission is read again under the wait screen.
-            script.then([&driver] { driver.pressChord(kControl, 'L'); });
-            script.waitFor("the load screen", [&root] { return findWindow<WSaveLoad>(root) != nullptr; });
-            script.settle(5);
+            openTheGamesLoadScreen(script, driver, root);
             watch->seeDuring(
                 script, "load, the wait screen" + at,
-                [&driver, &findings, &root] {
-                    auto* screen = findWindow<WSaveLoad>(root);
-                    if (screen == nullptr || screen->actionButton == nullptr || !driver.click(*screen->actionButton))
-                        findings.missed("load screen", "its Load takes no click");
-                },
-                2000);
+                [&driver, &findings, &root] { pressLoad(driver, findings, root); }, 2000);
             sweep::waitForTheSquad(script, 600);
             script.waitFor("the game again after the load", [&root] { return backInTheGame(root); });
         },
@@ -217,10 +231,7 @@ TEST_P(WaitScreenSweep, theWaitScreenHidesTheWholeScreenWithTheWaitPointerAndGiv
             WWindow& root = windows;
             waitCursor = windows.style()->cursor_wait;
             auto watch = WorkScreenWatch::install(windows, findings, waitScreen);
-            script.waitFor(
-                "the game", [] { return WGameMain::current() != nullptr; }, 2000);
-            sweep::waitForTheSquad(script, 600);
-            script.settle(10);
+            waitForTheSkirmish(script);
             // The pointer rests over the game view, below its top edge.
             script.then([&driver, size] { driver.moveTo(Point(size.width / 2, size.height / 3)); });
             script.settle(3);
@@ -228,9 +239,7 @@ TEST_P(WaitScreenSweep, theWaitScreenHidesTheWholeScreenWithTheWaitPointerAndGiv
                 script.then([&driver] { driver.pressKey(platform::vk::kF1 + 5); });
                 script.waitFor("the quick save to be written", [&root] { return backInTheGame(root); });
                 script.settle(5);
-                script.then([&driver] { driver.pressChord(kControl, 'L'); });
-                script.waitFor("the load screen", [&root] { return findWindow<WSaveLoad>(root) != nullptr; });
-                script.settle(5);
+                openTheGamesLoadScreen(script, driver, root);
             } else if (work == GameWork::kSaveFromTheSaveScreen) {
                 script.then([&driver] { driver.pressChord(kControl, 'S'); });
                 pressSaveOnTheSaveScreen(script, driver, findings, root);
@@ -245,10 +254,7 @@ TEST_P(WaitScreenSweep, theWaitScreenHidesTheWholeScreenWithTheWaitPointerAndGiv
                     } else if (work == GameWork::kSaveFromTheSaveScreen) {
                         driver.pressKey(platform::vk::kReturn);
                     } else {
-                        auto* loadScreen = findWindow<WSaveLoad>(root);
-                        if (loadScreen == nullptr || loadScreen->actionButton == nullptr ||
-                            !driver.click(*loadScreen->actionButton))
-                            findings.missed("load screen", "its Load takes no click");
+                        pressLoad(driver, findings, root);
                     }
                 },
                 [&seen, &windows](WWindow&) {
