@@ -70,8 +70,7 @@ void WQELStatus::setWaitSeedForTests(std::uint32_t seed) { waitSeed() = seed; }
 void WQELStatus::resetForTests() { completeShown = false; }
 
 WQELStatus::WQELStatus(WWindow* parent)
-    : WWindow(screenOf(parent), Rect(0, 0, screenOf(parent)->width(), screenOf(parent)->height())),
-      nextUpdate_(now()) {
+    : WWindow(screenOf(parent), Rect(0, 0, screenOf(parent)->width(), screenOf(parent)->height())), nextUpdate_(now()) {
     // Drawn in the style of the window the work belongs to.
     setStyle(parent->style());
     setFont(parent->font());
