@@ -25,6 +25,7 @@ inline constexpr const char* kSwept[] = {
     "WActorProfile",
     "WActorProfileItem",
     "WAlignmentControl",
+    "WAnyKeyDialog",
     "WBackground",
     "WBarter",
     "WBarterTable",
@@ -153,6 +154,7 @@ inline constexpr const char* kSwept[] = {
     "WPortraitWindow",
     "WProfile",
     "WProfileItem",
+    "WProgressBar",
     "WPullDown",
     "WPullDownColorList",
     "WPullDownItem",
@@ -171,6 +173,7 @@ inline constexpr const char* kSwept[] = {
     "WQELLiteText",
     "WQELMediumText",
     "WQELMessageBox",
+    "WQELProgressBar",
     "WQELPullDownItem",
     "WQELPullDownList",
     "WQELSelectText",
@@ -178,6 +181,7 @@ inline constexpr const char* kSwept[] = {
     "WQELSlider",
     "WQELSpinnerLarge",
     "WQELSpinnerSmall",
+    "WQELStatus",
     "WQELText",
     "WQELTimer",
     "WQualifiedNumberDialog",
@@ -207,6 +211,7 @@ inline constexpr const char* kSwept[] = {
     "WSpriteEditor",
     "WSquadEquip",
     "WSquadMember",
+    "WStatus",
     "WStatusItem",
     "WStdItem",
     "WSteal",
@@ -249,17 +254,12 @@ inline constexpr Unreachable kUnreachable[] = {
 
 /// Classes a person reaches that the sweep does not open yet.
 inline constexpr NotYetSwept kNotYetSwept[] = {
-    {"WAnyKeyDialog", "engine/gui/StandardDialogs.h"},
     {"WGameItem", "main_menu/multi/WMultiSetup.h"},
     {"WMultiEndScreen", "game/net/SessionScreens.h"},
     {"WMultiEquip", "game/gui/screens/WQMScreen.h"},
     {"WPassBox", "game/gui/setup/WHostBoxes.h"},
-    {"WProgressBar", "engine/gui/WAnimation.h"},
-    {"WQELProgressBar", "common/WQELStatus.h"},
-    {"WQELStatus", "common/WQELStatus.h"},
     {"WQMLoot", "game/gui/screens/WQMScreen.h"},
     {"WQMScreen", "game/gui/screens/WQMScreen.h"},
-    {"WStatus", "engine/gui/WStatus.h"},
     {"WTeamItem", "game/net/WPlayerList.h"},
 };
 
