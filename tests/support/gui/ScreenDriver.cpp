@@ -129,7 +129,25 @@ bool ScreenDriver::click(const std::string& textOrName) {
     return control != nullptr && click(*control);
 }
 
-bool ScreenDriver::click(WWindow& control) {
+bool ScreenDriver::click(WWindow& control, int button) {
+    if (!underPointer(control)) return false;
+    clickAt(centreOnScreen(control), button);
+    return true;
+}
+
+bool ScreenDriver::drag(WWindow& control, const Point& to) {
+    if (!underPointer(control)) return false;
+    const Point from = centreOnScreen(control);
+    moveTo(from);
+    native_->injectMouseButton(1, from.x, from.y, true, 1);
+    // On the way, as a hand moves: the press becomes a drag before the drop.
+    moveTo(Point((from.x + to.x) / 2, (from.y + to.y) / 2));
+    moveTo(to);
+    native_->injectMouseButton(1, to.x, to.y, false, 1);
+    return true;
+}
+
+bool ScreenDriver::underPointer(WWindow& control) {
     if (native_ == nullptr) return false;
     const Point centre = centreOnScreen(control);
     WWindow* taker = guicheck::windowTakingClickAt(windows_, centre);
@@ -144,7 +162,6 @@ bool ScreenDriver::click(WWindow& control) {
             centre.y >= origin.y + holder->height())
             return false;
     }
-    clickAt(centre);
     return true;
 }
 

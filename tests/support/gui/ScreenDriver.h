@@ -62,8 +62,12 @@ public:
     /// Clicks the centre of the control; false (and no click) when none shows
     /// the text or the click there would reach another window.
     bool click(const std::string& textOrName);
-    /// Clicks the window's centre; false (and no click) when another window would take it.
-    bool click(WWindow& control);
+    /// Clicks the window's centre (with the button: 2 the right one); false
+    /// (and no click) when another window would take it.
+    bool click(WWindow& control, int button = 1);
+    /// Presses the left button on the window's centre, moves the pointer to the
+    /// point and lets go there; false (and no press) as click does.
+    bool drag(WWindow& control, const Point& to);
     /// Clicks the window's centre twice as SDL reports a double click (the
     /// second press counting two clicks); false (and no click) as click does.
     bool doubleClick(WWindow& control);
@@ -79,6 +83,9 @@ public:
     void type(const std::string& text);
 
 private:
+    /// Whether the pointer at the window's centre would reach it.
+    bool underPointer(WWindow& control);
+
     WWindowManager& windows_;
     platform::HeadlessWindow* native_;
     bool typedText_;

@@ -167,6 +167,21 @@ TEST_F(QuartermasterTest, theStockIsBuiltOnceReusedWhileItLivesAndRebuiltAfterRe
     delete rebuilt;
 }
 
+// On a display larger than its picture the screen sits in the middle, as
+// the multiplayer screen and the character window do, and stays there when
+// the display changes.
+TEST_F(QuartermasterTest, theScreenSitsInTheMiddleOfTheDisplayAndFollowsItsSize) {
+    Actor* who = readyMade();
+    ASSERT_NE(who, nullptr);
+    manager.setSize(Point(1024, 768));
+    WQMScreen* screen = open(who);
+    EXPECT_EQ(screen->screenOrigin(), Point(112, 84));
+    manager.setSize(Point(800, 600));
+    EXPECT_EQ(screen->screenOrigin(), Point(0, 0));
+    manager.setSize(Point(1280, 1024));
+    EXPECT_EQ(screen->screenOrigin(), Point(240, 212));
+}
+
 TEST_F(QuartermasterTest, buyingAddsCopiesTheStockKeepsAndADropAlwaysAsksForTheTypedNumber) {
     Actor* who = readyMade();
     ASSERT_NE(who, nullptr);
