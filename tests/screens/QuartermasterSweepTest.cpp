@@ -17,6 +17,7 @@
 
 #include "common/Options.h"
 #include "common/WQELSpinner.h"
+#include "common/WQELStatus.h"
 #include "engine/gui/WListBox.h"
 #include "game/core/Tables.h"
 #include "game/core/attribs/Attributes.h"
@@ -279,6 +280,39 @@ void fillTheCharacter(sweep::Reach& reach, FullVisit& visit) {
     script.then([&, at] { findings.check("quartermaster, full" + at, root); });
 }
 
+/// The wait screen the quartermaster shows while it builds its stock, which
+/// runs frames of its own while the windows' ticks (and so the script) wait:
+/// its pacing clock runs 200 ms a reading, so each item loaded shows a frame,
+/// and the check runs from the clock once the screen has been drawn.
+class WaitScreenWatch {
+public:
+    WaitScreenWatch(Findings& findings, std::string screen) : findings_(findings), screen_(std::move(screen)) {
+        WQELStatus::setClockForTests([this] { return read(); });
+    }
+    ~WaitScreenWatch() { WQELStatus::setClockForTests(nullptr); }
+    WaitScreenWatch(const WaitScreenWatch&) = delete;
+    WaitScreenWatch& operator=(const WaitScreenWatch&) = delete;
+
+    WWindow* root = nullptr;
+    bool checked = false;
+
+private:
+    std::int64_t read() {
+        clock_ += 200;
+        // Read when it is made, then before each frame: checked a few frames in, once it shows.
+        if (root != nullptr && !checked && findWindow<WQELStatus>(*root) != nullptr && ++readings_ >= 8) {
+            findings_.check(screen_, *root);
+            checked = true;
+        }
+        return clock_;
+    }
+
+    Findings& findings_;
+    std::string screen_;
+    std::int64_t clock_ = 0;
+    int readings_ = 0;
+};
+
 class QuartermasterSweep : public sweep::SweepFixture, public testing::WithParamInterface<ScreenSize> {};
 
 TEST_P(QuartermasterSweep, theQuartermasterAsItOpensAndFullPassesTheLayoutCheck) {
@@ -286,9 +320,11 @@ TEST_P(QuartermasterSweep, theQuartermasterAsItOpensAndFullPassesTheLayoutCheck)
     const std::string at = " at " + sweep::sizeName(size);
     Findings findings;
     FullVisit visit;
+    WaitScreenWatch waitScreen(findings, "quartermaster's wait screen" + at);
     const std::string failure =
         sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
             WWindow& root = windows;
+            waitScreen.root = &root;
             sweep::waitForTheTitleMenu(script, root);
             sweep::Reach reach{script, driver, findings, root, at};
             reach.click("title menu", "Multiplayer");
@@ -300,7 +336,11 @@ TEST_P(QuartermasterSweep, theQuartermasterAsItOpensAndFullPassesTheLayoutCheck)
             });
             makeACharacter(reach);
             acceptTheCharacter(reach);
-            script.then([&] { findings.check("quartermaster" + at, root); });
+            // The wait screen went once the stock was built.
+            script.then([&] {
+                if (findWindow<WQELStatus>(root) != nullptr) findings.missed("quartermaster", "its wait screen stays");
+                findings.check("quartermaster" + at, root);
+            });
             guidrive::leaveScreenByClick(script, driver, root, "quartermaster" + at, "Back");
             acceptTheCharacter(reach);
             fillTheCharacter(reach, visit);
@@ -334,6 +374,7 @@ TEST_P(QuartermasterSweep, theQuartermasterAsItOpensAndFullPassesTheLayoutCheck)
     EXPECT_TRUE(visit.keypadShown);
     EXPECT_GT(visit.points, GameSettings::kGamePointsTable.back() * 9 / 10);
     EXPECT_LE(visit.points, GameSettings::kGamePointsTable.back());
+    EXPECT_TRUE(waitScreen.checked) << "the wait screen showed while the stock was built";
     EXPECT_TRUE(visit.saved);
     EXPECT_TRUE(std::filesystem::exists(drive.path() / "user" / "char" / (std::string(kFileName) + ".chr")))
         << "the character is written on drive C";
