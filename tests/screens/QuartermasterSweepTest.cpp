@@ -278,6 +278,15 @@ void fillTheCharacter(sweep::Reach& reach, FullVisit& visit) {
         visit.points = who != nullptr ? Tables::valueToPoints(who->getValueBase()) : 0;
     });
     script.then([&, at] { findings.check("quartermaster, full" + at, root); });
+    // The pack's kinds, its pull-down dropped, then all of them chosen again.
+    reach.clickFound("quartermaster, full", "the pack's kinds", [&root]() -> WWindow* {
+        WQMScreen* screen = quartermaster(root);
+        return screen != nullptr ? screen->equipPanel->panel->categoryList : nullptr;
+    });
+    script.settle(3);
+    script.then([&, at] { findings.check("quartermaster, full, the pack's kinds dropped" + at, root); });
+    reach.click("quartermaster, the pack's kinds", "All");
+    script.settle(3);
 }
 
 /// The wait screen the quartermaster shows while it builds its stock, which
