@@ -1,11 +1,12 @@
 // The multiplayer quartermaster at each screen size, reached as a player
 // does: the multiplayer screen's Create Character, a character made on the
-// starter data and accepted, then the quartermaster. First as it opens, left
-// by Back (the character window comes again and its Done brings the
-// quartermaster back); then full: one of every item bought by a right click,
-// both hands and the armour filled by drags, a stack dragged into the pack
-// through the count keypad up to the largest points a game allows, both
-// lists scrolled to their ends; left by Save, which names and writes the
+// starter data and accepted, then the quartermaster, after the wait screen it
+// shows while it builds its stock. First as it opens, left by Back (the
+// character window comes again and its Done brings the quartermaster back);
+// then full: one of every item bought by a right click, both hands and the
+// armour filled by drags, a stack dragged into the pack through the count
+// keypad up to the largest points a game allows, both lists scrolled to their
+// ends, the pack's kinds dropped; left by Save, which names and writes the
 // character.
 #include <gtest/gtest.h>
 
