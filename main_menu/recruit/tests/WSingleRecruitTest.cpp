@@ -25,6 +25,7 @@
 #include "game/gui/screens/tests/GameMainFixture.h"
 #include "main_menu/recruit/WSingleRecruit.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/gui/ScreenDriver.h"
 
 namespace {
 
@@ -93,10 +94,19 @@ protected:
         }
         return -1;
     }
-    /// Selects the candidate's row as a click would.
+    /// Clicks the candidate's row, turning the list's wheel first while it lies out of view.
     void choose(WSingleRecruit& screen, Entity* candidate) {
-        screen.list->selectIndex(screen.rowOf(candidate->getHandle()), false);
-        screen.onListSelect();
+        WListItem* row = screen.list->itemAt(screen.rowOf(candidate->getHandle()));
+        ASSERT_NE(row, nullptr);
+        const Point wheelAt = guidrive::centreOnScreen(*screen.list);
+        for (int turns = 0; !driver.click(*row); ++turns) {
+            ASSERT_LT(turns, 40) << "the row cannot be brought under the pointer";
+            const bool below = row->screenOrigin().y > wheelAt.y;
+            driver.turnWheel(wheelAt, below ? -1 : 1);
+            flush();
+        }
+        flush();
+        ASSERT_EQ(screen.selectedCandidate(), candidate->getHandle()) << "the click chose the row";
     }
     std::size_t liveActors() {
         std::size_t count = 0;
@@ -111,6 +121,7 @@ protected:
     Campaign* previousCampaign;
     Actor* leader = nullptr;
     worldtest::TestUnit* recruiter = nullptr;
+    guidrive::ScreenDriver driver{manager};
 };
 
 TEST_F(SingleRecruitTest, aRecruitOutrankingTheLeaderIsNotOfferedAndLeavesNoEntityButKeepsItsEntry) {

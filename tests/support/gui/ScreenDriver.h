@@ -4,7 +4,9 @@
 // centre and clicks there, and types keys as the SDL window gives them (a key
 // down, the character the layout types, the key up). The program's frames
 // deliver it, so a script runs one step a frame on a window of its own and
-// waits, frame by frame, for a window to open or close.
+// waits, frame by frame, for a window to open or close. Over a manager with
+// no native window (a test's own) the same input goes straight to the
+// manager's handlers, as its display window would hand it over.
 
 #include <cstdint>
 #include <functional>
@@ -53,6 +55,9 @@ public:
 
     /// A headless window to act through.
     bool ready() const { return native_ != nullptr; }
+    /// Input reaches the manager: through the headless window, or straight
+    /// to its handlers where it has no native window.
+    bool acts() const { return native_ != nullptr || direct_; }
 
     void moveTo(const Point& screen);
     /// Move, press and release there.
@@ -85,10 +90,17 @@ public:
 private:
     /// Whether the pointer at the window's centre would reach it.
     bool underPointer(WWindow& control);
+    /// Straight to the manager: a button pressed or let go, a key down or up
+    /// (with the character the layout types), as the display window posts them.
+    void mouseButton(int button, const Point& at, bool down, int clicks);
+    void key(std::uint8_t virtualKey, bool extended, bool down);
+    void character(char typed);
 
     WWindowManager& windows_;
     platform::HeadlessWindow* native_;
+    bool direct_;
     bool typedText_;
+    std::uint16_t modifiers_ = 0;
 };
 
 /// A step of a script: answers true when it is done.
