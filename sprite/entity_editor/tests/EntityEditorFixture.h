@@ -16,6 +16,8 @@
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/StandardDialogs.h"
+#include "engine/gui/WButton.h"
+#include "engine/gui/WEditBox.h"
 #include "engine/gui/WFileDialog.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/tests/DialogFixture.h"
@@ -24,9 +26,11 @@
 #include "game/entity/EntityRegistry.h"
 #include "game/gui/widgets/WToolBar.h"
 #include "game/world/World.h"
+#include "platform/window/Window.h"
 #include "sprite/entity_editor/WEntityEditor.h"
 #include "tests/support/TempDrive.h"
 #include "tests/support/WarningCapture.h"
+#include "tests/support/gui/ScreenDriver.h"
 
 namespace entityeditortest {
 
@@ -42,6 +46,10 @@ protected:
     EntityEditorTest()
         : previousOpener_(Dictionary::setFileOpener(
               [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); })) {
+        // The editor's smallest screen: its dialogs' buttons are clicked only where they show.
+        manager.closeDisplay();
+        EXPECT_TRUE(display->setMode(800, 600, 0));
+        EXPECT_TRUE(manager.openDisplay(display.get()));
         fileManager().resetForTests();
         imageFormatManager().resetForTests();
         fileManager().create();
@@ -67,34 +75,41 @@ protected:
         Dictionary::setFileOpener(previousOpener_);
     }
 
-    /// Enters the path into the next file dialog and takes it; its title is kept.
+    /// Types the path into the name box of the next file dialog and takes it
+    /// with Enter, as a person does; its title is kept.
     void choosePath(const std::string& path) {
         then([this, path] {
-            auto* dialog = dynamic_cast<WFileDialog*>(manager.topModal());
+            auto* dialog = guidrive::findWindow<WFileDialog>(*manager.root());
             ASSERT_NE(dialog, nullptr) << "no file dialog";
             dialogTitles.push_back(plain(dialog->titleText()->text()));
-            dialog->enterPath(String(path.c_str()));
+            // A click in the box selects what it holds: the typing replaces it.
+            ASSERT_TRUE(driver.click(*dialog->nameBox())) << "the name box lies under another window";
+            driver.type(path);
+            driver.pressKey(platform::vk::kReturn);
         });
     }
     void cancelFileDialog() {
         then([this] {
-            auto* dialog = dynamic_cast<WFileDialog*>(manager.topModal());
+            auto* dialog = guidrive::findWindow<WFileDialog>(*manager.root());
             ASSERT_NE(dialog, nullptr) << "no file dialog";
             dialogTitles.push_back(plain(dialog->titleText()->text()));
-            dialog->close(DialogResult::kCancel);
+            EXPECT_TRUE(driver.click(*dialog->cancelButton())) << "Cancel lies under another window";
         });
     }
-    /// Presses the button of the next message box (1 is the first) and keeps its text.
+    /// Clicks the button of the next message box (1 is the first) and keeps its text.
     void pressButton(std::int32_t button) {
         then([this, button] {
-            auto* box = dynamic_cast<WMessageBox*>(manager.topModal());
+            auto* box = guidrive::findWindow<WMessageBox>(*manager.root());
             ASSERT_NE(box, nullptr) << "no message box";
             std::string shown;
             for (const MarkupLine& line : box->messageText()->markup().lines()) shown += plain(line.text);
             // The box centres its text with a markup tag.
             if (shown.rfind("<Jc>", 0) == 0) shown.erase(0, 4);
             boxTexts.push_back(shown);
-            box->close(button);
+            ASSERT_GE(button, 1);
+            ASSERT_LE(static_cast<std::size_t>(button), box->buttons().size()) << shown;
+            EXPECT_TRUE(driver.click(*box->buttons()[static_cast<std::size_t>(button - 1)]))
+                << "the button lies under another window: " << shown;
         });
     }
     /// The rows the toolbar shows now, by label and text value.
@@ -127,6 +142,7 @@ protected:
 
     testsupport::TempDrive drive{'C'};
     testsupport::WarningCapture warnings;
+    guidrive::ScreenDriver driver{manager};
     WEntityEditor* editor = nullptr;
     int leaves = 0;
     std::vector<std::string> dialogTitles;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/WQELButton.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WEditBox.h"
@@ -15,6 +16,7 @@
 #include "game/entity/EntityFiles.h"
 #include "game/gui/character/WCharacter.h"
 #include "sprite/WSpriteBox.h"
+#include "sprite/entity_editor/WTypeSelector.h"
 #include "sprite/entity_editor/tests/EntityEditorFixture.h"
 
 namespace entityeditortest {
@@ -67,10 +69,10 @@ TEST_F(EntityEditorFilesTest, theWorldStaysInEditorModeAfterConstructionAndNew) 
     editor->entityPath = "/c:/things/old.ent";
     std::string firstClass;
     then([&] {
-        auto* dialog = dynamic_cast<WDialog*>(manager.topModal());
-        ASSERT_NE(dialog, nullptr);
+        auto* dialog = guidrive::findWindow<WTypeSelector>(*manager.root());
+        ASSERT_NE(dialog, nullptr) << "the type dialog shows";
         EXPECT_EQ(plain(dialog->titleText()->text()), "Select Type");
-        dialog->close(DialogResult::kOk);
+        EXPECT_TRUE(driver.click("Ok")) << "its Ok lies under another window";
     });
     editor->newEntity();
     ASSERT_NE(editor->currentEntity(), nullptr) << "the first placeable class";
@@ -336,15 +338,13 @@ TEST_F(EntityEditorFilesTest, theCharacterCommandsRunTheCharacterWindowAndDoneMa
         ASSERT_FALSE(editor->undoManager.isDirty()) << c.name;
         int shownFlags = -1;
         then([&] {
-            auto* window = dynamic_cast<WCharacter*>(manager.topModal());
-            ASSERT_NE(window, nullptr) << c.name << ": the character window runs";
+            auto* window = guidrive::findWindow<WCharacter>(*manager.root());
+            ASSERT_NE(window, nullptr) << c.name << ": the character window shows";
             shownFlags = (window->creating ? 1 : 0) | (window->unrestricted ? 4 : 0) | (window->anyRace ? 8 : 0) |
                          (window->allowLevelRaise ? 32 : 0);
-            if (c.done) {
-                window->onDone(nullptr);
-            } else {
-                window->onCancel(nullptr);
-            }
+            WWindow* button = c.done ? static_cast<WWindow*>(window->doneButton) : window->cancelButton;
+            ASSERT_NE(button, nullptr) << c.name;
+            EXPECT_TRUE(driver.click(*button)) << c.name << ": the button lies under another window";
         });
         c.command(*editor);
         EXPECT_EQ(shownFlags, c.flags) << c.name;
