@@ -54,7 +54,13 @@ protected:
     void clickRow(std::int32_t index) {
         WListItem* row = editor->fileList()->itemAt(index);
         ASSERT_NE(row, nullptr);
-        if (!row->isSelected()) row->select();
+        const Point wheelAt = guidrive::centreOnScreen(*editor->fileList());
+        for (int turns = 0; !driver.click(*row); ++turns) {
+            ASSERT_LT(turns, 40) << "the row cannot be brought under the pointer";
+            driver.turnWheel(wheelAt, row->screenOrigin().y > wheelAt.y ? -1 : 1);
+            while (eventManager()._flushEvents()) {
+            }
+        }
         while (eventManager()._flushEvents()) {
         }
     }
