@@ -10,6 +10,7 @@
 #include "common/Language.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/gui/WListBox.h"
 #include "engine/gui/tests/ControlFixture.h"
 #include "game/entity/CharacterFiles.h"
 #include "game/entity/EntityFiles.h"
@@ -24,6 +25,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TempDrive.h"
 #include "tests/support/WarningCapture.h"
+#include "tests/support/gui/ScreenDriver.h"
 
 namespace {
 
@@ -116,18 +118,55 @@ protected:
         }
         return nullptr;
     }
-    WIIBase* cell(WWindow* in, Entity* item) {
-        auto* made = new WIIBase(in, Rect(0, 0, 10, 10), EventCallback(), EventCallback());
-        made->item = item != nullptr ? item->getHandle() : EntityHandle();
-        return made;
+    /// The stock list's row of the template as the screen shows it.
+    WIIBase* stockRow(WQMScreen* screen, const char* path) {
+        Entity* item = stockItem(path);
+        return item != nullptr ? shownRow(*screen->stockList->panel, item) : nullptr;
     }
+    /// The panel's row of the item as the screen shows it, after a frame and
+    /// with the list's wheel turned down until it shows.
+    WIIBase* shownRow(WInventory& panel, Entity* item) {
+        if (item == nullptr) return nullptr;
+        manager.tick();
+        WWindow& list = *panel.list;
+        const Point wheelAt = guidrive::centreOnScreen(list);
+        for (int turns = 0; turns < 60; ++turns) {
+            WIIBase* found = nullptr;
+            findCell(list, item->getHandle(), found);
+            if (found != nullptr && guidrive::centreOnScreen(*found).y < list.screenOrigin().y + list.height())
+                return found;
+            driver.turnWheel(wheelAt, -1);
+            flush();
+        }
+        return nullptr;
+    }
+    /// A click on the window, with the button (2 the right one).
+    void clickOn(WWindow& window, int button) {
+        ASSERT_TRUE(driver.click(window, button)) << "it lies under another window";
+        flush();
+    }
+    static void findCell(WWindow& in, EntityHandle item, WIIBase*& found) {
+        for (WWindow* child = in.firstChild(); child != nullptr && found == nullptr; child = child->next()) {
+            if (!child->isVisible()) continue;
+            if (auto* cell = dynamic_cast<WIIBase*>(child); cell != nullptr && cell->item == item && !item.isNull())
+                found = cell;
+            else
+                findCell(*child, item, found);
+        }
+    }
+    /// A right click on the stock's row.
     void buy(WQMScreen* screen, const char* path) {
-        IIMouseEvent right(cell(screen->stockList, stockItem(path)), 2, false, 0);
-        screen->stockList->onItemClick(&right);
+        WIIBase* row = stockRow(screen, path);
+        ASSERT_NE(row, nullptr) << path;
+        ASSERT_TRUE(driver.click(*row, 2)) << path << ": the row lies under another window";
+        flush();
     }
+    /// The stock's row dragged to the window's middle.
     void dropStock(WQMScreen* screen, const char* path, WWindow* on) {
-        IIDragDropEvent drop(cell(screen->stockList, stockItem(path)), on, 1, 1);
-        screen->stockList->onItemDrop(&drop);
+        WIIBase* row = stockRow(screen, path);
+        ASSERT_NE(row, nullptr) << path;
+        ASSERT_TRUE(driver.drag(*row, guidrive::centreOnScreen(*on))) << path << ": the row lies under another window";
+        flush();
     }
     static std::int32_t expectedPoints(Actor* who) { return who->getValueBase() / 10; }
 
@@ -141,6 +180,7 @@ protected:
     std::vector<EntityHandle> savedThroughScreen;
     std::int32_t saveResult = WQMScreen::kOk;
     std::vector<std::string> errors;
+    guidrive::ScreenDriver driver{manager};
 };
 
 TEST_F(QuartermasterTest, theStockIsBuiltOnceReusedWhileItLivesAndRebuiltAfterRemoval) {
@@ -240,13 +280,14 @@ TEST_F(QuartermasterTest, slotsTakeOnlyTheirKindAndAnOccupiedHandGivesItsItemToT
     EXPECT_TRUE(who->inventoryHas(pistol));
 
     // Unequipping by a right click on the slot, equipping by a double click on the row.
-    panel->tick();
-    IIMouseEvent right(panel->hand1Slot, 2, false, 0);
-    panel->onSlotClick(&right);
+    manager.tick();
+    clickOn(*panel->hand1Slot, 2);
     EXPECT_TRUE(who->equipment[0].isNull());
     EXPECT_EQ(held(who, kQMRifle), 1);
-    IIMouseEvent twice(cell(panel->panel, heldItem(who, kQMRifle)), 1, true, 0);
-    panel->onItemClick(&twice);
+    WIIBase* rifleRow = shownRow(*panel->panel, heldItem(who, kQMRifle));
+    ASSERT_NE(rifleRow, nullptr);
+    ASSERT_TRUE(driver.doubleClick(*rifleRow));
+    flush();
     ASSERT_NE(liveEntity(who->equipment[0]), nullptr);
     EXPECT_EQ(liveEntity(who->equipment[0])->entPath, kQMRifle);
 }
@@ -262,14 +303,18 @@ TEST_F(QuartermasterTest, sellingPartOfAStackLowersItAndSellingAllRemovesIt) {
     const std::int32_t total = stack->getCount();
     const EntityHandle handle = stack->getHandle();
     typed = 10;
-    IIDragDropEvent some(cell(screen->equipPanel->panel, stack), screen->stockList->panel, 1, 1);
-    screen->equipPanel->onItemDrop(&some);
+    WIIBase* stackRow = shownRow(*screen->equipPanel->panel, stack);
+    ASSERT_NE(stackRow, nullptr);
+    ASSERT_TRUE(driver.drag(*stackRow, guidrive::centreOnScreen(*screen->stockList->panel)));
+    flush();
     ASSERT_NE(liveEntity(handle), nullptr);
     EXPECT_EQ(liveEntity(handle)->getCount(), total - 10);
     EXPECT_FALSE(asked.back().second) << "selling asks only for more than one";
     typed = total - 10;
-    IIDragDropEvent rest(cell(screen->equipPanel->panel, liveEntity(handle)), screen->stockList, 1, 1);
-    screen->equipPanel->onItemDrop(&rest);
+    stackRow = shownRow(*screen->equipPanel->panel, liveEntity(handle));
+    ASSERT_NE(stackRow, nullptr);
+    ASSERT_TRUE(driver.drag(*stackRow, guidrive::centreOnScreen(*screen->stockList)));
+    flush();
     EXPECT_EQ(liveEntity(handle), nullptr) << "all of it sold";
     EXPECT_NE(stockItem(kQMRounds), nullptr) << "the stock is untouched";
 }
@@ -288,13 +333,14 @@ TEST_F(QuartermasterTest, thePortraitsPointsFollowEveryBuySaleEquipAndUnequip) {
         {"equip from the stock", [&] { dropStock(screen, kQMPistol, panel->hand2Slot); }},
         {"unequip",
          [&] {
-             IIMouseEvent right(panel->hand2Slot, 2, false, 0);
-             panel->onSlotClick(&right);
+             manager.tick();
+             clickOn(*panel->hand2Slot, 2);
          }},
         {"sell",
          [&] {
-             IIMouseEvent right(cell(panel->panel, heldItem(who, kQMRifle)), 2, false, 0);
-             panel->onItemClick(&right);
+             WIIBase* row = shownRow(*panel->panel, heldItem(who, kQMRifle));
+             ASSERT_NE(row, nullptr);
+             clickOn(*row, 2);
          }},
     };
     std::int32_t last = panel->portrait->points();
