@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,14 @@ protected:
         registerEntityClasses();
         useStock({kQMPistol, kQMRifle, kQMVest, kQMRounds, kQMHeavyArmour});
         Language::resetForTests();
+        Language::interfaceTexts.insert(String("genericGui_save"), String("SAVE"));
+        Language::interfaceTexts.insert(String("genericGui_back"), String("BACK"));
+        // The small buttons' faces give them their size, and a click its place.
+        for (int face = 0; face < 11; ++face) {
+            const std::string name = "gui/btn/small/" + std::to_string(face) + ".zar";
+            std::ifstream in(std::filesystem::path(QEL_STARTER_DATA) / name, std::ios::binary);
+            files.set(name, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        }
         WQMScreen::quartermasterStock = EntityHandle();
         WQMScreen::Prompts& prompts = WQMScreen::prompts();
         prompts.count = [this](WWindow*, EntityHandle item, bool alwaysAsk) {
@@ -139,6 +149,11 @@ protected:
             flush();
         }
         return nullptr;
+    }
+    /// A click on the screen's Save.
+    void pressSave() {
+        ASSERT_TRUE(driver.click("SAVE")) << "Save lies under another window";
+        flush();
     }
     /// A click on the window, with the button (2 the right one).
     void clickOn(WWindow& window, int button) {
@@ -359,7 +374,7 @@ TEST_F(QuartermasterTest, aRefusedCharacterShowsTheErrorAndTheScreenStays) {
     Actor* who = madeHere(false);
     ASSERT_NE(who, nullptr);
     WQMScreen* screen = open(who);
-    screen->save(nullptr);
+    pressSave();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], Language::errorText(String("char_invalid")).c_str());
     EXPECT_EQ(manager.firstChild(), screen) << "still open";
@@ -377,7 +392,7 @@ TEST_F(QuartermasterTest, aReadyMadeCharacterIsSavedAmongTheSavedCharactersAndTh
     WQMScreen* screen = open(who);
     buy(screen, kQMPistol);
     const EntityHandle character = who->getHandle();
-    screen->save(nullptr);
+    pressSave();
     EXPECT_TRUE(errors.empty());
     EXPECT_TRUE(savedThroughScreen.empty());
     EXPECT_TRUE(std::filesystem::is_regular_file(drive.path() / "user/char" / (name + ".chr")));
@@ -399,7 +414,7 @@ TEST_F(QuartermasterTest, anotherCharacterGoesThroughTheSaveScreenAndClosesOnlyO
         WQMScreen* screen = open(who);
         saveResult = c.result;
         savedThroughScreen.clear();
-        screen->save(nullptr);
+        pressSave();
         ASSERT_EQ(savedThroughScreen.size(), 1u) << c.result;
         EXPECT_EQ(savedThroughScreen[0], who->getHandle());
         EXPECT_EQ(liveEntity(who->getHandle()) == nullptr, c.closes) << c.result;
