@@ -17,6 +17,7 @@
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
+#include "engine/gui/WDialog.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WFileDialog.h"
 #include "engine/gui/WText.h"
@@ -132,12 +133,42 @@ protected:
         while (eventManager()._flushEvents()) {
         }
     }
+    /// Clicks a control of the toolbar, its wheel turned to it first.
+    void clickInToolBar(WWindow& control) {
+        const Point wheelAt = guidrive::centreOnScreen(*editor->toolBar());
+        for (int turns = 0; !driver.click(control); ++turns) {
+            ASSERT_LT(turns, 60) << "the control cannot be brought under the pointer";
+            driver.turnWheel(wheelAt, control.screenOrigin().y > wheelAt.y ? -1 : 1);
+            while (eventManager()._flushEvents()) {
+            }
+        }
+        while (eventManager()._flushEvents()) {
+        }
+    }
+    /// Types the text into the row's box, as a person does: a click in the
+    /// box (the toolbar's wheel turned to it first), the text, Enter.
     void changeText(const char* label, const char* text) {
         const std::int32_t index = rowOf(label);
         ASSERT_GE(index, 0) << label;
-        ToolBarParam row = editor->toolBar()->params()[static_cast<std::size_t>(index)];
-        row.text = String(text);
-        changeRow(index, row);
+        auto* box = dynamic_cast<WEditBox*>(editor->toolBar()->params()[static_cast<std::size_t>(index)].editor);
+        ASSERT_NE(box, nullptr) << label << " has no text box";
+        // A row in a closed group shows once its heading is opened, the outermost first.
+        for (;;) {
+            WPopupFrame* closed = nullptr;
+            for (WWindow* holder = box->parent(); holder != nullptr; holder = holder->parent())
+                if (auto* group = dynamic_cast<WPopupFrame*>(holder); group != nullptr && group->isCollapsed())
+                    closed = group;
+            if (closed == nullptr) break;
+            ASSERT_NE(closed->expandButton(), nullptr);
+            clickInToolBar(*closed->expandButton());
+            if (testing::Test::HasFatalFailure()) return;
+        }
+        clickInToolBar(*box);
+        if (testing::Test::HasFatalFailure()) return;
+        driver.type(text);
+        driver.pressKey(platform::vk::kReturn);
+        while (eventManager()._flushEvents()) {
+        }
     }
 
     testsupport::TempDrive drive{'C'};

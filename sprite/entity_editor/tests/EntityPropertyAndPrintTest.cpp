@@ -51,9 +51,12 @@ TEST_F(EntityPropertyTest, blockUndoRevertsTwoChangesOfOneRowAndTheMenuOffersThe
     changeText("Display Name", "Two");
     EXPECT_EQ(plain(editor->currentEntity()->displayName), "Two");
     EXPECT_TRUE(editor->undoManager.isDirty());
-    editor->onKeyPress('Z', 0, 0x40);
+    driver.pressChord(platform::vk::kMenu, 'Z');
+    while (eventManager()._flushEvents()) {
+    }
     EXPECT_EQ(plain(editor->currentEntity()->displayName), plain(original));
-    EXPECT_EQ(plain(editor->toolBar()->params()[static_cast<std::size_t>(row)].text), plain(original));
+    // The row's box shows the value again.
+    EXPECT_EQ(plain(editor->toolBar()->params()[static_cast<std::size_t>(row)].editor->text()), plain(original));
     EXPECT_FALSE(editor->undoManager.isDirty());
     const String label = editor->toolBar()->params()[static_cast<std::size_t>(row)].label;
     EXPECT_EQ(plain(editor->undoManager.redoName()), plain(label) + " Change");

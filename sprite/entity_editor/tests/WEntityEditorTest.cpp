@@ -256,7 +256,9 @@ TEST_F(EntityEditorFilesTest, theFileListOpensClickedRowsAndSavesChangesFirst) {
 
     // Up on the first row saves the change and opens the file again.
     changeText("Display Name", "Sharp");
-    editor->onKeyPress(26, 0, 0);
+    driver.pressKey(platform::vk::kUp, 0, true);
+    while (eventManager()._flushEvents()) {
+    }
     EXPECT_NE(editor->entity, knife);
     EXPECT_EQ(plain(editor->currentEntity()->displayName), "Sharp");
     EXPECT_FALSE(editor->undoManager.isDirty());
