@@ -229,9 +229,16 @@ bool ScreenDriver::underPointer(WWindow& control) {
     if (!acts() || control.width() <= 0 || control.height() <= 0) return false;
     const Point centre = centreOnScreen(control);
     WWindow* taker = guicheck::windowTakingClickAt(windows_, centre);
-    // A label's click goes to the control it lies on.
-    if (taker == nullptr || (taker != &control && !taker->isDescendantOf(&control) && !control.isDescendantOf(taker)))
-        return false;
+    if (taker == nullptr) return false;
+    if (taker != &control && !taker->isDescendantOf(&control)) {
+        if (!control.isDescendantOf(taker)) return false;
+        // A label the pointer passes through gives its click to the control it
+        // lies on; a control that takes clicks itself but misses this one is not reached.
+        bool passedThrough = false;
+        for (const WWindow* w = &control; w != taker; w = w->parent())
+            passedThrough = passedThrough || (w->attributes() & WWindow::kMouseTransparent) != 0;
+        if (!passedThrough) return false;
+    }
     // A row scrolled out of its list, or a control outside a window's edge,
     // is not under the pointer even where its parent takes the click.
     for (const WWindow* holder = control.parent(); holder != nullptr; holder = holder->parent()) {

@@ -92,4 +92,30 @@ TEST_F(ScreenDriverDirectTest, aClickReachesAControlWithRoomThatNoWindowCovers) 
     }
 }
 
+TEST_F(ScreenDriverDirectTest, aLabelsClickGoesToTheButtonItLiesOnAndAControlMissingThePointIsNotReached) {
+    /// A control whose own shape leaves out the point under the pointer.
+    class WHollow : public WWindow {
+    public:
+        using WWindow::WWindow;
+        bool contains(const Point&) const override { return false; }
+    };
+    int presses = 0;
+    struct Counter : EventHandler {
+        int* count;
+        void take(Event*) { ++*count; }
+    } counter;
+    counter.count = &presses;
+    auto* button = new WButton(&manager, Rect(20, 20, 120, 60), EventCallback(&counter, &Counter::take), String());
+    auto* label = new WWindow(button, Rect(10, 10, 90, 30));
+    label->setAttribute(WWindow::kMouseTransparent, true);
+    auto* hollow = new WHollow(&manager, Rect(150, 20, 250, 60));
+    guidrive::ScreenDriver driver(manager);
+    EXPECT_TRUE(driver.click(*label)) << "through the label";
+    flush();
+    EXPECT_EQ(presses, 1) << "the button under the label is pressed";
+    EXPECT_FALSE(driver.click(*hollow)) << "the root takes a click the control's shape misses";
+    delete hollow;
+    delete button;
+}
+
 }  // namespace
