@@ -68,7 +68,8 @@ public:
     /// the text or the click there would reach another window.
     bool click(const std::string& textOrName);
     /// Clicks the window's centre (with the button: 2 the right one); false
-    /// (and no click) when another window would take it.
+    /// (and no click) when the window has no room or another window would
+    /// take the click there (a label's click goes to the control under it).
     bool click(WWindow& control, int button = 1);
     /// Presses the left button on the window's centre, moves the pointer to the
     /// point and lets go there; false (and no press) as click does.
