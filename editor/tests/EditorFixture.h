@@ -27,7 +27,9 @@
 #include "engine/map/MapViewOptions.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/world/World.h"
+#include "platform/window/Window.h"
 #include "tests/support/TempDrive.h"
+#include "tests/support/gui/ScreenDriver.h"
 
 namespace editortest {
 
@@ -82,20 +84,22 @@ protected:
 
     /// The file dialog on top takes the name in its folder and confirms.
     void chooseFile(const std::string& name) {
-        auto* dialog = dynamic_cast<WFileDialog*>(manager.topModal());
+        auto* dialog = guidrive::findWindow<WFileDialog>(*manager.root());
         ASSERT_NE(dialog, nullptr) << "no file dialog";
-        dialog->nameBox()->startEditing();
-        dialog->nameBox()->setText(String());
-        for (const char c : name) key(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c));
-        key(dialogtest::kEnter);
+        // A click in the box selects what it holds: the typing replaces it.
+        ASSERT_TRUE(driver.click(*dialog->nameBox())) << "the name box lies under another window";
+        driver.type(name);
+        driver.pressKey(platform::vk::kReturn);
     }
     /// The message box on top is answered with the button of the flag.
     void answerBox(std::int32_t flag) {
-        auto* box = dynamic_cast<WMessageBox*>(manager.topModal());
+        auto* box = guidrive::findWindow<WMessageBox>(*manager.root());
         ASSERT_NE(box, nullptr) << "no message box";
         std::int32_t index = 0;
         for (std::int32_t bit = 1; bit < flag; bit <<= 1) index += (askedFlags & bit) != 0 ? 1 : 0;
-        click(box->buttons()[static_cast<std::size_t>(index)]);
+        ASSERT_LT(static_cast<std::size_t>(index), box->buttons().size());
+        EXPECT_TRUE(driver.click(*box->buttons()[static_cast<std::size_t>(index)]))
+            << "the button lies under another window";
     }
     /// Closes whatever modal window is on top, noting its title.
     void closeTop(std::int32_t result) {
@@ -125,6 +129,7 @@ protected:
     static constexpr std::int32_t askedFlags = DialogResult::kYes | DialogResult::kNo | DialogResult::kCancel;
 
     testsupport::TempDrive drive;
+    guidrive::ScreenDriver driver{manager};
     WWindow* holder = nullptr;
     WEditorMain* frame = nullptr;
     int leaves = 0;

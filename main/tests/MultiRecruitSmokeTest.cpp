@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "common/FrontEndState.h"
+#include "common/WQELButton.h"
 #include "engine/event/EventCallback.h"
+#include "engine/gui/WButton.h"
+#include "engine/gui/WListBox.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/time/TimeManager.h"
 #include "game/gui/screens/WPortrait.h"
@@ -43,11 +46,13 @@ WMultiRecruit* squadScreenOn(WWindow* root) {
 }
 
 /// Runs a client's squad step once the title menu shows, takes the screen,
-/// then hires the first candidate and presses Done.
+/// then clicks the first candidate it can hire, Hire and Done through the X
+/// server, a few frames apart for the clicks to arrive.
 class SquadScreenGrab : public WWindow {
 public:
     static constexpr int kStepFrame = 25;
     static constexpr int kShotFrame = 6;
+    static constexpr int kClickFrames = 5;
     static constexpr int kLastFrame = 900;
 
     explicit SquadScreenGrab(WWindow* parent) : WWindow(parent, Rect()) {}
@@ -84,11 +89,44 @@ public:
     std::size_t handedOver = 0;
     std::vector<Color> back = std::vector<Color>(800 * 600);
     bool backRead = false;
+    bool doneClicked = false;
+    /// The rows clicked, and those a click could not reach.
+    int rowsClicked = 0, rowsOutOfReach = 0;
 
 private:
     void watchScreen(WWindow* root) {
         WMultiRecruit* screen = squadScreenOn(root);
-        if (screen == nullptr || ++screenFrames_ != kShotFrame) return;
+        if (screen == nullptr) return;
+        ++screenFrames_;
+        if (screenFrames_ == kShotFrame) {
+            takeScreen(*screen);
+            nextClick_ = screenFrames_ + kClickFrames;
+            return;
+        }
+        if (screenFrames_ != nextClick_) return;
+        nextClick_ = screenFrames_ + kClickFrames;
+        // The first ready-made character the game's points pay for: the
+        // screen hires nobody they cannot.
+        if (screen->memberCount() > 0 || candidate_ >= rows) {
+            if (!doneClicked) doneClicked = screenprobe::clickControl(*screen->doneButton);
+            return;
+        }
+        if (!rowChosen_) {
+            WListItem* row = screen->list->itemAt(static_cast<std::int32_t>(candidate_));
+            rowChosen_ = row != nullptr && screenprobe::clickControl(*row);
+            if (rowChosen_) {
+                ++rowsClicked;
+            } else {
+                ++rowsOutOfReach;
+                ++candidate_;
+            }
+            return;
+        }
+        screenprobe::clickControl(*screen->hireButton);
+        rowChosen_ = false;
+        ++candidate_;
+    }
+    void takeScreen(WMultiRecruit& screen) {
         took = shot.take();
         PictureSample picture((std::string(WMultiRecruit::kBackground) + ".zar").c_str());
         backRead = static_cast<bool>(picture.image);
@@ -96,25 +134,20 @@ private:
             for (int y = 0; y < 600; ++y)
                 for (int x = 0; x < 800; ++x) back[static_cast<std::size_t>(y * 800 + x)] = picture.at(x, y);
         }
-        origin = screen->screenOrigin();
-        rows = screen->list->items().size();
-        if (auto* row = dynamic_cast<WRecruitItem*>(screen->list->itemAt(0))) {
+        origin = screen.screenOrigin();
+        rows = screen.list->items().size();
+        if (auto* row = dynamic_cast<WRecruitItem*>(screen.list->itemAt(0))) {
             const Point o = row->screenOrigin();
             firstRow = Rect(o.x, o.y, o.x + row->width(), o.y + row->height());
             firstPortrait = row->portrait->imageName();
         }
-        // The first ready-made character the game's points pay for: the
-        // screen hires nobody they cannot.
-        for (std::size_t index = 0; index < rows && screen->memberCount() == 0; ++index) {
-            screen->list->selectIndex(static_cast<std::int32_t>(index), false);
-            screen->onListSelect();
-            screen->onHireButton(nullptr);
-        }
-        screen->onDoneButton(nullptr);
     }
 
     int frames_ = 0;
     int screenFrames_ = 0;
+    int nextClick_ = 0;
+    std::size_t candidate_ = 0;
+    bool rowChosen_ = false;
     bool inStep_ = false;
 };
 
@@ -131,7 +164,8 @@ TEST_F(MultiRecruitSmokeTest, theSquadStepShowsTheScreenOverItsPictureWithTheRea
     Rect firstRow;
     String firstPortrait;
     std::size_t rows = 0, handedOver = 0;
-    bool took = false, chosen = false, backRead = false;
+    bool took = false, chosen = false, backRead = false, doneClicked = false;
+    int rowsClicked = 0, rowsOutOfReach = 0;
     std::vector<Color> back;
     programrun::frontEndWith<SquadScreenGrab>([&](SquadScreenGrab& grab) {
         frontEndRan = true;
@@ -145,11 +179,16 @@ TEST_F(MultiRecruitSmokeTest, theSquadStepShowsTheScreenOverItsPictureWithTheRea
         handedOver = grab.handedOver;
         backRead = grab.backRead;
         back = grab.back;
+        doneClicked = grab.doneClicked;
+        rowsClicked = grab.rowsClicked;
+        rowsOutOfReach = grab.rowsOutOfReach;
     });
     programrun::run({"-path", QEL_STARTER_DATA});
 
     ASSERT_TRUE(frontEndRan);
     ASSERT_TRUE(took) << "the squad screen never showed";
+    EXPECT_GT(rowsClicked, 0) << "no candidate's row could be clicked (" << rowsOutOfReach << " out of reach)";
+    EXPECT_TRUE(doneClicked) << "Done lies under another window";
     EXPECT_TRUE(chosen) << "Done ends the squad step with a squad";
     EXPECT_EQ(handedOver, 1u) << "the one character hired";
     EXPECT_EQ(rows, 39u) << "the starter data's ready-made characters";

@@ -13,6 +13,7 @@
 
 #include "campaign/Campaign.h"
 #include "data/generators/campaigns/CampaignMissions.h"
+#include "engine/gui/WListBox.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
 #include "game/gui/screens/WGameMain.h"
@@ -55,7 +56,7 @@ TEST_F(RecruitSmokeTest, theRecruitMasterOpensTheScreenOverItsPictureWithTheRecr
     if (!display.running()) GTEST_SKIP() << display.problem();
 
     constexpr std::int32_t kOpenTick = 8;
-    constexpr int kSelectFrame = 5, kShotFrame = 15;
+    constexpr int kSelectFrame = 5, kPointerAwayFrame = 10, kShotFrame = 15;
     FittedShot shot;
     bool pooled = false, opened = false, took = false;
     int framesOpen = 0;
@@ -63,7 +64,8 @@ TEST_F(RecruitSmokeTest, theRecruitMasterOpensTheScreenOverItsPictureWithTheRecr
     Rect firstRow;
     String firstPortrait;
     std::size_t rows = 0;
-    bool backRead = false;
+    bool clicked = false, backRead = false;
+    std::int32_t selectedRow = -1;
     std::vector<Color> backPixels(800 * 600);
     const auto backAt = [&backPixels](int x, int y) { return backPixels[static_cast<std::size_t>(y * 800 + x)]; };
     std::atomic<bool> done{false};
@@ -81,12 +83,13 @@ TEST_F(RecruitSmokeTest, theRecruitMasterOpensTheScreenOverItsPictureWithTheRecr
         if (screen == nullptr) return;
         ++framesOpen;
         if (framesOpen == kSelectFrame) {
-            // The first row chosen, as a click would, shows its portrait lit.
-            screen->list->selectIndex(0, false);
-            screen->onListSelect();
-            screen->invalidate();
+            // The first row clicked shows its portrait lit.
+            if (WListItem* row = screen->list->itemAt(0)) clicked = screenprobe::clickControl(*row);
         }
+        if (framesOpen == kPointerAwayFrame)
+            platform::xtest::movePointer(screenprobe::kWidth - 4, screenprobe::kHeight - 4);
         if (framesOpen != kShotFrame) return;
+        selectedRow = screen->list->getSelectedIndex();
         took = shot.take();
         // The pictures read while the program's managers still run.
         PictureSample back((std::string(WSingleRecruit::kBackground) + ".zar").c_str());
@@ -114,6 +117,8 @@ TEST_F(RecruitSmokeTest, theRecruitMasterOpensTheScreenOverItsPictureWithTheRecr
     ASSERT_TRUE(opened) << "the mission never reached the tick";
     ASSERT_TRUE(took) << "the recruit screen never showed";
     ASSERT_GE(rows, 2u) << "the recruits offered";
+    EXPECT_TRUE(clicked) << "the first row lies under another window";
+    EXPECT_EQ(selectedRow, 0) << "the click chose the first row";
     ASSERT_FALSE(firstPortrait.empty());
 
     ASSERT_TRUE(backRead);

@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "engine/format/ImageFormatManager.h"
+#include "engine/gui/WWindow.h"
+#include "engine/gui/WWindowManager.h"
 #include "engine/image/Color.h"
 #include "engine/image/Image.h"
 #include "engine/object/Ref.h"
 #include "engine/string/String.h"
 #include "platform/window/XTestInput.h"
+#include "tests/support/gui/LayoutCheck.h"
+#include "tests/support/gui/ScreenDriver.h"
 
 namespace screenprobe {
 
@@ -60,6 +64,19 @@ struct PictureSample {
     PictureSample& operator=(const PictureSample&) = delete;
     Color at(int x, int y) const { return image->getPixel(Point(x, y)); }
 };
+
+/// Clicks the control through the X server, as a person's pointer does,
+/// where the full-screen fitting shows the program's 800 x 600 screen; false
+/// (and no click) when the control has no room or another window would take
+/// the click there.
+inline bool clickControl(WWindow& control) {
+    WWindowManager* windows = control.windowManager();
+    if (windows == nullptr || control.width() <= 0 || control.height() <= 0) return false;
+    const Point centre = guidrive::centreOnScreen(control);
+    WWindow* taker = guicheck::windowTakingClickAt(*windows, centre);
+    if (taker == nullptr || (taker != &control && !taker->isDescendantOf(&control))) return false;
+    return platform::xtest::movePointer(centre.x * 128 / 100, centre.y * 128 / 100) && platform::xtest::clickButton(1);
+}
 
 /// A screen of 16 bits a pixel and the fitting to the screen move a colour this far at most.
 inline constexpr int kPictureTolerance = 20;

@@ -320,6 +320,51 @@ TEST(SkirmishArtTest, scripOnTheGroundShowsAsPlainlyAsTheMedicalKit) {
     EXPECT_GE(brightPixels(skirmishart::kDiskSprite) * 2, kit) << "the scrip's picture";
 }
 
+// The large cells (the hands, the equipment slots, the count keypad) draw an
+// item's "guibig" picture from their left edge: a list cell's small picture
+// there sat as a speck in the slot's corner.
+TEST(SkirmishArtTest, aCarriedItemsLargePictureIsLargerAndSitsInTheMiddleOfAnEquipmentSlot) {
+    constexpr std::int32_t kSlotWidth = 132;
+    constexpr std::int32_t kSlotHeight = 55;
+    struct Extent {
+        std::int32_t left, top, right, bottom;
+    };
+    const auto coveredExtent = [](ImageZAR& image) {
+        Extent e{image.width(), image.height(), -1, -1};
+        for (std::int32_t y = 0; y < image.height(); ++y) {
+            for (std::int32_t x = 0; x < image.width(); ++x) {
+                if (image.getPixel(Point(x, y)).a == 0) continue;
+                e = {std::min(e.left, x), std::min(e.top, y), std::max(e.right, x), std::max(e.bottom, y)};
+            }
+        }
+        return e;
+    };
+    int items = 0;
+    for (const skirmishart::ArtFile& art : skirmishart::itemArtFiles()) {
+        if (art.path.rfind("sprites/items/", 0) != 0 || art.path == skirmishart::kTurretGunSprite) continue;
+        SCOPED_TRACE(art.path);
+        ++items;
+        Ref<Sprite> sprite = readSprite(committedStarterFile(art.path));
+        ASSERT_TRUE(sprite);
+        const int large = sprite->findSequence(String("guibig"));
+        const int small = sprite->findSequence(String("guismall"));
+        ASSERT_GE(large, 0);
+        ASSERT_GE(small, 0);
+        ImageZAR* big = picture(*sprite, large, 0, 0);
+        ImageZAR* list = picture(*sprite, small, 0, 0);
+        ASSERT_TRUE(big != nullptr && list != nullptr);
+        EXPECT_LE(big->width(), kSlotWidth);
+        EXPECT_LE(big->height(), kSlotHeight);
+        const Extent drawn = coveredExtent(*big);
+        const Extent listed = coveredExtent(*list);
+        ASSERT_GE(drawn.right, drawn.left) << "the large picture shows something";
+        EXPECT_GE(drawn.bottom - drawn.top, 3 * (listed.bottom - listed.top) / 2) << "larger than in the list";
+        const std::int32_t middle = (drawn.left + drawn.right) / 2;
+        EXPECT_NEAR(middle, kSlotWidth / 2, kSlotWidth / 8) << "in the middle of the slot, drawn from its left edge";
+    }
+    EXPECT_GT(items, 10);
+}
+
 TEST(SkirmishArtTest, eachTileFileHoldsItsBoxAndAPictureThatFillsIt) {
     for (const skirmishart::ArtFile& art : skirmishart::artFiles()) {
         if (art.path.rfind("tiles/", 0) != 0) continue;

@@ -12,13 +12,16 @@
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/StandardDialogs.h"
+#include "engine/gui/WButton.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/tests/DialogFixture.h"
+#include "platform/window/Window.h"
 #include "sprite/WSpriteEditor.h"
 #include "tests/support/TempDrive.h"
 #include "tests/support/WarningCapture.h"
+#include "tests/support/gui/ScreenDriver.h"
 
 namespace spritecommands {
 
@@ -79,20 +82,26 @@ protected:
     /// Types the text into the next prompt and closes it; its message is kept.
     void answerPrompt(const char* text) {
         then([this, text] {
-            auto* box = dynamic_cast<WInputBox*>(manager.topModal());
+            auto* box = guidrive::findWindow<WInputBox>(*manager.root());
             ASSERT_NE(box, nullptr) << "no prompt";
             prompts.push_back(shownText(box->promptText()));
-            box->entryBox()->setText(String(text));
-            box->close(DialogResult::kOk);
+            // The entry takes the keys as the box opens, with its text selected: the typing replaces it.
+            auto* entry = dynamic_cast<WEditBox*>(box->entryBox());
+            ASSERT_NE(entry, nullptr);
+            ASSERT_TRUE(entry->isEditing()) << "the entry does not take the keys as the box opens";
+            // An empty answer: the selected text rubbed out.
+            if (*text == '\0') driver.pressKey(platform::vk::kBack);
+            driver.type(text);
+            driver.pressKey(platform::vk::kReturn);
         });
     }
     /// Presses the button of the next message box (1 is the first).
     void pressButton(std::int32_t button) {
         then([this, button] {
-            auto* box = dynamic_cast<WMessageBox*>(manager.topModal());
+            auto* box = guidrive::findWindow<WMessageBox>(*manager.root());
             ASSERT_NE(box, nullptr) << "no message box";
             boxTitles.push_back(plain(box->titleText()->text()));
-            box->close(button);
+            clickBoxButton(*box, button);
         });
     }
     /// Closes the next error boxes, keeping their texts and the messages they
@@ -101,7 +110,7 @@ protected:
         for (int i = 0; i < count; ++i) then([this] { closeErrorBoxStep(); });
     }
     void closeErrorBoxStep() {
-        auto* box = dynamic_cast<WMessageBox*>(manager.topModal());
+        auto* box = guidrive::findWindow<WMessageBox>(*manager.root());
         if (box == nullptr) {
             loop.script.push_front([this] { closeErrorBoxStep(); });
             return;
@@ -112,11 +121,19 @@ protected:
         std::string message = line.substr(line.find("warning: ") + 9);
         if (!message.empty() && message.back() == '\n') message.pop_back();
         errors.push_back(message);
-        box->close(1);
+        clickBoxButton(*box, 1);
+    }
+    /// Clicks the box's button (1 is the first).
+    void clickBoxButton(WMessageBox& box, std::int32_t button) {
+        ASSERT_GE(button, 1);
+        ASSERT_LE(static_cast<std::size_t>(button), box.buttons().size());
+        EXPECT_TRUE(driver.click(*box.buttons()[static_cast<std::size_t>(button - 1)]))
+            << "the button lies under another window";
     }
 
     testsupport::TempDrive drive{'F'};
     testsupport::WarningCapture warnings;
+    guidrive::ScreenDriver driver{manager};
     WSpriteEditor* editor = nullptr;
     std::vector<std::string> prompts;
     std::vector<std::string> boxTitles;

@@ -14,6 +14,7 @@
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
+#include "engine/gui/WEditBox.h"
 #include "engine/gui/WFileDialog.h"
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WText.h"
@@ -23,8 +24,10 @@
 #include "engine/map/Tile.h"
 #include "engine/map/TileData.h"
 #include "engine/stream/BOStream.h"
+#include "platform/window/Window.h"
 #include "tests/support/TempDrive.h"
 #include "tests/support/WarningCapture.h"
+#include "tests/support/gui/ScreenDriver.h"
 #include "tile/WTileMain.h"
 
 namespace tiletool {
@@ -57,6 +60,10 @@ protected:
     TileToolTest()
         : previousOpener_(Dictionary::setFileOpener(
               [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); })) {
+        // The editors' smallest screen: their dialogs' buttons are clicked only where they show.
+        manager.closeDisplay();
+        EXPECT_TRUE(display->setMode(800, 600, 0));
+        EXPECT_TRUE(manager.openDisplay(display.get()));
         fileManager().resetForTests();
         imageFormatManager().resetForTests();
         fileManager().create();
@@ -93,33 +100,40 @@ protected:
         then([this, button] { pressButtonStep(button); });
     }
     void pressButtonStep(std::int32_t button) {
-        auto* box = dynamic_cast<WMessageBox*>(manager.topModal());
+        auto* box = guidrive::findWindow<WMessageBox>(*manager.root());
         if (box == nullptr) {
             // Progress windows run frames before the box shows.
             loop.script.push_front([this, button] { pressButtonStep(button); });
             return;
         }
         boxTitles.push_back(plain(box->titleText()->text()));
-        box->close(button);
+        ASSERT_GE(button, 1);
+        ASSERT_LE(static_cast<std::size_t>(button), box->buttons().size());
+        EXPECT_TRUE(driver.click(*box->buttons()[static_cast<std::size_t>(button - 1)]))
+            << "the button lies under another window";
     }
     /// Cancels the next file dialog, keeping its title and start folder.
     void cancelFile() {
         then([this] {
-            auto* dialog = dynamic_cast<WFileDialog*>(manager.topModal());
+            auto* dialog = guidrive::findWindow<WFileDialog>(*manager.root());
             ASSERT_NE(dialog, nullptr) << "no file dialog";
             dialogTitles.push_back(plain(dialog->titleText()->text()));
             dialogFolders.push_back(plain(dialog->currentFolder()));
-            click(dialog->cancelButton());
+            EXPECT_TRUE(driver.click(*dialog->cancelButton())) << "Cancel lies under another window";
         });
     }
-    /// Enters the path into the next file dialog, keeping its title and start folder.
+    /// Types the path into the name box of the next file dialog and takes it
+    /// with Enter, as a person does, keeping its title and start folder.
     void choosePath(const std::string& path) {
         then([this, path] {
-            auto* dialog = dynamic_cast<WFileDialog*>(manager.topModal());
+            auto* dialog = guidrive::findWindow<WFileDialog>(*manager.root());
             ASSERT_NE(dialog, nullptr) << "no file dialog";
             dialogTitles.push_back(plain(dialog->titleText()->text()));
             dialogFolders.push_back(plain(dialog->currentFolder()));
-            dialog->enterPath(String(path.c_str()));
+            // A click in the box selects what it holds: the typing replaces it.
+            ASSERT_TRUE(driver.click(*dialog->nameBox())) << "the name box lies under another window";
+            driver.type(path);
+            driver.pressKey(platform::vk::kReturn);
         });
     }
     /// Every warning so far, one after the other.
@@ -136,6 +150,7 @@ protected:
     Dictionary::FileOpener previousOpener_;
     testsupport::TempDrive drive{'C'};
     testsupport::WarningCapture warnings;
+    guidrive::ScreenDriver driver{manager};
     WTileMain* tool = nullptr;
     int leaves = 0;
     std::vector<std::string> boxTitles;

@@ -30,7 +30,9 @@
 #include "engine/gui/WText.h"
 #include "engine/gui/tests/DialogFixture.h"
 #include "engine/image/Image32.h"
+#include "platform/window/Window.h"
 #include "tests/support/TempDrive.h"
+#include "tests/support/gui/ScreenDriver.h"
 
 namespace campaigneditortest {
 
@@ -88,22 +90,24 @@ protected:
 
     /// The file dialog on top takes the name in its folder and confirms.
     void chooseFile(const std::string& name) {
-        auto* dialog = dynamic_cast<WFileDialog*>(manager.topModal());
+        auto* dialog = guidrive::findWindow<WFileDialog>(*manager.root());
         ASSERT_NE(dialog, nullptr) << "no file dialog";
         shownTitles.push_back(text(dialog->text()));
-        dialog->nameBox()->startEditing();
-        dialog->nameBox()->setText(String());
-        for (const char c : name) key(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c));
-        key(dialogtest::kEnter);
+        // A click in the box selects what it holds: the typing replaces it.
+        ASSERT_TRUE(driver.click(*dialog->nameBox())) << "the name box lies under another window";
+        driver.type(name);
+        driver.pressKey(platform::vk::kReturn);
     }
     /// The message box on top, its title and text noted, is answered with the button of the flag.
     void answerBox(std::int32_t flag, std::int32_t offered) {
-        auto* box = dynamic_cast<WMessageBox*>(manager.topModal());
+        auto* box = guidrive::findWindow<WMessageBox>(*manager.root());
         ASSERT_NE(box, nullptr) << "no message box";
         noteBox(*box);
         std::int32_t index = 0;
         for (std::int32_t bit = 1; bit < flag; bit <<= 1) index += (offered & bit) != 0 ? 1 : 0;
-        click(box->buttons()[static_cast<std::size_t>(index)]);
+        ASSERT_LT(static_cast<std::size_t>(index), box->buttons().size());
+        EXPECT_TRUE(driver.click(*box->buttons()[static_cast<std::size_t>(index)]))
+            << "the button lies under another window";
     }
     /// "Save Changes?" answered.
     void answerSaveChanges(std::int32_t flag) {
@@ -191,6 +195,7 @@ protected:
     }
 
     testsupport::TempDrive drive;
+    guidrive::ScreenDriver driver{manager};
     WWindow* holder = nullptr;
     WCampaignMain* editor = nullptr;
     int leaves = 0;

@@ -63,6 +63,21 @@ public:
         }
     }
 
+    /// The picture enlarged by a whole factor, each pixel a square, in the
+    /// middle of a canvas of the size.
+    Canvas enlarged(std::int32_t factor, std::int32_t width, std::int32_t height) const {
+        Canvas big(width, height);
+        const std::int32_t left = (width - width_ * factor) / 2;
+        const std::int32_t top = (height - height_ * factor) / 2;
+        for (std::int32_t y = 0; y < height_ * factor; ++y) {
+            for (std::int32_t x = 0; x < width_ * factor; ++x) {
+                const auto at = static_cast<std::size_t>(y / factor * width_ + x / factor);
+                if (alpha_[at] != 0) big.set(left + x, top + y, index_[at]);
+            }
+        }
+        return big;
+    }
+
     /// The picture as a ZAR image on the palette.
     Ref<ImageZAR> image(const Ref<Palette>& palette) const {
         Ref<Image8Pal> colour = makeRef<Image8Pal>(Point(width_, height_));

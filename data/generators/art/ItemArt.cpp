@@ -20,6 +20,9 @@ Ref<Palette> itemPalette() {
 }
 
 constexpr std::int32_t kItemSide = 24;
+/// The large cells are 132 wide at the least (an equipment slot) and 55 tall.
+constexpr std::int32_t kLargeCellWidth = 132;
+constexpr std::int32_t kLargeCellScale = 2;
 
 /// A filled rectangle of the canvas, corners included.
 void block(Canvas& canvas, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::uint8_t ink) {
@@ -220,6 +223,16 @@ const ItemPicture kItemPictures[] = {
     {kTurretGunSprite, drawTurretGun},
 };
 
+/// A sequence of one frame showing the animation.
+void addStillSequence(Sprite& sprite, const char* name, std::uint16_t animation) {
+    SpriteSequence sequence;
+    sequence.name = String(name);
+    sequence.animation = animation;
+    sequence.frames.push_back(0);
+    sequence.steps.assign(1, 0.0f);
+    sprite.addSequence(sequence);
+}
+
 /// A sprite of one direction and one frame; each of the names is a sequence showing it.
 std::string stillSprite(const Canvas& picture, const Ref<Palette>& palette, std::initializer_list<const char*> names,
                         std::uint8_t height, std::uint8_t side = 4) {
@@ -234,14 +247,33 @@ std::string stillSprite(const Canvas& picture, const Ref<Palette>& palette, std:
     cell->extents = Rect(0, 0, picture.width(), picture.height());
     cell->parts[0].image = picture.image(animation->paletteRef(0));
     sprite->addAnimation(animation.get());
-    for (const char* name : names) {
-        SpriteSequence sequence;
-        sequence.name = String(name);
-        sequence.animation = 0;
-        sequence.frames.push_back(0);
-        sequence.steps.assign(1, 0.0f);
-        sprite->addSequence(sequence);
+    for (const char* name : names) addStillSequence(*sprite, name, 0);
+    return spriteText(*sprite);
+}
+
+/// A carried item: the picture on the map and in the list cells, and enlarged
+/// for the large cells (hands, equipment slots, the keypad, the dragged item),
+/// which draw it from their left edge.
+std::string carriedItemSprite(const Canvas& picture, const Ref<Palette>& palette) {
+    Ref<Sprite> sprite = makeRef<Sprite>();
+    sprite->setBoundingBox(4, 1, 4);
+    sprite->setFootPosition(Point(picture.width() / 2, picture.height() / 2 + 2));
+    const Canvas big = picture.enlarged(kLargeCellScale, kLargeCellWidth, picture.height() * kLargeCellScale);
+    const Canvas* pictures[] = {&picture, &big};
+    const char* names[] = {"still", "large"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        Ref<SpriteAnimation> animation = makeRef<SpriteAnimation>();
+        animation->setName(String(names[i]));
+        animation->resize(1, 1);
+        animation->palette(0).colors() = palette->colors();
+        SpriteCell* cell = animation->cell(0, 0);
+        cell->extents = Rect(0, 0, pictures[i]->width(), pictures[i]->height());
+        cell->parts[0].image = pictures[i]->image(animation->paletteRef(0));
+        sprite->addAnimation(animation.get());
     }
+    addStillSequence(*sprite, "default", 0);
+    addStillSequence(*sprite, "guibig", 1);
+    addStillSequence(*sprite, "guismall", 0);
     return spriteText(*sprite);
 }
 
@@ -286,7 +318,7 @@ std::vector<ArtFile> itemArtFiles() {
         // items show the same picture in the inventory cells.
         const bool turret = item.path == std::string(kTurretGunSprite);
         files.push_back({item.path, turret ? stillSprite(picture, palette, {"default", "Parked"}, 4)
-                                           : stillSprite(picture, palette, {"default", "guibig", "guismall"}, 1)});
+                                           : carriedItemSprite(picture, palette)});
     }
     files.push_back({kSelectionCircleSprite, stillSprite(selectionRing(), palette, {"default"}, 1)});
     // The box a light is placed with: loading it keeps the cells the light takes.

@@ -78,6 +78,8 @@ WQMScreen::WQMScreen(WWindow* parent, EntityHandle character)
     : WPicture(parent, Point(0, 0), String(kBackground)), character(character) {
     // Without its picture the screen still covers the 800 x 600 it lays out.
     if (width() == 0 || height() == 0) setSize(Point(800, 600));
+    // In the middle of a larger display, as the character window before it.
+    centreInParent();
     Entity* stock = liveEntity(quartermasterStock);
     if (stock == nullptr || !(stock->getClassType().getClassName() == "Inventory")) buildStock();
     stockList = new WQMLoot(this, quartermasterStock, character);
@@ -90,6 +92,8 @@ WQMScreen::WQMScreen(WWindow* parent, EntityHandle character)
 }
 
 WQMScreen::~WQMScreen() = default;
+
+void WQMScreen::onParentResized(const Point&) { centreInParent(); }
 
 void WQMScreen::buildStock() {
     Inventory* stock = Inventory::createRegistered();

@@ -47,6 +47,9 @@ public:
     WQMScreen(WWindow* parent, EntityHandle character);
     ~WQMScreen() override;
 
+    /// Stays in the middle of the display.
+    void onParentResized(const Point& parentSize) override;
+
     void showItem(EntityHandle item);
     /// The portrait shows the character's value in points.
     void updatePoints();

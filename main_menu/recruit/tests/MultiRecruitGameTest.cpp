@@ -41,6 +41,7 @@
 #include "game/world/World.h"
 #include "main_menu/recruit/WMultiRecruit.h"
 #include "tests/support/MemoryNetwork.h"
+#include "tests/support/gui/ScreenDriver.h"
 
 namespace {
 
@@ -164,14 +165,9 @@ protected:
         ADD_FAILURE() << "a client of no machine";
         return *host;
     }
-    /// A click at the window's centre through the window manager, delivered.
-    void clickCentre(const WWindow& window) {
-        const Point origin = window.screenOrigin();
-        const Point at(origin.x + window.width() / 2, origin.y + window.height() / 2);
-        MousePressEvent press(at.x, at.y, 1, 0, 0);
-        windows.evtMousePress(&press);
-        MouseReleaseEvent release(at.x, at.y, 1, 0, 0);
-        windows.evtMouseRelease(&release);
+    /// A click at the window's centre through the window manager, delivered; it must reach the window.
+    void clickCentre(WWindow& window) {
+        EXPECT_TRUE(driver.click(window)) << "it lies under another window";
         while (eventManager()._flushEvents()) {
         }
     }
@@ -204,9 +200,9 @@ protected:
             while (eventManager()._flushEvents()) {
             }
         } else if (machine.leaving == GameMachine::Leaving::Exit) {
-            screen->onExit();
+            clickCentre(*screen->exitButton);
         } else {
-            screen->onDoneButton(nullptr);
+            clickCentre(*screen->doneButton);
         }
         const std::int32_t result = screen->parent() == nullptr ? screen->result() : WMultiRecruit::kLeft;
         windows.flushDeletes();
@@ -280,6 +276,7 @@ protected:
 
     testsupport::MemoryHub hub{NetworkKind::DirectPlay};
     WWindowManager windows{nullptr, nullptr};
+    guidrive::ScreenDriver driver{windows};
     std::unique_ptr<GameMachine> host;
     std::vector<std::unique_ptr<GameMachine>> guests;
     /// Before each round of frames while the last machine drives the game.

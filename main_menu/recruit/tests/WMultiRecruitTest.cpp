@@ -14,10 +14,10 @@
 #include "engine/gui/WButton.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/tests/ControlFixture.h"
+#include "engine/window/MouseEvent.h"
 #include "game/core/tests/RulesFixture.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/EntityRegistry.h"
-#include "engine/window/MouseEvent.h"
 #include "game/entity/actor/Actor.h"
 #include "game/gui/screens/WPortrait.h"
 #include "game/gui/screens/WPortraitWindow.h"
@@ -26,6 +26,7 @@
 #include "game/net/tests/ClientTestSupport.h"
 #include "game/world/tests/WorldFixture.h"
 #include "main_menu/recruit/WMultiRecruit.h"
+#include "tests/support/gui/ScreenDriver.h"
 
 namespace {
 
@@ -51,6 +52,9 @@ protected:
         for (const char* arrow :
              {"gui/btn/arrowR_up.zar", "gui/btn/arrowR_dn.zar", "gui/btn/arrowL_up.zar", "gui/btn/arrowL_dn.zar"})
             files.set(arrow, controltest::zarImage(Point(30, 30)));
+        // And the small buttons' faces (Done, Exit).
+        for (int face = 0; face < 11; ++face)
+            files.set("gui/btn/small/" + std::to_string(face) + ".zar", controltest::zarImage(Point(130, 25)));
         WMultiRecruit::prompts().confirm = [this](WWindow*, const String& text) {
             asked.emplace_back(text.c_str());
             return answerYes;
@@ -91,10 +95,9 @@ protected:
         screen = new WMultiRecruit(&manager, client);
         return screen;
     }
-    /// A click at the window's centre, delivered.
-    void clickCentre(const WWindow& window) {
-        const Point origin = window.screenOrigin();
-        click(Point(origin.x + window.width() / 2, origin.y + window.height() / 2));
+    /// A click at the window's centre (2 the right button), delivered; it must reach the window.
+    void clickCentre(WWindow& window, int button = 1) {
+        ASSERT_TRUE(driver.click(window, button)) << "it lies under another window";
         flush();
     }
     /// Clicks the candidate's row, scrolled into view.
@@ -134,6 +137,7 @@ protected:
     std::vector<std::string> asked;
     std::vector<std::string> errors;
     bool answerYes = true;
+    guidrive::ScreenDriver driver{manager};
 };
 
 TEST_F(MultiRecruitTest, aSquadLimitOfFourStopsHiringAfterFourAndClosesTheLastTwoSlotsOfTheStrip) {
@@ -168,7 +172,7 @@ TEST_F(MultiRecruitTest, dismissingAMiddleSlotMovesTheNextDownAndItsRowTogglesIt
     choose(offered[2]);
     EXPECT_FALSE(screen->hireButton->isEnabled());
     EXPECT_TRUE(screen->dismissButton->isEnabled());
-    screen->onItemActivated();
+    clickCentre(*screen->list->itemAt(screen->rowOf(offered[2])), 2);
     EXPECT_EQ(slots(), (std::vector<EntityHandle>{offered[0], {}, {}, {}, {}, {}}));
     EXPECT_EQ(liveEntity(offered[2])->getSquadPosition(), -1);
 }
@@ -252,12 +256,22 @@ TEST_F(MultiRecruitTest, aHireLeavesTheListScrolledWhereTheWheelLeftIt) {
     }
     const std::int32_t scrolled = screen->list->getScrollOffset();
     ASSERT_GT(scrolled, 0) << "the wheel scrolled the list";
-    const std::int32_t top = screen->list->getTopIndex();
-    WWindow* row = screen->list->itemAt(top + 2);
+    // The first row whose middle the scrolled list shows: a line cut by the
+    // list's top edge is not there to click.
+    WWindow* row = nullptr;
+    const std::int32_t listTop = screen->list->screenOrigin().y;
+    for (std::int32_t i = screen->list->getTopIndex(); row == nullptr && screen->list->itemAt(i) != nullptr; ++i) {
+        WWindow* candidate = screen->list->itemAt(i);
+        if (guidrive::centreOnScreen(*candidate).y >= listTop) row = candidate;
+    }
     ASSERT_NE(row, nullptr);
     clickCentre(*row);
+    const EntityHandle chosen = screen->selectedCandidate();
+    auto* item = dynamic_cast<WRecruitItem*>(row);
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(chosen, item->portrait->getEntity()) << "the click chose the row";
     clickCentre(*screen->hireButton);
-    ASSERT_EQ(screen->memberCount(), 1) << "the candidate was hired";
+    ASSERT_EQ(slots()[0], chosen) << "the candidate was hired";
     EXPECT_EQ(screen->list->getScrollOffset(), scrolled) << "the rows stay where the player sees them";
 }
 
@@ -322,7 +336,7 @@ TEST_F(MultiRecruitTest, doneWaitsForSlotZeroThenHandsTheSquadOverInSlotOrderAnd
     EXPECT_TRUE(screen->doneButton->isEnabled());
     screen->dismiss(0);
     EXPECT_TRUE(screen->doneButton->isEnabled()) << "the next member moved into slot 0";
-    screen->onDoneButton(nullptr);
+    clickCentre(*screen->doneButton);
     EXPECT_EQ(closedWith(), WMultiRecruit::kChosen);
     std::vector<std::string> sent;
     for (const std::vector<std::uint8_t>& blob : client.outgoingSetup) sent.emplace_back(blob.begin() + 5, blob.end());
@@ -365,12 +379,12 @@ TEST_F(MultiRecruitTest, exitAsksFirstAndOnYesLeavesWithoutASquad) {
     open();
     hire(client.availableCharacters[0]);
     answerYes = false;
-    screen->onExit();
+    clickCentre(*screen->exitButton);
     EXPECT_EQ(asked, (std::vector<std::string>{"Leave? You will watch."})) << "the question says the game is watched";
     ASSERT_NE(screen->parent(), nullptr) << "a no keeps the screen";
     EXPECT_EQ(screen->memberCount(), 1);
     answerYes = true;
-    screen->onExit();
+    clickCentre(*screen->exitButton);
     EXPECT_EQ(closedWith(), WMultiRecruit::kLeft);
     EXPECT_TRUE(client.outgoingSetup.empty());
     EXPECT_EQ(liveActors(), before - 2);

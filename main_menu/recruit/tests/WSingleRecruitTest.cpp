@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "campaign/Campaign.h"
+#include "common/WQELButton.h"
 #include "data/generators/entities/StarterRecruits.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
@@ -25,6 +26,7 @@
 #include "game/gui/screens/tests/GameMainFixture.h"
 #include "main_menu/recruit/WSingleRecruit.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/gui/ScreenDriver.h"
 
 namespace {
 
@@ -46,6 +48,10 @@ protected:
         inGameScreenFactories().recruit = [](WWindow* parent, Client& owner, WGameWorld*, EntityHandle by) {
             return new WSingleRecruit(parent, owner, by);
         };
+        // The buttons' pictures give them their size, and a click its place.
+        for (const char* arrow : {"arrowR_up", "arrowR_dn", "arrowL_up", "arrowL_dn"})
+            useStarterFile(std::string("gui/btn/") + arrow + ".zar");
+        for (int face = 0; face < 11; ++face) useStarterFile("gui/btn/small/" + std::to_string(face) + ".zar");
     }
     ~SingleRecruitTest() override { theCampaign = previousCampaign; }
 
@@ -93,11 +99,26 @@ protected:
         }
         return -1;
     }
-    /// Selects the candidate's row as a click would.
+    /// Clicks the candidate's row, turning the list's wheel first while it lies out of view.
     void choose(WSingleRecruit& screen, Entity* candidate) {
-        screen.list->selectIndex(screen.rowOf(candidate->getHandle()), false);
-        screen.onListSelect();
+        WListItem* row = screen.list->itemAt(screen.rowOf(candidate->getHandle()));
+        ASSERT_NE(row, nullptr);
+        const Point wheelAt = guidrive::centreOnScreen(*screen.list);
+        for (int turns = 0; !driver.click(*row); ++turns) {
+            ASSERT_LT(turns, 40) << "the row cannot be brought under the pointer";
+            const bool below = row->screenOrigin().y > wheelAt.y;
+            driver.turnWheel(wheelAt, below ? -1 : 1);
+            flush();
+        }
+        flush();
+        ASSERT_EQ(screen.selectedCandidate(), candidate->getHandle()) << "the click chose the row";
     }
+    /// A click on the control (2 the right button), as a person gives it.
+    void clickOn(WWindow& control, int button = 1) {
+        ASSERT_TRUE(driver.click(control, button)) << "it lies under another window";
+        flush();
+    }
+    void pressHire(WSingleRecruit& screen) { clickOn(*screen.hireButton); }
     std::size_t liveActors() {
         std::size_t count = 0;
         for (const EntityTableSlot& slot : world->table()) {
@@ -111,6 +132,7 @@ protected:
     Campaign* previousCampaign;
     Actor* leader = nullptr;
     worldtest::TestUnit* recruiter = nullptr;
+    guidrive::ScreenDriver driver{manager};
 };
 
 TEST_F(SingleRecruitTest, aRecruitOutrankingTheLeaderIsNotOfferedAndLeavesNoEntityButKeepsItsEntry) {
@@ -204,7 +226,7 @@ TEST_F(SingleRecruitTest, theScreenOpensOnTheLeaderWhoCannotBeDismissed) {
 
     Entity* candidate = candidateOf(*screen, "entities/recruits/a.ent");
     choose(*screen, candidate);
-    screen->hireSelected();
+    pressHire(*screen);
     ASSERT_EQ(screen->memberCount(), 2);
     screen->selectCandidate(0);
     EXPECT_EQ(screen->shownCandidate, leader->getHandle());
@@ -212,8 +234,7 @@ TEST_F(SingleRecruitTest, theScreenOpensOnTheLeaderWhoCannotBeDismissed) {
     EXPECT_FALSE(screen->dismissButton->isEnabled());
 
     for (std::int32_t slot : {0, -1, 6}) screen->dismiss(slot);
-    WindowEvent onLeader(screen->portraitStrip->portraits[0]);
-    screen->portraitStrip->onSlotRightPress(&onLeader);
+    clickOn(*screen->portraitStrip->portraits[0], 2);
     EXPECT_EQ(screen->memberCount(), 2) << "neither the leader nor a slot past the squad is dismissed";
     EXPECT_EQ(world->players[1].getMemberHandle(0), leader->getHandle());
 }
@@ -235,18 +256,17 @@ TEST_F(SingleRecruitTest, aMemberDismissedAndHiredAgainKeepsItsEntityAndEndsRemo
     Entity* candidate = candidateOf(*screen, "entities/recruits/a.ent");
     const EntityHandle hired = candidate->getHandle();
     choose(*screen, candidate);
-    screen->hireSelected();
+    pressHire(*screen);
     EXPECT_EQ(stateOf("entities/recruits/a.ent"), RecruitPoolEntry::Removed);
     EXPECT_EQ(world->players[1].getActorMemberHandle(1), hired);
 
-    WindowEvent right(screen->portraitStrip->portraits[1]);
-    screen->portraitStrip->onSlotRightPress(&right);
+    clickOn(*screen->portraitStrip->portraits[1], 2);
     EXPECT_EQ(screen->memberCount(), 1);
     EXPECT_EQ(stateOf("entities/recruits/a.ent"), RecruitPoolEntry::Available);
     EXPECT_EQ(screen->selectedCandidate(), hired) << "the dismissed one's row is selected";
     EXPECT_TRUE(screen->hireButton->isEnabled());
 
-    screen->hireSelected();
+    pressHire(*screen);
     EXPECT_EQ(world->players[1].getActorMemberHandle(1), hired) << "the same entity";
     EXPECT_EQ(stateOf("entities/recruits/a.ent"), RecruitPoolEntry::Removed);
     EXPECT_EQ(campaign.recruitPool.size(), 1u);
@@ -272,11 +292,11 @@ TEST_F(SingleRecruitTest, everyHiredStarterRecruitHoldsALoadedWeaponOfItsTaggedS
         Entity* candidate = candidateOf(*screen, starterrecruits::templatePath(recruit).c_str());
         if (candidate == nullptr) continue;
         choose(*screen, candidate);
-        screen->hireSelected();
+        pressHire(*screen);
         hired.push_back(dynamic_cast<Actor*>(candidate));
     }
     ASSERT_EQ(hired.size(), std::size(starterrecruits::kRecruits) - 1);
-    screen->finish();
+    clickOn(*screen->doneButton);
     manager.flushDeletes();
     for (Actor* member : hired) {
         ASSERT_NE(member, nullptr);
@@ -326,10 +346,10 @@ TEST_F(SingleRecruitTest, closingPlacesNewMembersByTheRecruiterRemovesTheRestAnd
     Entity* hired = candidateOf(*screen, "entities/recruits/a.ent");
     const EntityHandle left = candidateOf(*screen, "entities/recruits/b.ent")->getHandle();
     choose(*screen, hired);
-    screen->hireSelected();
+    pressHire(*screen);
     EXPECT_TRUE(hired->footprint.isZero()) << "not on the map before the close";
 
-    screen->finish();
+    clickOn(*screen->doneButton);
     manager.flushDeletes();
     EXPECT_EQ(main->recruit, nullptr);
     EXPECT_FALSE(hired->footprint.isZero()) << "on the map now";

@@ -4,6 +4,7 @@
 
 #include "common/FileProcessor.h"
 #include "engine/file/RamFile.h"
+#include "engine/gui/WCheckBox.h"
 #include "engine/gui/WPullDown.h"
 #include "engine/image/Image32.h"
 #include "engine/stream/BIStream.h"
@@ -50,9 +51,12 @@ TEST_F(EntityPropertyTest, blockUndoRevertsTwoChangesOfOneRowAndTheMenuOffersThe
     changeText("Display Name", "Two");
     EXPECT_EQ(plain(editor->currentEntity()->displayName), "Two");
     EXPECT_TRUE(editor->undoManager.isDirty());
-    editor->onKeyPress('Z', 0, 0x40);
+    driver.pressChord(platform::vk::kMenu, 'Z');
+    while (eventManager()._flushEvents()) {
+    }
     EXPECT_EQ(plain(editor->currentEntity()->displayName), plain(original));
-    EXPECT_EQ(plain(editor->toolBar()->params()[static_cast<std::size_t>(row)].text), plain(original));
+    // The row's box shows the value again.
+    EXPECT_EQ(plain(editor->toolBar()->params()[static_cast<std::size_t>(row)].editor->text()), plain(original));
     EXPECT_FALSE(editor->undoManager.isDirty());
     const String label = editor->toolBar()->params()[static_cast<std::size_t>(row)].label;
     EXPECT_EQ(plain(editor->undoManager.redoName()), plain(label) + " Change");
@@ -216,19 +220,44 @@ protected:
     /// Runs the folder print on the sample, ticking the named fields in the field dialog.
     void printFolderTicking(const char* samplePath, const std::vector<std::string>& ticked) {
         choosePath(samplePath);
-        then([this, ticked] {
-            auto* dialog = dynamic_cast<WEntityBool*>(manager.topModal());
-            ASSERT_NE(dialog, nullptr);
-            const std::vector<ToolBarParam> rows = dialog->toolBar()->params();
-            for (std::size_t i = 0; i < rows.size(); ++i) {
-                if (std::find(ticked.begin(), ticked.end(), plain(rows[i].label)) == ticked.end()) continue;
-                ToolBarParamChangedEvent event(dialog->toolBar(), static_cast<std::int32_t>(i), rows[i]);
-                dialog->onRowChanged(&event);
-            }
-            dialog->close(DialogResult::kOk);
-        });
+        for (const std::string& label : ticked) then([this, label] { tickField(label); });
+        then([this] { EXPECT_TRUE(driver.click("Ok")) << "the field dialog's Ok lies under another window"; });
         choosePath("/c:/print/table.txt");
         editor->printFolder();
+    }
+    /// Clicks the tick box of the field dialog's row, turning the list's
+    /// wheel first while the row lies out of view.
+    void tickField(const std::string& label) {
+        auto* dialog = guidrive::findWindow<WEntityBool>(*manager.root());
+        ASSERT_NE(dialog, nullptr) << "the field dialog shows";
+        const std::vector<ToolBarParam>& rows = dialog->toolBar()->params();
+        std::int32_t index = -1;
+        for (std::size_t i = 0; i < rows.size() && index < 0; ++i)
+            if (plain(rows[i].label) == label) index = static_cast<std::int32_t>(i);
+        ASSERT_GE(index, 0) << "no row " << label;
+        WWindow* rowLabel = dialog->toolBar()->labelOf(index);
+        ASSERT_NE(rowLabel, nullptr) << label;
+        const Point wheelAt = guidrive::centreOnScreen(*dialog->toolBar());
+        for (int turns = 0;; ++turns) {
+            if (WCheckBox* box = tickBoxBeside(*dialog->toolBar(), *rowLabel); box != nullptr && driver.click(*box))
+                return;
+            ASSERT_LT(turns, 60) << "the row " << label << " cannot be brought under the pointer";
+            driver.turnWheel(wheelAt, rowLabel->screenOrigin().y > wheelAt.y ? -1 : 1);
+            while (eventManager()._flushEvents()) {
+            }
+        }
+    }
+    /// The tick box on the label's line.
+    static WCheckBox* tickBoxBeside(WWindow& within, const WWindow& label) {
+        const std::int32_t middle = label.screenOrigin().y + label.height() / 2;
+        for (WWindow* child = within.firstChild(); child != nullptr; child = child->next()) {
+            if (auto* box = dynamic_cast<WCheckBox*>(child)) {
+                const std::int32_t top = box->screenOrigin().y;
+                if (middle >= top && middle < top + box->height()) return box;
+            }
+            if (WCheckBox* below = tickBoxBeside(*child, label)) return below;
+        }
+        return nullptr;
     }
 };
 
@@ -317,10 +346,10 @@ TEST_F(EntityFolderToolTest, thePrintTableHasFifteenCharacterCellsOfTheSampleTyp
     drive.write("print/junk.ent", "not an entity");
     choosePath("/c:/print/a.ent");
     then([this] {
-        auto* dialog = dynamic_cast<WDialog*>(manager.topModal());
-        ASSERT_NE(dialog, nullptr);
+        auto* dialog = guidrive::findWindow<WEntityBool>(*manager.root());
+        ASSERT_NE(dialog, nullptr) << "the field dialog shows";
         dialogTitles.push_back(plain(dialog->titleText()->text()));
-        dialog->close(DialogResult::kOk);
+        EXPECT_TRUE(driver.click("Ok")) << "its Ok lies under another window";
     });
     choosePath("/c:/print/table.txt");
     editor->printFolder();

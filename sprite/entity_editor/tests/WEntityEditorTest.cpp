@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/WQELButton.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WEditBox.h"
@@ -15,6 +16,7 @@
 #include "game/entity/EntityFiles.h"
 #include "game/gui/character/WCharacter.h"
 #include "sprite/WSpriteBox.h"
+#include "sprite/entity_editor/WTypeSelector.h"
 #include "sprite/entity_editor/tests/EntityEditorFixture.h"
 
 namespace entityeditortest {
@@ -52,7 +54,13 @@ protected:
     void clickRow(std::int32_t index) {
         WListItem* row = editor->fileList()->itemAt(index);
         ASSERT_NE(row, nullptr);
-        if (!row->isSelected()) row->select();
+        const Point wheelAt = guidrive::centreOnScreen(*editor->fileList());
+        for (int turns = 0; !driver.click(*row); ++turns) {
+            ASSERT_LT(turns, 40) << "the row cannot be brought under the pointer";
+            driver.turnWheel(wheelAt, row->screenOrigin().y > wheelAt.y ? -1 : 1);
+            while (eventManager()._flushEvents()) {
+            }
+        }
         while (eventManager()._flushEvents()) {
         }
     }
@@ -67,10 +75,10 @@ TEST_F(EntityEditorFilesTest, theWorldStaysInEditorModeAfterConstructionAndNew) 
     editor->entityPath = "/c:/things/old.ent";
     std::string firstClass;
     then([&] {
-        auto* dialog = dynamic_cast<WDialog*>(manager.topModal());
-        ASSERT_NE(dialog, nullptr);
+        auto* dialog = guidrive::findWindow<WTypeSelector>(*manager.root());
+        ASSERT_NE(dialog, nullptr) << "the type dialog shows";
         EXPECT_EQ(plain(dialog->titleText()->text()), "Select Type");
-        dialog->close(DialogResult::kOk);
+        EXPECT_TRUE(driver.click("Ok")) << "its Ok lies under another window";
     });
     editor->newEntity();
     ASSERT_NE(editor->currentEntity(), nullptr) << "the first placeable class";
@@ -248,7 +256,9 @@ TEST_F(EntityEditorFilesTest, theFileListOpensClickedRowsAndSavesChangesFirst) {
 
     // Up on the first row saves the change and opens the file again.
     changeText("Display Name", "Sharp");
-    editor->onKeyPress(26, 0, 0);
+    driver.pressKey(platform::vk::kUp, 0, true);
+    while (eventManager()._flushEvents()) {
+    }
     EXPECT_NE(editor->entity, knife);
     EXPECT_EQ(plain(editor->currentEntity()->displayName), "Sharp");
     EXPECT_FALSE(editor->undoManager.isDirty());
@@ -336,15 +346,13 @@ TEST_F(EntityEditorFilesTest, theCharacterCommandsRunTheCharacterWindowAndDoneMa
         ASSERT_FALSE(editor->undoManager.isDirty()) << c.name;
         int shownFlags = -1;
         then([&] {
-            auto* window = dynamic_cast<WCharacter*>(manager.topModal());
-            ASSERT_NE(window, nullptr) << c.name << ": the character window runs";
+            auto* window = guidrive::findWindow<WCharacter>(*manager.root());
+            ASSERT_NE(window, nullptr) << c.name << ": the character window shows";
             shownFlags = (window->creating ? 1 : 0) | (window->unrestricted ? 4 : 0) | (window->anyRace ? 8 : 0) |
                          (window->allowLevelRaise ? 32 : 0);
-            if (c.done) {
-                window->onDone(nullptr);
-            } else {
-                window->onCancel(nullptr);
-            }
+            WWindow* button = c.done ? static_cast<WWindow*>(window->doneButton) : window->cancelButton;
+            ASSERT_NE(button, nullptr) << c.name;
+            EXPECT_TRUE(driver.click(*button)) << c.name << ": the button lies under another window";
         });
         c.command(*editor);
         EXPECT_EQ(shownFlags, c.flags) << c.name;

@@ -130,6 +130,7 @@ inline constexpr const char* kSwept[] = {
     "WMissionItem",
     "WMoveStackInput",
     "WMovieWindow",
+    "WMultiEquip",
     "WMultiRecruit",
     "WMultiSetup",
     "WNumberPad",
@@ -184,6 +185,8 @@ inline constexpr const char* kSwept[] = {
     "WQELStatus",
     "WQELText",
     "WQELTimer",
+    "WQMLoot",
+    "WQMScreen",
     "WQualifiedNumberDialog",
     "WQualifiedNumberWindow",
     "WQuantityTypeDialog",
@@ -256,10 +259,7 @@ inline constexpr Unreachable kUnreachable[] = {
 inline constexpr NotYetSwept kNotYetSwept[] = {
     {"WGameItem", "main_menu/multi/WMultiSetup.h"},
     {"WMultiEndScreen", "game/net/SessionScreens.h"},
-    {"WMultiEquip", "game/gui/screens/WQMScreen.h"},
     {"WPassBox", "game/gui/setup/WHostBoxes.h"},
-    {"WQMLoot", "game/gui/screens/WQMScreen.h"},
-    {"WQMScreen", "game/gui/screens/WQMScreen.h"},
     {"WTeamItem", "game/net/WPlayerList.h"},
 };
 

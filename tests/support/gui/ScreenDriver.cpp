@@ -4,8 +4,12 @@
 #include <cctype>
 #include <memory>
 
+#include "engine/display/win32/Win32KeyTranslation.h"
 #include "engine/display/win32/Win32WindowDisplay.h"
 #include "engine/gui/WWindowManager.h"
+#include "engine/window/KeyEvent.h"
+#include "engine/window/KeyState.h"
+#include "engine/window/MouseEvent.h"
 #include "platform/window/Window.h"
 #include "tests/support/gui/LayoutCheck.h"
 
@@ -98,26 +102,91 @@ Point centreOnScreen(const WWindow& window) {
 }
 
 ScreenDriver::ScreenDriver(WWindowManager& windows)
-    : windows_(windows), native_(headlessWindowOf(windows)), typedText_(platform::HeadlessWindow::typesText) {
+    : windows_(windows),
+      native_(headlessWindowOf(windows)),
+      // A real window's input comes from its system; only a manager without one is fed directly.
+      direct_(native_ == nullptr && dynamic_cast<Win32WindowDisplay*>(windows.display()) == nullptr),
+      typedText_(platform::HeadlessWindow::typesText) {
     platform::HeadlessWindow::typesText = true;
+}
+
+void ScreenDriver::mouseButton(int button, const Point& at, bool down, int clicks) {
+    const auto which = static_cast<std::uint8_t>(button);
+    if (!down) {
+        MouseReleaseEvent release(at.x, at.y, which, modifiers_, 0);
+        windows_.evtMouseRelease(&release);
+        return;
+    }
+    MousePressEvent press(at.x, at.y, which, modifiers_, 0);
+    windows_.evtMousePress(&press);
+    if (clicks > 1) {
+        MouseDoubleEvent twice(at.x, at.y, which, modifiers_, 0);
+        windows_.evtMouseDouble(&twice);
+    }
+}
+
+void ScreenDriver::key(std::uint8_t virtualKey, bool extended, bool down) {
+    std::int64_t flags = 1;
+    if (extended) flags |= platform::wm::kKeyExtended;
+    const TranslatedKey translated = translateVirtualKey(virtualKey, flags);
+    constexpr std::uint16_t kSided = keymod::kAutoRepeat | keymod::kExtended;
+    if (down) {
+        modifiers_ = static_cast<std::uint16_t>(((modifiers_ | translated.modifiers) & ~kSided) |
+                                                (translated.modifiers & kSided));
+    } else {
+        modifiers_ = static_cast<std::uint16_t>((modifiers_ & ~translated.modifiers & ~kSided) |
+                                                (translated.modifiers & keymod::kExtended));
+    }
+    std::uint8_t typed = updateKeyState(static_cast<int>(translated.code), down ? 1 : 0, modifiers_);
+    // The layout types the printable characters, as the SDL window's text does.
+    if ((modifiers_ & (keymod::kControl | keymod::kLeftAlt)) == 0 && typed >= 0x20 && typed != 0x7F) typed = 0;
+    const auto code = static_cast<std::uint8_t>(translated.code & 0xFF);
+    if (down) {
+        KeyPressEvent event(0, typed, code, modifiers_);
+        windows_.evtKeyPress(&event);
+    } else {
+        KeyReleaseEvent event(0, typed, code, modifiers_);
+        windows_.evtKeyRelease(&event);
+    }
+}
+
+void ScreenDriver::character(char typed) {
+    const auto c = static_cast<std::uint8_t>(typed);
+    if (c < 0x20 || c == 0x7F) return;
+    KeyPressEvent event(0, c, 0, modifiers_);
+    windows_.evtKeyPress(&event);
 }
 
 ScreenDriver::~ScreenDriver() { platform::HeadlessWindow::typesText = typedText_; }
 
 void ScreenDriver::moveTo(const Point& screen) {
     if (native_ != nullptr) native_->post(platform::wm::kMouseMove, 0, platform::packPoint(screen.x, screen.y));
+    if (direct_) {
+        MouseMoveEvent move(screen.x, screen.y, modifiers_, 0);
+        windows_.evtMouseMove(&move);
+    }
 }
 
 void ScreenDriver::clickAt(const Point& screen, int button) {
-    if (native_ == nullptr) return;
+    if (!acts()) return;
     moveTo(screen);
+    if (direct_) {
+        mouseButton(button, screen, true, 1);
+        mouseButton(button, screen, false, 1);
+        return;
+    }
     native_->injectMouseButton(button, screen.x, screen.y, true, 1);
     native_->injectMouseButton(button, screen.x, screen.y, false, 1);
 }
 
 void ScreenDriver::turnWheel(const Point& screen, int notches) {
-    if (native_ == nullptr) return;
+    if (!acts()) return;
     moveTo(screen);
+    if (direct_) {
+        MouseWheelEvent wheel(screen.x, screen.y, static_cast<float>(notches), modifiers_, 0);
+        windows_.evtMouseWheel(&wheel);
+        return;
+    }
     // A notch is 120, in the high word, as the SDL window packs it.
     const auto delta = static_cast<std::uint16_t>(static_cast<std::int16_t>(notches * 120));
     native_->post(platform::wm::kMouseWheel, static_cast<std::uint64_t>(delta) << 16,
@@ -129,13 +198,48 @@ bool ScreenDriver::click(const std::string& textOrName) {
     return control != nullptr && click(*control);
 }
 
-bool ScreenDriver::takesClickAtCentre(WWindow& control) {
-    if (native_ == nullptr) return false;
+bool ScreenDriver::click(WWindow& control, int button) {
+    if (!underPointer(control)) return false;
+    clickAt(centreOnScreen(control), button);
+    return true;
+}
+
+bool ScreenDriver::drag(WWindow& control, const Point& to) {
+    if (!underPointer(control)) return false;
+    const Point from = centreOnScreen(control);
+    moveTo(from);
+    if (direct_) {
+        mouseButton(1, from, true, 1);
+    } else {
+        native_->injectMouseButton(1, from.x, from.y, true, 1);
+    }
+    // On the way in steps, as a hand moves: the press becomes a drag before the drop.
+    constexpr int kSteps = 8;
+    for (int step = 1; step <= kSteps; ++step)
+        moveTo(Point(from.x + (to.x - from.x) * step / kSteps, from.y + (to.y - from.y) * step / kSteps));
+    if (direct_) {
+        mouseButton(1, to, false, 1);
+    } else {
+        native_->injectMouseButton(1, to.x, to.y, false, 1);
+    }
+    return true;
+}
+
+bool ScreenDriver::underPointer(WWindow& control) {
+    // A control without room (a button whose face is missing) takes no click.
+    if (!acts() || control.width() <= 0 || control.height() <= 0) return false;
     const Point centre = centreOnScreen(control);
     WWindow* taker = guicheck::windowTakingClickAt(windows_, centre);
-    // A label's click goes to the control it lies on.
-    if (taker == nullptr || (taker != &control && !taker->isDescendantOf(&control) && !control.isDescendantOf(taker)))
-        return false;
+    if (taker == nullptr) return false;
+    if (taker != &control && !taker->isDescendantOf(&control)) {
+        if (!control.isDescendantOf(taker)) return false;
+        // A label the pointer passes through gives its click to the control it
+        // lies on; a control that takes clicks itself but misses this one is not reached.
+        bool passedThrough = false;
+        for (const WWindow* w = &control; w != taker; w = w->parent())
+            passedThrough = passedThrough || (w->attributes() & WWindow::kMouseTransparent) != 0;
+        if (!passedThrough) return false;
+    }
     // A row scrolled out of its list, or a control outside a window's edge,
     // is not under the pointer even where its parent takes the click.
     for (const WWindow* holder = control.parent(); holder != nullptr; holder = holder->parent()) {
@@ -147,52 +251,47 @@ bool ScreenDriver::takesClickAtCentre(WWindow& control) {
     return true;
 }
 
-bool ScreenDriver::click(WWindow& control) {
-    if (!takesClickAtCentre(control)) return false;
-    clickAt(centreOnScreen(control));
-    return true;
-}
-
-bool ScreenDriver::drag(WWindow& from, const Point& to) {
-    if (!takesClickAtCentre(from)) return false;
-    const Point start = centreOnScreen(from);
-    moveTo(start);
-    native_->injectMouseButton(1, start.x, start.y, true, 1);
-    constexpr int kSteps = 8;
-    for (int step = 1; step <= kSteps; ++step)
-        moveTo(Point(start.x + (to.x - start.x) * step / kSteps, start.y + (to.y - start.y) * step / kSteps));
-    native_->injectMouseButton(1, to.x, to.y, false, 1);
-    return true;
-}
-
 bool ScreenDriver::doubleClick(WWindow& control) {
     const Point centre = centreOnScreen(control);
     if (!click(control)) return false;
+    if (direct_) {
+        mouseButton(1, centre, true, 2);
+        mouseButton(1, centre, false, 2);
+        return true;
+    }
     native_->injectMouseButton(1, centre.x, centre.y, true, 2);
     native_->injectMouseButton(1, centre.x, centre.y, false, 2);
     return true;
 }
 
 void ScreenDriver::pressKey(std::uint8_t virtualKey, char character, bool extended) {
-    if (native_ == nullptr) return;
+    if (!acts()) return;
+    if (direct_) {
+        key(virtualKey, extended, true);
+        if (character != 0) this->character(character);
+        key(virtualKey, extended, false);
+        return;
+    }
     native_->injectKey(virtualKey, extended, true);
     if (character != 0) native_->post(platform::wm::kChar, static_cast<unsigned char>(character), 1);
     native_->injectKey(virtualKey, extended, false);
 }
 
 void ScreenDriver::keyDown(std::uint8_t virtualKey) {
+    if (direct_) key(virtualKey, false, true);
     if (native_ != nullptr) native_->injectKey(virtualKey, false, true);
 }
 
 void ScreenDriver::keyUp(std::uint8_t virtualKey) {
+    if (direct_) key(virtualKey, false, false);
     if (native_ != nullptr) native_->injectKey(virtualKey, false, false);
 }
 
 void ScreenDriver::pressChord(std::uint8_t modifierKey, std::uint8_t virtualKey) {
-    if (native_ == nullptr) return;
-    native_->injectKey(modifierKey, false, true);
+    if (!acts()) return;
+    keyDown(modifierKey);
     pressKey(virtualKey);
-    native_->injectKey(modifierKey, false, false);
+    keyUp(modifierKey);
 }
 
 void ScreenDriver::type(const std::string& text) {
@@ -201,12 +300,13 @@ void ScreenDriver::type(const std::string& text) {
         const std::uint8_t key = keyOf(c, shifted);
         if (key == 0) {
             // Typed by the layout alone (an accented letter): no key of its own.
+            if (direct_) character(c);
             if (native_ != nullptr) native_->post(platform::wm::kChar, static_cast<unsigned char>(c), 1);
             continue;
         }
-        if (shifted && native_ != nullptr) native_->injectKey(platform::vk::kShift, false, true);
+        if (shifted) keyDown(platform::vk::kShift);
         pressKey(key, c);
-        if (shifted && native_ != nullptr) native_->injectKey(platform::vk::kShift, false, false);
+        if (shifted) keyUp(platform::vk::kShift);
     }
 }
 

@@ -4,7 +4,9 @@
 // centre and clicks there, and types keys as the SDL window gives them (a key
 // down, the character the layout types, the key up). The program's frames
 // deliver it, so a script runs one step a frame on a window of its own and
-// waits, frame by frame, for a window to open or close.
+// waits, frame by frame, for a window to open or close. Over a manager with
+// no native window (a test's own) the same input goes straight to the
+// manager's handlers, as its display window would hand it over.
 
 #include <cstdint>
 #include <functional>
@@ -53,6 +55,9 @@ public:
 
     /// A headless window to act through.
     bool ready() const { return native_ != nullptr; }
+    /// Input reaches the manager: through the headless window, or straight
+    /// to its handlers where it has no native window.
+    bool acts() const { return native_ != nullptr || direct_; }
 
     void moveTo(const Point& screen);
     /// Move, press and release there.
@@ -62,15 +67,16 @@ public:
     /// Clicks the centre of the control; false (and no click) when none shows
     /// the text or the click there would reach another window.
     bool click(const std::string& textOrName);
-    /// Clicks the window's centre; false (and no click) when another window would take it.
-    bool click(WWindow& control);
+    /// Clicks the window's centre (with the button: 2 the right one); false
+    /// (and no click) when the window has no room or another window would
+    /// take the click there (a label's click goes to the control under it).
+    bool click(WWindow& control, int button = 1);
+    /// Presses the left button on the window's centre, moves the pointer to the
+    /// point and lets go there; false (and no press) as click does.
+    bool drag(WWindow& control, const Point& to);
     /// Clicks the window's centre twice as SDL reports a double click (the
     /// second press counting two clicks); false (and no click) as click does.
     bool doubleClick(WWindow& control);
-    /// Presses on the window's centre, moves the pointer to the point in a few
-    /// steps and lets go there, as a person drags a thing; false (and no drag)
-    /// when another window would take the press.
-    bool drag(WWindow& from, const Point& to);
     /// A key down and up, with the character SDL types for it (0 for none).
     void pressKey(std::uint8_t virtualKey, char character = 0, bool extended = false);
     /// A key pressed and held, as a player holds a key for as long as a window should show.
@@ -83,12 +89,19 @@ public:
     void type(const std::string& text);
 
 private:
-    /// A click on the window's centre reaches it (or the control it lies on).
-    bool takesClickAtCentre(WWindow& control);
+    /// Whether the pointer at the window's centre would reach it.
+    bool underPointer(WWindow& control);
+    /// Straight to the manager: a button pressed or let go, a key down or up
+    /// (with the character the layout types), as the display window posts them.
+    void mouseButton(int button, const Point& at, bool down, int clicks);
+    void key(std::uint8_t virtualKey, bool extended, bool down);
+    void character(char typed);
 
     WWindowManager& windows_;
     platform::HeadlessWindow* native_;
+    bool direct_;
     bool typedText_;
+    std::uint16_t modifiers_ = 0;
 };
 
 /// A step of a script: answers true when it is done.

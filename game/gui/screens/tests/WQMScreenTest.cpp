@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "common/Language.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/gui/WListBox.h"
 #include "engine/gui/tests/ControlFixture.h"
 #include "game/entity/CharacterFiles.h"
 #include "game/entity/EntityFiles.h"
@@ -24,6 +27,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TempDrive.h"
 #include "tests/support/WarningCapture.h"
+#include "tests/support/gui/ScreenDriver.h"
 
 namespace {
 
@@ -46,6 +50,14 @@ protected:
         registerEntityClasses();
         useStock({kQMPistol, kQMRifle, kQMVest, kQMRounds, kQMHeavyArmour});
         Language::resetForTests();
+        Language::interfaceTexts.insert(String("genericGui_save"), String("SAVE"));
+        Language::interfaceTexts.insert(String("genericGui_back"), String("BACK"));
+        // The small buttons' faces give them their size, and a click its place.
+        for (int face = 0; face < 11; ++face) {
+            const std::string name = "gui/btn/small/" + std::to_string(face) + ".zar";
+            std::ifstream in(std::filesystem::path(QEL_STARTER_DATA) / name, std::ios::binary);
+            files.set(name, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        }
         WQMScreen::quartermasterStock = EntityHandle();
         WQMScreen::Prompts& prompts = WQMScreen::prompts();
         prompts.count = [this](WWindow*, EntityHandle item, bool alwaysAsk) {
@@ -116,18 +128,60 @@ protected:
         }
         return nullptr;
     }
-    WIIBase* cell(WWindow* in, Entity* item) {
-        auto* made = new WIIBase(in, Rect(0, 0, 10, 10), EventCallback(), EventCallback());
-        made->item = item != nullptr ? item->getHandle() : EntityHandle();
-        return made;
+    /// The stock list's row of the template as the screen shows it.
+    WIIBase* stockRow(WQMScreen* screen, const char* path) {
+        Entity* item = stockItem(path);
+        return item != nullptr ? shownRow(*screen->stockList->panel, item) : nullptr;
     }
+    /// The panel's row of the item as the screen shows it, after a frame and
+    /// with the list's wheel turned down until it shows.
+    WIIBase* shownRow(WInventory& panel, Entity* item) {
+        if (item == nullptr) return nullptr;
+        manager.tick();
+        WWindow& list = *panel.list;
+        const Point wheelAt = guidrive::centreOnScreen(list);
+        for (int turns = 0; turns < 60; ++turns) {
+            WIIBase* found = nullptr;
+            findCell(list, item->getHandle(), found);
+            if (found != nullptr && guidrive::centreOnScreen(*found).y < list.screenOrigin().y + list.height())
+                return found;
+            driver.turnWheel(wheelAt, -1);
+            flush();
+        }
+        return nullptr;
+    }
+    /// A click on the screen's Save.
+    void pressSave() {
+        ASSERT_TRUE(driver.click("SAVE")) << "Save lies under another window";
+        flush();
+    }
+    /// A click on the window, with the button (2 the right one).
+    void clickOn(WWindow& window, int button) {
+        ASSERT_TRUE(driver.click(window, button)) << "it lies under another window";
+        flush();
+    }
+    static void findCell(WWindow& in, EntityHandle item, WIIBase*& found) {
+        for (WWindow* child = in.firstChild(); child != nullptr && found == nullptr; child = child->next()) {
+            if (!child->isVisible()) continue;
+            if (auto* cell = dynamic_cast<WIIBase*>(child); cell != nullptr && cell->item == item && !item.isNull())
+                found = cell;
+            else
+                findCell(*child, item, found);
+        }
+    }
+    /// A right click on the stock's row.
     void buy(WQMScreen* screen, const char* path) {
-        IIMouseEvent right(cell(screen->stockList, stockItem(path)), 2, false, 0);
-        screen->stockList->onItemClick(&right);
+        WIIBase* row = stockRow(screen, path);
+        ASSERT_NE(row, nullptr) << path;
+        ASSERT_TRUE(driver.click(*row, 2)) << path << ": the row lies under another window";
+        flush();
     }
+    /// The stock's row dragged to the window's middle.
     void dropStock(WQMScreen* screen, const char* path, WWindow* on) {
-        IIDragDropEvent drop(cell(screen->stockList, stockItem(path)), on, 1, 1);
-        screen->stockList->onItemDrop(&drop);
+        WIIBase* row = stockRow(screen, path);
+        ASSERT_NE(row, nullptr) << path;
+        ASSERT_TRUE(driver.drag(*row, guidrive::centreOnScreen(*on))) << path << ": the row lies under another window";
+        flush();
     }
     static std::int32_t expectedPoints(Actor* who) { return who->getValueBase() / 10; }
 
@@ -141,6 +195,7 @@ protected:
     std::vector<EntityHandle> savedThroughScreen;
     std::int32_t saveResult = WQMScreen::kOk;
     std::vector<std::string> errors;
+    guidrive::ScreenDriver driver{manager};
 };
 
 TEST_F(QuartermasterTest, theStockIsBuiltOnceReusedWhileItLivesAndRebuiltAfterRemoval) {
@@ -165,6 +220,21 @@ TEST_F(QuartermasterTest, theStockIsBuiltOnceReusedWhileItLivesAndRebuiltAfterRe
     EXPECT_EQ(liveEntity(WQMScreen::quartermasterStock)->getInventory(false).size(), 2u);
     EXPECT_EQ(WQMScreen::keptInventory(), WQMScreen::quartermasterStock);
     delete rebuilt;
+}
+
+// On a display larger than its picture the screen sits in the middle, as
+// the multiplayer screen and the character window do, and stays there when
+// the display changes.
+TEST_F(QuartermasterTest, theScreenSitsInTheMiddleOfTheDisplayAndFollowsItsSize) {
+    Actor* who = readyMade();
+    ASSERT_NE(who, nullptr);
+    manager.setSize(Point(1024, 768));
+    WQMScreen* screen = open(who);
+    EXPECT_EQ(screen->screenOrigin(), Point(112, 84));
+    manager.setSize(Point(800, 600));
+    EXPECT_EQ(screen->screenOrigin(), Point(0, 0));
+    manager.setSize(Point(1280, 1024));
+    EXPECT_EQ(screen->screenOrigin(), Point(240, 212));
 }
 
 TEST_F(QuartermasterTest, buyingAddsCopiesTheStockKeepsAndADropAlwaysAsksForTheTypedNumber) {
@@ -225,13 +295,14 @@ TEST_F(QuartermasterTest, slotsTakeOnlyTheirKindAndAnOccupiedHandGivesItsItemToT
     EXPECT_TRUE(who->inventoryHas(pistol));
 
     // Unequipping by a right click on the slot, equipping by a double click on the row.
-    panel->tick();
-    IIMouseEvent right(panel->hand1Slot, 2, false, 0);
-    panel->onSlotClick(&right);
+    manager.tick();
+    clickOn(*panel->hand1Slot, 2);
     EXPECT_TRUE(who->equipment[0].isNull());
     EXPECT_EQ(held(who, kQMRifle), 1);
-    IIMouseEvent twice(cell(panel->panel, heldItem(who, kQMRifle)), 1, true, 0);
-    panel->onItemClick(&twice);
+    WIIBase* rifleRow = shownRow(*panel->panel, heldItem(who, kQMRifle));
+    ASSERT_NE(rifleRow, nullptr);
+    ASSERT_TRUE(driver.doubleClick(*rifleRow));
+    flush();
     ASSERT_NE(liveEntity(who->equipment[0]), nullptr);
     EXPECT_EQ(liveEntity(who->equipment[0])->entPath, kQMRifle);
 }
@@ -247,14 +318,18 @@ TEST_F(QuartermasterTest, sellingPartOfAStackLowersItAndSellingAllRemovesIt) {
     const std::int32_t total = stack->getCount();
     const EntityHandle handle = stack->getHandle();
     typed = 10;
-    IIDragDropEvent some(cell(screen->equipPanel->panel, stack), screen->stockList->panel, 1, 1);
-    screen->equipPanel->onItemDrop(&some);
+    WIIBase* stackRow = shownRow(*screen->equipPanel->panel, stack);
+    ASSERT_NE(stackRow, nullptr);
+    ASSERT_TRUE(driver.drag(*stackRow, guidrive::centreOnScreen(*screen->stockList->panel)));
+    flush();
     ASSERT_NE(liveEntity(handle), nullptr);
     EXPECT_EQ(liveEntity(handle)->getCount(), total - 10);
     EXPECT_FALSE(asked.back().second) << "selling asks only for more than one";
     typed = total - 10;
-    IIDragDropEvent rest(cell(screen->equipPanel->panel, liveEntity(handle)), screen->stockList, 1, 1);
-    screen->equipPanel->onItemDrop(&rest);
+    stackRow = shownRow(*screen->equipPanel->panel, liveEntity(handle));
+    ASSERT_NE(stackRow, nullptr);
+    ASSERT_TRUE(driver.drag(*stackRow, guidrive::centreOnScreen(*screen->stockList)));
+    flush();
     EXPECT_EQ(liveEntity(handle), nullptr) << "all of it sold";
     EXPECT_NE(stockItem(kQMRounds), nullptr) << "the stock is untouched";
 }
@@ -273,13 +348,14 @@ TEST_F(QuartermasterTest, thePortraitsPointsFollowEveryBuySaleEquipAndUnequip) {
         {"equip from the stock", [&] { dropStock(screen, kQMPistol, panel->hand2Slot); }},
         {"unequip",
          [&] {
-             IIMouseEvent right(panel->hand2Slot, 2, false, 0);
-             panel->onSlotClick(&right);
+             manager.tick();
+             clickOn(*panel->hand2Slot, 2);
          }},
         {"sell",
          [&] {
-             IIMouseEvent right(cell(panel->panel, heldItem(who, kQMRifle)), 2, false, 0);
-             panel->onItemClick(&right);
+             WIIBase* row = shownRow(*panel->panel, heldItem(who, kQMRifle));
+             ASSERT_NE(row, nullptr);
+             clickOn(*row, 2);
          }},
     };
     std::int32_t last = panel->portrait->points();
@@ -298,7 +374,7 @@ TEST_F(QuartermasterTest, aRefusedCharacterShowsTheErrorAndTheScreenStays) {
     Actor* who = madeHere(false);
     ASSERT_NE(who, nullptr);
     WQMScreen* screen = open(who);
-    screen->save(nullptr);
+    pressSave();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], Language::errorText(String("char_invalid")).c_str());
     EXPECT_EQ(manager.firstChild(), screen) << "still open";
@@ -316,7 +392,7 @@ TEST_F(QuartermasterTest, aReadyMadeCharacterIsSavedAmongTheSavedCharactersAndTh
     WQMScreen* screen = open(who);
     buy(screen, kQMPistol);
     const EntityHandle character = who->getHandle();
-    screen->save(nullptr);
+    pressSave();
     EXPECT_TRUE(errors.empty());
     EXPECT_TRUE(savedThroughScreen.empty());
     EXPECT_TRUE(std::filesystem::is_regular_file(drive.path() / "user/char" / (name + ".chr")));
@@ -338,7 +414,7 @@ TEST_F(QuartermasterTest, anotherCharacterGoesThroughTheSaveScreenAndClosesOnlyO
         WQMScreen* screen = open(who);
         saveResult = c.result;
         savedThroughScreen.clear();
-        screen->save(nullptr);
+        pressSave();
         ASSERT_EQ(savedThroughScreen.size(), 1u) << c.result;
         EXPECT_EQ(savedThroughScreen[0], who->getHandle());
         EXPECT_EQ(liveEntity(who->getHandle()) == nullptr, c.closes) << c.result;

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "engine/gui/WButton.h"
@@ -18,6 +21,7 @@
 #include "game/net/Client.h"
 #include "game/world/tests/UnitFixture.h"
 #include "game/world/tests/WorldFixture.h"
+#include "tests/support/gui/ScreenDriver.h"
 
 namespace {
 
@@ -73,6 +77,8 @@ protected:
     RecruitFrameTest() {
         manager.setSize(Point(800, 600));
         worldtest::makePlayers(*world, 2);
+        // The small buttons' faces give them their size, and a click its place.
+        for (int face = 0; face < 11; ++face) serveStarterFile("gui/btn/small/" + std::to_string(face) + ".zar");
     }
     ~RecruitFrameTest() override {
         delete screen;
@@ -90,6 +96,10 @@ protected:
         for (RankedUnit* unit : offered) screen->candidates.push_back(unit->getHandle());
         screen->sortCandidates();
     }
+    void serveStarterFile(const std::string& relative) {
+        std::ifstream in(QEL_STARTER_DATA "/" + relative, std::ios::binary);
+        files.set(relative, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    }
     static Point middleOf(WWindow* window) {
         const Point origin = window->screenOrigin();
         return Point(origin.x + window->width() / 2, origin.y + window->height() / 2);
@@ -98,10 +108,18 @@ protected:
     Point slotPoint(std::int32_t slot) {
         return middleOf(screen->portraitStrip->portraits[static_cast<std::size_t>(slot)]);
     }
+    /// A left click on the candidate's row, as a person chooses one.
+    void chooseRow(EntityHandle of) {
+        WListItem* row = screen->list->itemAt(screen->rowOf(of));
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(driver.click(*row)) << "the row lies under another window";
+        flush();
+    }
 
     worldtest::ScopedWorld world;
     Client client;
     SquadScreen* screen = nullptr;
+    guidrive::ScreenDriver driver{manager};
 };
 
 TEST_F(RecruitFrameTest, aRightClickOnARowHiresACandidateAndDismissesAMember) {
@@ -139,8 +157,8 @@ TEST_F(RecruitFrameTest, anEmptyStripSlotHiresIntoTheFirstFreeSlotAndClosedSlots
     RankedUnit* bo = candidate(2);
     open(5, {ada, bo});
     screen->squad.push_back(ada->getHandle());
-    screen->list->selectIndex(screen->rowOf(bo->getHandle()), false);
-    screen->onListSelect();
+    chooseRow(bo->getHandle());
+    ASSERT_EQ(screen->shownCandidate, bo->getHandle());
 
     press(slotPoint(5), 1);
     flush();
@@ -212,8 +230,7 @@ TEST_F(RecruitFrameTest, candidatesSortByRankOrByCostWithTheDeadAlwaysLast) {
 TEST_F(RecruitFrameTest, theViewButtonOpensTheCharacterWindowInsideTheScreenForTheShownCandidate) {
     RankedUnit* ada = candidate(3);
     open(6, {ada});
-    screen->list->selectIndex(0, false);
-    screen->onListSelect();
+    chooseRow(ada->getHandle());
     struct Opened {
         WWindow* parent = nullptr;
         EntityHandle unit;
@@ -226,7 +243,8 @@ TEST_F(RecruitFrameTest, theViewButtonOpensTheCharacterWindowInsideTheScreenForT
         window->close(4);
         return window;
     };
-    screen->onViewCharacter();
+    ASSERT_TRUE(driver.click(*screen->viewButton)) << "the View button lies under another window";
+    flush();
     EXPECT_EQ(opened.parent, screen);
     EXPECT_EQ(opened.unit, ada->getHandle());
     EXPECT_EQ(opened.mode, 128);
