@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -17,6 +19,11 @@
 #include "std_app/tests/AppFixture.h"
 #include "tests/support/gui/LayoutCheck.h"
 #include "tests/support/gui/ScreenDriver.h"
+
+class Client;
+class Font;
+class WListBox;
+class WPlayerList;
 
 namespace sweep {
 
@@ -134,5 +141,60 @@ void waitForTheSquad(guidrive::ScriptWindow& script, int frames);
 
 /// Prints what was checked and found, then fails on new faults and misses.
 void report(const Findings& findings);
+
+// ---- Network games: netpeer processes as the other machines --------------------------
+
+/// Frames (16 ms each) a script waits on the network and the loading.
+constexpr int kNetworkWait = 1200;
+
+/// Processes of the repo's netpeer, each writing what it printed to a file
+/// of its own; any still running when this goes is ended by its id.
+class NetPeers {
+public:
+    explicit NetPeers(std::filesystem::path folder);
+    ~NetPeers();
+    NetPeers(const NetPeers&) = delete;
+    NetPeers& operator=(const NetPeers&) = delete;
+
+    /// Starts netpeer with the arguments, the "NAME=value" assignments
+    /// replacing the test's own environment; false when it could not be started.
+    bool start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
+    /// A quiet guest (netpeer --guest) joining the game at the address under
+    /// the name, playing the ready-made character, holding its squad back
+    /// until the go file exists when one is named.
+    bool startGuest(const std::string& address, const std::string& name, const std::string& goFile,
+                    const char* character = kGuestCharacter);
+    /// What the peer printed so far.
+    std::string heard(std::size_t peer) const;
+    std::size_t size() const { return pids_.size(); }
+
+    /// A ready-made character each guest plays.
+    static constexpr const char* kGuestCharacter = "entities/mplayer/mp_hm04.chr";
+
+private:
+    std::filesystem::path outputPath(std::size_t peer) const;
+    std::filesystem::path folder_;
+    std::vector<pid_t> pids_;
+};
+
+/// The address the host's game is reached at, as its transport has it.
+std::string hostedAddress(Client& client);
+
+/// A text a list row draws itself, measured in the font against the box it
+/// is drawn in: a fault when it runs past the box, or the box past the row.
+void checkRowText(const std::string& screen, const WWindow& row, Font& font, const String& text, const Rect& box,
+                  const char* what, Findings& findings);
+
+/// The texts the rows of a player list (waiting, scores, teams) draw, each
+/// against the column it is drawn in.
+void checkPlayerRows(const std::string& screen, WListBox& list, Findings& findings);
+
+/// The game's player list while it shows, else null.
+WPlayerList* shownPlayerList();
+
+/// On the squad selection: the first character the points pay for, scrolled
+/// into view with the wheel where it lies further down, hired and taken;
+/// the screen checked as it opens and with the character hired when asked.
+void hireTheFirstAffordable(Reach& reach, bool checkScreens);
 
 }  // namespace sweep
