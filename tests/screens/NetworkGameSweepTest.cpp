@@ -4,8 +4,9 @@
 // with the longest names and a running game among them); the player picks
 // the locked one, leaves its password box by Cancel, then joins through it
 // and leaves the lobby. Then the program hosts a team game with quiet guests
-// (netpeer --guest): the scores show the team rows, every guest leaves, and
-// the last side in the game has won: the end screen shows until its Close.
+// (netpeer --guest), each side on a team of the lobby's mission: the scores
+// show the team rows, every guest leaves, and the last side in the game has
+// won: the end screen shows until its Close gives the lobby back.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -341,15 +342,17 @@ struct TeamCase {
     /// Typed over the name the multiplayer screen offers; empty keeps that.
     std::string hostName;
     std::vector<std::string> guestNames;
+    /// Each guest's team of the lobby's mission; the host takes the first ("North").
+    std::vector<int> guestTeams;
 };
 
 /// The widest letters, as many as the name boxes and the wire take.
 std::string longGuest(char last) { return std::string(30, 'M') + last; }
 
 const TeamCase kTeamCases[] = {
-    {"firstState", "", {"Guest"}},
-    // The lobby's mission has four places.
-    {"fullest", std::string(30, 'W'), {longGuest('1'), longGuest('2'), longGuest('3')}},
+    {"firstState", "", {"Guest"}, {2}},
+    // The lobby's mission has four places, two a team.
+    {"fullest", std::string(30, 'W'), {longGuest('1'), longGuest('2'), longGuest('3')}, {2, 1, 2}},
 };
 
 std::size_t teamRows(WListBox& list) {
@@ -409,10 +412,19 @@ TEST_P(TeamGameSweep, theTeamRowsAndTheEndScreenPassTheCheckAndTheEndScreenClose
                 return session != nullptr && session->hostedTransport() != nullptr;
             },
             kNetworkWait);
+        // The host's team, from the lobby's list of the mission's teams.
+        reach.clickFound("lobby", "the team list", [&root]() -> WWindow* {
+            auto* lobby = findWindow<WGameSetup>(root);
+            return lobby != nullptr ? lobby->teamList : nullptr;
+        });
+        script.settle(3);
+        reach.click("lobby, team list", "North");
+        script.settle(3);
         script.then([&] {
             const std::string address = sweep::hostedAddress(*session);
-            for (const std::string& name : teamCase.guestNames)
-                if (address.empty() || !guests.startGuest(address, name, goFile))
+            for (std::size_t i = 0; i < teamCase.guestNames.size(); ++i)
+                if (address.empty() || !guests.startGuest(address, teamCase.guestNames[i], goFile,
+                                                          NetPeers::kGuestCharacter, teamCase.guestTeams[i]))
                     findings.missed("lobby", "a guest could not be started for " + address);
         });
         script.waitFor(
@@ -465,6 +477,13 @@ TEST_P(TeamGameSweep, theTeamRowsAndTheEndScreenPassTheCheckAndTheEndScreenClose
             if (teamRows(*end->listBox()) == 0) findings.missed(screen, "it shows no team row");
         });
         guidrive::leaveScreenByClick(script, driver, root, "network end screen" + at, "Close");
+        // The session stays: its lobby again, for the next game.
+        script.waitFor(
+            "the lobby after the game", [&root] { return findWindow<WGameSetup>(root) != nullptr; }, kNetworkWait);
+        script.settle(3);
+        guidrive::leaveScreen(
+            script, "lobby after the game" + at, [&driver] { return driver.click("Leave"); },
+            [&root] { return findWindow<WGameSetup>(root) == nullptr; }, kNetworkWait);
         script.waitFor(
             "the title menu again", [&root] { return findWindow<WMainMenu>(root) != nullptr; }, kNetworkWait);
     });

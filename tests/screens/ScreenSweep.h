@@ -161,9 +161,10 @@ public:
     bool start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
     /// A quiet guest (netpeer --guest) joining the game at the address under
     /// the name, playing the ready-made character, holding its squad back
-    /// until the go file exists when one is named.
+    /// until the go file exists when one is named, on the mission's team
+    /// when one is given.
     bool startGuest(const std::string& address, const std::string& name, const std::string& goFile,
-                    const char* character = kGuestCharacter);
+                    const char* character = kGuestCharacter, int team = 0);
     /// What the peer printed so far.
     std::string heard(std::size_t peer) const;
     std::size_t size() const { return pids_.size(); }
