@@ -39,8 +39,7 @@ int run(int argc, char** argv) {
         argc -= 2;
     }
     if ((argc != 6 && argc != 7) || team < 0 || team > 8) {
-        std::fprintf(stderr,
-                     "usage: netpeer --guest <address> <seconds> <name> <character> [<go file>] [--team N]\n");
+        std::fprintf(stderr, "usage: netpeer --guest <address> <seconds> <name> <character> [<go file>] [--team N]\n");
         return 2;
     }
     const std::string address = argv[2];

@@ -28,7 +28,6 @@
 #include "game/gui/setup/WGameSetup.h"
 #include "game/gui/setup/WHostBoxes.h"
 #include "game/net/Client.h"
-#include "game/net/PlayerInfo.h"
 #include "main_menu/WMainMenu.h"
 #include "main_menu/multi/WMultiSetup.h"
 #include "platform/net/Net.h"
@@ -148,7 +147,8 @@ const std::string kLongPassword(40, 'W');
 std::vector<ListedGame> fullList() {
     std::vector<ListedGame> games;
     // More than the list shows at once.
-    for (char last = 'A'; last <= 'K'; ++last) games.push_back({longName(last), last % 2 == 0 ? kLongPassword : "", false});
+    for (char last = 'A'; last <= 'K'; ++last)
+        games.push_back({longName(last), last % 2 == 0 ? kLongPassword : "", false});
     games.push_back({longName('Z'), "", true});
     return games;
 }
@@ -183,6 +183,15 @@ WGameItem* rowNamed(WWindow& root, const std::string& name) {
     return nullptr;
 }
 
+/// Leaves the lobby by its Leave button: the session ends, the title menu comes back.
+void leaveTheLobby(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const std::string& screen) {
+    guidrive::leaveScreen(
+        script, screen, [&driver] { return driver.click("Leave"); },
+        [&root] { return findWindow<WGameSetup>(root) == nullptr; }, kNetworkWait);
+    script.waitFor(
+        "the title menu again", [&root] { return findWindow<WMainMenu>(root) != nullptr; }, kNetworkWait);
+}
+
 class NetworkGameSweep : public sweep::SweepFixture {
 protected:
     void SetUp() override {
@@ -206,136 +215,134 @@ TEST_P(GameListSweep, theListAndThePasswordBoxPassTheCheckAndJoinTheGame) {
     Findings findings;
     // The hosts' peer numbers, in the order of the games.
     std::vector<std::size_t> hosts;
-    const std::string failure = sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver,
-                                                            WWindowManager& windows) {
-        WWindow& root = windows;
-        sweep::Reach reach{script, driver, findings, root, at};
-        const auto setupControl = [&root](auto control) {
-            return [&root, control]() -> WWindow* {
-                auto* setup = findWindow<WMultiSetup>(root);
-                return setup != nullptr ? setup->*control : nullptr;
+    const std::string failure =
+        sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            sweep::Reach reach{script, driver, findings, root, at};
+            const auto setupControl = [&root](auto control) {
+                return [&root, control]() -> WWindow* {
+                    auto* setup = findWindow<WMultiSetup>(root);
+                    return setup != nullptr ? setup->*control : nullptr;
+                };
             };
-        };
-        sweep::waitForTheTitleMenu(script, root);
-        reach.click("title menu", "Multiplayer");
-        script.waitFor("the multiplayer screen", [&root] { return findWindow<WMultiSetup>(root) != nullptr; });
-        script.settle(5);
-        script.then([&] {
-            // Each host answers searches on a port of its own, told to the relay.
-            for (const ListedGame& game : listCase.games) {
-                std::vector<std::string> arguments{"--host", QEL_STARTER_DATA, "missions/demo.mis", kHostTicks,
-                                                   "--name", game.name, "--frame-ms", "20"};
-                if (!game.password.empty()) arguments.insert(arguments.end(), {"--password", game.password});
-                hosts.push_back(peers.size());
-                if (!peers.start(arguments, {"QEL_NET_DISCOVERY_PORT=0"}))
-                    findings.missed("multiplayer screen", "a host could not be started");
-            }
-        });
-        script.waitFor(
-            "every host's search port",
-            [&] {
-                for (const std::size_t host : hosts)
-                    if (printedAfter(peers.heard(host), "hosting on ").empty()) return false;
-                return true;
-            },
-            kNetworkWait);
-        script.then([&] {
-            for (std::size_t i = 0; i < hosts.size(); ++i) {
-                const std::string heard = peers.heard(hosts[i]);
-                relay.addHost(static_cast<std::uint16_t>(std::atoi(printedAfter(heard, "search port ").c_str())));
-                if (listCase.games[i].running &&
-                    !peers.start({"--join", printedAfter(heard, "hosting on "), QEL_STARTER_DATA, kHostTicks,
-                                  "--frame-ms", "20"}))
-                    findings.missed("multiplayer screen", "a joiner could not be started");
-            }
-            // The address typed in its box: the list asks there, on the relay's port.
-            ::setenv("QEL_NET_DISCOVERY_PORT", std::to_string(relay.port()).c_str(), 1);
-        });
-        reach.clickFound("multiplayer screen", "the address box", setupControl(&WMultiSetup::addressBox));
-        script.then([&driver] {
-            driver.type(kLoopback);
-            driver.pressKey(platform::vk::kReturn);
-        });
-        script.waitFor(
-            "every game listed, the running ones as running",
-            [&root, &listCase] {
-                for (const ListedGame& game : listCase.games) {
-                    WGameItem* row = rowNamed(root, game.name);
-                    if (row == nullptr || row->running() != game.running) return false;
-                }
-                return true;
-            },
-            kNetworkWait);
-        script.settle(5);
-        script.then([&] {
-            const std::string screen = "multiplayer screen, games listed" + at;
-            findings.check(screen, root);
-            if (auto* setup = findWindow<WMultiSetup>(root)) checkGameRows(screen, *setup, findings);
-        });
-        if (listCase.games.size() > 1) {
-            // The rows further down, the list turned to its end with the wheel.
-            script.then([&root, &driver] {
-                auto* setup = findWindow<WMultiSetup>(root);
-                if (setup != nullptr) driver.turnWheel(guidrive::centreOnScreen(*setup->sessionList), -20);
-            });
-            script.settle(3);
+            sweep::waitForTheTitleMenu(script, root);
+            reach.click("title menu", "Multiplayer");
+            script.waitFor("the multiplayer screen", [&root] { return findWindow<WMultiSetup>(root) != nullptr; });
+            script.settle(5);
             script.then([&] {
-                const std::string screen = "multiplayer screen, games listed, to the end" + at;
+                // Each host answers searches on a port of its own, told to the relay.
+                for (const ListedGame& game : listCase.games) {
+                    std::vector<std::string> arguments{"--host", QEL_STARTER_DATA, "missions/demo.mis", kHostTicks,
+                                                       "--name", game.name,        "--frame-ms",        "20"};
+                    if (!game.password.empty()) arguments.insert(arguments.end(), {"--password", game.password});
+                    hosts.push_back(peers.size());
+                    if (!peers.start(arguments, {"QEL_NET_DISCOVERY_PORT=0"}))
+                        findings.missed("multiplayer screen", "a host could not be started");
+                }
+            });
+            script.waitFor(
+                "every host's search port",
+                [&] {
+                    for (const std::size_t host : hosts)
+                        if (printedAfter(peers.heard(host), "hosting on ").empty()) return false;
+                    return true;
+                },
+                kNetworkWait);
+            script.then([&] {
+                for (std::size_t i = 0; i < hosts.size(); ++i) {
+                    const std::string heard = peers.heard(hosts[i]);
+                    relay.addHost(static_cast<std::uint16_t>(std::atoi(printedAfter(heard, "search port ").c_str())));
+                    if (listCase.games[i].running && !peers.start({"--join", printedAfter(heard, "hosting on "),
+                                                                   QEL_STARTER_DATA, kHostTicks, "--frame-ms", "20"}))
+                        findings.missed("multiplayer screen", "a joiner could not be started");
+                }
+                // The address typed in its box: the list asks there, on the relay's port.
+                ::setenv("QEL_NET_DISCOVERY_PORT", std::to_string(relay.port()).c_str(), 1);
+            });
+            reach.clickFound("multiplayer screen", "the address box", setupControl(&WMultiSetup::addressBox));
+            script.then([&driver] {
+                driver.type(kLoopback);
+                driver.pressKey(platform::vk::kReturn);
+            });
+            script.waitFor(
+                "every game listed, the running ones as running",
+                [&root, &listCase] {
+                    for (const ListedGame& game : listCase.games) {
+                        WGameItem* row = rowNamed(root, game.name);
+                        if (row == nullptr || row->running() != game.running) return false;
+                    }
+                    return true;
+                },
+                kNetworkWait);
+            script.settle(5);
+            script.then([&] {
+                const std::string screen = "multiplayer screen, games listed" + at;
                 findings.check(screen, root);
                 if (auto* setup = findWindow<WMultiSetup>(root)) checkGameRows(screen, *setup, findings);
             });
-            script.then([&root, &driver] {
-                auto* setup = findWindow<WMultiSetup>(root);
-                if (setup != nullptr) driver.turnWheel(guidrive::centreOnScreen(*setup->sessionList), 20);
+            if (listCase.games.size() > 1) {
+                // The rows further down, the list turned to its end with the wheel.
+                script.then([&root, &driver] {
+                    auto* setup = findWindow<WMultiSetup>(root);
+                    if (setup != nullptr) driver.turnWheel(guidrive::centreOnScreen(*setup->sessionList), -20);
+                });
+                script.settle(3);
+                script.then([&] {
+                    const std::string screen = "multiplayer screen, games listed, to the end" + at;
+                    findings.check(screen, root);
+                    if (auto* setup = findWindow<WMultiSetup>(root)) checkGameRows(screen, *setup, findings);
+                });
+                script.then([&root, &driver] {
+                    auto* setup = findWindow<WMultiSetup>(root);
+                    if (setup != nullptr) driver.turnWheel(guidrive::centreOnScreen(*setup->sessionList), 20);
+                });
+                script.settle(3);
+            }
+            // The locked game, scrolled into view with the wheel where it lies further down.
+            script.waitFor("the locked game in view", [&root, &driver, &locked] {
+                WGameItem* row = rowNamed(root, locked.name);
+                if (row == nullptr) return false;
+                WWindow* hit = guicheck::windowTakingClickAt(root, guidrive::centreOnScreen(*row));
+                if (hit != nullptr && (hit == row || hit->isDescendantOf(row))) return true;
+                driver.turnWheel(guidrive::centreOnScreen(*findWindow<WMultiSetup>(root)->sessionList), -1);
+                return false;
             });
-            script.settle(3);
-        }
-        // The locked game, scrolled into view with the wheel where it lies further down.
-        script.waitFor("the locked game in view", [&root, &driver, &locked] {
-            WGameItem* row = rowNamed(root, locked.name);
-            if (row == nullptr) return false;
-            WWindow* hit = guicheck::windowTakingClickAt(root, guidrive::centreOnScreen(*row));
-            if (hit != nullptr && (hit == row || hit->isDescendantOf(row))) return true;
-            driver.turnWheel(guidrive::centreOnScreen(*findWindow<WMultiSetup>(root)->sessionList), -1);
-            return false;
+            reach.clickFound("multiplayer screen", "the locked game",
+                             [&root, &locked] { return rowNamed(root, locked.name); });
+            script.settle(2);
+            const auto openThePasswordBox = [&] {
+                reach.clickFound("multiplayer screen", "Join", setupControl(&WMultiSetup::joinButton));
+                script.waitFor("the password box", [&root] { return findWindow<WPassBox>(root) != nullptr; });
+                script.settle(3);
+            };
+            openThePasswordBox();
+            script.then([&] { findings.check("password box" + at, root); });
+            guidrive::leaveScreen(
+                script, "password box" + at, [&driver] { return driver.click("Cancel"); },
+                [&root] { return findWindow<WPassBox>(root) == nullptr; });
+            script.then([&] {
+                if (findWindow<WMultiSetup>(root) == nullptr)
+                    findings.missed("password box" + at, "its Cancel left the multiplayer screen too");
+            });
+            // Typed as it opens, and taken by OK: the game's lobby.
+            openThePasswordBox();
+            script.then([&driver, &locked] { driver.type(locked.password); });
+            script.settle(2);
+            script.then([&] { findings.check("password box, typed" + at, root); });
+            reach.clickFound("password box", "OK", [&root]() -> WWindow* {
+                auto* box = findWindow<WPassBox>(root);
+                return box != nullptr ? box->okButton : nullptr;
+            });
+            script.waitFor(
+                "the joined game's lobby", [&root] { return findWindow<WGameSetup>(root) != nullptr; }, kNetworkWait);
+            script.settle(5);
+            leaveTheLobby(script, driver, root, "lobby" + at);
         });
-        reach.clickFound("multiplayer screen", "the locked game", [&root, &locked] { return rowNamed(root, locked.name); });
-        script.settle(2);
-        const auto openThePasswordBox = [&] {
-            reach.clickFound("multiplayer screen", "Join", setupControl(&WMultiSetup::joinButton));
-            script.waitFor("the password box", [&root] { return findWindow<WPassBox>(root) != nullptr; });
-            script.settle(3);
-        };
-        openThePasswordBox();
-        script.then([&] { findings.check("password box" + at, root); });
-        guidrive::leaveScreenByClick(script, driver, root, "password box" + at, "Cancel");
-        script.then([&] {
-            if (findWindow<WMultiSetup>(root) == nullptr)
-                findings.missed("password box" + at, "its Cancel left the multiplayer screen too");
-        });
-        // Typed as it opens, and taken by OK: the game's lobby.
-        openThePasswordBox();
-        script.then([&driver, &locked] { driver.type(locked.password); });
-        script.settle(2);
-        script.then([&] { findings.check("password box, typed" + at, root); });
-        reach.clickFound("password box", "OK", [&root]() -> WWindow* {
-            auto* box = findWindow<WPassBox>(root);
-            return box != nullptr ? box->okButton : nullptr;
-        });
-        script.waitFor(
-            "the joined game's lobby", [&root] { return findWindow<WGameSetup>(root) != nullptr; }, kNetworkWait);
-        script.settle(5);
-        guidrive::leaveScreen(
-            script, "lobby" + at, [&driver] { return driver.click("Leave"); },
-            [&root] { return findWindow<WGameSetup>(root) == nullptr; }, kNetworkWait);
-        script.waitFor("the title menu again", [&root] { return findWindow<WMainMenu>(root) != nullptr; });
-    });
     EXPECT_EQ(failure, "") << "the script waited in vain";
     sweep::report(findings);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, GameListSweep, sweep::casesAtBothSizes(kListCases),
-                         sweep::caseAndSizeName(kListCases));
+INSTANTIATE_TEST_SUITE_P(Sizes, GameListSweep, sweep::casesAtBothSizes(kListCases), sweep::caseAndSizeName(kListCases));
 
 struct TeamCase {
     const char* name;
@@ -373,125 +380,75 @@ TEST_P(TeamGameSweep, theTeamRowsAndTheEndScreenPassTheCheckAndTheEndScreenClose
     const std::string goFile = (drive.path() / "guests" / "go").string();
     Findings findings;
     Client* session = nullptr;
-    const std::string failure = sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver,
-                                                            WWindowManager& windows) {
-        WWindow& root = windows;
-        sweep::Reach reach{script, driver, findings, root, at};
-        sweep::waitForTheTitleMenu(script, root);
-        reach.click("title menu", "Multiplayer");
-        script.waitFor("the multiplayer screen", [&root] { return findWindow<WMultiSetup>(root) != nullptr; });
-        script.settle(5);
-        if (!teamCase.hostName.empty()) {
-            reach.clickFound("multiplayer screen", "the name box", [&root]() -> WWindow* {
-                auto* setup = findWindow<WMultiSetup>(root);
-                return setup != nullptr ? setup->nameBox : nullptr;
-            });
-            script.then([&driver, &teamCase] {
-                driver.pressKey(platform::vk::kEnd);
-                for (int i = 0; i < 40; ++i) driver.pressKey(platform::vk::kBack);
-                driver.type(teamCase.hostName);
-                driver.pressKey(platform::vk::kReturn);
+    const std::string failure =
+        sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            sweep::Reach reach{script, driver, findings, root, at};
+            sweep::hostAGame(reach, teamCase.hostName, session, false);
+            // The host's team, from the lobby's list of the mission's teams.
+            reach.clickFound("lobby", "the team list", [&root]() -> WWindow* {
+                auto* lobby = findWindow<WGameSetup>(root);
+                return lobby != nullptr ? lobby->teamList : nullptr;
             });
             script.settle(3);
-        }
-        reach.clickFound("multiplayer screen", "Host", [&root]() -> WWindow* {
-            auto* setup = findWindow<WMultiSetup>(root);
-            return setup != nullptr ? setup->hostButton : nullptr;
+            reach.click("lobby, team list", "North");
+            script.settle(3);
+            sweep::startWithGuests(reach, session, teamCase.guestNames.size(), [&](const std::string& address) {
+                for (std::size_t i = 0; i < teamCase.guestNames.size(); ++i)
+                    if (!guests.startGuest(address, teamCase.guestNames[i], goFile, NetPeers::kGuestCharacter,
+                                           teamCase.guestTeams[i]))
+                        return false;
+                return true;
+            });
+            sweep::hireTheFirstAffordable(reach, false);
+            script.then([&goFile] { std::ofstream(goFile) << "go\n"; });
+            script.waitFor(
+                "the game to start", [&session] { return session->started && sweep::shownPlayerList() == nullptr; },
+                kNetworkWait);
+            script.settle(10);
+            // The scores, held: each side under its team's row.
+            script.then([&driver] { driver.keyDown(kScoresKey); });
+            script.waitFor("the team rows", [] {
+                WPlayerList* list = sweep::shownPlayerList();
+                return list != nullptr && !list->connectMode() && teamRows(*list->listBox()) >= 2;
+            });
+            script.settle(5);
+            script.then([&] {
+                const std::string screen = "player list, team rows" + at;
+                WPlayerList* list = sweep::shownPlayerList();
+                if (list == nullptr) return findings.missed(screen, "it closed with its key still held");
+                findings.check(screen, root);
+                sweep::checkPlayerRows(screen, *list->listBox(), findings);
+            });
+            script.then([&driver] { driver.keyUp(kScoresKey); });
+            script.waitFor("the scores to go with their key", [] { return sweep::shownPlayerList() == nullptr; });
+            // Every guest leaves: the host's side is the last in the game, and wins it.
+            script.then([&goFile] { std::ofstream(goFile + ".leave") << "leave\n"; });
+            script.waitFor(
+                "the end screen", [&root] { return findWindow<WMultiEndScreen>(root) != nullptr; }, kNetworkWait * 4);
+            script.settle(5);
+            script.then([&] {
+                const std::string screen = "network end screen, won" + at;
+                auto* end = findWindow<WMultiEndScreen>(root);
+                if (end == nullptr) return findings.missed(screen, "it closed by itself");
+                findings.check(screen, root);
+                sweep::checkPlayerRows(screen, *end->listBox(), findings);
+                if (teamRows(*end->listBox()) == 0) findings.missed(screen, "it shows no team row");
+            });
+            // Left when it has gone: a help box the pointer raised may lie over it meanwhile.
+            guidrive::leaveScreen(
+                script, "network end screen" + at, [&driver] { return driver.click("Close"); },
+                [&root] { return findWindow<WMultiEndScreen>(root) == nullptr; });
+            // The session stays: its lobby again, for the next game.
+            script.waitFor(
+                "the lobby after the game", [&root] { return findWindow<WGameSetup>(root) != nullptr; }, kNetworkWait);
+            script.settle(3);
+            leaveTheLobby(script, driver, root, "lobby after the game" + at);
         });
-        script.waitFor("the host's box", [&root] { return findWindow<WCreateServerBox>(root) != nullptr; });
-        script.settle(3);
-        reach.clickFound("host's box", "OK", [&root]() -> WWindow* {
-            auto* box = findWindow<WCreateServerBox>(root);
-            return box != nullptr ? box->okButton : nullptr;
-        });
-        script.waitFor(
-            "the lobby",
-            [&root, &session] {
-                auto* lobby = findWindow<WGameSetup>(root);
-                session = lobby != nullptr ? lobby->sessionClient() : nullptr;
-                return session != nullptr && session->hostedTransport() != nullptr;
-            },
-            kNetworkWait);
-        // The host's team, from the lobby's list of the mission's teams.
-        reach.clickFound("lobby", "the team list", [&root]() -> WWindow* {
-            auto* lobby = findWindow<WGameSetup>(root);
-            return lobby != nullptr ? lobby->teamList : nullptr;
-        });
-        script.settle(3);
-        reach.click("lobby, team list", "North");
-        script.settle(3);
-        script.then([&] {
-            const std::string address = sweep::hostedAddress(*session);
-            for (std::size_t i = 0; i < teamCase.guestNames.size(); ++i)
-                if (address.empty() || !guests.startGuest(address, teamCase.guestNames[i], goFile,
-                                                          NetPeers::kGuestCharacter, teamCase.guestTeams[i]))
-                    findings.missed("lobby", "a guest could not be started for " + address);
-        });
-        script.waitFor(
-            "every guest ready in the lobby",
-            [&session, &teamCase] {
-                std::size_t ready = 0;
-                for (PlayerInfo& entry : session->players)
-                    if (playerinfo::lobbyReady(entry) != 0) ++ready;
-                return ready == teamCase.guestNames.size() + 1;
-            },
-            kNetworkWait);
-        script.settle(5);
-        reach.clickFound("lobby", "Start", [&root]() -> WWindow* {
-            auto* lobby = findWindow<WGameSetup>(root);
-            return lobby != nullptr ? lobby->startButton : nullptr;
-        });
-        sweep::hireTheFirstAffordable(reach, false);
-        script.then([&goFile] { std::ofstream(goFile) << "go\n"; });
-        script.waitFor(
-            "the game to start", [&session] { return session->started && sweep::shownPlayerList() == nullptr; },
-            kNetworkWait);
-        script.settle(10);
-        // The scores, held: each side under its team's row.
-        script.then([&driver] { driver.keyDown(kScoresKey); });
-        script.waitFor("the team rows", [] {
-            WPlayerList* list = sweep::shownPlayerList();
-            return list != nullptr && !list->connectMode() && teamRows(*list->listBox()) >= 2;
-        });
-        script.settle(5);
-        script.then([&] {
-            const std::string screen = "player list, team rows" + at;
-            WPlayerList* list = sweep::shownPlayerList();
-            if (list == nullptr) return findings.missed(screen, "it closed with its key still held");
-            findings.check(screen, root);
-            sweep::checkPlayerRows(screen, *list->listBox(), findings);
-        });
-        script.then([&driver] { driver.keyUp(kScoresKey); });
-        script.waitFor("the scores to go with their key", [] { return sweep::shownPlayerList() == nullptr; });
-        // Every guest leaves: the host's side is the last in the game, and wins it.
-        script.then([&goFile] { std::ofstream(goFile + ".leave") << "leave\n"; });
-        script.waitFor(
-            "the end screen", [&root] { return findWindow<WMultiEndScreen>(root) != nullptr; }, kNetworkWait * 4);
-        script.settle(5);
-        script.then([&] {
-            const std::string screen = "network end screen, won" + at;
-            auto* end = findWindow<WMultiEndScreen>(root);
-            if (end == nullptr) return findings.missed(screen, "it closed by itself");
-            findings.check(screen, root);
-            sweep::checkPlayerRows(screen, *end->listBox(), findings);
-            if (teamRows(*end->listBox()) == 0) findings.missed(screen, "it shows no team row");
-        });
-        guidrive::leaveScreenByClick(script, driver, root, "network end screen" + at, "Close");
-        // The session stays: its lobby again, for the next game.
-        script.waitFor(
-            "the lobby after the game", [&root] { return findWindow<WGameSetup>(root) != nullptr; }, kNetworkWait);
-        script.settle(3);
-        guidrive::leaveScreen(
-            script, "lobby after the game" + at, [&driver] { return driver.click("Leave"); },
-            [&root] { return findWindow<WGameSetup>(root) == nullptr; }, kNetworkWait);
-        script.waitFor(
-            "the title menu again", [&root] { return findWindow<WMainMenu>(root) != nullptr; }, kNetworkWait);
-    });
     EXPECT_EQ(failure, "") << "the script waited in vain";
     sweep::report(findings);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, TeamGameSweep, sweep::casesAtBothSizes(kTeamCases),
-                         sweep::caseAndSizeName(kTeamCases));
+INSTANTIATE_TEST_SUITE_P(Sizes, TeamGameSweep, sweep::casesAtBothSizes(kTeamCases), sweep::caseAndSizeName(kTeamCases));
 
 }  // namespace networkgamesweep

@@ -27,11 +27,7 @@
 #include "game/gui/screens/WPlayerList.h"
 #include "game/gui/screens/WPopupLine.h"
 #include "game/gui/screens/WPortrait.h"
-#include "game/gui/setup/WGameSetup.h"
-#include "game/gui/setup/WHostBoxes.h"
 #include "game/net/Client.h"
-#include "game/net/PlayerInfo.h"
-#include "main_menu/multi/WMultiSetup.h"
 #include "platform/window/Window.h"
 #include "tests/screens/ScreenSweep.h"
 
@@ -45,7 +41,6 @@ using sweep::ScreenSize;
 
 using sweep::checkPlayerRows;
 using sweep::hireTheFirstAffordable;
-using sweep::hostedAddress;
 using sweep::kNetworkWait;
 using sweep::shownPlayerList;
 using Guests = sweep::NetPeers;
@@ -112,66 +107,14 @@ TEST_P(PlayerListSweep, theListPassesTheLayoutCheckAndItsControlsWork) {
                 if (window == nullptr || !driver.click(*window)) findings.missed(screen, "its control takes no click");
             });
         };
-        sweep::waitForTheTitleMenu(script, root);
-        script.then([&] {
-            if (!driver.click("Multiplayer")) findings.missed("title menu", "no Multiplayer takes a click");
-        });
-        script.waitFor("the multiplayer screen", [&root] { return findWindow<WMultiSetup>(root) != nullptr; });
-        script.settle(5);
-        if (!listCase.hostName.empty()) {
-            clickOr("multiplayer screen", [&root]() -> WWindow* {
-                auto* setup = findWindow<WMultiSetup>(root);
-                return setup != nullptr ? setup->nameBox : nullptr;
-            });
-            script.then([&driver, &listCase] {
-                driver.pressKey(platform::vk::kEnd);
-                for (int i = 0; i < 40; ++i) driver.pressKey(platform::vk::kBack);
-                driver.type(listCase.hostName);
-                driver.pressKey(platform::vk::kReturn);
-            });
-            script.settle(3);
-        }
-        clickOr("multiplayer screen", [&root]() -> WWindow* {
-            auto* setup = findWindow<WMultiSetup>(root);
-            return setup != nullptr ? setup->hostButton : nullptr;
-        });
-        script.waitFor("the host's box", [&root] { return findWindow<WCreateServerBox>(root) != nullptr; });
-        script.settle(3);
-        script.then([&] { findings.check("host's box" + at, root); });
-        clickOr("host's box", [&root]() -> WWindow* {
-            auto* box = findWindow<WCreateServerBox>(root);
-            return box != nullptr ? box->okButton : nullptr;
-        });
-        script.waitFor(
-            "the lobby",
-            [&root, &session] {
-                auto* lobby = findWindow<WGameSetup>(root);
-                session = lobby != nullptr ? lobby->sessionClient() : nullptr;
-                return session != nullptr && session->hostedTransport() != nullptr;
-            },
-            kNetworkWait);
-        script.then([&] {
-            const std::string address = hostedAddress(*session);
+        sweep::Reach reach{script, driver, findings, root, at};
+        sweep::hostAGame(reach, listCase.hostName, session, true);
+        sweep::startWithGuests(reach, session, listCase.guestNames.size(), [&](const std::string& address) {
             for (const std::string& name : listCase.guestNames)
-                if (address.empty() || !guests.startGuest(address, name, goFile))
-                    findings.missed("lobby", "a guest could not be started for " + address);
-        });
-        script.waitFor(
-            "every guest ready in the lobby",
-            [&session, &listCase] {
-                std::size_t ready = 0;
-                for (PlayerInfo& entry : session->players)
-                    if (playerinfo::lobbyReady(entry) != 0) ++ready;
-                return ready == listCase.guestNames.size() + 1;
-            },
-            kNetworkWait);
-        script.settle(5);
-        clickOr("lobby", [&root]() -> WWindow* {
-            auto* lobby = findWindow<WGameSetup>(root);
-            return lobby != nullptr ? lobby->startButton : nullptr;
+                if (!guests.startGuest(address, name, goFile)) return false;
+            return true;
         });
         // The squad: the first character offered, hired and taken.
-        sweep::Reach reach{script, driver, findings, root, at};
         hireTheFirstAffordable(reach, true);
         // In the game the list shows who the host waits for.
         const std::size_t players = listCase.guestNames.size() + 1;
@@ -314,57 +257,11 @@ TEST_F(PlayerLeftNotice, aGuestLeavingTheRunningGameIsNamedOnTheHostsBar) {
         const std::string failure = sweep::runProgram(
             ScreenSize{1024, 768}, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
                 WWindow& root = windows;
-                const auto click = [&](const std::string& screen, auto control) {
-                    script.then([&driver, &findings, screen, control] {
-                        WWindow* window = control();
-                        if (window == nullptr || !driver.click(*window))
-                            findings.missed(screen, "its control takes no click");
-                    });
-                };
-                sweep::waitForTheTitleMenu(script, root);
-                script.then([&] {
-                    if (!driver.click("Multiplayer")) findings.missed("title menu", "no Multiplayer takes a click");
-                });
-                script.waitFor("the multiplayer screen", [&root] { return findWindow<WMultiSetup>(root) != nullptr; });
-                script.settle(5);
-                click("multiplayer screen", [&root]() -> WWindow* {
-                    auto* setup = findWindow<WMultiSetup>(root);
-                    return setup != nullptr ? setup->hostButton : nullptr;
-                });
-                script.waitFor("the host's box", [&root] { return findWindow<WCreateServerBox>(root) != nullptr; });
-                script.settle(3);
-                click("host's box", [&root]() -> WWindow* {
-                    auto* box = findWindow<WCreateServerBox>(root);
-                    return box != nullptr ? box->okButton : nullptr;
-                });
-                script.waitFor(
-                    "the lobby",
-                    [&root, &session] {
-                        auto* lobby = findWindow<WGameSetup>(root);
-                        session = lobby != nullptr ? lobby->sessionClient() : nullptr;
-                        return session != nullptr && session->hostedTransport() != nullptr;
-                    },
-                    kNetworkWait);
-                script.then([&] {
-                    const std::string address = hostedAddress(*session);
-                    if (address.empty() || !guests.startGuest(address, guestName, goFile, leaving.character))
-                        findings.missed("lobby", "a guest could not be started for " + address);
-                });
-                script.waitFor(
-                    "the guest ready in the lobby",
-                    [&session] {
-                        std::size_t ready = 0;
-                        for (PlayerInfo& entry : session->players)
-                            if (playerinfo::lobbyReady(entry) != 0) ++ready;
-                        return ready == 2;
-                    },
-                    kNetworkWait);
-                script.settle(5);
-                click("lobby", [&root]() -> WWindow* {
-                    auto* lobby = findWindow<WGameSetup>(root);
-                    return lobby != nullptr ? lobby->startButton : nullptr;
-                });
                 sweep::Reach reach{script, driver, findings, root, std::string()};
+                sweep::hostAGame(reach, std::string(), session, false);
+                sweep::startWithGuests(reach, session, 1, [&](const std::string& address) {
+                    return guests.startGuest(address, guestName, goFile, leaving.character);
+                });
                 hireTheFirstAffordable(reach, false);
                 script.then([&goFile] { std::ofstream(goFile) << "go\n"; });
                 script.waitFor(

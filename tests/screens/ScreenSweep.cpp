@@ -16,16 +16,19 @@
 #include "common/WPopupHelp.h"
 #include "engine/font/Font.h"
 #include "engine/gui/WDialog.h"
-#include "engine/style/Style.h"
 #include "engine/network/DPNetwork.h"
+#include "engine/style/Style.h"
 #include "game/gui/character/WCharacter.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WPlayerList.h"
 #include "game/gui/screens/WPopupLine.h"
 #include "game/gui/screens/WRecruit.h"
+#include "game/gui/setup/WGameSetup.h"
+#include "game/gui/setup/WHostBoxes.h"
 #include "game/gui/widgets/WToolScroll.h"
 #include "game/net/Client.h"
+#include "game/net/PlayerInfo.h"
 #include "game/world/Player.h"
 #include "main/ProgramMain.h"
 #include "main_menu/FrontEnd.h"
@@ -299,6 +302,75 @@ void checkPlayerRows(const std::string& screen, WListBox& list, Findings& findin
             fits(*team, team->teamName, Rect(7, 2, team->width() - 32, team->height() - 2), "the team name");
         }
     }
+}
+
+void hostAGame(Reach& reach, const std::string& playerName, Client*& session, bool checkTheHostsBox) {
+    using guidrive::findWindow;
+    guidrive::ScriptWindow& script = reach.script;
+    guidrive::ScreenDriver& driver = reach.driver;
+    WWindow& root = reach.root;
+    waitForTheTitleMenu(script, root);
+    reach.click("title menu", "Multiplayer");
+    script.waitFor("the multiplayer screen", [&root] { return findWindow<WMultiSetup>(root) != nullptr; });
+    script.settle(5);
+    if (!playerName.empty()) {
+        reach.clickFound("multiplayer screen", "the name box", [&root]() -> WWindow* {
+            auto* setup = findWindow<WMultiSetup>(root);
+            return setup != nullptr ? setup->nameBox : nullptr;
+        });
+        script.then([&driver, playerName] {
+            driver.pressKey(platform::vk::kEnd);
+            for (int i = 0; i < 40; ++i) driver.pressKey(platform::vk::kBack);
+            driver.type(playerName);
+            driver.pressKey(platform::vk::kReturn);
+        });
+        script.settle(3);
+    }
+    reach.clickFound("multiplayer screen", "Host", [&root]() -> WWindow* {
+        auto* setup = findWindow<WMultiSetup>(root);
+        return setup != nullptr ? setup->hostButton : nullptr;
+    });
+    script.waitFor("the host's box", [&root] { return findWindow<WCreateServerBox>(root) != nullptr; });
+    script.settle(3);
+    if (checkTheHostsBox)
+        script.then([&findings = reach.findings, &root, at = reach.at] { findings.check("host's box" + at, root); });
+    reach.clickFound("host's box", "OK", [&root]() -> WWindow* {
+        auto* box = findWindow<WCreateServerBox>(root);
+        return box != nullptr ? box->okButton : nullptr;
+    });
+    script.waitFor(
+        "the lobby",
+        [&root, &session] {
+            auto* lobby = findWindow<WGameSetup>(root);
+            session = lobby != nullptr ? lobby->sessionClient() : nullptr;
+            return session != nullptr && session->hostedTransport() != nullptr;
+        },
+        kNetworkWait);
+}
+
+void startWithGuests(Reach& reach, Client*& session, std::size_t guests,
+                     std::function<bool(const std::string& address)> startGuests) {
+    WWindow& root = reach.root;
+    // The script's steps outlive the reach: they hold what it refers to.
+    reach.script.then([&findings = reach.findings, &session, startGuests = std::move(startGuests)] {
+        const std::string address = hostedAddress(*session);
+        if (address.empty() || !startGuests(address))
+            findings.missed("lobby", "a guest could not be started for " + address);
+    });
+    reach.script.waitFor(
+        "every guest ready in the lobby",
+        [&session, guests] {
+            std::size_t ready = 0;
+            for (PlayerInfo& entry : session->players)
+                if (playerinfo::lobbyReady(entry) != 0) ++ready;
+            return ready == guests + 1;
+        },
+        kNetworkWait);
+    reach.script.settle(5);
+    reach.clickFound("lobby", "Start", [&root]() -> WWindow* {
+        auto* lobby = guidrive::findWindow<WGameSetup>(root);
+        return lobby != nullptr ? lobby->startButton : nullptr;
+    });
 }
 
 namespace {

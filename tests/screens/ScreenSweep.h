@@ -5,7 +5,6 @@
 // sweep listed apart (printed, never hidden) from new ones.
 
 #include <gtest/gtest.h>
-
 #include <sys/types.h>
 
 #include <filesystem>
@@ -189,6 +188,18 @@ void checkRowText(const std::string& screen, const WWindow& row, Font& font, con
 /// The texts the rows of a player list (waiting, scores, teams) draw, each
 /// against the column it is drawn in.
 void checkPlayerRows(const std::string& screen, WListBox& list, Findings& findings);
+
+/// From the title menu, a game hosted as a player hosts one: the multiplayer
+/// screen, the player's name typed over the one it offers (unless empty),
+/// Host and the host's box's OK, until the game's lobby, whose client the
+/// session is from then. The host's box is checked when asked.
+void hostAGame(Reach& reach, const std::string& playerName, Client*& session, bool checkTheHostsBox);
+
+/// In the host's lobby: the guests started through the function (given the
+/// game's address; false when one could not be), a wait until all of them
+/// and the host are ready, and Start.
+void startWithGuests(Reach& reach, Client*& session, std::size_t guests,
+                     std::function<bool(const std::string& address)> startGuests);
 
 /// The game's player list while it shows, else null.
 WPlayerList* shownPlayerList();

@@ -133,12 +133,7 @@ TEST_F(MultiSetupTest, aRowDrawsThePeersNameAsItStandsTheTypeAndTheCount) {
     transport->offer(2, "busy", 2, 0, true);
     WMultiSetup* screen = open();
     controltest::FakeFont font;
-    style->font_normal = &font;
-    // The style releases its fonts: this one is the test's.
-    struct FontLent {
-        Style& lender;
-        ~FontLent() { lender.font_normal = nullptr; }
-    } lent{*style};
+    const controltest::LentFont lent(style->font_normal, font);
     style->color_consoleGreen = ColorVector(0.0f, 1.0f, 0.0f);
     style->color_consoleSelect = ColorVector(1.0f, 1.0f, 0.0f);
     Image32 target(Point(370, WGameItem::kHeight));
@@ -183,11 +178,7 @@ TEST_F(MultiSetupTest, aNameLongerThanItsRowIsDrawnCutWithDotsInsideTheRow) {
     transport->offer(2, "short", 3, 8);
     WMultiSetup* screen = open();
     controltest::FakeFont font;
-    style->font_normal = &font;
-    struct FontLent {
-        Style& lender;
-        ~FontLent() { lender.font_normal = nullptr; }
-    } lent{*style};
+    const controltest::LentFont lent(style->font_normal, font);
     for (std::int32_t index : {0, 1}) {
         WGameItem* shown = row(screen, index);
         ASSERT_NE(shown, nullptr);

@@ -533,11 +533,7 @@ TEST_F(EndScreenTest, playersWhoLeftWithLongNamesShareTheLineEachNamedAsFarAsItF
     playerinfo::setPlayerId(client.ownPlayer, 1);
     Language::interfaceTexts.insert(String("net_playerLeft"), String("has left the game."));
     controltest::FakeFont font;
-    style->font_medium = &font;
-    struct FontLent {
-        Style& lender;
-        ~FontLent() { lender.font_medium = nullptr; }
-    } lent{*style};
+    const controltest::LentFont lent(style->font_medium, font);
     struct Case {
         std::vector<std::string> names;
         std::string shown;
