@@ -6,7 +6,8 @@
 // and leaves the lobby. Then the program hosts a team game with quiet guests
 // (netpeer --guest), each side on a team of the lobby's mission: the scores
 // show the team rows, every guest leaves, and the last side in the game has
-// won: the end screen shows until its Close gives the lobby back.
+// won (or the game's time runs out with nobody ahead: lost): the end screen
+// shows until its Close gives the lobby back.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,6 +26,7 @@
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WMultiEndScreen.h"
 #include "game/gui/screens/WPlayerList.h"
+#include "game/gui/setup/WGameOptionsWindow.h"
 #include "game/gui/setup/WGameSetup.h"
 #include "game/gui/setup/WHostBoxes.h"
 #include "game/net/Client.h"
@@ -181,6 +183,38 @@ WGameItem* rowNamed(WWindow& root, const std::string& name) {
         if (auto* row = dynamic_cast<WGameItem*>(item); row != nullptr && row->session().name == name.c_str())
             return row;
     return nullptr;
+}
+
+/// In the host's lobby: the server options, the game's time limit ticked
+/// and set to its least, kept by Done.
+void setTheLeastTimeLimit(sweep::Reach& reach) {
+    WWindow& root = reach.root;
+    ScreenDriver& driver = reach.driver;
+    reach.clickFound("lobby", "the server options", [&root]() -> WWindow* {
+        auto* lobby = findWindow<WGameSetup>(root);
+        return lobby != nullptr ? lobby->optionsButton : nullptr;
+    });
+    reach.script.waitFor("the server options", [&root] { return findWindow<WGameOptionsWindow>(root) != nullptr; });
+    reach.script.settle(3);
+    reach.script.then([&root, &driver] {
+        // Ticked already where the settings keep a limit.
+        auto* options = findWindow<WGameOptionsWindow>(root);
+        if (options != nullptr && !options->gameTimeCheck->isChecked()) driver.click(*options->gameTimeCheck);
+    });
+    reach.script.settle(2);
+    reach.clickFound("server options", "the time limit", [&root]() -> WWindow* {
+        auto* options = findWindow<WGameOptionsWindow>(root);
+        return options != nullptr ? options->gameTimeBox : nullptr;
+    });
+    reach.script.then([&driver] {
+        driver.pressKey(platform::vk::kEnd);
+        for (int i = 0; i < 10; ++i) driver.pressKey(platform::vk::kBack);
+        driver.type("1");
+        driver.pressKey(platform::vk::kReturn);
+    });
+    reach.script.settle(2);
+    reach.click("server options", "Done");
+    reach.script.waitFor("the lobby again", [&root] { return findWindow<WGameOptionsWindow>(root) == nullptr; });
 }
 
 /// Leaves the lobby by its Leave button: the session ends, the title menu comes back.
@@ -351,15 +385,20 @@ struct TeamCase {
     std::vector<std::string> guestNames;
     /// Each guest's team of the lobby's mission; the host takes the first ("North").
     std::vector<int> guestTeams;
+    /// The game ends on its time limit, set in the server options to the
+    /// least they take, with nobody ahead: lost for all. Else every guest
+    /// leaves, and the host's side, the last in the game, wins.
+    bool timeRunsOut;
 };
 
 /// The widest letters, as many as the name boxes and the wire take.
 std::string longGuest(char last) { return std::string(30, 'M') + last; }
 
 const TeamCase kTeamCases[] = {
-    {"firstState", "", {"Guest"}, {2}},
+    {"firstState", "", {"Guest"}, {2}, false},
     // The lobby's mission has four places, two a team.
-    {"fullest", std::string(30, 'W'), {longGuest('1'), longGuest('2'), longGuest('3')}, {2, 1, 2}},
+    {"fullest", std::string(30, 'W'), {longGuest('1'), longGuest('2'), longGuest('3')}, {2, 1, 2}, false},
+    {"lost", "", {"Guest"}, {2}, true},
 };
 
 std::size_t teamRows(WListBox& list) {
@@ -393,6 +432,7 @@ TEST_P(TeamGameSweep, theTeamRowsAndTheEndScreenPassTheCheckAndTheEndScreenClose
             script.settle(3);
             reach.click("lobby, team list", "North");
             script.settle(3);
+            if (teamCase.timeRunsOut) setTheLeastTimeLimit(reach);
             sweep::startWithGuests(reach, session, teamCase.guestNames.size(), [&](const std::string& address) {
                 for (std::size_t i = 0; i < teamCase.guestNames.size(); ++i)
                     if (!guests.startGuest(address, teamCase.guestNames[i], goFile, NetPeers::kGuestCharacter,
@@ -423,14 +463,20 @@ TEST_P(TeamGameSweep, theTeamRowsAndTheEndScreenPassTheCheckAndTheEndScreenClose
             script.then([&driver] { driver.keyUp(kScoresKey); });
             script.waitFor("the scores to go with their key", [] { return sweep::shownPlayerList() == nullptr; });
             // Every guest leaves: the host's side is the last in the game, and wins it.
-            script.then([&goFile] { std::ofstream(goFile + ".leave") << "leave\n"; });
+            if (!teamCase.timeRunsOut) script.then([&goFile] { std::ofstream(goFile + ".leave") << "leave\n"; });
             script.waitFor(
-                "the end screen", [&root] { return findWindow<WMultiEndScreen>(root) != nullptr; }, kNetworkWait * 4);
+                "the end screen", [&root] { return findWindow<WMultiEndScreen>(root) != nullptr; },
+                // A minute of the game's own time first, where it runs out.
+                kNetworkWait * (teamCase.timeRunsOut ? 8 : 4));
             script.settle(5);
             script.then([&] {
-                const std::string screen = "network end screen, won" + at;
+                const std::string screen =
+                    std::string("network end screen, ") + (teamCase.timeRunsOut ? "lost" : "won") + at;
                 auto* end = findWindow<WMultiEndScreen>(root);
                 if (end == nullptr) return findings.missed(screen, "it closed by itself");
+                const bool failurePicture = std::string(end->picturePath().c_str()).find("fail") != std::string::npos;
+                if (failurePicture != teamCase.timeRunsOut)
+                    findings.missed(screen, std::string("it shows ") + end->picturePath().c_str());
                 findings.check(screen, root);
                 sweep::checkPlayerRows(screen, *end->listBox(), findings);
                 if (teamRows(*end->listBox()) == 0) findings.missed(screen, "it shows no team row");

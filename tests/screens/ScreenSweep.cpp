@@ -246,7 +246,7 @@ bool NetPeers::start(const std::vector<std::string>& arguments, const std::vecto
 bool NetPeers::startGuest(const std::string& address, const std::string& name, const std::string& goFile,
                           const char* character, int team) {
     // Seconds a guest stays at most: the run is over long before.
-    std::vector<std::string> arguments{"--guest", address, "60", name, character};
+    std::vector<std::string> arguments{"--guest", address, "120", name, character};
     if (!goFile.empty()) arguments.push_back(goFile);
     if (team != 0) arguments.insert(arguments.end(), {"--team", std::to_string(team)});
     return start(arguments);
