@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/WQELControls.h"
@@ -229,11 +230,28 @@ void leaveTheLobby(ScriptWindow& script, ScreenDriver& driver, WWindow& root, co
 class NetworkGameSweep : public sweep::SweepFixture {
 protected:
     void SetUp() override {
+        for (const char* name : kNetworkVariables) {
+            const char* value = std::getenv(name);
+            before_.emplace_back(value != nullptr ? value : "", value != nullptr);
+        }
         // The loopback only, on ports the system picks: parallel runs never meet.
         ::setenv("QEL_NET_BIND", kLoopback, 1);
         ::setenv("QEL_NET_PORT", "0", 1);
         ::setenv("QEL_NET_DISCOVERY_PORT", "0", 1);
     }
+    // The relay's search port must not outlive the test.
+    void TearDown() override {
+        for (std::size_t i = 0; i < before_.size(); ++i) {
+            if (before_[i].second)
+                ::setenv(kNetworkVariables[i], before_[i].first.c_str(), 1);
+            else
+                ::unsetenv(kNetworkVariables[i]);
+        }
+    }
+
+private:
+    static constexpr const char* kNetworkVariables[] = {"QEL_NET_BIND", "QEL_NET_PORT", "QEL_NET_DISCOVERY_PORT"};
+    std::vector<std::pair<std::string, bool>> before_;
 };
 
 class GameListSweep : public NetworkGameSweep, public testing::WithParamInterface<sweep::CaseAndSize> {};
