@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/WImagePullDown.h"
+#include "common/WQELButton.h"
 #include "common/WQELControls.h"
 #include "engine/font/Font.h"
 #include "engine/style/Style.h"

@@ -14,6 +14,8 @@
 
 #include "common/OptionsServices.h"
 #include "common/WPopupHelp.h"
+#include "common/WQELButton.h"
+#include "common/WQELControls.h"
 #include "engine/font/Font.h"
 #include "engine/gui/WDialog.h"
 #include "engine/network/DPNetwork.h"
@@ -23,6 +25,7 @@
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WPlayerList.h"
 #include "game/gui/screens/WPopupLine.h"
+#include "game/gui/screens/WPortrait.h"
 #include "game/gui/screens/WRecruit.h"
 #include "game/gui/setup/WGameSetup.h"
 #include "game/gui/setup/WHostBoxes.h"
