@@ -22,6 +22,9 @@ void WCDScreen::centre() {
 void WCDScreen::onParentResized(const Point&) { centre(); }
 
 void WCDScreen::draw(DrawContext& context) {
+    // The screen stands for the whole view: the menu it was asked from does
+    // not show around a picture smaller than it, nor where there is none.
+    context.rect(Rect(0, 0, width(), height()), Color(0, 0, 0, 255), 1, nullptr);
     if (picture_) context.drawImage(picture_.get(), Point(0, 0), nullptr, nullptr);
 }
 

@@ -14,7 +14,7 @@ public:
     WCDScreen(WWindow* parent, const String& pictureName);
     ~WCDScreen() override;
 
-    /// The picture at the top-left corner; nothing without one.
+    /// Black over the whole screen, the picture at its top-left corner.
     void draw(DrawContext& context) override;
     /// Centred in the parent again.
     void onParentResized(const Point& parentSize) override;

@@ -25,6 +25,9 @@ public:
     /// Lays the box out around the new text and shows it; an empty text hides it.
     void onTextChanged() override;
     void draw(DrawContext& context) override;
+    /// Its fill is see-through: what lies under it is drawn first each time,
+    /// else the fill lands again on its own last picture.
+    bool isTransparent() const override { return true; }
     /// Only a text shows the tool tip.
     void show() override {}
 

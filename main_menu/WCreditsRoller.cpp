@@ -64,6 +64,8 @@ WCreditsRoller::WCreditsRoller(WWindow* parent, const RollerLook& look)
     Font* font = nullptr;
     if (Style* shared = style()) font = look.mediumFont ? shared->font_medium : shared->font_large;
     list_ = new WTextList(this, Rect(look.margin, 0, width() - look.margin, height()), font);
+    // The roll glides a pixel at a time.
+    list_->setWholeLines(false);
     list_->scrollBar()->hide();
     // Our own data files, shown as markup; a missing one leaves the list empty.
     String text = readRollerText(look.textFile);

@@ -84,9 +84,11 @@ void WEndScreen::tick() {
     closeTimer_.stop();
     // Without sound (no device, music off, a missing track) the music never
     // played: the result still stays long enough to be seen, where anyone
-    // sees it; a run without a window ends when its mission does.
-    const WWindowManager* manager = windowManager();
-    const bool watched = manager != nullptr && manager->display() != nullptr && manager->display()->showsWindow();
+    // sees it (a window, or a front end kept open for whoever drives it); a
+    // run without a window ends when its mission does.
+    WWindowManager* manager = windowManager();
+    const bool watched = manager != nullptr && manager->display() != nullptr &&
+                         (manager->display()->showsWindow() || frontEndStaysOpen(manager));
     if (!musicHeard_ && watched) {
         closeTimer_.start(kSilentShowMs, false);
         return;
@@ -110,6 +112,9 @@ void WEndScreen::tryClose(std::int32_t result) {
     (void)result;
     if (hasState(kDeletePending)) return;
     if (soundManager().isMusicPlaying()) soundManager().stopMusic(true);
+    // The menu that follows needs the pointer: a software cursor hidden here
+    // would stay hidden, since a window's cursor request does not show it.
+    if (WWindowManager* manager = windowManager()) manager->showCursor(true);
     WWindow* root = parent() != nullptr ? parent() : frontEndState().guiRoot;
     if (root == nullptr) {
         close(0);

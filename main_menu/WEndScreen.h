@@ -3,7 +3,7 @@
 // the death, failure or victory screen with its music, or the menu the game
 // was started from. The end screen stays until its music ends (or a while
 // when no music plays) or a key or mouse press comes (after a short delay),
-// then opens that menu.
+// then opens that menu. It hides the pointer while it shows.
 
 #include <cstdint>
 
@@ -29,7 +29,8 @@ public:
     ~WEndScreen() override;
 
     void draw(DrawContext& context) override;
-    /// Fades the music and opens the menu to return to; the result is ignored.
+    /// Fades the music, shows the pointer again and opens the menu to return
+    /// to; the result is ignored.
     void tryClose(std::int32_t result) override;
     /// Closes once the music has ended.
     void tick() override;

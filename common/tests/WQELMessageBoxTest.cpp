@@ -10,12 +10,14 @@
 #include "common/WQELText.h"
 #include "common/tests/WidgetFixture.h"
 #include "engine/dictionary/Dictionary.h"
+#include "engine/display/DrawContext.h"
 #include "engine/exception/Exception.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/tests/DialogFixture.h"
+#include "engine/image/Image32.h"
 #include "tests/support/MemoryFiles.h"
 #include "tests/support/WarningCapture.h"
 
@@ -248,6 +250,20 @@ TEST_F(QELBoxTest, theDiscPromptAsksOverTheCentredScreenAndClosesIt) {
     EXPECT_EQ(seen->parent(), nullptr) << "the screen goes with the answer";
     EXPECT_EQ(seen->result(), DiscPrompt::kCancel);
     EXPECT_EQ(gameDiscPrompt().ask(nullptr, 2, String("x")), DiscPrompt::kCancel);
+}
+
+// The menu the disc was asked from does not show around a small picture.
+TEST_F(QELBoxTest, theDiscScreenHidesWhatLiesBelowBesideItsPicture) {
+    files.set("gui/wait/wait2.jpg.zar", solidZar(Point(8, 8), Color(0, 200, 0, 255)));
+    auto* screen = new WCDScreen(&manager, String("gui/wait/wait2.jpg"));
+    Image32 target(Point(DiscPrompt::kScreenWidth, DiscPrompt::kScreenHeight));
+    DrawContext context(&target, Rect(0, 0, DiscPrompt::kScreenWidth, DiscPrompt::kScreenHeight));
+    context.rect(Rect(0, 0, DiscPrompt::kScreenWidth, DiscPrompt::kScreenHeight), Color(255, 255, 255, 255), 1,
+                 nullptr);
+    screen->draw(context);
+    EXPECT_EQ(target.getPixel(Point(4, 4)), Color(0, 200, 0, 255)) << "the picture";
+    for (const Point at : {Point(8, 4), Point(400, 300), Point(799, 599)})
+        EXPECT_EQ(target.getPixel(at), Color(0, 0, 0, 255)) << at.x << ", " << at.y;
 }
 
 TEST_F(QELBoxTest, theDiscScreenCentresItselfAgainWhenItsParentResizes) {

@@ -1,5 +1,8 @@
 #include "engine/gui/ControlSupport.h"
 
+#include <string>
+
+#include "engine/font/Font.h"
 #include "engine/gui/WWindow.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/style/Style.h"
@@ -24,6 +27,19 @@ Style& styleOf(const WWindow& window) {
     if (window.style() != nullptr) return *window.style();
     static Style* defaults = new Style();  // never released: outlives every window
     return *defaults;
+}
+
+String fittedText(Font* font, const String& text, std::int32_t width) {
+    if (font == nullptr || font->textSize(text).x <= width) return text;
+    const String dots("...");
+    std::string kept(text.c_str(), text.length());
+    while (!kept.empty()) {
+        kept.pop_back();
+        String shown(kept.c_str(), static_cast<std::uint32_t>(kept.size()));
+        shown += dots;
+        if (font->textSize(shown).x <= width) return shown;
+    }
+    return String();
 }
 
 void playSound(const String& name) {

@@ -8,6 +8,7 @@
 
 #include "engine/string/String.h"
 
+class Font;
 class RepeatTimer;
 class Style;
 class WWindow;
@@ -28,6 +29,9 @@ inline constexpr const char* kTextClickSound = "sound/game/BUTN_Text.wav";
 
 /// The window's style, or a style of built-in defaults when it has none.
 Style& styleOf(const WWindow& window);
+/// The text as far as it fits the width in the font, ended with "..." where
+/// it would run past it (a name far longer than its row); without a font, as it is.
+String fittedText(Font* font, const String& text, std::int32_t width);
 /// Plays a control sound once (no owner, not looping, effects volume); an
 /// empty name plays nothing.
 void playSound(const String& name);

@@ -581,7 +581,8 @@ void MarkupLayout::drawLines(DrawContext& context, Point origin, std::int32_t fi
     imagePending_ = false;
 }
 
-void MarkupLayout::draw(DrawContext& context, Point origin, std::int32_t scrollOffset, std::int32_t viewHeight) {
+void MarkupLayout::draw(DrawContext& context, Point origin, std::int32_t scrollOffset, std::int32_t viewHeight,
+                        bool wholeLines) {
     if (lines_.empty() || width_ < 5) return;
     std::int32_t sum = 0;
     std::size_t first = 0;
@@ -594,7 +595,11 @@ void MarkupLayout::draw(DrawContext& context, Point origin, std::int32_t scrollO
     const Color savedColour = colour_;
     measuring_ = false;
     std::int32_t y = sum - scrollOffset - lines_[first].height;
+    bool inView = false;
     for (std::size_t index = first; index < lines_.size() && y <= viewHeight; ++index) {
+        const std::int32_t bottom = y + lines_[index].height;
+        if (wholeLines && inView && bottom > viewHeight) break;
+        inView = inView || bottom > 0;
         y += drawLine(lines_[index], Point(origin.x, origin.y + y), context);
     }
     state_ = savedState;

@@ -81,8 +81,11 @@ public:
     void setColour(Color colour);
 
     /// Draws the lines visible in a view of the height scrolled down by
-    /// scrollOffset pixels, the view's top-left corner at origin.
-    void draw(DrawContext& context, Point origin, std::int32_t scrollOffset, std::int32_t viewHeight);
+    /// scrollOffset pixels, the view's top-left corner at origin. With
+    /// wholeLines a line the view's foot would cut is left out (the top line
+    /// is drawn whatever its height).
+    void draw(DrawContext& context, Point origin, std::int32_t scrollOffset, std::int32_t viewHeight,
+              bool wholeLines = false);
     /// Draws lines first .. end - 1 one below the other from origin.
     void drawLines(DrawContext& context, Point origin, std::int32_t first, std::int32_t end);
     void removeFirstLine();
@@ -103,6 +106,8 @@ public:
     static std::int32_t spacingOf(std::uint32_t state) {
         return static_cast<std::int32_t>((state & kSpacingMask) >> kSpacingShift);
     }
+    /// The rows a line takes in the layout's height: its own and its spacing.
+    static std::int32_t pitchOf(const MarkupLine& line) { return line.height + spacingOf(line.startState); }
 
 private:
     struct Walk;

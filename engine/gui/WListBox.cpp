@@ -97,8 +97,12 @@ void WStdItem::draw(DrawContext& context) {
         return;
     }
     textRect.left += 2;
+    // A line longer than the row ends in "..." at its edge rather than cut mid-letter; wrapped texts wrap.
+    const bool wrapped = textFlags_ >= Style::kWrappedLeft && textFlags_ <= Style::kWrappedCentred;
+    const String shown =
+        wrapped ? text_ : controls::fittedText(style.font_normal, text_, textRect.right - textRect.left);
     style.drawText(context, style.font_normal, selected ? style.color_consoleSelect : style.color_consoleGreen,
-                   textRect, text_, textFlags_, underline_);
+                   textRect, shown, textFlags_, underline_);
 }
 
 // ---- WListBox --------------------------------------------------------------------
@@ -107,6 +111,8 @@ WListBox::WListBox(WWindow* parent, const Rect& rect) : WWindow(parent, rect) {
     scrollBar_ = new WScrollBar(this, Rect(width() - kScrollBarWidth, 0, width(), height()),
                                 EventCallback(this, &WListBox::onScroll));
     clear(false);
+    // The scroller's range is the empty list's: no bar until its rows outgrow it.
+    layoutItems();
 }
 
 WListBox::~WListBox() {

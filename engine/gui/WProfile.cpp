@@ -53,8 +53,10 @@ void WProfileItem::draw(DrawContext& context) {
     String share;
     share.format("%d%%", static_cast<int>(percent_));
     style.drawText(context, style.font_normal, textColour, Rect(1, 0, 32, h), share, Style::kRight, false);
-    style.drawText(context, style.font_normal, textColour, Rect(38, 0, w - 2, h), profile_->name(), Style::kLeft,
-                   false);
+    const Rect nameRect(38, 0, w - 2, h);
+    style.drawText(context, style.font_normal, textColour, nameRect,
+                   controls::fittedText(style.font_normal, profile_->name(), nameRect.right - nameRect.left),
+                   Style::kLeft, false);
 }
 
 // ---- WProfile --------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "engine/gui/WText.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "engine/gui/ControlSupport.h"
 #include "engine/gui/MarkupLayout.h"
@@ -52,7 +53,42 @@ void WTextList::setFont(Font* font) {
     if (layout_ != nullptr) layout_->setFont(font);
 }
 
-std::int32_t WTextList::scrollLimit() const { return std::max(0, layout_->height() - height()); }
+std::int32_t WTextList::scrollLimit() const {
+    if (!wholeLines_) return std::max(0, layout_->height() - height());
+    return lineTop(lastPageLine());
+}
+
+std::int32_t WTextList::lastPageLine() const {
+    const std::deque<MarkupLine>& lines = layout_->lines();
+    const auto count = static_cast<std::int32_t>(lines.size());
+    std::int32_t first = count;
+    std::int32_t rows = 0;
+    while (first > 0) {
+        rows += MarkupLayout::pitchOf(lines[static_cast<std::size_t>(first - 1)]);
+        if (rows > height()) break;
+        --first;
+    }
+    // A last line taller than the pane is shown from its top.
+    return std::min(first, std::max(0, count - 1));
+}
+
+std::int32_t WTextList::lineAt(std::int32_t row) const {
+    const std::deque<MarkupLine>& lines = layout_->lines();
+    std::int32_t bottom = 0;
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        bottom += MarkupLayout::pitchOf(lines[line]);
+        if (bottom > row) return static_cast<std::int32_t>(line);
+    }
+    return std::max(0, static_cast<std::int32_t>(lines.size()) - 1);
+}
+
+std::int32_t WTextList::lineTop(std::int32_t line) const {
+    const std::deque<MarkupLine>& lines = layout_->lines();
+    std::int32_t top = 0;
+    for (std::int32_t k = 0; k < line && k < static_cast<std::int32_t>(lines.size()); ++k)
+        top += MarkupLayout::pitchOf(lines[static_cast<std::size_t>(k)]);
+    return top;
+}
 
 void WTextList::showScrollBarAsNeeded() {
     const WScroller* scroller = scrollBar_->scroller();
@@ -64,14 +100,30 @@ void WTextList::updateScroll() {
     const std::int32_t limit = scrollLimit();
     if (pinnedToEnd_) scrollOffset_ = limit;
     scrollOffset_ = std::clamp(scrollOffset_, 0, limit);
+    std::int32_t maximum = layout_->height(), page = height(), position = scrollOffset_, step = kLineStep;
+    if (wholeLines_) {
+        // The bar counts lines: an arrow moves one, the knob's end is the last page.
+        // Lines dropped from the front leave the view on a line's top again.
+        position = lineAt(scrollOffset_);
+        scrollOffset_ = lineTop(position);
+        maximum = static_cast<std::int32_t>(layout_->lines().size());
+        page = maximum - lastPageLine();
+        step = 1;
+    }
     WScroller* scroller = scrollBar_->scroller();
-    scroller->setMaximum(layout_->height());
+    scroller->setMaximum(maximum);
     showScrollBarAsNeeded();
-    scroller->setPageSize(height());
+    scroller->setPageSize(page);
     showScrollBarAsNeeded();
-    scroller->setPosition(scrollOffset_);
-    scroller->setLineStep(kLineStep);
+    scroller->setPosition(position);
+    scroller->setLineStep(step);
     invalidate();
+}
+
+void WTextList::setWholeLines(bool wholeLines) {
+    if (wholeLines == wholeLines_) return;
+    wholeLines_ = wholeLines;
+    updateScroll();
 }
 
 bool WTextList::setText(const String& text, int mode) {
@@ -104,11 +156,24 @@ void WTextList::append(const String& text, int mode) {
 
 void WTextList::setScrollOffset(std::int32_t offset) {
     // Kept in range first: a view that cannot move stays pinned to the end.
-    offset = std::clamp(offset, 0, scrollLimit());
+    const std::int32_t limit = scrollLimit();
+    offset = std::clamp(offset, 0, limit);
     if (offset == scrollOffset_) return;
+    if (wholeLines_) {
+        const std::int32_t shown = lineAt(scrollOffset_);
+        std::int32_t line = lineAt(offset);
+        if (offset > scrollOffset_) {
+            line = std::max(line, shown + 1);
+        } else {
+            if (lineTop(line) < offset) ++line;
+            line = std::min(line, shown - 1);
+        }
+        offset = lineTop(std::clamp(line, 0, lastPageLine()));
+        if (offset == scrollOffset_) return;
+    }
     scrollOffset_ = offset;
-    scrollBar_->scroller()->setPosition(offset);
-    pinnedToEnd_ = offset >= scrollLimit();
+    scrollBar_->scroller()->setPosition(wholeLines_ ? lineAt(offset) : offset);
+    pinnedToEnd_ = offset >= limit;
     updateScroll();
 }
 
@@ -119,7 +184,10 @@ void WTextList::setColor(const ColorVector& colour, bool alsoScrollBar) {
 
 void WTextList::onScroll(ScrollEvent* event) {
     const std::int32_t limit = scrollLimit();
-    scrollOffset_ = std::clamp(event->position, 0, limit);
+    if (wholeLines_)
+        scrollOffset_ = lineTop(std::clamp(event->position, 0, lastPageLine()));
+    else
+        scrollOffset_ = std::clamp(event->position, 0, limit);
     pinnedToEnd_ = scrollOffset_ == limit;
     invalidate();
 }
@@ -147,6 +215,6 @@ void WTextList::draw(DrawContext& context) {
         const float opacity = alpha * 256.0f;
         ZarDrawState::opacity = !(opacity > 0.0f) ? 0 : opacity >= 255.0f ? 255 : static_cast<std::uint8_t>(opacity);
     }
-    layout_->draw(context, Point(0, top), scrollOffset_, paneHeight);
+    layout_->draw(context, Point(0, top), scrollOffset_, paneHeight, wholeLines_);
     resetZarDrawState();
 }

@@ -2,7 +2,9 @@
 // Text widgets: WText, the static label (the window's text in one font and
 // colour, aligned or word-wrapped, never taking the mouse), and WTextList, a
 // scrolling pane of marked-up text with a scroll bar on its right that can
-// stay pinned to the end while text is appended.
+// stay pinned to the end while text is appended. The pane scrolls by whole
+// lines and shows only whole lines: a line cut at the pane's foot is hard to
+// read and easy to take for the last.
 
 #include <cstdint>
 
@@ -39,7 +41,7 @@ private:
 class WTextList : public WWindow {
 public:
     static constexpr std::int32_t kScrollBarWidth = 11;
-    /// Pixels one line of the scroll bar's arrows moves.
+    /// Pixels one press of the scroll bar's arrows moves a pane that glides.
     static constexpr std::int32_t kLineStep = 10;
     /// Pixels one wheel notch scrolls.
     static constexpr std::int32_t kWheelStep = 30;
@@ -68,8 +70,15 @@ public:
     bool isLastLineOpen() const;
     /// Appends, continuing the last line unless it ended with a line feed; modes as for setText.
     void append(const String& text, int mode);
-    /// Pins the view when the offset reaches the last page.
+    /// Pins the view when the offset reaches the last page. By whole lines
+    /// the view moves to a line's top, no further than asked and at least a
+    /// line toward it.
     void setScrollOffset(std::int32_t offset);
+    /// By whole lines (the default) the view starts at a line's top, shows no
+    /// line its foot would cut and its scroll bar counts lines; otherwise it
+    /// glides by pixels, as a roller of credits does.
+    void setWholeLines(bool wholeLines);
+    bool wholeLines() const { return wholeLines_; }
     using WWindow::setColor;
     /// The layout's colour from here on; with alsoScrollBar the bar's colour too.
     void setColor(const ColorVector& colour, bool alsoScrollBar);
@@ -81,7 +90,9 @@ public:
     WScrollBar* scrollBar() const { return scrollBar_; }
     std::int32_t scrollOffset() const { return scrollOffset_; }
     bool isPinnedToEnd() const { return pinnedToEnd_; }
-    /// The largest offset: content height less the pane height, at least 0.
+    /// The largest offset: by whole lines the top of the first line from
+    /// which the rest fits in the pane (of the last line when it alone does
+    /// not fit); gliding, content height less the pane height; at least 0.
     std::int32_t scrollLimit() const;
 
     /// Below 1 the text is drawn translucent.
@@ -92,10 +103,16 @@ private:
     void updateScroll();
     /// Shows the bar unless everything fits and its scroller is not set to show anyway.
     void showScrollBarAsNeeded();
+    /// The first line of the last page: the rest from it fits in the pane.
+    std::int32_t lastPageLine() const;
+    /// The line holding the content row, and the row a line starts at.
+    std::int32_t lineAt(std::int32_t row) const;
+    std::int32_t lineTop(std::int32_t line) const;
 
     WScrollBar* scrollBar_;
     MarkupLayout* layout_;
     bool centreVertically_ = true;
     std::int32_t scrollOffset_ = 0;
     bool pinnedToEnd_ = true;
+    bool wholeLines_ = true;
 };

@@ -140,7 +140,11 @@ void Client::playCampaign() {
             missionPath = campaign.currentMissionFile();
             if (Options::instance().bonusMission) campaign.includeOptionalTown();
             // The disc table names missions by their key, not by their path.
-            if (!DiscLocator::requireDisc(nullptr, campaign.currentMissionDiscKey(), false)) break;
+            // The prompt stands over the whole screen; without one (a run
+            // nobody watches) nothing can ask, and a missing disc ends the campaign.
+            WWindow* root = frontEndState().guiRoot;
+            WWindow* promptParent = root != nullptr ? root->windowManager() : nullptr;
+            if (!DiscLocator::requireDisc(promptParent, campaign.currentMissionDiscKey(), false)) break;
             campaignMission = true;
             runGame();
             campaignMission = false;

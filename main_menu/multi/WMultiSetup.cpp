@@ -11,7 +11,6 @@
 #include "common/WQELText.h"
 #include "engine/display/DrawContext.h"
 #include "engine/exception/Exception.h"
-#include "engine/font/FittedText.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/ControlSupport.h"
 #include "engine/gui/WEditBox.h"
@@ -80,7 +79,7 @@ Rect WGameItem::playerCountBox() const { return Rect(230, 11, 288, height() - 1)
 String WGameItem::shownName() const {
     // A host names its game freely, as long as the wire carries: cut where it leaves the row.
     const Style* style = this->style();
-    return fittedText(style != nullptr ? style->font_normal : nullptr, session_->name, nameBox().width());
+    return controls::fittedText(style != nullptr ? style->font_normal : nullptr, session_->name, nameBox().width());
 }
 
 void WGameItem::draw(DrawContext& context) {

@@ -966,6 +966,42 @@ TEST_F(FrontEndScreensTest, withoutAWindowAnEndScreenClosesAtOnce) {
     EXPECT_NE(titleMenu(), nullptr);
 }
 
+// A front end kept open for whoever drives it, without a window, keeps its
+// end screen until a press, as a watched one does.
+TEST_F(FrontEndScreensTest, aFrontEndKeptOpenWithoutAWindowKeepsItsEndScreenUntilAPress) {
+    struct KeptOpen {
+        KeptOpen() { keepFrontEndOpenForTests(true); }
+        ~KeptOpen() { keepFrontEndOpenForTests(false); }
+    } const keptOpen;
+    openMenus();
+    missionOutcome().failed = true;
+    returnFromGame(menus, String(), false, false);
+    auto* end = dynamic_cast<WEndScreen*>(menus->screen());
+    ASSERT_NE(end, nullptr);
+    manager.refresh();  // the first draw starts the input delay
+    frames(1000);
+    EXPECT_EQ(menus->screen(), end) << "still shown";
+    KeyPressEvent key(0, 0, 30, 0);
+    manager.evtKeyPress(&key);
+    frames(200);
+    EXPECT_NE(titleMenu(), nullptr);
+}
+
+// The pointer hidden over the picture is back on the menu that follows,
+// also when the cursor is drawn by the program itself.
+TEST_F(FrontEndScreensTest, theMenuAfterAnEndScreenShowsThePointerAgain) {
+    manager.setCursorMode(String("software"));
+    openMenus();
+    missionOutcome().won = true;
+    returnFromGame(menus, String(), false, false);
+    ASSERT_NE(dynamic_cast<WEndScreen*>(menus->screen()), nullptr);
+    EXPECT_FALSE(manager.cursorVisible()) << "hidden over the picture";
+    frames(200);
+    manager.flushDeletes();
+    EXPECT_NE(titleMenu(), nullptr);
+    EXPECT_TRUE(manager.cursorVisible());
+}
+
 TEST_F(FrontEndScreensTest, aMessageWithAPendingLoadStartsNoLoadAndShowsOverTheNewMenu) {
     openMenus();
     frontEndState().pendingLoadPath = "/c:/later.sav";

@@ -178,7 +178,8 @@ private:
 // when the checksum began to read whom each entity names (the same ticks),
 // and when the chests gained their picture (and its box), and when the lamps
 // gained the mark the level editor draws (the lamp's own sprite fields; the
-// fight the same tick for tick).
+// fight the same tick for tick), and when the pressure mine gained a picture
+// of its own (its sprite path, a field; the fight the same tick for tick).
 TEST_F(SkirmishCopiesTest, aCrowdedWorldTicksToTheSameStateEveryTick) {
     CrowdedWorld crowded(1);
     World* world = crowded.world;
@@ -199,7 +200,7 @@ TEST_F(SkirmishCopiesTest, aCrowdedWorldTicksToTheSameStateEveryTick) {
     }
     EXPECT_EQ(world->tickCount, kTicks);
     EXPECT_EQ(heard, 2367) << "the sides met and their controllers relayed what they saw and heard";
-    EXPECT_EQ(folded, 738255207u);
+    EXPECT_EQ(folded, 3390187053u);
 }
 
 // Fighters walk their patrols and paths, fight, die and open doors; after

@@ -19,6 +19,7 @@
 #include "engine/map/MapRegion.h"
 #include "engine/map/Tile.h"
 #include "engine/map/TileFlags.h"
+#include "engine/sprite/Sprite.h"
 #include "engine/stream/BOStream.h"
 #include "game/core/GameData.h"
 #include "game/entity/EntityFiles.h"
@@ -122,6 +123,7 @@ TEST_F(SkirmishMissionTest, twoHostileSidesEachCarryALoadedWeaponAndSpareAmmunit
             auto* weapon = dynamic_cast<Weapon*>(world.lookup(actor->getActiveHandSlot()));
             ASSERT_NE(weapon, nullptr) << actor->displayName.c_str();
             EXPECT_TRUE(weapon->canFire());
+            EXPECT_EQ(weapon->isTargetedMode(), actor->playerIndex == 1) << "the player's rangers take aimed shots";
             EXPECT_EQ(weapon->getAmmoCount(), weapon->getMagazineCapacity());
             const EntityHandle spare = weapon->findAmmo(actor->getInventory(true));
             ASSERT_FALSE(spare.isNull()) << "spare rounds of the weapon's type";
@@ -244,7 +246,7 @@ TEST_F(SkirmishMissionTest, theOpenFieldHasAPlatformWithStairsAndALadderAndARoof
     missiongen::removeAllEntities(world);
 }
 
-TEST_F(SkirmishMissionTest, itsFightersStartWholeAndTheirGunsAndRoundsHaveTheirNames) {
+TEST_F(SkirmishMissionTest, itsFightersStartWholeAndTheirGunsAndRoundsHaveTheirNamesAndPictures) {
     const std::string mission = bytes(options);
     World world;
     const CurrentWorld current(&world);
@@ -269,6 +271,14 @@ TEST_F(SkirmishMissionTest, itsFightersStartWholeAndTheirGunsAndRoundsHaveTheirN
         for (Entity* item : shown) {
             ASSERT_NE(item, nullptr);
             EXPECT_FALSE(items.Find("name_" + item->displayName).empty()) << item->displayName.c_str();
+        }
+        // What the hand and the pack show: each its picture, as the pack draws it.
+        shown.erase(shown.begin() + 1);
+        for (Entity* item : shown) {
+            const std::uint16_t picture = item->spriteIndex;
+            Sprite* sprite =
+                picture != 0 && picture < world.map.getSpriteCount() ? world.map.getSprite(picture) : nullptr;
+            EXPECT_TRUE(sprite != nullptr && sprite->findSequence(String("guibig")) >= 0) << item->displayName.c_str();
         }
     }
     EXPECT_EQ(fighters, 2 * options.perSide);

@@ -207,13 +207,11 @@ struct PlaceVisit {
     }
 };
 
-/// The player of the run: clicks the party on the world map, and in the
-/// mission walks the squad north to the row of the exit grid; after the
-/// visits wanted it leaves the world map.
-class CampaignPlayer {
+/// A player of the run's frames: plays the mission while one runs, else the
+/// world map once it takes input (it ignores input for its first 100 ms).
+class FramePlayer {
 public:
-    CampaignPlayer(WWindowManager& manager, std::size_t visitsWanted, float exitZ)
-        : manager_(manager), visitsWanted_(visitsWanted), exitZ_(exitZ) {}
+    virtual ~FramePlayer() = default;
 
     void operator()() {
         if (WGameMain* main = WGameMain::current(); main != nullptr && theWorld != nullptr) {
@@ -225,25 +223,25 @@ public:
             screenFrames_ = 0;
             return;
         }
-        // The screen ignores input for its first 100 ms.
         if (++screenFrames_ < 10) return;
-        if (!visits.empty() && !visits.back().left) {
-            visits.back().left = true;
-            visits.back().clockBack = theCampaign->gameClock;
-            const CoreMission& outpost = theCampaign->coreMissions.front();
-            outpostVisited = outpost.state == CoreMission::Visited;
-            outpostFileAfterLeaving = outpost.missionFile.c_str();
-            const CoreMission* next = theCampaign->findCoreMission(String(campaignmissiongen::kNextLocationKey));
-            nextPlaceVisited = next != nullptr && next->state == CoreMission::Visited;
-            placesListed = screen->missionList()->items().size();
-        }
-        if (visits.size() == visitsWanted_) {
-            screen->close(WCampaignWindow::kLeave);
-            return;
-        }
-        clockAtClick_ = theCampaign->gameClock;
-        clickParty(manager_, *screen);
+        playWorldMap(*screen);
     }
+
+protected:
+    virtual void playMission(WGameMain& main) = 0;
+    virtual void playWorldMap(WCampaignWindow& screen) = 0;
+
+private:
+    int screenFrames_ = 0;
+};
+
+/// The player of the run: clicks the party on the world map, and in the
+/// mission walks the squad north to the row of the exit grid; after the
+/// visits wanted it leaves the world map.
+class CampaignPlayer : public FramePlayer {
+public:
+    CampaignPlayer(WWindowManager& manager, std::size_t visitsWanted, float exitZ)
+        : manager_(manager), visitsWanted_(visitsWanted), exitZ_(exitZ) {}
 
     std::vector<PlaceVisit> visits;
     bool outpostVisited = false;
@@ -253,7 +251,26 @@ public:
     std::size_t placesListed = 0;
 
 private:
-    void playMission(WGameMain& main) {
+    void playWorldMap(WCampaignWindow& screen) override {
+        if (!visits.empty() && !visits.back().left) {
+            visits.back().left = true;
+            visits.back().clockBack = theCampaign->gameClock;
+            const CoreMission& outpost = theCampaign->coreMissions.front();
+            outpostVisited = outpost.state == CoreMission::Visited;
+            outpostFileAfterLeaving = outpost.missionFile.c_str();
+            const CoreMission* next = theCampaign->findCoreMission(String(campaignmissiongen::kNextLocationKey));
+            nextPlaceVisited = next != nullptr && next->state == CoreMission::Visited;
+            placesListed = screen.missionList()->items().size();
+        }
+        if (visits.size() == visitsWanted_) {
+            screen.close(WCampaignWindow::kLeave);
+            return;
+        }
+        clockAtClick_ = theCampaign->gameClock;
+        clickParty(manager_, screen);
+    }
+
+    void playMission(WGameMain& main) override {
         const std::vector<Actor*> members = squadMembers();
         if (theWorld->tickCount < 2 || members.empty()) return;
         if (visits.empty() || visits.back().left) {
@@ -278,7 +295,6 @@ private:
     WWindowManager& manager_;
     std::size_t visitsWanted_;
     float exitZ_;
-    int screenFrames_ = 0;
     std::int64_t clockAtClick_ = 0;
     std::int32_t lastOrderTick_ = -1;
 };
@@ -356,92 +372,135 @@ protected:
         return menus;
     }
 
+    /// A member the saved campaign carries: made from the template, named
+    /// when a name is given, with the kit a new campaign gives or not.
+    struct Carried {
+        std::string templatePath;
+        const char* name = nullptr;
+        bool startingKit = false;
+    };
+
+    /// The starter campaign carrying the members, its party at the outpost or
+    /// at the point when one is given, at the clock, saved as a campaign game.
+    bool writeCampaignSave(const std::vector<Carried>& members, const Point* party, std::int64_t clock) {
+        if (!campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false)) return false;
+        const CoreMission& outpost = campaign.coreMissions.front();
+        campaign.partyX = static_cast<float>(party != nullptr ? party->x : outpost.locX);
+        campaign.partyY = static_cast<float>(party != nullptr ? party->y : outpost.locY);
+        campaign.currentMissionFile = String();
+        campaign.gameClock = clock;
+        {
+            const menutest::RunWorld making;
+            for (const Carried& carried : members) {
+                auto* member = skirmishgen::fromTemplate<Actor>(carried.templatePath.c_str());
+                if (member == nullptr) return false;
+                if (carried.name != nullptr) member->displayName = carried.name;
+                member->playerIndex = campaignmissiongen::kSquadPlayer;
+                if (carried.startingKit) giveStartingKit(member->getHandle());
+                campaign.storeCarriedEntity(member->getHandle());
+            }
+        }
+        SaveHeader header;
+        header.campaignSave = 1;
+        const bool saved = campaign.saveGame(String(kCampaignSavePath), nullptr, header, nullptr, false);
+        campaign.clear();
+        return saved && campaign.isEmpty();
+    }
+
     /// The starter campaign with two carried members, its party at the outpost, saved as a campaign game.
     /// The party stands at the outpost, or at the point when one is given.
     bool writeStarterSave(const Point* party = nullptr) {
         return writeStarterSave(std::vector<const char*>(std::begin(kSquadNames), std::end(kSquadNames)), party);
     }
     bool writeStarterSave(const std::vector<const char*>& names, const Point* party = nullptr) {
-        if (!campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false)) return false;
-        const CoreMission& outpost = campaign.coreMissions.front();
-        campaign.partyX = static_cast<float>(party != nullptr ? party->x : outpost.locX);
-        campaign.partyY = static_cast<float>(party != nullptr ? party->y : outpost.locY);
-        campaign.currentMissionFile = String();
-        campaign.gameClock = kSavedCampaignClockMs;
-        {
-            const menutest::RunWorld making;
-            for (const char* name : names) {
-                auto* member = skirmishgen::fromTemplate<Actor>(startertemplates::kHumanCharacter);
-                if (member == nullptr) return false;
-                member->displayName = name;
-                member->playerIndex = campaignmissiongen::kSquadPlayer;
-                campaign.storeCarriedEntity(member->getHandle());
-            }
-        }
-        SaveHeader header;
-        header.campaignSave = 1;
-        const bool saved = campaign.saveGame(String(kCampaignSavePath), nullptr, header, nullptr, false);
-        campaign.clear();
-        return saved && campaign.isEmpty();
+        std::vector<Carried> members;
+        for (const char* name : names) members.push_back({startertemplates::kHumanCharacter, name, false});
+        return writeCampaignSave(members, party, kSavedCampaignClockMs);
     }
 
-    /// The start squad (the first premade with the new campaign's kit, then
-    /// recruits in the table's order, as many as make the count) saved on the
-    /// world map at the outpost, so that a click on the party goes in.
+    /// The start squad: the first premade with the new campaign's kit, then
+    /// recruits in the table's order, as many as make the count.
+    static std::vector<Carried> startSquad(std::size_t count) {
+        std::vector<Carried> members = {{starterrecruits::premadePath(starterrecruits::kPremades[0]), nullptr, true}};
+        for (std::size_t i = 0; i + 1 < count && i < std::size(starterrecruits::kRecruits); ++i)
+            members.push_back({starterrecruits::templatePath(starterrecruits::kRecruits[i]), nullptr, false});
+        return members;
+    }
+
+    /// The start squad of the count saved on the world map at the outpost, so that a click on the party goes in.
     bool writeStartSquadAtOutpost(std::size_t count) {
-        if (!campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false)) return false;
-        const CoreMission& outpost = campaign.coreMissions.front();
-        campaign.partyX = static_cast<float>(outpost.locX);
-        campaign.partyY = static_cast<float>(outpost.locY);
-        campaign.currentMissionFile = String();
-        campaign.gameClock = kSavedCampaignClockMs;
-        {
-            const menutest::RunWorld making;
-            std::vector<std::string> paths = {starterrecruits::premadePath(starterrecruits::kPremades[0])};
-            for (std::size_t i = 0; i + 1 < count && i < std::size(starterrecruits::kRecruits); ++i)
-                paths.push_back(starterrecruits::templatePath(starterrecruits::kRecruits[i]));
-            for (const std::string& path : paths) {
-                auto* member = skirmishgen::fromTemplate<Actor>(path.c_str());
-                if (member == nullptr) return false;
-                member->playerIndex = campaignmissiongen::kSquadPlayer;
-                if (&path == &paths.front()) giveStartingKit(member->getHandle());
-                campaign.storeCarriedEntity(member->getHandle());
-            }
-        }
-        SaveHeader header;
-        header.campaignSave = 1;
-        const bool saved = campaign.saveGame(String(kCampaignSavePath), nullptr, header, nullptr, false);
-        campaign.clear();
-        return saved && campaign.isEmpty();
+        return writeCampaignSave(startSquad(count), nullptr, kSavedCampaignClockMs);
     }
 
-    /// The starter campaign's start squad saved as a campaign game on the world map: the first
-    /// premade with the kit a new campaign gives it and the first two recruits, the party in
-    /// the fields away from every place, at the clock.
+    /// The start squad a new game has after the outpost (its leader and the first two recruits)
+    /// saved as a campaign game on the world map, the party in the fields away from every place, at the clock.
     bool writeStartSquadSave(std::int64_t clock) {
-        if (!campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false)) return false;
-        campaign.partyX = 300.0f;
-        campaign.partyY = 420.0f;
-        campaign.currentMissionFile = String();
-        campaign.gameClock = clock;
+        const Point fields(300, 420);
+        return writeCampaignSave(startSquad(3), &fields, clock);
+    }
+
+    /// The saved game loaded from the front end's menus as a player loads it,
+    /// in a World of its own, and played by the loop to its end; the menus it
+    /// ends on are closed in that World when asked. The loop's player goes with the run.
+    void playSave(const char* path, bool closeMenus = false) {
         {
-            const menutest::RunWorld making;
-            const std::string paths[] = {starterrecruits::premadePath(starterrecruits::kPremades[0]),
-                                         starterrecruits::templatePath(starterrecruits::kRecruits[0]),
-                                         starterrecruits::templatePath(starterrecruits::kRecruits[1])};
-            for (const std::string& path : paths) {
-                auto* member = skirmishgen::fromTemplate<Actor>(path.c_str());
-                if (member == nullptr) return false;
-                member->playerIndex = campaignmissiongen::kSquadPlayer;
-                if (&path == &paths[0]) giveStartingKit(member->getHandle());
-                campaign.storeCarriedEntity(member->getHandle());
+            const menutest::RunWorld run;
+            auto* menus = new WMenuManager(&manager);
+            loadSavedGame(menus, String(path), false, false);
+            if (closeMenus) {
+                menus->close(0);
+                manager.flushDeletes();
             }
         }
-        SaveHeader header;
-        header.campaignSave = 1;
-        const bool saved = campaign.saveGame(String(kCampaignSavePath), nullptr, header, nullptr, false);
-        campaign.clear();
-        return saved && campaign.isEmpty();
+        loop.eachFrame = nullptr;
+    }
+
+    /// The way into the outpost from the world map: a click on the party.
+    std::function<void(WCampaignWindow&)> clickTheParty() {
+        return [this](WCampaignWindow& screen) { clickParty(manager, screen); };
+    }
+
+    /// The world map's part of a run: left once the run is back from its
+    /// mission, else at its tenth frame (it takes no input in its first
+    /// 100 ms) gone into by the way given. False while no world map shows.
+    bool onTheWorldMap(int& frames, bool back, const std::function<void(WCampaignWindow&)>& goIn) {
+        WCampaignWindow* screen = openCampaignWindow();
+        if (screen == nullptr) return false;
+        if (back)
+            screen->close(WCampaignWindow::kLeave);
+        else if (++frames == 10)
+            goIn(*screen);
+        return true;
+    }
+
+    /// The state checksum of each tick of an unwatched run, and whether it saved.
+    struct UnwatchedRun {
+        std::map<std::int32_t, std::uint32_t> checksums;
+        bool saved = false;
+    };
+
+    /// The program's own unwatched start of the world map save (the party at
+    /// the outpost goes in), run for the ticks; the campaign is saved at the
+    /// tick to the path.
+    UnwatchedRun runUnwatchedSavingAt(std::int32_t ticks, std::int32_t saveTick, const char* savePath) {
+        display->shown = false;
+        startState().startSavePath = kCampaignSavePath;
+        startState().headlessTicks = ticks;
+        startState().headlessTicksGiven = true;
+        UnwatchedRun unwatched;
+        setFrontEndFrameHookForTests([&](Client& client) {
+            unwatched.checksums.emplace(theWorld->tickCount, theWorld->stateChecksum());
+            if (unwatched.saved || theWorld->tickCount != saveTick) return;
+            SaveHeader header;
+            header.campaignSave = 1;
+            unwatched.saved = theCampaign->saveGame(String(savePath), nullptr, header, &client, false);
+        });
+        {
+            const menutest::RunWorld run;
+            runFrontEnd(&manager);
+        }
+        setFrontEndFrameHookForTests({});
+        return unwatched;
     }
 
     testsupport::EnvironmentScope noCi{"CI", nullptr};
@@ -463,12 +522,7 @@ TEST_F(StarterCampaignRunTest, theOutpostIsEnteredLeftByItsExitAndRevisitedAtIts
     ASSERT_TRUE(writeStarterSave());
     CampaignPlayer player(manager, 2, 30.0f);
     loop.eachFrame = std::ref(player);
-    {
-        const menutest::RunWorld run;
-        auto* menus = new WMenuManager(&manager);
-        loadSavedGame(menus, String(kCampaignSavePath), false, false);
-    }
-    loop.eachFrame = nullptr;
+    playSave(kCampaignSavePath);
     ASSERT_LT(loop.frames, kMostCampaignFrames) << "the run never came back to the world map";
     ASSERT_EQ(player.visits.size(), 2u);
 
@@ -505,6 +559,18 @@ TEST_F(StarterCampaignRunTest, theOutpostIsEnteredLeftByItsExitAndRevisitedAtIts
     EXPECT_TRUE(campaign.isEmpty()) << "leaving the world map ends the campaign";
 }
 
+/// The squad's formation option as it was, given back when the test ends.
+class FormationKept {
+public:
+    FormationKept() : saved_(Options::instance().formationMode) {}
+    ~FormationKept() { Options::instance().formationMode = saved_; }
+    FormationKept(const FormationKept&) = delete;
+    FormationKept& operator=(const FormationKept&) = delete;
+
+private:
+    std::int32_t saved_;
+};
+
 /// What a squad of six did in the outpost, as a player plays it: Return
 /// starts turn mode, Shift+Space ends the squad's turn and, when the turn has
 /// come back, Return again (END COMBAT) ends turn mode; then the whole squad
@@ -526,19 +592,14 @@ struct SixAtTheExit {
 TEST_F(StarterCampaignRunTest, aSquadOfSixEntersAndLeavesTurnModeThenLeavesOverTheExitForTheWorldMap) {
     const std::vector<const char*> six = {"scout", "medic", "gunner", "sniper", "runner", "cook"};
     ASSERT_TRUE(writeStarterSave(six));
-    const std::int32_t savedFormation = Options::instance().formationMode;
+    const FormationKept formationKept;
     Options::instance().formationMode = 1;
     SixAtTheExit run;
     int worldMapFrames = 0;
     loop.eachFrame = [&] {
-        if (WCampaignWindow* screen = openCampaignWindow()) {
-            // Back from the outpost: the run is over. Before it, a click on the party goes in.
-            if (run.members > 0) {
-                run.worldMapReached = true;
-                screen->close(WCampaignWindow::kLeave);
-            } else if (++worldMapFrames == 10) {
-                clickParty(manager, *screen);
-            }
+        // Back from the outpost: the run is over. Before it, a click on the party goes in.
+        if (onTheWorldMap(worldMapFrames, run.members > 0, clickTheParty())) {
+            run.worldMapReached = run.members > 0;
             return;
         }
         WGameMain* main = WGameMain::current();
@@ -582,13 +643,7 @@ TEST_F(StarterCampaignRunTest, aSquadOfSixEntersAndLeavesTurnModeThenLeavesOverT
         const float ground = members.front()->worldPosition().y;
         run.sentToExit = main->worldView->orderGroupMove(Vector3(16.0f, ground, 30.0f), 0);
     };
-    {
-        const menutest::RunWorld world;
-        auto* menus = new WMenuManager(&manager);
-        loadSavedGame(menus, String(kCampaignSavePath), false, false);
-    }
-    loop.eachFrame = nullptr;
-    Options::instance().formationMode = savedFormation;
+    playSave(kCampaignSavePath);
     EXPECT_EQ(run.members, six.size());
     EXPECT_TRUE(run.enteredTurnMode);
     EXPECT_TRUE(run.turnCameBack) << "the other side's turn ended; tick " << run.tick;
@@ -617,7 +672,7 @@ TEST_F(StarterCampaignRunTest, theStartSquadSentOntoTheExitLeavesWholeWhereverTh
         {5, 0, Vector3(30.0f, 0.0f, 30.0f)},
     };
     constexpr std::int32_t kMostTicks = 600;  // a minute of the game's time
-    const std::int32_t savedFormation = Options::instance().formationMode;
+    const FormationKept formationKept;
     for (const Order& order : orders) {
         const std::string name = std::to_string(order.members) + " members, formation " +
                                  std::to_string(order.formation) + ", to x " +
@@ -631,13 +686,8 @@ TEST_F(StarterCampaignRunTest, theStartSquadSentOntoTheExitLeavesWholeWhereverTh
         loop.frames = 0;
         loop.quitting = false;
         loop.eachFrame = [&] {
-            if (WCampaignWindow* screen = openCampaignWindow()) {
-                if (sent) {
-                    left = true;
-                    screen->close(WCampaignWindow::kLeave);
-                } else if (++worldMapFrames == 10) {
-                    clickParty(manager, *screen);
-                }
+            if (onTheWorldMap(worldMapFrames, sent, clickTheParty())) {
+                left = sent;
                 return;
             }
             WGameMain* main = WGameMain::current();
@@ -656,18 +706,26 @@ TEST_F(StarterCampaignRunTest, theStartSquadSentOntoTheExitLeavesWholeWhereverTh
                 loop.eachFrame = nullptr;
             }
         };
-        {
-            const menutest::RunWorld world;
-            auto* menus = new WMenuManager(&manager);
-            loadSavedGame(menus, String(kCampaignSavePath), false, false);
-        }
-        loop.eachFrame = nullptr;
+        playSave(kCampaignSavePath);
         EXPECT_EQ(members, order.members) << name;
         EXPECT_TRUE(sent) << name;
         EXPECT_TRUE(left) << name << ": a member never reached the exit; tick " << tick - sentAt << " after the order";
     }
-    Options::instance().formationMode = savedFormation;
 }
+
+/// The game's quit question answered yes while it lives.
+class QuitAnsweredYes {
+public:
+    QuitAnsweredYes() : saved_(WGameMain::quitQuestion()) {
+        WGameMain::quitQuestion() = [](WWindow*) { return static_cast<std::int32_t>(qelbox::kYes); };
+    }
+    ~QuitAnsweredYes() { WGameMain::quitQuestion() = saved_; }
+    QuitAnsweredYes(const QuitAnsweredYes&) = delete;
+    QuitAnsweredYes& operator=(const QuitAnsweredYes&) = delete;
+
+private:
+    std::function<std::int32_t(WWindow*)> saved_;
+};
 
 /// How one encounter ended.
 enum class FightEnd { Won, Lost, Undecided };
@@ -744,17 +802,13 @@ TEST_F(StarterCampaignRunTest, theStartSquadWinsTheStarterEncountersMoreOftenTha
             int worldMapFrames = 0;
             loop.frames = 0;
             loop.eachFrame = [&] {
-                if (WCampaignWindow* screen = openCampaignWindow()) {
-                    if (entered) {
-                        screen->close(WCampaignWindow::kLeave);
-                    } else if (++worldMapFrames == 10) {
-                        entered = true;
-                        theCampaign->encounterForces.clear();
-                        for (const char* force : c.forces) theCampaign->encounterForces.push_back(String(force));
-                        screen->enterMission(String(campaignmissiongen::landscapePath(0)), MissionKindRandomEncounter);
-                    }
-                    return;
-                }
+                const auto meetTheForces = [&](WCampaignWindow& screen) {
+                    entered = true;
+                    theCampaign->encounterForces.clear();
+                    for (const char* force : c.forces) theCampaign->encounterForces.push_back(String(force));
+                    screen.enterMission(String(campaignmissiongen::landscapePath(0)), MissionKindRandomEncounter);
+                };
+                if (onTheWorldMap(worldMapFrames, entered, meetTheForces)) return;
                 WGameMain* main = WGameMain::current();
                 if (main == nullptr || theWorld == nullptr || theWorld->tickCount < 2 || end != FightEnd::Undecided)
                     return;
@@ -770,12 +824,7 @@ TEST_F(StarterCampaignRunTest, theStartSquadWinsTheStarterEncountersMoreOftenTha
                 lastOrders = theWorld->tickCount;
                 fightNearestEnemies(*main, squad);
             };
-            {
-                const menutest::RunWorld world;
-                auto* menus = new WMenuManager(&manager);
-                loadSavedGame(menus, String(kCampaignSavePath), false, false);
-            }
-            loop.eachFrame = nullptr;
+            playSave(kCampaignSavePath);
             loop.quitting = false;
             EXPECT_TRUE(enemiesSeen) << c.name << ", hour " << hour;
             won += end == FightEnd::Won ? 1 : 0;
@@ -813,8 +862,7 @@ TEST_F(StarterCampaignRunTest,
 // of an emptied campaign.
 TEST_F(StarterCampaignRunTest, quittingAMissionForTheTitleMenuEndsTheCampaignWithoutTheWorldMap) {
     missionOutcome() = MissionOutcome();
-    const auto savedQuestion = WGameMain::quitQuestion();
-    WGameMain::quitQuestion() = [](WWindow*) { return static_cast<std::int32_t>(qelbox::kYes); };
+    const QuitAnsweredYes yes;
     bool quit = false;
     int worldMapFrames = 0;
     loop.eachFrame = [&] {
@@ -836,7 +884,6 @@ TEST_F(StarterCampaignRunTest, quittingAMissionForTheTitleMenuEndsTheCampaignWit
         ASSERT_NE(playNewCampaign(), nullptr);
     }
     loop.eachFrame = nullptr;
-    WGameMain::quitQuestion() = savedQuestion;
     ASSERT_LT(loop.frames, kMostCampaignFrames) << "the run never ended";
     EXPECT_TRUE(quit) << "the outpost was played";
     EXPECT_EQ(worldMapFrames, 0) << "no world map after the quit";
@@ -875,12 +922,7 @@ TEST_F(StarterCampaignRunTest, aClickOnThePartyAwayFromThePlacesEntersALandscape
     ASSERT_TRUE(writeStarterSave(&open));
     CampaignPlayer player(manager, 1, 94.0f);
     loop.eachFrame = std::ref(player);
-    {
-        const menutest::RunWorld run;
-        auto* menus = new WMenuManager(&manager);
-        loadSavedGame(menus, String(kCampaignSavePath), false, false);
-    }
-    loop.eachFrame = nullptr;
+    playSave(kCampaignSavePath);
     ASSERT_LT(loop.frames, kMostCampaignFrames) << "the run never came back to the world map";
     ASSERT_EQ(player.visits.size(), 1u);
     const PlaceVisit& visit = player.visits[0];
@@ -924,12 +966,7 @@ TEST_F(StarterCampaignRunTest, quittingTheProgramOnTheWorldMapEndsTheCampaignLoo
         if (openCampaignWindow() != nullptr) loop.quit();
         entered = entered || WGameMain::current() != nullptr;
     };
-    {
-        const menutest::RunWorld run;
-        auto* menus = new WMenuManager(&manager);
-        loadSavedGame(menus, String(kCampaignSavePath), false, false);
-    }
-    loop.eachFrame = nullptr;
+    playSave(kCampaignSavePath);
     EXPECT_LT(loop.frames, 100);
     EXPECT_FALSE(entered) << "no mission after the quit";
     EXPECT_EQ(openCampaignWindow(), nullptr) << "the screen went with the loop";
@@ -966,12 +1003,7 @@ TEST_F(StarterCampaignRunTest, aQuickSaveOnTheWorldMapRestartsThroughLoadSavedGa
             if (!driveC.exists("quicksave.sav") && frames < 600) return;
             screen->close(WCampaignWindow::kLeave);
         };
-        const menutest::RunWorld world;
-        auto* menus = new WMenuManager(&manager);
-        loadSavedGame(menus, String(path), false, false);
-        loop.eachFrame = nullptr;
-        menus->close(0);
-        manager.flushDeletes();
+        playSave(path, true);
         return shown;
     };
     const Shown saved = run(kCampaignSavePath, true);
@@ -1075,15 +1107,8 @@ TEST_F(StarterCampaignRunTest, aCampaignSavedInTheOutpostOrOnTheWorldMapAndReloa
     constexpr std::int32_t kSaveTick = 20;
     const auto play = [this](OutpostContinuation& run, const char* path) {
         loop.eachFrame = std::ref(run);
-        {
-            // A fresh World and campaign for each run, as a new process has.
-            const menutest::RunWorld world;
-            auto* menus = new WMenuManager(&manager);
-            loadSavedGame(menus, String(path), false, false);
-            loop.eachFrame = nullptr;
-            menus->close(0);
-            manager.flushDeletes();
-        }
+        // A fresh World and campaign for each run, as a new process has.
+        playSave(path, true);
         campaign.clear();
     };
     OutpostContinuation straight(manager, driveC);
@@ -1132,28 +1157,35 @@ struct ProgramEnd {
     std::string output;
 };
 
+/// The last result line of the save's mission in the output.
+ProgramEnd resultLine(const std::string& output, const std::string& save) {
+    ProgramEnd end;
+    end.output = output;
+    const std::string start = "Mission " + save + ": tick ";
+    for (std::size_t at = output.find(start); at != std::string::npos; at = output.find(start, at + 1)) {
+        int tick = 0;
+        unsigned checksum = 0;
+        long long clock = 0;
+        if (std::sscanf(output.c_str() + at + start.size(), "%d, game clock %lld ms, state checksum %X", &tick, &clock,
+                        &checksum) == 3) {
+            end = ProgramEnd{true, tick, checksum, output};
+        }
+    }
+    return end;
+}
+
 ProgramEnd runProgramOnSave(const std::filesystem::path& drive, const std::string& save, std::int32_t ticks) {
     const std::string command = "cd '" + drive.string() + "' && QEL_BACKEND=headless QEL_DRIVE_C='" + drive.string() +
                                 "' '" QEL_PROGRAM "' -path '" + drive.string() +
                                 ";" QEL_STARTER_DATA "' -nosound -save " + save + " -ticks " + std::to_string(ticks) +
                                 " 2>&1";
-    ProgramEnd end;
+    std::string output;
     FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return end;
+    if (pipe == nullptr) return ProgramEnd();
     char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) end.output += buffer;
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
     ::pclose(pipe);
-    const std::string start = "Mission " + save + ": tick ";
-    for (std::size_t at = end.output.find(start); at != std::string::npos; at = end.output.find(start, at + 1)) {
-        int tick = 0;
-        unsigned checksum = 0;
-        long long clock = 0;
-        if (std::sscanf(end.output.c_str() + at + start.size(), "%d, game clock %lld ms, state checksum %X", &tick,
-                        &clock, &checksum) == 3) {
-            end = ProgramEnd{true, tick, checksum, end.output};
-        }
-    }
-    return end;
+    return resultLine(output, save);
 }
 
 // The program resumes a campaign saved in the outpost, or on the world map
@@ -1165,25 +1197,9 @@ TEST_F(StarterCampaignRunTest, aCampaignSavedInTheOutpostOrOnTheWorldMapGoesOnIn
     constexpr std::int32_t kEndTick = 90;
     constexpr const char* kOutpostSave = "/c:/in_the_outpost.sav";
     // The straight run: the program's own start of the world map save, unwatched, one tick past the end.
-    display->shown = false;
-    startState().startSavePath = kCampaignSavePath;
-    startState().headlessTicks = kEndTick + 1;
-    startState().headlessTicksGiven = true;
-    std::map<std::int32_t, std::uint32_t> straight;
-    bool saved = false;
-    setFrontEndFrameHookForTests([&](Client& client) {
-        straight.emplace(theWorld->tickCount, theWorld->stateChecksum());
-        if (saved || theWorld->tickCount != kSaveTick) return;
-        SaveHeader header;
-        header.campaignSave = 1;
-        saved = theCampaign->saveGame(String(kOutpostSave), nullptr, header, &client, false);
-    });
-    {
-        const menutest::RunWorld run;
-        runFrontEnd(&manager);
-    }
-    setFrontEndFrameHookForTests({});
-    ASSERT_TRUE(saved) << "saved in the outpost";
+    const UnwatchedRun unwatched = runUnwatchedSavingAt(kEndTick + 1, kSaveTick, kOutpostSave);
+    const std::map<std::int32_t, std::uint32_t>& straight = unwatched.checksums;
+    ASSERT_TRUE(unwatched.saved) << "saved in the outpost";
     ASSERT_EQ(straight.count(kEndTick), 1u) << "the straight run reached the end tick";
     ASSERT_EQ(straight.begin()->first, 0) << "the outpost was entered from the world map";
     ASSERT_NE(straight.at(kSaveTick + 1), straight.at(kEndTick)) << "the outpost's state moves on";
@@ -1213,25 +1229,9 @@ TEST_F(StarterCampaignRunTest, aCampaignSaveWatchedWithTicksClosesItsMissionAfte
     constexpr std::int32_t kSaveTick = 20;
     constexpr std::int32_t kTicks = 40;
     constexpr const char* kOutpostSave = "/c:/in_the_outpost.sav";
-    display->shown = false;
-    startState().startSavePath = kCampaignSavePath;
-    startState().headlessTicks = kSaveTick + kTicks + 1;
-    startState().headlessTicksGiven = true;
-    std::map<std::int32_t, std::uint32_t> straight;
-    bool saved = false;
-    setFrontEndFrameHookForTests([&](Client& client) {
-        straight.emplace(theWorld->tickCount, theWorld->stateChecksum());
-        if (saved || theWorld->tickCount != kSaveTick) return;
-        SaveHeader header;
-        header.campaignSave = 1;
-        saved = theCampaign->saveGame(String(kOutpostSave), nullptr, header, &client, false);
-    });
-    {
-        const menutest::RunWorld run;
-        runFrontEnd(&manager);
-    }
-    setFrontEndFrameHookForTests({});
-    ASSERT_TRUE(saved) << "saved in the outpost";
+    const UnwatchedRun unwatched = runUnwatchedSavingAt(kSaveTick + kTicks + 1, kSaveTick, kOutpostSave);
+    const std::map<std::int32_t, std::uint32_t>& straight = unwatched.checksums;
+    ASSERT_TRUE(unwatched.saved) << "saved in the outpost";
     ASSERT_EQ(straight.count(kSaveTick + kTicks), 1u) << "the unwatched run reached the end tick";
 
     // The unwatched run's title menu quit the loop after its frames.
@@ -1245,12 +1245,7 @@ TEST_F(StarterCampaignRunTest, aCampaignSaveWatchedWithTicksClosesItsMissionAfte
     setLogStream(log.get());
     bool watched = false;
     loop.eachFrame = [&watched] { watched = watched || WGameMain::current() != nullptr; };
-    {
-        const menutest::RunWorld run;
-        auto* menus = new WMenuManager(&manager);
-        loadSavedGame(menus, String(kOutpostSave), false, false);
-    }
-    loop.eachFrame = nullptr;
+    playSave(kOutpostSave);
     setLogStream(nullptr);
     keepFrontEndOpenForTests(false);
     const std::string text(log->text().c_str(), log->text().length());
@@ -1258,18 +1253,10 @@ TEST_F(StarterCampaignRunTest, aCampaignSaveWatchedWithTicksClosesItsMissionAfte
     EXPECT_EQ(WGameMain::current(), nullptr) << "the window closed after its ticks";
     EXPECT_LT(loop.frames, kMostCampaignFrames) << text;
     EXPECT_NE(text.find("Mission window: 40 ticks run, the window closes"), std::string::npos) << text;
-    const std::string start = std::string("Mission ") + kOutpostSave + ": tick ";
-    const std::size_t at = text.find(start);
-    ASSERT_NE(at, std::string::npos) << text;
-    int tick = 0;
-    long long clock = 0;
-    unsigned checksum = 0;
-    ASSERT_EQ(std::sscanf(text.c_str() + at + start.size(), "%d, game clock %lld ms, state checksum %X", &tick, &clock,
-                          &checksum),
-              3)
-        << text;
-    EXPECT_EQ(tick, kSaveTick + kTicks) << "the ticks run from where the game was saved";
-    EXPECT_EQ(checksum, straight.at(kSaveTick + kTicks)) << "the state the unwatched run passed";
+    const ProgramEnd end = resultLine(text, kOutpostSave);
+    ASSERT_TRUE(end.printed) << text;
+    EXPECT_EQ(end.tick, kSaveTick + kTicks) << "the ticks run from where the game was saved";
+    EXPECT_EQ(end.checksum, straight.at(kSaveTick + kTicks)) << "the state the unwatched run passed";
     EXPECT_TRUE(campaign.isEmpty()) << "the campaign ended with its window";
 }
 
@@ -1283,8 +1270,7 @@ namespace {
 // tile it replaced opened nothing.
 TEST_F(StarterCampaignRunTest, aClickOnTheOutpostsShedDoorWalksTheCharacterThereAndOpensIt) {
     missionOutcome() = MissionOutcome();
-    const auto savedQuestion = WGameMain::quitQuestion();
-    WGameMain::quitQuestion() = [](WWindow*) { return static_cast<std::int32_t>(qelbox::kYes); };
+    const QuitAnsweredYes yes;
     bool ordered = false;
     bool opened = false;
     bool quit = false;
@@ -1313,7 +1299,6 @@ TEST_F(StarterCampaignRunTest, aClickOnTheOutpostsShedDoorWalksTheCharacterThere
         ASSERT_NE(playNewCampaign(), nullptr);
     }
     loop.eachFrame = nullptr;
-    WGameMain::quitQuestion() = savedQuestion;
     ASSERT_LT(loop.frames, kMostCampaignFrames) << "the run never ended";
     EXPECT_EQ(doorTemplate, startertemplates::kDoor);
     EXPECT_TRUE(ordered) << "the door takes a use order";
@@ -1327,55 +1312,10 @@ TEST_F(StarterCampaignRunTest, aClickOnTheOutpostsShedDoorWalksTheCharacterThere
 /// landscape left over its edge; back on the map the party goes on to the
 /// ferry and a click on it enters the ferry's mission, where the run ends.
 /// The state checksum of every tick of the encounter is noted.
-class FirstHourPlayer {
+class FirstHourPlayer : public FramePlayer {
 public:
     FirstHourPlayer(CampaignRunLoop& loop, WWindowManager& manager, testsupport::TempDrive& drive)
         : loop_(loop), manager_(manager), drive_(drive) {}
-
-    void operator()() {
-        if (WGameMain* main = WGameMain::current(); main != nullptr && theWorld != nullptr) {
-            playMission(*main);
-            return;
-        }
-        WCampaignWindow* screen = openCampaignWindow();
-        if (screen == nullptr) {
-            screenFrames_ = 0;
-            return;
-        }
-        // The screen ignores input for its first 100 ms.
-        if (++screenFrames_ < 10) return;
-        if (!worldMapSaveAs.empty() && !worldMapSaved) {
-            screen->onKeyPress(83, 0, 0x40);
-            worldMapSaved = keepQuickSave(drive_, worldMapSaveAs);
-            return;
-        }
-        if (ferryEntered) {
-            screen->close(WCampaignWindow::kLeave);
-            return;
-        }
-        const CoreMission* ferry = theCampaign->findCoreMission(String(campaignmissiongen::kNextLocationKey));
-        if (ferry == nullptr) return;
-        WWorldWindow& map = *screen->worldView();
-        const bool atFerry = std::hypot(theCampaign->partyX - static_cast<float>(ferry->locX),
-                                        theCampaign->partyY - static_cast<float>(ferry->locY)) < 10.0f;
-        if (map.isTravelling()) {
-            // Over the bridge, the vermin of the east bank meet the party once.
-            if (!encounterEntered && theCampaign->partyX > 520.0f) {
-                encounterEntered = true;
-                theCampaign->encounterForces = {String("qel_vermin")};
-                screen->enterMission(String(campaignmissiongen::landscapePath(0)), MissionKindRandomEncounter);
-            }
-            return;
-        }
-        if (atFerry) {
-            clickParty(manager_, *screen);
-            return;
-        }
-        // The ferry scrolled into the view and clicked, as the player finds it on the map.
-        map.setView(static_cast<float>(ferry->locX) - static_cast<float>(map.width() / 2),
-                    static_cast<float>(ferry->locY) - static_cast<float>(map.height() / 2));
-        clickMapPoint(manager_, *screen, static_cast<float>(ferry->locX), static_cast<float>(ferry->locY));
-    }
 
     /// Quick save on the world map after the outpost, kept under this name (none when empty).
     std::string worldMapSaveAs;
@@ -1389,7 +1329,41 @@ public:
     std::uint32_t ferryChecksum = 0;
 
 private:
-    void playMission(WGameMain& main) {
+    void playWorldMap(WCampaignWindow& screen) override {
+        if (!worldMapSaveAs.empty() && !worldMapSaved) {
+            screen.onKeyPress(83, 0, 0x40);
+            worldMapSaved = keepQuickSave(drive_, worldMapSaveAs);
+            return;
+        }
+        if (ferryEntered) {
+            screen.close(WCampaignWindow::kLeave);
+            return;
+        }
+        const CoreMission* ferry = theCampaign->findCoreMission(String(campaignmissiongen::kNextLocationKey));
+        if (ferry == nullptr) return;
+        WWorldWindow& map = *screen.worldView();
+        const bool atFerry = std::hypot(theCampaign->partyX - static_cast<float>(ferry->locX),
+                                        theCampaign->partyY - static_cast<float>(ferry->locY)) < 10.0f;
+        if (map.isTravelling()) {
+            // Over the bridge, the vermin of the east bank meet the party once.
+            if (!encounterEntered && theCampaign->partyX > 520.0f) {
+                encounterEntered = true;
+                theCampaign->encounterForces = {String("qel_vermin")};
+                screen.enterMission(String(campaignmissiongen::landscapePath(0)), MissionKindRandomEncounter);
+            }
+            return;
+        }
+        if (atFerry) {
+            clickParty(manager_, screen);
+            return;
+        }
+        // The ferry scrolled into the view and clicked, as the player finds it on the map.
+        map.setView(static_cast<float>(ferry->locX) - static_cast<float>(map.width() / 2),
+                    static_cast<float>(ferry->locY) - static_cast<float>(map.height() / 2));
+        clickMapPoint(manager_, screen, static_cast<float>(ferry->locX), static_cast<float>(ferry->locY));
+    }
+
+    void playMission(WGameMain& main) override {
         const std::string mission = theCampaign->currentMissionFile.c_str();
         if (mission == campaignmissiongen::missionPath(1)) {
             // The second place's mission has begun (its film holds the ticks): the hour is over.
@@ -1421,7 +1395,6 @@ private:
     CampaignRunLoop& loop_;
     WWindowManager& manager_;
     testsupport::TempDrive& drive_;
-    int screenFrames_ = 0;
     std::int32_t tickOrdered_ = -1;
     bool enemiesMet_ = false;
 };
@@ -1457,12 +1430,7 @@ TEST_F(StarterCampaignRunTest, aNewPlayersFirstHourReachesTheFerryOverTheBridgeA
     loop.frames = 0;
     FirstHourPlayer resumed(loop, manager, driveC);
     loop.eachFrame = std::ref(resumed);
-    {
-        const menutest::RunWorld run;
-        auto* menus = new WMenuManager(&manager);
-        loadSavedGame(menus, String("/c:/first_hour.sav"), false, false);
-    }
-    loop.eachFrame = nullptr;
+    playSave("/c:/first_hour.sav");
     loop.quitting = false;
     EXPECT_LT(loop.frames, kMostCampaignFrames);
     EXPECT_TRUE(resumed.encounterWon);

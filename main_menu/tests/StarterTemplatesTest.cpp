@@ -122,6 +122,29 @@ TEST_F(StarterTemplatesTest, everyKindOfTrapHasATemplateOfItsOwn) {
         EXPECT_EQ(templateOfKind.count(kind.c_str()), 1u) << "no template for the " << kind.c_str();
 }
 
+TEST_F(StarterTemplatesTest, theMinesAPlayerSetsAndTheMoneyEachShowAPictureOfTheirOwn) {
+    // Two of these in one pack, or one in the hand and one on the keypad, are
+    // told apart by their pictures alone.
+    namespace kit = startertemplates;
+    const std::vector<std::string> paths{kit::kPressureMine,
+                                         kit::kTimerMine,
+                                         kit::kTriggerMine,
+                                         kit::kTrapTrigger,
+                                         kit::kItemTrap,
+                                         "entities/items/money/pullTabs.ent",
+                                         "entities/items/money/scripQEL.ent",
+                                         kit::kStoreKey};
+    std::map<std::string, std::string> shownBy;
+    for (const std::string& path : paths) {
+        Entity* item = liveEntity(createEntityFromFile(String(path.c_str()), -1));
+        ASSERT_NE(item, nullptr) << path;
+        const std::string picture = starterFileBytes(item->spritePath.c_str());
+        ASSERT_FALSE(picture.empty()) << path << " names no picture the tree holds";
+        const auto [seen, fresh] = shownBy.emplace(picture, path);
+        EXPECT_TRUE(fresh) << path << " shows the same picture as " << seen->second;
+    }
+}
+
 TEST_F(StarterTemplatesTest, everyStarterWeaponSoundsItsAttacksAndReloads) {
     std::size_t weapons = 0;
     for (const std::string& path : templatePaths()) {

@@ -106,12 +106,20 @@ struct Dialogs : sweep::Reach {
             30);
         script.settle(3);
     }
-    /// Opens by the steps, checks and closes: a dialog seen and left.
-    void openCheckClose(const std::string& screen, const std::function<void()>& steps,
-                        const std::vector<std::string>& buttons = {"Cancel", "Close", "Ok", "OK"}) {
+    /// Opens by the steps and checks: a dialog seen.
+    void open(const std::string& screen, const std::function<void()>& steps) {
         aboutToOpen();
         steps();
         opened(screen);
+    }
+    /// Opens by a click on the control of the text on the screen from, and checks.
+    void openByClick(const std::string& screen, const std::string& from, const std::string& text) {
+        open(screen, [&] { click(from, text); });
+    }
+    /// Opens by the steps, checks and closes: a dialog seen and left.
+    void openCheckClose(const std::string& screen, const std::function<void()>& steps,
+                        const std::vector<std::string>& buttons = {"Cancel", "Close", "Ok", "OK"}) {
+        open(screen, steps);
         close(screen, buttons);
     }
 };
@@ -128,12 +136,25 @@ Point stripEdge(const WWindow& strip) {
     return Point(origin.x + 2, origin.y + strip.height() / 2);
 }
 
-/// Opens the editor by its row of the title menu and waits for its frame.
-void openEditor(Dialogs& d, const std::string& row, std::function<bool(WWindow&)> shown) {
+/// Clicks the control of a tool strip or, where it takes no click, turns the
+/// wheel on the strip's edge towards it, as a person scrolls it into view;
+/// true once clicked.
+bool clickScrolledTo(ScreenDriver& driver, WWindow& control, WWindow* strip) {
+    if (driver.click(control)) return true;
+    if (strip != nullptr) {
+        const bool above = control.screenOrigin().y < strip->screenOrigin().y;
+        driver.turnWheel(stripEdge(*strip), above ? 1 : -1);
+    }
+    return false;
+}
+
+/// Opens the editor (its frame a window of the type) by its row of the title menu and waits for its frame.
+template <class Frame>
+void openEditor(Dialogs& d, const std::string& row) {
     sweep::waitForTheTitleMenu(d.script, d.root);
     d.click("title menu", row);
     WWindow& r = d.root;
-    d.script.waitFor(row + " to open", [&r, shown] { return shown(r); });
+    d.script.waitFor(row + " to open", [&r] { return findWindow<Frame>(r) != nullptr; });
     d.script.settle(20);
 }
 
@@ -169,13 +190,8 @@ void parameterChoosers(Dialogs& d, const std::string& screen, int rows) {
                     if (auto* row = dynamic_cast<WParamRowWindow*>(&w)) found.push_back(row);
                 });
                 if (static_cast<int>(found.size()) <= k) return *none = true;
-                WWindow* button = found[static_cast<std::size_t>(k)]->button();
-                if (driver.click(*button)) return true;
-                if (auto* strip = findWindow<WToolBar>(**under)) {
-                    const bool above = button->screenOrigin().y < strip->screenOrigin().y;
-                    driver.turnWheel(stripEdge(*strip), above ? 1 : -1);
-                }
-                return false;
+                return clickScrolledTo(driver, *found[static_cast<std::size_t>(k)]->button(),
+                                       findWindow<WToolBar>(**under));
             },
             120);
         d.script.waitFor(name + at + " to open",
@@ -223,45 +239,58 @@ void pickPropertyClass(Dialogs& d, const std::string& screen, const std::string&
     d.script.settle(5);
 }
 
+/// The level editor's trigger list and a new trigger opened from it.
+void openNewTrigger(Dialogs& d, const std::string& editor) {
+    d.openByClick(editor + ", Triggers...", editor, "Triggers...");
+    d.openByClick(editor + ", a new trigger", editor + ", Triggers...", "New...");
+}
+
+/// The new trigger's new condition or action (the kind, on the page shown).
+void openNewProperty(Dialogs& d, const std::string& editor, const std::string& kind) {
+    d.openByClick(editor + ", a new trigger's new " + kind, editor + ", a new trigger", "New...");
+}
+
+/// The new trigger's page of actions.
+void showTheActions(Dialogs& d, const std::string& editor) {
+    d.click(editor + ", a new trigger", "Actions");
+    d.script.settle(3);
+}
+
+/// The new trigger and the trigger list closed by their Ok.
+void closeNewTrigger(Dialogs& d, const std::string& editor) {
+    d.close(editor + ", a new trigger", {"Ok"});
+    d.close(editor + ", Triggers...", {"Ok"});
+}
+
+/// A new condition or action (the kind) of the class picked from its list, checked as the screen.
+void openNewPropertyOfClass(Dialogs& d, const std::string& editor, const std::string& kind, const std::string& screen,
+                            const std::string& className) {
+    openNewProperty(d, editor, kind);
+    pickPropertyClass(d, screen, className);
+    d.check(screen);
+}
+
 /// The trigger editor's parameter dialogs of the rows a condition or an action
 /// of a chosen class shows: a quantity's number and type, a timer's setting,
-// a ping's colour.
+/// a ping's colour.
 void triggerParameterDialogs(Dialogs& d) {
-    openEditor(d, "Level Editor", [](WWindow& root) { return findWindow<WEditorMain>(root) != nullptr; });
+    openEditor<WEditorMain>(d, "Level Editor");
     const std::string editor = "level editor";
     WWindow& root = d.root;
     d.clickFound(editor, "the Level mode", [&root] { return levelEditorMode(root, "Level"); });
     d.script.settle(5);
-    d.aboutToOpen();
-    d.click(editor, "Triggers...");
-    d.opened(editor + ", Triggers...");
-    d.aboutToOpen();
-    d.click(editor + ", Triggers...", "New...");
-    d.opened(editor + ", a new trigger");
+    openNewTrigger(d, editor);
     const std::string condition = editor + ", a team quantity condition";
-    d.aboutToOpen();
-    d.click(editor + ", a new trigger", "New...");
-    d.opened(editor + ", a new trigger's new condition");
-    pickPropertyClass(d, condition, "Quantity - Team");
-    d.check(condition);
+    openNewPropertyOfClass(d, editor, "condition", condition, "Quantity - Team");
     parameterChoosers(d, condition, 2);
     d.close(condition, {"Ok"});
-    d.click(editor + ", a new trigger", "Actions");
-    d.script.settle(3);
+    showTheActions(d, editor);
     const std::string action = editor + ", a set timer action";
-    d.aboutToOpen();
-    d.click(editor + ", a new trigger", "New...");
-    d.opened(editor + ", a new trigger's new action");
-    pickPropertyClass(d, action, "Set Timer");
-    d.check(action);
+    openNewPropertyOfClass(d, editor, "action", action, "Set Timer");
     parameterChoosers(d, action, 1);
     d.close(action, {"Ok"});
     const std::string ping = editor + ", a ping minimap action";
-    d.aboutToOpen();
-    d.click(editor + ", a new trigger", "New...");
-    d.opened(editor + ", a new trigger's new action");
-    pickPropertyClass(d, ping, "Ping Minimap");
-    d.check(ping);
+    openNewPropertyOfClass(d, editor, "action", ping, "Ping Minimap");
     // Its colour row shows the strip's colour button.
     d.script.then([&root, &findings = d.findings, ping] {
         auto* picker = findWindow<WToolbarColorPicker>(guicheck::inputScope(root));
@@ -274,12 +303,11 @@ void triggerParameterDialogs(Dialogs& d) {
         });
     });
     d.close(ping, {"Ok"});
-    d.close(editor + ", a new trigger", {"Ok"});
-    d.close(editor + ", Triggers...", {"Ok"});
+    closeNewTrigger(d, editor);
 }
 
 void levelEditorDialogs(Dialogs& d) {
-    openEditor(d, "Level Editor", [](WWindow& root) { return findWindow<WEditorMain>(root) != nullptr; });
+    openEditor<WEditorMain>(d, "Level Editor");
     const std::string editor = "level editor";
     d.openCheckClose(editor + ", Resize Map", [&] { d.menuEntry(editor, "Edit", "Resize Map"); });
     // The mini map stays open beside the map, taking no input from it.
@@ -298,9 +326,7 @@ void levelEditorDialogs(Dialogs& d) {
     d.clickFound(editor, "the Level mode", [&root] { return levelEditorMode(root, "Level"); });
     d.script.settle(5);
     // A player's AI, from the player setup.
-    d.aboutToOpen();
-    d.click(editor, "Player...");
-    d.opened(editor + ", Player...");
+    d.openByClick(editor + ", Player...", editor, "Player...");
     // The AI's setup is a computer player's: the player's type made Computer in its list.
     d.clickFound(editor + ", Player...", "the player's type",
                  [&root]() -> WWindow* { return findWindow<WPullDownList>(guicheck::inputScope(root)); });
@@ -308,9 +334,7 @@ void levelEditorDialogs(Dialogs& d) {
     d.check(editor + ", Player..., the type list dropped");
     d.click(editor + ", Player..., the type list", "Computer");
     d.script.settle(3);
-    d.aboutToOpen();
-    d.click(editor + ", Player...", "Setup AI...");
-    d.opened(editor + ", Player..., Setup AI...");
+    d.openByClick(editor + ", Player..., Setup AI...", editor + ", Player...", "Setup AI...");
     // A zone's chooser, from its row's change button, scrolled into view if it has to be.
     d.aboutToOpen();
     d.script.waitFor(
@@ -323,11 +347,7 @@ void levelEditorDialogs(Dialogs& d) {
                 if (change == nullptr && dynamic_cast<WLocationWindow*>(&w) != nullptr)
                     change = guidrive::findControl(w, "change");
             });
-            if (strip == nullptr || change == nullptr) return false;
-            if (driver.click(*change)) return true;
-            const bool above = change->screenOrigin().y < strip->screenOrigin().y;
-            driver.turnWheel(stripEdge(*strip), above ? 1 : -1);
-            return false;
+            return strip != nullptr && change != nullptr && clickScrolledTo(driver, *change, strip);
         },
         120);
     d.opened(editor + ", Setup AI..., a zone's chooser");
@@ -336,28 +356,15 @@ void levelEditorDialogs(Dialogs& d) {
     d.close(editor + ", Player...");
 
     // A new trigger, its conditions and its actions.
-    d.aboutToOpen();
-    d.click(editor, "Triggers...");
-    d.opened(editor + ", Triggers...");
-    d.aboutToOpen();
-    d.click(editor + ", Triggers...", "New...");
-    d.opened(editor + ", a new trigger");
-    d.aboutToOpen();
-    d.click(editor + ", a new trigger", "New...");
-    d.opened(editor + ", a new trigger's new condition");
-    parameterChoosers(d, editor + ", a new trigger's new condition", 3);
-    d.close(editor + ", a new trigger's new condition", {"Ok"});
-    d.click(editor + ", a new trigger", "Actions");
-    d.script.settle(3);
-    d.aboutToOpen();
-    d.click(editor + ", a new trigger", "New...");
-    d.opened(editor + ", a new trigger's new action");
-    parameterChoosers(d, editor + ", a new trigger's new action", 3);
-    d.close(editor + ", a new trigger's new action", {"Ok"});
-    d.close(editor + ", a new trigger", {"Ok"});
-    d.close(editor + ", Triggers...", {"Ok"});
+    openNewTrigger(d, editor);
+    for (const std::string kind : {"condition", "action"}) {
+        if (kind == "action") showTheActions(d, editor);
+        openNewProperty(d, editor, kind);
+        parameterChoosers(d, editor + ", a new trigger's new " + kind, 3);
+        d.close(editor + ", a new trigger's new " + kind, {"Ok"});
+    }
+    closeNewTrigger(d, editor);
 
-    // Last, as it replaces the level.
     // Last, as it replaces the level; the changes made above are not kept.
     d.aboutToOpen();
     d.menuEntry(editor, "File", "New");
@@ -373,12 +380,9 @@ void levelEditorDialogs(Dialogs& d) {
 }
 
 void entityEditorNewEntity(Dialogs& d) {
-    openEditor(d, "Entity Editor", [](WWindow& root) { return findWindow<WEntityEditor>(root) != nullptr; });
+    openEditor<WEntityEditor>(d, "Entity Editor");
     const std::string editor = "entity editor";
-    d.aboutToOpen();
-    d.menuEntry(editor, "File", "New");
-    d.opened(editor + ", New");
-    d.close(editor + ", New", {"Ok"});
+    d.openCheckClose(editor + ", New", [&] { d.menuEntry(editor, "File", "New"); }, {"Ok"});
     WWindow& root = d.root;
     Findings& findings = d.findings;
     d.script.waitFor("a new entity in the editor", [&root] {
@@ -404,10 +408,7 @@ void entityEditorNewEntity(Dialogs& d) {
                 closed = group;
             });
             if (closed == nullptr) return true;
-            if (driver.click(*closed->expandButton())) return false;
-            // Scrolled towards it.
-            const bool above = closed->screenOrigin().y < strip->screenOrigin().y;
-            driver.turnWheel(stripEdge(*strip), above ? 1 : -1);
+            clickScrolledTo(driver, *closed->expandButton(), strip);
             return false;
         },
         600);
@@ -452,13 +453,7 @@ void entityEditorNewEntity(Dialogs& d) {
                     return false;
                 }
             }
-            WButton* button = browser->browseButton();
-            if (driver.click(*button)) return true;
-            if (auto* bar = findWindow<WToolBar>(root)) {
-                const bool above = button->screenOrigin().y < bar->screenOrigin().y;
-                driver.turnWheel(stripEdge(*bar), above ? 1 : -1);
-            }
-            return false;
+            return clickScrolledTo(driver, *browser->browseButton(), findWindow<WToolBar>(root));
         },
         120);
     d.opened(editor + ", the sprite row's folder browser");
@@ -475,11 +470,7 @@ void entityEditorNewEntity(Dialogs& d) {
             auto* entityEditor = findWindow<WEntityEditor>(root);
             auto* strip = entityEditor != nullptr ? findWindow<WToolBar>(*entityEditor) : nullptr;
             auto* tint = strip != nullptr ? findWindow<WSegmentColorPicker>(*strip) : nullptr;
-            if (tint == nullptr) return false;
-            if (driver.click(*tint->button())) return true;
-            const bool above = tint->screenOrigin().y < strip->screenOrigin().y;
-            driver.turnWheel(stripEdge(*strip), above ? 1 : -1);
-            return false;
+            return tint != nullptr && clickScrolledTo(driver, *tint->button(), strip);
         },
         120);
     d.opened(editor + ", a tint row's colour");
@@ -499,19 +490,9 @@ void spriteEditorSequence(Dialogs& d) {
     d.script.waitFor("the sprite editor", [&root] { return findWindow<WSpriteEditor>(root) != nullptr; });
     d.script.settle(20);
     const std::string editor = "sprite editor";
-    d.aboutToOpen();
-    d.menuEntry(editor, "File", "Open");
-    d.opened(editor + ", Open");
-    d.script.then([&driver, &findings, &root] {
-        auto* dialog = dynamic_cast<WFileDialog*>(&guicheck::inputScope(root));
-        if (dialog == nullptr || !driver.click(*dialog->nameBox())) {
-            findings.missed("sprite editor, Open", "its name box takes no click");
-            return;
-        }
-        // It opens in the sprites' folder.
-        driver.type("skirmisher.spr");
-        driver.pressKey(platform::vk::kReturn);
-    });
+    d.open(editor + ", Open", [&] { d.menuEntry(editor, "File", "Open"); });
+    // It opens in the sprites' folder.
+    sweep::typeIntoFileDialog(d.script, driver, findings, root, editor + ", Open", "skirmisher.spr");
     d.script.waitFor("the sprite to open", [&root, under = d.under] {
         auto* spriteEditor = findWindow<WSpriteEditor>(root);
         if (spriteEditor == nullptr || under->empty() || &guicheck::inputScope(root) != under->back()) return false;
@@ -533,24 +514,12 @@ void spriteEditorSequence(Dialogs& d) {
 /// The entity editor's Print of a picked entity file: the file box, then the
 /// choice of the fields to print, cancelled.
 void entityEditorPrint(Dialogs& d) {
-    openEditor(d, "Entity Editor", [](WWindow& root) { return findWindow<WEntityEditor>(root) != nullptr; });
+    openEditor<WEntityEditor>(d, "Entity Editor");
     const std::string editor = "entity editor";
     WWindow& root = d.root;
-    ScreenDriver& driver = d.driver;
-    Findings& findings = d.findings;
-    d.aboutToOpen();
-    d.menuEntry(editor, "File", "Print ...");
-    d.opened(editor + ", Print ...");
-    d.script.then([&driver, &findings, &root] {
-        auto* dialog = dynamic_cast<WFileDialog*>(&guicheck::inputScope(root));
-        if (dialog == nullptr || !driver.click(*dialog->nameBox())) {
-            findings.missed("entity editor, Print ...", "its name box takes no click");
-            return;
-        }
-        // It opens in the entities' folder.
-        driver.type("encounters/raider.ent");
-        driver.pressKey(platform::vk::kReturn);
-    });
+    d.open(editor + ", Print ...", [&] { d.menuEntry(editor, "File", "Print ..."); });
+    // It opens in the entities' folder.
+    sweep::typeIntoFileDialog(d.script, d.driver, d.findings, root, editor + ", Print ...", "encounters/raider.ent");
     d.script.waitFor(editor + ", Print ..., the fields to print" + d.at + " to open",
                      [&root] { return findWindow<WEntityBool>(root) != nullptr; });
     d.script.settle(5);
@@ -559,7 +528,7 @@ void entityEditorPrint(Dialogs& d) {
 }
 
 void campaignEditorPanels(Dialogs& d) {
-    openEditor(d, "Campaign Editor", [](WWindow& root) { return findWindow<WCampaignMain>(root) != nullptr; });
+    openEditor<WCampaignMain>(d, "Campaign Editor");
     for (const char* mode : {"Core", "Special", "Random", "Landscape", "Pos"}) {
         d.click("campaign editor", mode);
         d.script.settle(5);

@@ -8,7 +8,6 @@
 
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
-#include "main/tests/SkirmishFolder.h"
 #include "platform/window/Window.h"
 #include "tests/screens/ScreenSweep.h"
 
@@ -48,28 +47,22 @@ const KeyedWindow kKeyedWindows[] = {
 class InGameSweep : public sweep::SweepFixture, public testing::WithParamInterface<ScreenSize> {};
 
 TEST_P(InGameSweep, everyKeyedWindowPassesTheLayoutCheck) {
-    const ScreenSize size = GetParam();
-    const std::string at = " at " + sweep::sizeName(size);
-    Findings findings;
     // The generated skirmish: a human squad for the viewer, with the starter data's sprites.
-    const std::filesystem::path folder = drive.path() / "skirmish";
-    ASSERT_TRUE(smokemission::writeSkirmish(folder));
-    const std::string failure = sweep::runProgram(
-        size,
-        [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
-            WWindow& root = windows;
-            script.waitFor(
-                "the game", [] { return WGameMain::current() != nullptr; }, 2000);
-            sweep::waitForTheSquad(script, 600);
-            script.settle(10);
-            script.then([&] { findings.check("game view" + at, root); });
-            // The squad selected with its key, as the windows of a character need.
-            script.then([&driver] { driver.pressKey('A'); });
-            script.waitFor("a selected fighter", [] {
-                WGameMain* main = WGameMain::current();
-                return main != nullptr && !main->worldView->firstSelectedUnit().isNull();
-            });
-            script.settle(5);
+    sweep::sweepTheSkirmish(
+        GetParam(), drive.path() / "skirmish",
+        [](sweep::Reach& reach) {
+            Findings& findings = reach.findings;
+            WWindow& root = reach.root;
+            const std::string screen = "game view" + reach.at;
+            reach.script.then([&findings, &root, screen] { findings.check(screen, root); });
+        },
+        // The squad selected, as the windows of a character need.
+        [](sweep::Reach& reach) {
+            ScriptWindow& script = reach.script;
+            ScreenDriver& driver = reach.driver;
+            Findings& findings = reach.findings;
+            WWindow& root = reach.root;
+            const std::string at = reach.at;
             for (const KeyedWindow& keyed : kKeyedWindows) {
                 script.then([&driver, keyed] {
                     if (keyed.modifier != 0)
@@ -78,7 +71,7 @@ TEST_P(InGameSweep, everyKeyedWindowPassesTheLayoutCheck) {
                         driver.pressKey(keyed.key);
                 });
                 script.settle(10);
-                script.then([&, keyed] {
+                script.then([&findings, &root, at, keyed] {
                     WGameMain* main = WGameMain::current();
                     if (keyed.id == kModal) {
                         if (&guicheck::inputScope(root) == static_cast<WWindow*>(main))
@@ -107,10 +100,7 @@ TEST_P(InGameSweep, everyKeyedWindowPassesTheLayoutCheck) {
                 }
                 script.settle(5);
             }
-        },
-        {"-mission", "missions/skirmish.mis"}, (folder / "").string() + ";" + QEL_STARTER_DATA);
-    EXPECT_EQ(failure, "") << "the script waited in vain";
-    sweep::report(findings);
+        });
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, InGameSweep, sweep::bothSizes(), sweep::sizeTestName);

@@ -20,7 +20,6 @@
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
-#include "main/tests/SkirmishFolder.h"
 #include "platform/window/Window.h"
 #include "script/WLiveTriggerMenu.h"
 #include "tests/screens/ScreenSweep.h"
@@ -118,43 +117,26 @@ const ToolWindow kToolWindows[] = {
 class InGameToolsSweep : public sweep::SweepFixture, public testing::WithParamInterface<ScreenSize> {};
 
 TEST_P(InGameToolsSweep, theWindowsBesideTheGamePassTheLayoutCheck) {
-    const ScreenSize size = GetParam();
-    const std::string at = " at " + sweep::sizeName(size);
-    Findings findings;
-    const std::filesystem::path folder = drive.path() / "skirmish";
-    ASSERT_TRUE(smokemission::writeSkirmish(folder));
-    const std::string failure = sweep::runProgram(
-        size,
-        [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
-            WWindow& root = windows;
-            script.waitFor(
-                "the game", [] { return WGameMain::current() != nullptr; }, 2000);
-            sweep::waitForTheSquad(script, 600);
-            script.settle(10);
-            script.then([&driver] { driver.pressKey('A'); });
-            script.waitFor("a selected fighter", [] {
-                WGameMain* main = WGameMain::current();
-                return main != nullptr && !main->worldView->firstSelectedUnit().isNull();
+    sweep::sweepTheSkirmish(GetParam(), drive.path() / "skirmish", nullptr, [](sweep::Reach& reach) {
+        ScriptWindow& script = reach.script;
+        ScreenDriver& driver = reach.driver;
+        Findings& findings = reach.findings;
+        WWindow& root = reach.root;
+        for (const ToolWindow& tool : kToolWindows) {
+            const std::string screen = std::string(tool.screen) + reach.at;
+            script.then([&driver, &tool] {
+                if (WGameMain* main = WGameMain::current()) tool.open(driver, *main);
             });
+            script.waitFor(screen + " to open", [&root, &tool] { return tool.shown(root); });
+            script.settle(10);
+            script.then([&findings, &root, screen] { findings.check(screen, root); });
+            if (!tool.leave) continue;
+            guidrive::leaveScreen(
+                script, screen, [&driver, &root, &tool] { return tool.leave(driver, root); },
+                [&root, &tool] { return !tool.shown(root); });
             script.settle(5);
-            for (const ToolWindow& tool : kToolWindows) {
-                const std::string screen = std::string(tool.screen) + at;
-                script.then([&driver, &tool] {
-                    if (WGameMain* main = WGameMain::current()) tool.open(driver, *main);
-                });
-                script.waitFor(screen + " to open", [&root, &tool] { return tool.shown(root); });
-                script.settle(10);
-                script.then([&findings, &root, screen] { findings.check(screen, root); });
-                if (!tool.leave) continue;
-                guidrive::leaveScreen(
-                    script, screen, [&driver, &root, &tool] { return tool.leave(driver, root); },
-                    [&root, &tool] { return !tool.shown(root); });
-                script.settle(5);
-            }
-        },
-        {"-mission", "missions/skirmish.mis"}, (folder / "").string() + ";" + QEL_STARTER_DATA);
-    EXPECT_EQ(failure, "") << "the script waited in vain";
-    sweep::report(findings);
+        }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, InGameToolsSweep, sweep::bothSizes(), sweep::sizeTestName);

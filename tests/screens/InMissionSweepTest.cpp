@@ -20,9 +20,6 @@
 #include "data/generators/entities/StarterTemplates.h"
 #include "data/generators/missions/OutpostMission.h"
 #include "engine/gui/WButton.h"
-#include "engine/map/MapManager.h"
-#include "engine/map/MapProjection.h"
-#include "engine/render/Render.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntityLookup.h"
@@ -78,58 +75,10 @@ struct Mission {
     /// once done() holds.
     void clickEntity(
         const char* tag, std::function<bool()> done = [] { return false; }) {
-        Findings& f = findings;
-        ScreenDriver& d = driver;
+        sweep::Reach reach{script, driver, findings, root, at};
         const std::string name = tag;
-        script.then([&f, name, done] {
-            if (done()) return;
-            WGameMain* main = WGameMain::current();
-            Entity* entity = taggedOutpostEntity(name.c_str());
-            if (main == nullptr || entity == nullptr)
-                f.missed("outpost", "no " + name + " to click");
-            else
-                main->worldView->glideToEntity(entity->getHandle());
-        });
-        script.waitFor("the view over the " + name, [done] {
-            WGameMain* main = WGameMain::current();
-            return done() || (main != nullptr && !main->worldView->isGliding());
-        });
-        script.settle(5);
-        // The pointer moved over the body, a little higher each time, until
-        // the view shows it over the entity (as the cursor tells a person).
-        // The view picks what lies under the pointer as it draws, a frame or
-        // two after a move: each place is rested on three frames before the
-        // view is asked, or its answer belongs to the place before.
-        auto tries = std::make_shared<int>(0);
-        auto frame = std::make_shared<int>(0);
-        auto at = std::make_shared<Point>(-1, -1);
-        script.waitFor(
-            "the pointer over the " + name,
-            [&d, name, tries, frame, at, done] {
-                if (done()) return true;
-                WGameMain* main = WGameMain::current();
-                Entity* entity = taggedOutpostEntity(name.c_str());
-                if (main == nullptr || entity == nullptr) return false;
-                const int phase = (*frame)++ % 4;
-                if (phase == 3 && main->worldView->hoveredEntity == entity->getHandle()) return true;
-                if (phase != 0) return false;
-                const int step = (*tries)++ % 20;
-                Vector3 body = entity->worldPosition();
-                body.y +=
-                    static_cast<float>(entity->farCorner.y - entity->position.y) * 0.25f * (0.05f + 0.1f * (step / 2));
-                // Where the view draws it: the map's projection about the view's centre.
-                Render* render = theWorld->map.getRender();
-                const Point half = render != nullptr ? render->viewOffset() : Point();
-                const Point projected = theWorld->map.projection().worldToScreen(body);
-                const Point origin = main->worldView->screenOrigin();
-                *at = Point(origin.x + projected.x + half.x + (step % 2 == 0 ? 0 : 3), origin.y + projected.y + half.y);
-                d.moveTo(*at);
-                return false;
-            },
-            240);
-        script.then([&d, at, done] {
-            if (!done()) d.clickAt(*at);
-        });
+        sweep::clickEntity(
+            reach, name, [name] { return taggedOutpostEntity(name.c_str()); }, 1, std::move(done));
     }
 
     /// The mission's briefing on the wrist computer, checked, then left by its

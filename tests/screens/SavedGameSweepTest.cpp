@@ -8,19 +8,13 @@
 #include <fstream>
 #include <string>
 
-#include "campaign/Campaign.h"
 #include "campaign/world_map_screen/WCampaignWindow.h"
 #include "campaign/world_map_screen/WWorldMenu.h"
 #include "common/WQELButton.h"
-#include "data/generators/campaigns/CampaignMissions.h"
-#include "data/generators/entities/StarterTemplates.h"
-#include "data/generators/missions/SkirmishMission.h"
 #include "engine/file/StringFile.h"
 #include "engine/stream/BOStream.h"
-#include "game/entity/actor/Actor.h"
 #include "game/gui/saveload/WSaveLoad.h"
 #include "game/save_header/SaveHeader.h"
-#include "main_menu/tests/RunWorld.h"
 #include "platform/window/Window.h"
 #include "tests/screens/ScreenSweep.h"
 
@@ -50,46 +44,6 @@ protected:
     }
 };
 
-/// The starter campaign with a squad of two, its party at the outpost, every
-/// mission visited and the outpost's done, saved as a campaign game at the
-/// path; false when it could not be made.
-bool writeStarterCampaignSave(const String& path) {
-    Campaign campaign;
-    if (!campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false)) return false;
-    const CoreMission& outpost = campaign.coreMissions.front();
-    campaign.partyX = static_cast<float>(outpost.locX);
-    campaign.partyY = static_cast<float>(outpost.locY);
-    campaign.currentMissionFile = String();
-    // The fullest mission list: every mission visited, the first done.
-    for (const CoreMission& mission : campaign.coreMissions) campaign.addVisitedMission(mission.name);
-    campaign.completedMissions.push_back(outpost.name);
-    {
-        const menutest::RunWorld making;
-        for (const char* name : {"scout", "medic"}) {
-            auto* member = skirmishgen::fromTemplate<Actor>(startertemplates::kHumanCharacter);
-            if (member == nullptr) return false;
-            member->displayName = String(name);
-            member->playerIndex = campaignmissiongen::kSquadPlayer;
-            campaign.storeCarriedEntity(member->getHandle());
-        }
-    }
-    SaveHeader header;
-    header.campaignSave = 1;
-    const bool saved = campaign.saveGame(path, nullptr, header, nullptr, false);
-    campaign.clear();
-    return saved;
-}
-
-/// Opens the title menu's load screen and waits for it.
-void openLoadScreen(ScriptWindow& script, ScreenDriver& driver, Findings& findings, WWindow& root) {
-    sweep::waitForTheTitleMenu(script, root);
-    script.then([&driver, &findings] {
-        if (!driver.click("Load Game")) findings.missed("title menu", "its Load Game takes no click");
-    });
-    script.waitFor("the load screen", [&root] { return findWindow<WSaveLoad>(root) != nullptr; });
-    script.settle(5);
-}
-
 TEST_P(SavedGameSweep, theLoadScreenFullOfLongNamedSavesPassesTheLayoutCheck) {
     const ScreenSize size = GetParam();
     const std::string at = " at " + sweep::sizeName(size);
@@ -100,7 +54,7 @@ TEST_P(SavedGameSweep, theLoadScreenFullOfLongNamedSavesPassesTheLayoutCheck) {
     const std::string failure =
         sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
             WWindow& root = windows;
-            openLoadScreen(script, driver, findings, root);
+            sweep::openLoadScreen(script, driver, findings, root);
             script.then([&findings, &root, at] {
                 auto* load = findWindow<WSaveLoad>(root);
                 if (load == nullptr || load->list == nullptr || load->list->items().size() < 14)
@@ -127,17 +81,11 @@ TEST_P(SavedGameSweep, theWorldMapAndItsMenuPassTheLayoutCheck) {
             WWindow& root = windows;
             // Made with the program's own data and rules, before the load screen lists the folder.
             script.then([&findings] {
-                if (!writeStarterCampaignSave(String("/c:/starter campaign.sav")))
+                if (!sweep::writeStarterCampaignSave(String("/c:/starter campaign.sav")))
                     findings.missed("world map", "the starter campaign could not be saved");
             });
-            openLoadScreen(script, driver, findings, root);
-            script.then([&driver, &findings, &root] {
-                auto* load = findWindow<WSaveLoad>(root);
-                if (load == nullptr || load->actionButton == nullptr || !driver.click(*load->actionButton))
-                    findings.missed("load screen", "its Load takes no click");
-            });
-            script.waitFor(
-                "the world map", [&root] { return findWindow<WCampaignWindow>(root) != nullptr; }, 1200);
+            sweep::openLoadScreen(script, driver, findings, root);
+            sweep::loadTheCampaignSave(script, driver, findings, root);
             script.settle(20);
             script.then([&findings, &root, at] {
                 if (findWindow<WMissionItem>(root) == nullptr)

@@ -37,6 +37,34 @@ public:
     std::vector<Press> presses;
 };
 
+/// Takes the mouse on a press, as a thing dragged does, and keeps where the
+/// press, the moves and the release came, on the screen.
+class WDragRecorder : public WWindow {
+public:
+    explicit WDragRecorder(WWindow* parent) : WWindow(parent, Rect(50, 300, 110, 340)) {}
+    bool onMousePress(const Point& point, std::uint8_t, std::uint16_t) override {
+        pressedAt = onScreen(point);
+        captureMouse();
+        return true;
+    }
+    bool onMouseMove(const Point& point, std::uint16_t) override {
+        if (hasWindowFlag(kCaptured)) ++movesHeld;
+        movedTo = onScreen(point);
+        return true;
+    }
+    bool onMouseRelease(const Point& point, std::uint8_t, std::uint16_t) override {
+        releasedAt = onScreen(point);
+        releaseMouse();
+        return true;
+    }
+    Point onScreen(const Point& point) const { return Point(screenOrigin().x + point.x, screenOrigin().y + point.y); }
+
+    Point pressedAt{-1, -1};
+    Point movedTo{-1, -1};
+    Point releasedAt{-1, -1};
+    int movesHeld = 0;
+};
+
 class ScreenDriverTest : public apptest::AppFixture {
 protected:
     void SetUp() override {
@@ -135,6 +163,40 @@ TEST_F(ScreenDriverTest, aScreenIsLeftByItsOwnDoneAndOneWhoseDoneDoesNothingFail
         EXPECT_EQ(script->failure(), c.failure) << c.what;
         script->close(0);
         if (!c.doneCloses) screen->close(0);
+    }
+}
+
+// A drag presses on the thing's centre, carries the pointer to the place with
+// the button held and lets go there; a thing under another takes no drag.
+TEST_F(ScreenDriverTest, aDragPressesOnTheThingAndLetsGoAtThePlace) {
+    struct Case {
+        const char* what;
+        bool covered;
+        bool dragged;
+    };
+    const Case cases[] = {{"in the open", false, true}, {"under a dialog", true, false}};
+    for (const Case& c : cases) {
+        auto* thing = new WDragRecorder(windows->root());
+        WWindow* cover = c.covered ? new WDialog(windows->root(), Rect(0, 250, 300, 400), String("Cover")) : nullptr;
+        guidrive::ScreenDriver driver(*windows);
+        bool answered = !c.dragged;
+        auto* script = new guidrive::ScriptWindow(windows->root());
+        script->settle(2).then([&] { answered = driver.drag(*thing, Point(400, 120)); }).settle(4);
+        bool running = true;
+        script->onEnd = [&running] { running = false; };
+        app.loop(running);
+        EXPECT_EQ(answered, c.dragged) << c.what;
+        if (c.dragged) {
+            EXPECT_EQ(thing->pressedAt, Point(80, 320)) << c.what;
+            EXPECT_GT(thing->movesHeld, 1) << c.what << ": the pointer travels with the button held";
+            EXPECT_EQ(thing->movedTo, Point(400, 120)) << c.what;
+            EXPECT_EQ(thing->releasedAt, Point(400, 120)) << c.what;
+        } else {
+            EXPECT_EQ(thing->pressedAt, Point(-1, -1)) << c.what << ": nothing pressed";
+        }
+        script->close(0);
+        if (cover != nullptr) cover->close(0);
+        thing->close(0);
     }
 }
 

@@ -10,19 +10,36 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
+#include "campaign/Campaign.h"
+#include "campaign/world_map/WWorldWindow.h"
+#include "campaign/world_map_screen/WCampaignWindow.h"
 #include "common/OptionsServices.h"
 #include "common/WPopupHelp.h"
 #include "common/WQELButton.h"
 #include "common/WQELControls.h"
+#include "data/generators/campaigns/CampaignMissions.h"
+#include "data/generators/entities/StarterTemplates.h"
+#include "data/generators/missions/SkirmishMission.h"
 #include "engine/font/Font.h"
 #include "engine/gui/WDialog.h"
+#include "engine/gui/WEditBox.h"
+#include "engine/gui/WFileDialog.h"
+#include "engine/map/MapManager.h"
+#include "engine/map/MapProjection.h"
 #include "engine/network/DPNetwork.h"
+#include "engine/render/Render.h"
 #include "engine/style/Style.h"
+#include "game/entity/Entity.h"
+#include "game/entity/EntityLookup.h"
+#include "game/entity/actor/Actor.h"
 #include "game/gui/character/WCharacter.h"
+#include "game/gui/saveload/WSaveLoad.h"
 #include "game/gui/screens/WGameMain.h"
 #include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WKavdexScreen.h"
 #include "game/gui/screens/WPlayerList.h"
 #include "game/gui/screens/WPopupLine.h"
 #include "game/gui/screens/WPortrait.h"
@@ -32,14 +49,21 @@
 #include "game/gui/widgets/WToolScroll.h"
 #include "game/net/Client.h"
 #include "game/net/PlayerInfo.h"
+#include "game/save_header/SaveHeader.h"
+#include "game/world/CurrentWorld.h"
+#include "game/world/MissionGenerator.h"
 #include "game/world/Player.h"
+#include "game/world/World.h"
 #include "main/ProgramMain.h"
+#include "main/tests/SkirmishFolder.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/WMainMenu.h"
 #include "main_menu/multi/WMultiSetup.h"
 #include "main_menu/recruit/WMultiRecruit.h"
+#include "main_menu/tests/RunWorld.h"
 #include "platform/net/Net.h"
 #include "platform/window/Window.h"
+#include "script/TaggedEntities.h"
 
 extern char** environ;
 
@@ -173,6 +197,20 @@ std::string runProgram(const ScreenSize& size, const Script& script, const std::
     return failure;
 }
 
+std::string runOnTheSkirmish(const ScreenSize& size, const std::filesystem::path& folder, const Script& script,
+                             const std::vector<const char*>& arguments) {
+    if (!smokemission::writeSkirmish(folder)) return "the skirmish was not written";
+    std::vector<const char*> line{"-mission", "missions/skirmish.mis"};
+    line.insert(line.end(), arguments.begin(), arguments.end());
+    return runProgram(
+        size,
+        [&script](guidrive::ScriptWindow& steps, guidrive::ScreenDriver& driver, WWindowManager& windows) {
+            waitForTheGameAndItsSquad(steps);
+            script(steps, driver, windows);
+        },
+        line, (folder / "").string() + ";" + QEL_STARTER_DATA);
+}
+
 void report(const Findings& findings) {
     std::string checked;
     for (const std::string& screen : findings.checked) checked += "  " + screen + "\n";
@@ -180,6 +218,66 @@ void report(const Findings& findings) {
     if (!findings.knownFound.empty()) std::printf("Known faults, mended elsewhere:\n%s", findings.knownFound.c_str());
     if (!findings.newFaults.empty()) ADD_FAILURE() << "Layout faults:\n" << findings.newFaults;
     if (!findings.misses.empty()) ADD_FAILURE() << "Screens the sweep could not open:\n" << findings.misses;
+}
+
+Point onScreen(WGameWorld& view, const Vector3& point) {
+    // The map's projection about the view's centre.
+    Render* render = theWorld->map.getRender();
+    const Point half = render != nullptr ? render->viewOffset() : Point();
+    const Point projected = theWorld->map.projection().worldToScreen(point);
+    const Point origin = view.screenOrigin();
+    return Point(origin.x + projected.x + half.x, origin.y + projected.y + half.y);
+}
+
+void clickEntity(Reach& reach, const std::string& name, std::function<Entity*()> find, int button,
+                 std::function<bool()> done) {
+    Findings& f = reach.findings;
+    guidrive::ScreenDriver& d = reach.driver;
+    reach.script.then([&f, name, find, done] {
+        if (done()) return;
+        WGameMain* main = WGameMain::current();
+        Entity* entity = find();
+        if (main == nullptr || entity == nullptr)
+            f.missed(name, "no " + name + " to click");
+        else
+            main->worldView->glideToEntity(entity->getHandle());
+    });
+    reach.script.waitFor("the view over the " + name, [done] {
+        WGameMain* main = WGameMain::current();
+        return done() || (main != nullptr && !main->worldView->isGliding());
+    });
+    reach.script.settle(5);
+    // The pointer moved over the body, a little higher each time, until the
+    // view shows it over the entity (as the cursor tells a person). The view
+    // picks what lies under the pointer as it draws, a frame or two after a
+    // move: each place is rested on three frames before the view is asked,
+    // or its answer belongs to the place before.
+    auto tries = std::make_shared<int>(0);
+    auto frame = std::make_shared<int>(0);
+    auto at = std::make_shared<Point>(-1, -1);
+    reach.script.waitFor(
+        "the pointer over the " + name,
+        [&d, find, tries, frame, at, done] {
+            if (done()) return true;
+            WGameMain* main = WGameMain::current();
+            Entity* entity = find();
+            if (main == nullptr || entity == nullptr) return false;
+            const int phase = (*frame)++ % 4;
+            if (phase == 3 && main->worldView->hoveredEntity == entity->getHandle()) return true;
+            if (phase != 0) return false;
+            const int step = (*tries)++ % 20;
+            Vector3 body = entity->worldPosition();
+            body.y +=
+                static_cast<float>(entity->farCorner.y - entity->position.y) * 0.25f * (0.05f + 0.1f * (step / 2));
+            const Point drawn = onScreen(*main->worldView, body);
+            *at = Point(drawn.x + (step % 2 == 0 ? 0 : 3), drawn.y);
+            d.moveTo(*at);
+            return false;
+        },
+        240);
+    reach.script.then([&d, at, button, done] {
+        if (!done()) d.clickAt(*at, button);
+    });
 }
 
 void waitForTheTitleMenu(guidrive::ScriptWindow& script, WWindow& root) {
@@ -196,6 +294,247 @@ void waitForTheSquad(guidrive::ScriptWindow& script, int frames) {
             return viewer != nullptr && !viewer->squad.empty();
         },
         frames);
+}
+
+bool writeStarterCampaignSave(const String& path, const std::function<void(Campaign&)>& change) {
+    Campaign campaign;
+    if (!campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false)) return false;
+    const CoreMission& outpost = campaign.coreMissions.front();
+    campaign.partyX = static_cast<float>(outpost.locX);
+    campaign.partyY = static_cast<float>(outpost.locY);
+    campaign.currentMissionFile = String();
+    // The fullest mission lists: every place visited with its briefing read, the first done.
+    for (const CoreMission& mission : campaign.coreMissions) {
+        campaign.addVisitedMission(mission.name);
+        campaign.collectBriefing(mission.name);
+    }
+    campaign.completedMissions.push_back(campaign.coreMissions.front().name);
+    if (change) change(campaign);
+    {
+        const menutest::RunWorld making;
+        for (const char* name : {"scout", "medic"}) {
+            auto* member = skirmishgen::fromTemplate<Actor>(startertemplates::kHumanCharacter);
+            if (member == nullptr) return false;
+            member->displayName = String(name);
+            member->playerIndex = campaignmissiongen::kSquadPlayer;
+            campaign.storeCarriedEntity(member->getHandle());
+        }
+    }
+    SaveHeader header;
+    header.campaignSave = 1;
+    const bool saved = campaign.saveGame(path, nullptr, header, nullptr, false);
+    campaign.clear();
+    return saved;
+}
+
+void openLoadScreen(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings, WWindow& root) {
+    waitForTheTitleMenu(script, root);
+    script.then([&driver, &findings] {
+        if (!driver.click("Load Game")) findings.missed("title menu", "its Load Game takes no click");
+    });
+    script.waitFor("the load screen", [&root] { return guidrive::findWindow<WSaveLoad>(root) != nullptr; });
+    script.settle(5);
+}
+
+void loadTheCampaignSave(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings,
+                         WWindow& root) {
+    script.then([&driver, &findings, &root] {
+        auto* load = guidrive::findWindow<WSaveLoad>(root);
+        if (load == nullptr || load->actionButton == nullptr || !driver.click(*load->actionButton))
+            findings.missed("load screen", "its Load takes no click");
+    });
+    script.waitFor(
+        "the world map", [&root] { return guidrive::findWindow<WCampaignWindow>(root) != nullptr; }, 1200);
+}
+
+void clickThePartyUntil(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindow& root,
+                        const std::string& what, std::function<bool()> done) {
+    // The pointer away from the screen's edges from the start, or the world map scrolls the party out of sight.
+    script.then([&driver] { driver.moveTo(Point(400, 300)); });
+    script.waitFor(
+        "the world map",
+        [&root] {
+            WCampaignWindow* map = guidrive::findWindow<WCampaignWindow>(root);
+            return map != nullptr && map->worldView() != nullptr;
+        },
+        2000);
+    // The world map takes no input for its first 100 ms: click the party until it is done.
+    auto frames = std::make_shared<int>(0);
+    script.waitFor(
+        what,
+        [&root, &driver, frames, done = std::move(done)] {
+            if (done()) return true;
+            WCampaignWindow* map = guidrive::findWindow<WCampaignWindow>(root);
+            if (map == nullptr || theCampaign == nullptr || ++*frames % 20 != 0) return false;
+            WWorldWindow& view = *map->worldView();
+            // The party in sight first, as a player scrolls the map to it.
+            view.setView(theCampaign->partyX - static_cast<float>(view.width() / 2),
+                         theCampaign->partyY - static_cast<float>(view.height() / 2));
+            const Point origin = view.screenOrigin();
+            driver.clickAt(Point(origin.x + static_cast<int>(theCampaign->partyX - theCampaign->viewX),
+                                 origin.y + static_cast<int>(theCampaign->partyY - theCampaign->viewY)));
+            return false;
+        },
+        3000);
+}
+
+void enterFromTheWorldMap(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindow& root,
+                          const std::string& place, std::function<bool()> arrived) {
+    clickThePartyUntil(script, driver, root, place + " with the squad in it", [arrived = std::move(arrived)] {
+        return WGameMain::current() != nullptr && theWorld != nullptr && arrived() &&
+               !theWorld->players[campaignmissiongen::kSquadPlayer].squad.empty();
+    });
+}
+
+Point screenPointOf(const Vector3& at) {
+    Render* render = theWorld->map.getRender();
+    const Point centre = render != nullptr ? render->viewCentre() : Point();
+    const Point p = theWorld->map.projection().worldToScreen(at);
+    return Point(p.x + centre.x, p.y + centre.y);
+}
+
+void glideTo(guidrive::ScriptWindow& script, const Vector3& at) {
+    glideOver(script, "the point", [at] { return std::optional<Vector3>(at); });
+}
+
+void waitForTheGameAndItsSquad(guidrive::ScriptWindow& script) {
+    script.waitFor(
+        "the game", [] { return WGameMain::current() != nullptr; }, 2000);
+    waitForTheSquad(script, 600);
+    script.settle(10);
+}
+
+void sweepTheSkirmish(const ScreenSize& size, const std::filesystem::path& folder, const SweepSteps& withTheSquad,
+                      const SweepSteps& withTheSquadSelected) {
+    Findings findings;
+    const std::string failure = runOnTheSkirmish(
+        size, folder, [&](guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindowManager& windows) {
+            Reach reach{script, driver, findings, windows, " at " + sizeName(size)};
+            if (withTheSquad) withTheSquad(reach);
+            selectByKey(script, driver, 'A');
+            script.settle(5);
+            withTheSquadSelected(reach);
+        });
+    EXPECT_EQ(failure, "") << "the script waited in vain";
+    report(findings);
+}
+
+void selectByKey(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, std::uint8_t key) {
+    script.then([&driver, key] { driver.pressKey(key); });
+    script.waitFor("a selected member", [] {
+        WGameMain* main = WGameMain::current();
+        return main != nullptr && !main->worldView->firstSelectedUnit().isNull();
+    });
+}
+
+void typeIntoFileDialog(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings,
+                        WWindow& root, const std::string& screen, const std::string& name) {
+    script.then([&driver, &findings, &root, screen, name] {
+        auto* dialog = dynamic_cast<WFileDialog*>(&guicheck::inputScope(root));
+        if (dialog == nullptr || !driver.click(*dialog->nameBox())) {
+            findings.missed(screen, "its name box takes no click");
+            return;
+        }
+        driver.type(name);
+        driver.pressKey(platform::vk::kReturn);
+    });
+}
+
+bool writeCampaignSave(const char* path, const char* place, const std::vector<std::string>& names) {
+    Campaign campaign;
+    if (!campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false)) return false;
+    const CoreMission* at = campaign.findCoreMission(String(place));
+    if (at == nullptr) return false;
+    campaign.partyX = static_cast<float>(at->locX);
+    campaign.partyY = static_cast<float>(at->locY);
+    campaign.currentMissionFile = String();
+    {
+        World world;
+        const CurrentWorld current(&world);
+        world.reset();
+        for (const std::string& name : names) {
+            auto* member = skirmishgen::fromTemplate<Actor>(startertemplates::kHumanCharacter);
+            if (member == nullptr) return false;
+            member->displayName = name.c_str();
+            member->setCustomName(String(name.c_str()));
+            member->playerIndex = campaignmissiongen::kSquadPlayer;
+            campaign.storeCarriedEntity(member->getHandle());
+        }
+        missiongen::removeAllEntities(world);
+    }
+    SaveHeader header;
+    header.campaignSave = 1;
+    return campaign.saveGame(String(path), nullptr, header, nullptr, false);
+}
+
+Entity* tagged(const char* tag) {
+    const EntityHandleList found = taggedEntities(String(tag));
+    return found.empty() ? nullptr : liveEntity(found.front());
+}
+
+Point screenPointOf(Entity& entity) { return screenPointOf(entity.worldPosition() + entity.drawingOffset); }
+
+ClickWhenTaken clickOnEntity(guidrive::ScreenDriver& driver, const char* tag) {
+    return ClickWhenTaken(
+        driver,
+        [tag](Point& aim) {
+            Entity* target = tagged(tag);
+            if (target != nullptr) aim = screenPointOf(*target);
+            return target != nullptr;
+        },
+        [tag](WGameWorld& view) {
+            Entity* target = tagged(tag);
+            return target != nullptr && view.hoveredEntity == target->getHandle();
+        },
+        {{0, -2}, {0, -6}, {2, -4}, {-2, -4}, {0, -10}, {0, 0}, {4, -8}, {-4, -8}});
+}
+
+void glideOver(guidrive::ScriptWindow& script, const std::string& what, std::function<std::optional<Vector3>()> where) {
+    script.then([where] {
+        WGameMain* main = WGameMain::current();
+        if (const std::optional<Vector3> at = where(); main != nullptr && at) main->worldView->glideTo(*at);
+    });
+    script.waitFor("the view over " + what, [] { return !WGameMain::current()->worldView->isGliding(); });
+}
+
+void sendTo(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, const char* tag, const std::string& what) {
+    glideOver(script, "the " + what, [tag]() -> std::optional<Vector3> {
+        Entity* target = tagged(tag);
+        return target != nullptr ? std::optional<Vector3>(target->worldPosition()) : std::nullopt;
+    });
+    script.waitFor("a click on the " + what, clickOnEntity(driver, tag), 400);
+}
+
+void enterFromTheWorldMap(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindow& root,
+                          const char* tag, const char* place) {
+    enterFromTheWorldMap(script, driver, root, std::string(place), [tag] { return tagged(tag) != nullptr; });
+}
+
+void leaveTheBriefing(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindow& root) {
+    script.settle(10);
+    script.then([&root, &driver] {
+        if (guidrive::findWindow<WKavdexScreen>(root) != nullptr) driver.click("Start Mission");
+    });
+    script.waitFor(
+        "the game view", [&root] { return guidrive::findWindow<WKavdexScreen>(root) == nullptr; }, 300);
+    script.settle(10);
+}
+
+bool ClickWhenTaken::operator()() {
+    WGameMain* main = WGameMain::current();
+    Point aim;
+    if (main == nullptr || !aim_(aim)) return false;
+    State& state = *state_;
+    const int phase = state.frame++ % 4;
+    if (phase == 3 && taken_(*main->worldView)) {
+        driver_.clickAt(state.at);
+        return true;
+    }
+    if (phase != 0) return false;
+    const Point& offset = offsets_[state.next++ % offsets_.size()];
+    state.at = Point(aim.x + offset.x, aim.y + offset.y);
+    driver_.moveTo(state.at);
+    return false;
 }
 
 // ---- Network games -------------------------------------------------------------------

@@ -10,19 +10,26 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "engine/gui/WWindowManager.h"
+#include "engine/math/Vector3.h"
 #include "std_app/tests/AppFixture.h"
 #include "tests/support/gui/LayoutCheck.h"
 #include "tests/support/gui/ScreenDriver.h"
 
+class Campaign;
 class Client;
+class Entity;
 class Font;
+class WGameWorld;
 class WListBox;
 class WPlayerList;
+struct Vector3;
 
 namespace sweep {
 
@@ -120,6 +127,17 @@ struct Reach {
     }
 };
 
+/// Where the game view draws the point of the world, on the screen.
+Point onScreen(WGameWorld& view, const Vector3& point);
+
+/// Steps that bring the game view to the entity the finder gives (as a person
+/// scrolls it there), rest the pointer on its body until the view shows it
+/// hovered, and click there with the button; a miss in the findings when the
+/// finder gives none. Every step is passed over once done() holds.
+void clickEntity(
+    Reach& reach, const std::string& name, std::function<Entity*()> find, int button = 1,
+    std::function<bool()> done = [] { return false; });
+
 /// The script's part: steps added to the script, acting through the driver.
 using Script =
     std::function<void(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindowManager& windows)>;
@@ -132,11 +150,130 @@ using Script =
 std::string runProgram(const ScreenSize& size, const Script& script, const std::vector<const char*>& arguments = {},
                        const std::string& dataPath = QEL_STARTER_DATA, bool withSound = false);
 
+/// Runs the program as runProgram does on the generated skirmish, written
+/// under the folder: a human squad for the viewer with the starter data's
+/// sprites. The script runs once the game shows the squad. More arguments
+/// follow the mission's. Answers the script's failure (empty when it ran through).
+std::string runOnTheSkirmish(const ScreenSize& size, const std::filesystem::path& folder, const Script& script,
+                             const std::vector<const char*>& arguments = {});
+
 /// Waits for the title menu, where a run from the front end starts, and lets it settle.
 void waitForTheTitleMenu(guidrive::ScriptWindow& script, WWindow& root);
 
 /// Waits, up to the frames, until the game view shows the viewer's squad.
 void waitForTheSquad(guidrive::ScriptWindow& script, int frames);
+
+/// The starter campaign with a squad of two, its party at the first place,
+/// every story place visited with its briefing in the journal and the first
+/// one done (the fullest mission lists), changed further as given, saved as a
+/// campaign game at the path; false when it could not be made.
+bool writeStarterCampaignSave(const String& path, const std::function<void(Campaign&)>& change = {});
+
+/// Opens the title menu's load screen and waits for it.
+void openLoadScreen(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings, WWindow& root);
+
+/// Loads the load screen's selected campaign save with its Load button and
+/// waits for the world map.
+void loadTheCampaignSave(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings,
+                         WWindow& root);
+
+/// On the world map, the party clicked, as a player clicks it to go in,
+/// until done answers true.
+void clickThePartyUntil(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindow& root,
+                        const std::string& what, std::function<bool()> done);
+
+/// From the world map into the party's place, as a player goes in: the party
+/// clicked until a game shows the squad and arrived answers true.
+void enterFromTheWorldMap(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindow& root,
+                          const std::string& place, std::function<bool()> arrived);
+
+/// Where the game view draws a point of the world, on the screen.
+Point screenPointOf(const Vector3& at);
+
+/// Glides the game view over the point, as a player scrolls it there.
+void glideTo(guidrive::ScriptWindow& script, const Vector3& at);
+/// Waits for the game, then for its squad, and lets the view settle.
+void waitForTheGameAndItsSquad(guidrive::ScriptWindow& script);
+
+/// What a sweep does over the skirmish at a point of its script.
+using SweepSteps = std::function<void(Reach& reach)>;
+
+/// Sweeps the generated skirmish at the size (written under the folder): the
+/// first steps run once the game shows the squad, the others once the squad is
+/// selected with its key; fails on what the script missed or the check found.
+void sweepTheSkirmish(const ScreenSize& size, const std::filesystem::path& folder, const SweepSteps& withTheSquad,
+                      const SweepSteps& withTheSquadSelected);
+
+/// Presses the key that selects members and waits until one is selected.
+void selectByKey(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, std::uint8_t key);
+
+/// The live entity of the tag, or null.
+Entity* tagged(const char* tag);
+
+/// Where the map draws an entity's feet, on the screen.
+Point screenPointOf(Entity& entity);
+
+/// Points the mouse about a place on the screen, resting on each point
+/// near it a few frames, and clicks where the game view takes the click as
+/// wanted. The view picks what lies under the pointer as it draws: a move is
+/// seen a frame or two later, so each point is looked at after three.
+class ClickWhenTaken {
+public:
+    /// Where to aim, false while there is nothing to aim at.
+    using Aim = std::function<bool(Point&)>;
+    /// Whether the view takes a click at the pointer as wanted.
+    using Taken = std::function<bool(WGameWorld&)>;
+
+    ClickWhenTaken(guidrive::ScreenDriver& driver, Aim aim, Taken taken, std::vector<Point> offsets)
+        : driver_(driver),
+          aim_(std::move(aim)),
+          taken_(std::move(taken)),
+          offsets_(std::move(offsets)),
+          state_(std::make_shared<State>()) {}
+
+    /// Answers true once it clicked.
+    bool operator()();
+
+private:
+    /// The script runs each step from a copy: what the clicks remember is shared.
+    struct State {
+        Point at;
+        std::size_t next = 0;
+        int frame = 0;
+    };
+    guidrive::ScreenDriver& driver_;
+    Aim aim_;
+    Taken taken_;
+    std::vector<Point> offsets_;
+    std::shared_ptr<State> state_;
+};
+
+/// A click about the tagged entity's feet where the view hovers it: what a
+/// player does to send the selected member to it.
+ClickWhenTaken clickOnEntity(guidrive::ScreenDriver& driver, const char* tag);
+
+/// The view glided over the point the function gives (none: no glide), as a player scrolls it there.
+void glideOver(guidrive::ScriptWindow& script, const std::string& what, std::function<std::optional<Vector3>()> where);
+
+/// The view glided over the tagged entity, then a click on it as a player sends the selected member there.
+void sendTo(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, const char* tag, const std::string& what);
+
+/// The starter campaign carrying a member of each name, its party at the
+/// place, saved as a campaign game at the path.
+bool writeCampaignSave(const char* path, const char* place, const std::vector<std::string>& names);
+
+/// From the world map into the party's place, as a player goes in: the
+/// party clicked until the place's tagged entity is there with the squad.
+void enterFromTheWorldMap(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindow& root,
+                          const char* tag, const char* place);
+
+/// Past the briefing the wrist computer opens a mission on: its button starts the mission.
+void leaveTheBriefing(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindow& root);
+
+/// Types the name into the name box of the file dialog taking input and
+/// presses Return, noting a miss under the screen when it has no name box.
+void typeIntoFileDialog(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings,
+                        WWindow& root, const std::string& screen, const std::string& name);
 
 /// Prints what was checked and found, then fails on new faults and misses.
 void report(const Findings& findings);

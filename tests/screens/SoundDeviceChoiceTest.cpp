@@ -8,6 +8,7 @@
 
 #include "common/Options.h"
 #include "common/WQELText.h"
+#include "common/WTabGroup.h"
 #include "engine/gui/WListBox.h"
 #include "engine/sound/SoundManager.h"
 #include "game/gui/options/WOptionsWindow.h"

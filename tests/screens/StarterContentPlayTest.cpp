@@ -14,16 +14,15 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "campaign/Campaign.h"
-#include "campaign/world_map/WWorldWindow.h"
 #include "campaign/world_map_screen/WCampaignWindow.h"
 #include "data/generators/art/SkirmishArt.h"
 #include "data/generators/campaigns/CampaignMissions.h"
-#include "data/generators/entities/StarterTemplates.h"
 #include "data/generators/missions/SkirmishMission.h"
 #include "engine/display/Display.h"
 #include "engine/gui/MarkupLayout.h"
@@ -31,7 +30,6 @@
 #include "engine/gui/WText.h"
 #include "engine/image/Image.h"
 #include "engine/map/MapSearch.h"
-#include "engine/render/Render.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
@@ -43,12 +41,8 @@
 #include "game/gui/screens/WKavdexScreen.h"
 #include "game/gui/screens/WLoot.h"
 #include "game/gui/screens/WMovieWindow.h"
-#include "game/save_header/SaveHeader.h"
-#include "game/world/CurrentWorld.h"
-#include "game/world/MissionGenerator.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
-#include "main/tests/SkirmishFolder.h"
 #include "platform/window/Window.h"
 #include "script/TaggedEntities.h"
 #include "tests/screens/ScreenSweep.h"
@@ -58,55 +52,17 @@ namespace {
 using guidrive::findWindow;
 using guidrive::ScreenDriver;
 using guidrive::ScriptWindow;
+using sweep::clickOnEntity;
+using sweep::ClickWhenTaken;
+using sweep::enterFromTheWorldMap;
+using sweep::glideOver;
+using sweep::glideTo;
+using sweep::screenPointOf;
+using sweep::sendTo;
+using sweep::tagged;
 
 constexpr const char* kFerrySavePath = "/c:/ferry_campaign.sav";
 constexpr const char* kOutpostSavePath = "/c:/outpost_campaign.sav";
-
-/// The starter campaign with one carried member, its party at the place, saved as a campaign game.
-bool writeCampaignSave(const char* path, const char* place) {
-    Campaign campaign;
-    if (!campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false)) return false;
-    const CoreMission* at = campaign.findCoreMission(String(place));
-    if (at == nullptr) return false;
-    campaign.partyX = static_cast<float>(at->locX);
-    campaign.partyY = static_cast<float>(at->locY);
-    campaign.currentMissionFile = String();
-    {
-        World world;
-        const CurrentWorld current(&world);
-        world.reset();
-        auto* member = skirmishgen::fromTemplate<Actor>(startertemplates::kHumanCharacter);
-        if (member == nullptr) return false;
-        member->displayName = "scout";
-        member->playerIndex = campaignmissiongen::kSquadPlayer;
-        campaign.storeCarriedEntity(member->getHandle());
-        missiongen::removeAllEntities(world);
-    }
-    SaveHeader header;
-    header.campaignSave = 1;
-    return campaign.saveGame(String(path), nullptr, header, nullptr, false);
-}
-
-Entity* tagged(const char* tag) {
-    const EntityHandleList found = taggedEntities(String(tag));
-    return found.empty() ? nullptr : liveEntity(found.front());
-}
-
-/// Where the map draws an entity's feet, on the screen.
-Point screenPointOf(Entity& entity) {
-    Render* render = theWorld->map.getRender();
-    const Point centre = render != nullptr ? render->viewCentre() : Point();
-    const Point p = theWorld->map.projection().worldToScreen(entity.worldPosition() + entity.drawingOffset);
-    return Point(p.x + centre.x, p.y + centre.y);
-}
-
-/// Where the map draws a point of the world, on the screen.
-Point screenPointOf(const Vector3& at) {
-    Render* render = theWorld->map.getRender();
-    const Point centre = render != nullptr ? render->viewCentre() : Point();
-    const Point p = theWorld->map.projection().worldToScreen(at);
-    return Point(p.x + centre.x, p.y + centre.y);
-}
 
 /// The placed tiles of the art's file in a box (map units).
 std::vector<MapObjectCore*> tilesIn(const char* path, const Box3& box) {
@@ -155,115 +111,73 @@ struct Looted {
     std::multiset<std::string> shown;
 };
 
-/// Points the mouse about a point of the world until the view's cursor says
-/// the click there climbs (a stair or a ladder above the member), then clicks.
-class ClickToClimb {
-public:
-    ClickToClimb(ScreenDriver& driver, const Vector3& at)
-        : driver_(driver), at_(at), state_(std::make_shared<State>()) {}
-
-    bool operator()() {
-        WGameMain* main = WGameMain::current();
-        if (main == nullptr) return false;
-        State& state = *state_;
-        const int phase = state.frame++ % 4;
-        if (phase == 3 && main->worldView->climbDirectionAtCursor() == 1) {
-            driver_.clickAt(state.at);
+/// A click about a point of the world where the view's cursor says the click
+/// climbs (a stair or a ladder above the member).
+ClickWhenTaken clickToClimb(ScreenDriver& driver, const Vector3& at) {
+    return ClickWhenTaken(
+        driver,
+        [at](Point& aim) {
+            aim = screenPointOf(at);
             return true;
-        }
-        if (phase != 0) return false;
-        static constexpr int kOffsets[][2] = {{0, 0}, {0, -2}, {2, 0}, {-2, 0}, {0, 2}, {3, -3}, {-3, -3}, {0, -5}};
-        const auto& offset = kOffsets[state.next++ % std::size(kOffsets)];
-        const Point aim = screenPointOf(at_);
-        state.at = Point(aim.x + offset[0], aim.y + offset[1]);
-        driver_.moveTo(state.at);
-        return false;
-    }
+        },
+        [](WGameWorld& view) { return view.climbDirectionAtCursor() == 1; },
+        {{0, 0}, {0, -2}, {2, 0}, {-2, 0}, {0, 2}, {3, -3}, {-3, -3}, {0, -5}});
+}
 
-private:
-    struct State {
-        Point at;
-        std::size_t next = 0;
-        int frame = 0;
-    };
-    ScreenDriver& driver_;
-    Vector3 at_;
-    std::shared_ptr<State> state_;
-};
-
-/// Points the mouse about the entity's feet until the view hovers it, then
-/// clicks there: what a player does to send the selected member to it.
-class ClickOnEntity {
-public:
-    ClickOnEntity(ScreenDriver& driver, const char* tag)
-        : driver_(driver), tag_(tag), state_(std::make_shared<State>()) {}
-
-    bool operator()() {
-        WGameMain* main = WGameMain::current();
-        Entity* target = tagged(tag_);
-        if (main == nullptr || target == nullptr) return false;
-        // The view picks what lies under the pointer as it draws: a move is
-        // seen a frame or two later, so each place is looked at after three.
-        State& state = *state_;
-        const int phase = state.frame++ % 4;
-        if (phase == 3 && main->worldView->hoveredEntity == target->getHandle()) {
-            driver_.clickAt(state.at);
+/// A click through the open doorway, on a point of the ground behind it,
+/// where the pointer does not lie on the member. The member is read when the
+/// script runs: it is chosen after the script is written.
+ClickWhenTaken clickThroughTheDoorway(ScreenDriver& driver, const Vector3& at, const EntityHandle& member) {
+    return ClickWhenTaken(
+        driver,
+        [at](Point& aim) {
+            aim = screenPointOf(at);
             return true;
-        }
-        if (phase != 0) return false;
-        static constexpr int kOffsets[][2] = {{0, -2}, {0, -6}, {2, -4}, {-2, -4}, {0, -10}, {0, 0}, {4, -8}, {-4, -8}};
-        const auto& offset = kOffsets[state.next++ % std::size(kOffsets)];
-        const Point feet = screenPointOf(*target);
-        state.at = Point(feet.x + offset[0], feet.y + offset[1]);
-        driver_.moveTo(state.at);
-        return false;
-    }
+        },
+        [&member](WGameWorld& view) { return view.hoveredEntity != member; },
+        {{0, 0}, {-3, 0}, {3, 0}, {0, -3}, {-3, -3}, {3, -3}});
+}
 
-private:
-    /// The script runs each step from a copy: what the clicks remember is shared.
-    struct State {
-        Point at;
-        std::size_t next = 0;
-        int frame = 0;
-    };
-    ScreenDriver& driver_;
-    const char* tag_;
-    std::shared_ptr<State> state_;
-};
+/// The member selected with the key, once the squad is there.
+void selectMember(ScriptWindow& script, ScreenDriver& driver, char key, EntityHandle& member) {
+    script.then([&driver, key] { driver.pressKey(key); });
+    script.waitFor("the member selected", [&member] {
+        WGameMain* main = WGameMain::current();
+        member = main != nullptr ? main->worldView->firstSelectedUnit() : EntityHandle();
+        return !member.isNull();
+    });
+}
 
-/// From the world map into the party's place, as a player goes in: the
-/// party clicked until the place's tagged entity is there with the squad.
-void enterFromTheWorldMap(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const char* tag,
-                          const char* place) {
-    // The pointer away from the screen's edges from the start, or the world map scrolls the party out of sight.
+/// The pointer in the middle of the screen, the game view showing the squad.
+void waitForTheSquad(ScriptWindow& script, ScreenDriver& driver) {
     script.then([&driver] { driver.moveTo(Point(400, 300)); });
-    script.waitFor(
-        "the world map",
-        [&root] {
-            WCampaignWindow* map = findWindow<WCampaignWindow>(root);
-            return map != nullptr && map->worldView() != nullptr;
-        },
-        2000);
-    // The world map takes no input for its first 100 ms: click the party until the game begins.
-    auto frames = std::make_shared<int>(0);
-    script.waitFor(
-        std::string(place) + " with the squad in it",
-        [&root, &driver, frames, tag] {
-            WGameMain* main = WGameMain::current();
-            if (main != nullptr && theWorld != nullptr && tagged(tag) != nullptr)
-                return !theWorld->players[campaignmissiongen::kSquadPlayer].squad.empty();
-            WCampaignWindow* map = findWindow<WCampaignWindow>(root);
-            if (map == nullptr || theCampaign == nullptr || ++*frames % 20 != 0) return false;
-            WWorldWindow& view = *map->worldView();
-            // The party in sight first, as a player scrolls the map to it.
-            view.setView(theCampaign->partyX - static_cast<float>(view.width() / 2),
-                         theCampaign->partyY - static_cast<float>(view.height() / 2));
-            const Point origin = view.screenOrigin();
-            driver.clickAt(Point(origin.x + static_cast<int>(theCampaign->partyX - theCampaign->viewX),
-                                 origin.y + static_cast<int>(theCampaign->partyY - theCampaign->viewY)));
-            return false;
-        },
-        3000);
+    sweep::waitForTheSquad(script, 2000);
+    script.settle(10);
+}
+
+/// Into the outpost from the world map with its tagged entity, as a player
+/// goes in: past the briefing the wrist computer opens on (its button starts
+/// the mission), member 1 selected. False when the saved game was not made.
+bool enterTheOutpost(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const char* tag, EntityHandle& member) {
+    const bool saveWritten = sweep::writeCampaignSave(kOutpostSavePath, "qel_outpost", {"scout"});
+    enterFromTheWorldMap(script, driver, root, tag, "the outpost");
+    sweep::leaveTheBriefing(script, driver, root);
+    selectMember(script, driver, '1', member);
+    return saveWritten;
+}
+
+/// Runs the program on the outpost's saved game: the outpost entered from
+/// the world map, member 1 sent with a click to the tagged thing (named what),
+/// then the rest of the script. Notes whether the saved game was made.
+std::string playTheOutpost(const char* tag, const std::string& what, EntityHandle& member, bool& saveWritten,
+                           const sweep::Script& rest) {
+    return sweep::runProgram({800, 600},
+                             [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+                                 saveWritten = enterTheOutpost(script, driver, windows, tag, member);
+                                 sendTo(script, driver, tag, what);
+                                 rest(script, driver, windows);
+                             },
+                             {"-save", kOutpostSavePath});
 }
 
 class StarterFerryPlay : public sweep::SweepFixture {};
@@ -271,13 +185,14 @@ class StarterFerryPlay : public sweep::SweepFixture {};
 TEST_F(StarterFerryPlay, theFerrysBodyAndCrateOpenTheLootWindowAndItsFilmReplaysFromTheArchives) {
     bool saveWritten = false, arrivalFilm = false, escaped = false, archived = false, replayed = false;
     bool listKept = false;
+    EntityHandle member;
     std::vector<std::string> archiveRows;
     Looted body, crate;
     const std::string failure = sweep::runProgram(
         {800, 600},
         [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
             WWindow& root = windows;
-            saveWritten = writeCampaignSave(kFerrySavePath, "qel_ferry");
+            saveWritten = sweep::writeCampaignSave(kFerrySavePath, "qel_ferry", {"scout"});
             enterFromTheWorldMap(script, driver, root, campaignmissiongen::kFerryBodyTag, "the ferry");
             // The film shows on arrival; Escape skips it.
             script.waitFor(
@@ -300,11 +215,7 @@ TEST_F(StarterFerryPlay, theFerrysBodyAndCrateOpenTheLootWindowAndItsFilmReplays
                                      String(campaignmissiongen::kFerryMovieTitle)) != theCampaign->movieTitleKeys.end();
             });
             script.settle(10);
-            script.then([&driver] { driver.pressKey('1'); });
-            script.waitFor("member 1 selected", [] {
-                WGameMain* main = WGameMain::current();
-                return main != nullptr && !main->worldView->firstSelectedUnit().isNull();
-            });
+            selectMember(script, driver, '1', member);
             const struct {
                 const char* tag;
                 Looted* looted;
@@ -312,7 +223,7 @@ TEST_F(StarterFerryPlay, theFerrysBodyAndCrateOpenTheLootWindowAndItsFilmReplays
             for (const auto& target : targets) {
                 const char* tag = target.tag;
                 Looted* looted = target.looted;
-                script.waitFor(std::string("a click on the ") + tag, ClickOnEntity(driver, tag), 400);
+                script.waitFor(std::string("a click on the ") + tag, clickOnEntity(driver, tag), 400);
                 script.waitFor(
                     std::string("the loot window over the ") + tag,
                     [looted, tag] {
@@ -383,42 +294,19 @@ TEST_F(StarterFerryPlay, theFerrysBodyAndCrateOpenTheLootWindowAndItsFilmReplays
 class OpenFieldPlay : public sweep::SweepFixture {};
 
 TEST_F(OpenFieldPlay, memberOneSentToTheEmptyTruckWithAClickBoardsIt) {
-    const std::filesystem::path folder = drive.path() / "skirmish";
-    ASSERT_TRUE(smokemission::writeSkirmish(folder));
     EntityHandle member;
     bool boarded = false;
-    const std::string failure = sweep::runProgram(
-        {800, 600},
-        [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager&) {
-            script.then([&driver] { driver.moveTo(Point(400, 300)); });
-            script.waitFor(
-                "the squad",
-                [] {
-                    WGameMain* main = WGameMain::current();
-                    Player* viewer = main != nullptr ? main->worldView->getPlayer() : nullptr;
-                    return viewer != nullptr && !viewer->squad.empty() && tagged(skirmishgen::kHarnessTruck) != nullptr;
-                },
-                2000);
-            script.settle(10);
-            script.then([&driver] { driver.pressKey('1'); });
-            script.waitFor("member 1 selected", [&member] {
-                WGameMain* main = WGameMain::current();
-                member = main != nullptr ? main->worldView->firstSelectedUnit() : EntityHandle();
-                return !member.isNull();
-            });
-            // The view over the truck, as a player scrolls to it.
-            script.then([] {
-                if (WGameMain* main = WGameMain::current())
-                    main->worldView->glideTo(tagged(skirmishgen::kHarnessTruck)->worldPosition());
-            });
-            script.waitFor("the view over the truck", [] { return !WGameMain::current()->worldView->isGliding(); });
-            script.waitFor("a click on the truck", ClickOnEntity(driver, skirmishgen::kHarnessTruck), 400);
+    const std::string failure = sweep::runOnTheSkirmish(
+        {800, 600}, drive.path() / "skirmish", [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager&) {
+            waitForTheSquad(script, driver);
+            selectMember(script, driver, '1', member);
+            sendTo(script, driver, skirmishgen::kHarnessTruck, "truck");
             // Under a loaded machine the click sometimes reaches the ground
             // beside the truck and the member only walks up to it; a player
             // clicks the truck again then, and so does the script.
             script.waitFor(
                 "member 1 in the truck",
-                [&member, &boarded, again = ClickOnEntity(driver, skirmishgen::kHarnessTruck),
+                [&member, &boarded, again = clickOnEntity(driver, skirmishgen::kHarnessTruck),
                  waited = std::make_shared<int>(0)]() mutable {
                     Entity* truck = tagged(skirmishgen::kHarnessTruck);
                     Entity* ranger = liveEntity(member);
@@ -427,47 +315,14 @@ TEST_F(OpenFieldPlay, memberOneSentToTheEmptyTruckWithAClickBoardsIt) {
                     return boarded;
                 },
                 2000);
-        },
-        {"-mission", "missions/skirmish.mis"}, (folder / "").string() + ";" + QEL_STARTER_DATA);
+        });
     EXPECT_EQ(failure, "") << "the script waited in vain";
     EXPECT_TRUE(boarded);
-}
-
-/// The member selected with the key, once the squad is there.
-void selectMember(ScriptWindow& script, ScreenDriver& driver, char key, EntityHandle& member) {
-    script.then([&driver, key] { driver.pressKey(key); });
-    script.waitFor("the member selected", [&member] {
-        WGameMain* main = WGameMain::current();
-        member = main != nullptr ? main->worldView->firstSelectedUnit() : EntityHandle();
-        return !member.isNull();
-    });
-}
-
-void waitForTheSquad(ScriptWindow& script, ScreenDriver& driver) {
-    script.then([&driver] { driver.moveTo(Point(400, 300)); });
-    script.waitFor(
-        "the squad",
-        [] {
-            WGameMain* main = WGameMain::current();
-            Player* viewer = main != nullptr ? main->worldView->getPlayer() : nullptr;
-            return viewer != nullptr && !viewer->squad.empty();
-        },
-        2000);
-    script.settle(10);
-}
-
-void glideTo(ScriptWindow& script, const Vector3& at) {
-    script.then([at] {
-        if (WGameMain* main = WGameMain::current()) main->worldView->glideTo(at);
-    });
-    script.waitFor("the view there", [] { return !WGameMain::current()->worldView->isGliding(); });
 }
 
 // A member clicked up a flight of stairs or a ladder climbs it and stands
 // on the platform's top; each way from the ground beside it.
 TEST_F(OpenFieldPlay, aMemberClickedOntoThePlatformsStairsOrLadderClimbsToItsTop) {
-    const std::filesystem::path folder = drive.path() / "skirmish";
-    ASSERT_TRUE(smokemission::writeSkirmish(folder));
     constexpr float kTop = static_cast<float>(skirmishgen::kHarnessPlatformTop) * 0.25f;
     const float x0 = static_cast<float>(skirmishgen::kHarnessPlatform.x) * 0.25f;
     const float z0 = static_cast<float>(skirmishgen::kHarnessPlatform.z) * 0.25f;
@@ -484,15 +339,14 @@ TEST_F(OpenFieldPlay, aMemberClickedOntoThePlatformsStairsOrLadderClimbsToItsTop
         {"ladder", '1', Vector3(x0 - 0.25f, 2.0f, z0 + 2.0f), false, Vector3()},
         {"stairs", '2', Vector3(x0 + length + 2.5f, 2.0f, z0 + 2.0f), false, Vector3()},
     };
-    const std::string failure = sweep::runProgram(
-        {800, 600},
-        [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager&) {
+    const std::string failure = sweep::runOnTheSkirmish(
+        {800, 600}, drive.path() / "skirmish", [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager&) {
             waitForTheSquad(script, driver);
             for (Case& c : cases) {
                 auto member = std::make_shared<EntityHandle>();
                 selectMember(script, driver, c.key, *member);
                 glideTo(script, c.aim);
-                script.waitFor(std::string("a click on the ") + c.way, ClickToClimb(driver, c.aim), 400);
+                script.waitFor(std::string("a click on the ") + c.way, clickToClimb(driver, c.aim), 400);
                 script.waitFor(
                     std::string("the member up the ") + c.way,
                     [member, &c] {
@@ -504,8 +358,7 @@ TEST_F(OpenFieldPlay, aMemberClickedOntoThePlatformsStairsOrLadderClimbsToItsTop
                     },
                     3000);
             }
-        },
-        {"-mission", "missions/skirmish.mis"}, (folder / "").string() + ";" + QEL_STARTER_DATA);
+        });
     EXPECT_EQ(failure, "") << "the script waited in vain";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.way);
@@ -522,8 +375,6 @@ TEST_F(OpenFieldPlay, aMemberClickedOntoThePlatformsStairsOrLadderClimbsToItsTop
 // The hut's roof is drawn over the hut until the selected member walks in:
 // then it pops away, so the member can be seen inside.
 TEST_F(OpenFieldPlay, theHutsRoofIsCutAwayOverTheSelectedMemberInside) {
-    const std::filesystem::path folder = drive.path() / "skirmish";
-    ASSERT_TRUE(smokemission::writeSkirmish(folder));
     const float hx = static_cast<float>(skirmishgen::kHarnessHut.x) * 0.25f;
     const float hz = static_cast<float>(skirmishgen::kHarnessHut.z) * 0.25f;
     const Vector3 inside(hx + 4.0f, static_cast<float>(skirmishgen::kHarnessHut.y) * 0.25f, hz + 2.5f);
@@ -538,9 +389,8 @@ TEST_F(OpenFieldPlay, theHutsRoofIsCutAwayOverTheSelectedMemberInside) {
     std::vector<std::int32_t> before;
     bool entered = false;
     EntityHandle member;
-    const std::string failure = sweep::runProgram(
-        {800, 600},
-        [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager&) {
+    const std::string failure = sweep::runOnTheSkirmish(
+        {800, 600}, drive.path() / "skirmish", [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager&) {
             waitForTheSquad(script, driver);
             selectMember(script, driver, '3', member);
             glideTo(script, inside);
@@ -562,8 +412,7 @@ TEST_F(OpenFieldPlay, theHutsRoofIsCutAwayOverTheSelectedMemberInside) {
                 3000);
             script.settle(5);
             script.then(roofStates);
-        },
-        {"-mission", "missions/skirmish.mis"}, (folder / "").string() + ";" + QEL_STARTER_DATA);
+        });
     EXPECT_EQ(failure, "") << "the script waited in vain";
     EXPECT_TRUE(entered) << "the member walked into the hut";
     EXPECT_EQ(before, std::vector<std::int32_t>(2, 0)) << "the roof is drawn while the member is outside";
@@ -599,28 +448,10 @@ TEST_F(StarterOutpostPlay, aMemberPicksUpTheKitFightsATurnAndTheSquadLeavesOverT
     std::int32_t armourBefore = -1, armourAfter = -2;
     EntityHandle member;
     std::vector<std::string> lines, faults;
-    const std::string failure = sweep::runProgram(
-        {800, 600},
+    const std::string failure = playTheOutpost(
+        campaignmissiongen::kOutpostKitTag, "kit", member, saveWritten,
         [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
             WWindow& root = windows;
-            saveWritten = writeCampaignSave(kOutpostSavePath, "qel_outpost");
-            enterFromTheWorldMap(script, driver, root, campaignmissiongen::kOutpostKitTag, "the outpost");
-            // The wrist computer opens on the briefing; its button starts the mission.
-            script.settle(10);
-            script.then([&root, &driver] {
-                if (findWindow<WKavdexScreen>(root) != nullptr) driver.click("Start Mission");
-            });
-            script.waitFor(
-                "the game view", [&root] { return findWindow<WKavdexScreen>(root) == nullptr; }, 300);
-            script.settle(10);
-            selectMember(script, driver, '1', member);
-            script.then([] {
-                WGameMain* main = WGameMain::current();
-                Entity* kit = tagged(campaignmissiongen::kOutpostKitTag);
-                if (main != nullptr && kit != nullptr) main->worldView->glideTo(kit->worldPosition());
-            });
-            script.waitFor("the view over the kit", [] { return !WGameMain::current()->worldView->isGliding(); });
-            script.waitFor("a click on the kit", ClickOnEntity(driver, campaignmissiongen::kOutpostKitTag), 400);
             script.waitFor(
                 "the kit in member 1's pack",
                 [&member, &pickedUp] {
@@ -680,8 +511,7 @@ TEST_F(StarterOutpostPlay, aMemberPicksUpTheKitFightsATurnAndTheSquadLeavesOverT
                     return left = findWindow<WCampaignWindow>(root) != nullptr && WGameMain::current() == nullptr;
                 },
                 4000);
-        },
-        {"-save", kOutpostSavePath});
+        });
     ASSERT_TRUE(saveWritten) << "the campaign's saved game could not be made";
     EXPECT_EQ(failure, "") << "the script waited in vain";
     EXPECT_TRUE(pickedUp) << "the kit is in member 1's pack";
@@ -693,45 +523,6 @@ TEST_F(StarterOutpostPlay, aMemberPicksUpTheKitFightsATurnAndTheSquadLeavesOverT
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "\x7fGame saved."), 1) << "the quick save reported once";
 }
 
-/// A click through the open doorway, on a point of the ground behind it: the
-/// pointer rests on each place a few frames and clicks where it does not lie
-/// on the member.
-class ClickThroughTheDoorway {
-public:
-    /// The member is read when the script runs: it is chosen after the script is written.
-    ClickThroughTheDoorway(ScreenDriver& driver, const Vector3& at, const EntityHandle& member)
-        : driver_(driver), at_(at), member_(member), state_(std::make_shared<State>()) {}
-
-    bool operator()() {
-        WGameMain* main = WGameMain::current();
-        if (main == nullptr) return false;
-        State& state = *state_;
-        const int phase = state.frame++ % 4;
-        if (phase == 3 && main->worldView->hoveredEntity != member_) {
-            driver_.clickAt(state.at);
-            return true;
-        }
-        if (phase != 0) return false;
-        static constexpr int kOffsets[][2] = {{0, 0}, {-3, 0}, {3, 0}, {0, -3}, {-3, -3}, {3, -3}};
-        const auto& offset = kOffsets[state.next++ % std::size(kOffsets)];
-        const Point aim = screenPointOf(at_);
-        state.at = Point(aim.x + offset[0], aim.y + offset[1]);
-        driver_.moveTo(state.at);
-        return false;
-    }
-
-private:
-    struct State {
-        Point at;
-        std::size_t next = 0;
-        int frame = 0;
-    };
-    ScreenDriver& driver_;
-    Vector3 at_;
-    const EntityHandle& member_;
-    std::shared_ptr<State> state_;
-};
-
 // The outpost's shed as a player goes in: member 1 opens its door with a
 // click and a click through the open doorway takes him inside; the doorway
 // shows the shed behind it, so the click lands on the ground there and not
@@ -740,27 +531,9 @@ TEST_F(StarterOutpostPlay, aMemberOpensTheShedsDoorAndAClickThroughTheDoorwayTak
     bool saveWritten = false, opened = false, inside = false, openAfter = false;
     int darkInDoorway = -1;
     EntityHandle member;
-    const std::string failure = sweep::runProgram(
-        {800, 600},
+    const std::string failure = playTheOutpost(
+        campaignmissiongen::kOutpostDoorTag, "door", member, saveWritten,
         [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
-            WWindow& root = windows;
-            saveWritten = writeCampaignSave(kOutpostSavePath, "qel_outpost");
-            enterFromTheWorldMap(script, driver, root, campaignmissiongen::kOutpostDoorTag, "the outpost");
-            script.settle(10);
-            script.then([&root, &driver] {
-                if (findWindow<WKavdexScreen>(root) != nullptr) driver.click("Start Mission");
-            });
-            script.waitFor(
-                "the game view", [&root] { return findWindow<WKavdexScreen>(root) == nullptr; }, 300);
-            script.settle(10);
-            selectMember(script, driver, '1', member);
-            script.then([] {
-                WGameMain* main = WGameMain::current();
-                Entity* door = tagged(campaignmissiongen::kOutpostDoorTag);
-                if (main != nullptr && door != nullptr) main->worldView->glideTo(door->worldPosition());
-            });
-            script.waitFor("the view over the door", [] { return !WGameMain::current()->worldView->isGliding(); });
-            script.waitFor("a click on the door", ClickOnEntity(driver, campaignmissiongen::kOutpostDoorTag), 400);
             script.waitFor(
                 "the door open and the member still",
                 [&member, &opened] {
@@ -788,7 +561,7 @@ TEST_F(StarterOutpostPlay, aMemberOpensTheShedsDoorAndAClickThroughTheDoorwayTak
                 }
                 screen->endPixelAccess();
             });
-            script.waitFor("a click through the doorway", ClickThroughTheDoorway(driver, behind, member), 400);
+            script.waitFor("a click through the doorway", clickThroughTheDoorway(driver, behind, member), 400);
             script.waitFor(
                 "the member in the shed",
                 [&member, &inside] {
@@ -802,8 +575,7 @@ TEST_F(StarterOutpostPlay, aMemberOpensTheShedsDoorAndAClickThroughTheDoorwayTak
                 Entity* door = tagged(campaignmissiongen::kOutpostDoorTag);
                 openAfter = door != nullptr && door->isOpen();
             });
-        },
-        {"-save", kOutpostSavePath});
+        });
     ASSERT_TRUE(saveWritten) << "the campaign's saved game could not be made";
     EXPECT_EQ(failure, "") << "the script waited in vain";
     EXPECT_TRUE(opened) << "the click on the door opened it";

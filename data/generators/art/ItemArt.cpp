@@ -123,9 +123,47 @@ void drawFlag(Canvas& c) {
     c.stroke(8, 19, 8, 4, 0.7f, Wood);
     block(c, 9, 4, 17, 10, Crimson);
 }
+/// A mine's round olive casing, nearly as wide as the cell, with a dark rim.
+void mineCasing(Canvas& c) {
+    c.disc(12, 13, 9.0f, Ink);
+    c.disc(12, 13, 8.0f, Olive);
+}
+/// The other traps: a casing and a red fuse.
 void drawMine(Canvas& c) {
-    c.disc(12, 13, 5.0f, Olive);
-    c.disc(12, 13, 1.5f, Crimson);
+    mineCasing(c);
+    c.disc(12, 13, 2.5f, Crimson);
+}
+/// A wide steel plate that gives under a foot.
+void drawPressureMine(Canvas& c) {
+    mineCasing(c);
+    c.disc(12, 13, 5.0f, Ink);
+    c.disc(12, 13, 4.0f, Steel);
+    c.disc(11, 12, 1.5f, Shine);
+}
+/// A clock face with its two hands.
+void drawTimerMine(Canvas& c) {
+    mineCasing(c);
+    c.disc(12, 13, 5.0f, Paper);
+    c.stroke(12, 13, 12, 9, 0.6f, Ink);
+    c.stroke(12, 13, 15, 14, 0.6f, Ink);
+    c.disc(19, 7, 1.5f, Crimson);
+}
+/// A receiver box with an aerial that listens for the trigger.
+void drawTriggerMine(Canvas& c) {
+    mineCasing(c);
+    block(c, 9, 11, 15, 16, Ink);
+    block(c, 10, 12, 14, 15, Brass);
+    c.stroke(14, 11, 20, 2, 0.6f, Steel);
+    c.disc(20, 2, 1.2f, Crimson);
+}
+/// Three ring pulls with their tongues, loose change of bright metal.
+void drawPullTabs(Canvas& c) {
+    const float tabs[3][2] = {{7.0f, 9.0f}, {16.0f, 11.0f}, {10.0f, 17.0f}};
+    for (const auto& tab : tabs) {
+        c.stroke(tab[0], tab[1], tab[0] + 4.0f, tab[1] + 1.0f, 1.6f, Steel);
+        c.disc(tab[0], tab[1], 2.8f, Shine);
+        c.disc(tab[0], tab[1], 1.2f, 0);
+    }
 }
 void drawTriggerBox(Canvas& c) {
     block(c, 8, 10, 16, 16, Ink);
@@ -172,6 +210,10 @@ const ItemPicture kItemPictures[] = {
     {kLockpickSprite, drawLockpick},
     {kFlagSprite, drawFlag},
     {kMineSprite, drawMine},
+    {kPressureMineSprite, drawPressureMine},
+    {kTimerMineSprite, drawTimerMine},
+    {kTriggerMineSprite, drawTriggerMine},
+    {kPullTabsSprite, drawPullTabs},
     {kTrapTriggerSprite, drawTriggerBox},
     {kFruitSprite, drawFruit},
     {kControlsSprite, drawControls},

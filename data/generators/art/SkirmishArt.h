@@ -88,6 +88,10 @@ inline constexpr const char* kKeySprite = "sprites/items/Key.spr";
 inline constexpr const char* kLockpickSprite = "sprites/items/Lockpick.spr";
 inline constexpr const char* kFlagSprite = "sprites/items/Flag.spr";
 inline constexpr const char* kMineSprite = "sprites/items/Mine.spr";
+inline constexpr const char* kPressureMineSprite = "sprites/items/PressureMine.spr";
+inline constexpr const char* kTimerMineSprite = "sprites/items/TimerMine.spr";
+inline constexpr const char* kTriggerMineSprite = "sprites/items/TriggerMine.spr";
+inline constexpr const char* kPullTabsSprite = "sprites/items/PullTabs.spr";
 inline constexpr const char* kTrapTriggerSprite = "sprites/items/TrapTrigger.spr";
 /// The eating rule knows a fruit by its sprite's name.
 inline constexpr const char* kFruitSprite = "sprites/items/Fruit.spr";

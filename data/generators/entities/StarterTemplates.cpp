@@ -278,8 +278,9 @@ Entity* makeSkillKit(const char* name, const char* skill, std::int32_t uses, flo
     return kit;
 }
 
-Entity* makeTrap(const char* name, const char* kind, std::int32_t low, std::int32_t high) {
-    Trap* trap = item<Trap>(name, art::kMineSprite, 2.0f, 80);
+Entity* makeTrap(const char* name, const char* kind, std::int32_t low, std::int32_t high,
+                 const char* sprite = art::kMineSprite) {
+    Trap* trap = item<Trap>(name, sprite, 2.0f, 80);
     if (trap == nullptr) return nullptr;
     trap->itemType = kind;
     trap->minDamage = low;
@@ -408,12 +409,15 @@ std::vector<ItemTemplate> itemTemplates() {
         {"entities/items/misc/rope.ent", [] { return item<GenericItem>("Rope", art::kToolKitSprite, 2.0f, 10); }},
         // Money is known by its name: one unit is worth one.
         {"entities/items/money/scripQEL.ent", [] { return item<GenericItem>("scripQEL", art::kDiskSprite, 0.0f, 1); }},
-        {"entities/items/money/pullTabs.ent", [] { return item<GenericItem>("pullTabs", art::kKeySprite, 0.0f, 1); }},
+        {"entities/items/money/pullTabs.ent",
+         [] { return item<GenericItem>("pullTabs", art::kPullTabsSprite, 0.0f, 1); }},
         {kStoreKey, makeKey},
         {"entities/items/misc/captureFlag.ent", [] { return item<CaptureInvItem>("Flag", art::kFlagSprite, 1.0f, 0); }},
-        {kPressureMine, [] { return makeTrap("Pressure Mine", "Pressure Mine", 8, 14); }},
-        {"entities/items/traps/timerMine.ent", [] { return makeTrap("Timer Mine", "Timer Mine", 10, 20); }},
-        {"entities/items/traps/triggerMine.ent", [] { return makeTrap("Trigger Mine", "Trigger Mine", 10, 20); }},
+        {kPressureMine, [] { return makeTrap("Pressure Mine", "Pressure Mine", 8, 14, art::kPressureMineSprite); }},
+        {"entities/items/traps/timerMine.ent",
+         [] { return makeTrap("Timer Mine", "Timer Mine", 10, 20, art::kTimerMineSprite); }},
+        {"entities/items/traps/triggerMine.ent",
+         [] { return makeTrap("Trigger Mine", "Trigger Mine", 10, 20, art::kTriggerMineSprite); }},
         {"entities/items/traps/trapTrigger.ent",
          [] { return item<TrapTrigger>("Trap Trigger", art::kTrapTriggerSprite, 0.5f, 40); }},
         {kItemTrap, [] { return makeTrap("Item Trap", "Item Trap", 10, 20); }},

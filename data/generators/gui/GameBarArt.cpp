@@ -106,11 +106,12 @@ BarCanvas mapTextBox(bool map, bool down) {
     return c;
 }
 
-/// The squad tab face: light grey, so the colour scale tints it.
+/// The squad tab face: a grey the colour scale tints, dark enough that the
+/// name in the style's light yellow reads on it when dimmed or tinted.
 BarCanvas squadTab(bool down) {
-    BarCanvas c(80, 30, down ? rgb(200, 200, 200) : rgb(170, 170, 170));
-    c.frame(rgb(240, 240, 240), rgb(90, 90, 90));
-    c.fill(6, 19, 75, 25, rgb(60, 60, 60));
+    BarCanvas c(80, 30, down ? rgb(88, 88, 88) : rgb(76, 76, 76));
+    c.frame(rgb(170, 170, 170), rgb(30, 30, 30));
+    c.fill(6, 19, 75, 25, rgb(36, 36, 36));
     return c;
 }
 

@@ -223,8 +223,6 @@ using starter::Output;
 
 // ---- Wait pictures and box backgrounds ---------------------------------------------------------
 
-/// A dark screen with the picture's number large in the middle and "PLEASE
-/// WAIT" above the foot, where the wait screen puts its bar and caption.
 /// A canvas as a JPEG file (no alpha).
 std::string jpegBytes(const Canvas& c) {
     std::vector<std::uint8_t> pixels;
@@ -238,17 +236,22 @@ std::string jpegBytes(const Canvas& c) {
     return formatfixtures::encodeJpeg(pixels, c.width(), c.height(), 3, 85);
 }
 
+/// A dark screen with a ring in the picture's own colour near the top, clear
+/// of the disc prompt's box, and "PLEASE WAIT" above the foot, where the wait
+/// screen puts its bar and caption. It fills the 800 x 600 screen: the disc
+/// prompt shows it as the whole screen. No number: the prompt names the disc.
 std::string waitPicture(int number) {
-    constexpr int kWidth = 400;
-    constexpr int kHeight = 300;
+    constexpr int kWidth = 800;
+    constexpr int kHeight = 600;
     Canvas c(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) c.fill(0, y, kWidth, y + 1, rgb(8, 10 + y / 12, 8 + y / 20));
+    for (int y = 0; y < kHeight; ++y) c.fill(0, y, kWidth, y + 1, rgb(8, 10 + y / 24, 8 + y / 40));
     const Color ink = kLamps[(number * 3) % 11];
-    c.glyph(static_cast<char>('0' + number), kWidth / 2 - 20, 40, 8, ink);
+    c.disc(kWidth / 2, 80, 48, ink);
+    c.disc(kWidth / 2, 80, 36, rgb(8, 10 + 80 / 24, 8 + 80 / 40));
     const char* words = "PLEASE WAIT";
-    const int textWidth = static_cast<int>(std::strlen(words)) * 6 * 3;
+    const int textWidth = static_cast<int>(std::strlen(words)) * 6 * 6;
     for (int i = 0; words[i] != '\0'; ++i)
-        c.glyph(words[i], (kWidth - textWidth) / 2 + i * 18, 140, 3, rgb(60, 248, 0));
+        c.glyph(words[i], (kWidth - textWidth) / 2 + i * 36, 420, 6, rgb(60, 248, 0));
     return jpegBytes(c);
 }
 

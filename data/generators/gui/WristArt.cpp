@@ -28,12 +28,13 @@ const Color kWarningFace = rgb(44, 18, 14);
 const Color kWarningEdge = rgb(170, 90, 60);
 
 /// The face: the screen well the pages and the map share, the marker text
-/// strip below it and the panel of page buttons on the left.
+/// strip below it, apart and as wide, and the panel of page buttons on the
+/// left, wide enough for their medium faces with a margin all round.
 Canvas wristFace() {
     Canvas c = plate(800, 472);
     well(c, 248, 58, 762, 392);
-    well(c, 248, 388, 752, 440);
-    well(c, 12, 310, 124, 466);
+    well(c, 248, 396, 762, 444);
+    well(c, 12, 306, 178, 466);
     c.disc(68, 150, 48, rgb(60, 70, 52));
     c.disc(68, 150, 40, rgb(18, 22, 14));
     return c;

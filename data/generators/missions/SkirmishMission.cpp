@@ -172,6 +172,7 @@ Weapon* makeRifle() {
     if (rifle == nullptr) return nullptr;
     // The starter texts name items by these kinds.
     rifle->displayName = "Rifle";
+    rifle->spritePath = skirmishart::kRifleSprite;
     rifle->ammoType = Ammo::ammoTypes()[Ammo::kDefaultType];
     rifle->magazineCapacity = 12;
     rifle->minimumDamage = 4;
@@ -296,17 +297,22 @@ bool furnishOpenField(World& world, const Options& options) {
 }
 
 /// A character of the player at the position, the rifle in its first hand
-/// and spare rounds in its inventory.
+/// (aimable for the human side) and spare rounds in its inventory.
 Actor* makeFighter(World& world, const Options& options, std::int32_t player, std::int32_t n, const Vector3& at) {
     Actor* actor =
         placeCharacter(options, numbered(player == kHuman ? "ranger %d" : "raider %d", n), player, 40, 70, at);
     if (actor == nullptr) return nullptr;
     Weapon* rifle = makeRifle();
     if (rifle == nullptr || actor->equipItem(rifle->getHandle(), 0, 0).code != 0) return nullptr;
+    // The rangers' rifles take aimed shots, as the starter rifle does, so the
+    // player's squad reaches the aimed-shot picker; the raiders fire as before.
+    if (player == kHuman) rifle->modes[0].canCallShot = 1;
     Ammo* spare = Ammo::createRegistered();
     if (spare == nullptr) return nullptr;
     spare->count = options.spareRounds;
     spare->displayName = kRoundsName;
+    // Shown in the pack as the starter rounds are, as the rifle in the hand.
+    spare->spritePath = skirmishart::kAmmoSprite;
     if (actor->addToInventory(spare->getHandle(), spare->count, 0).code != 0) return nullptr;
     world.players[static_cast<std::size_t>(player)].addMember(actor->getHandle());
     return actor;

@@ -113,6 +113,13 @@ TEST_F(ListBoxTest, theOffsetIsClampedToTheLastPageAndTheWheelMoves30PerUnit) {
     EXPECT_FALSE(list->canScroll());
 }
 
+TEST_F(ListBoxTest, aNewListShowsNoScrollBarUntilItsRowsOutgrowIt) {
+    auto* list = new WListBox(&manager, Rect(0, 0, 100, 100));
+    EXPECT_FALSE(list->scrollBar()->isVisible()) << "nothing to scroll yet";
+    list->setItems(makeItems(10, Point(0, 20)));
+    EXPECT_TRUE(list->scrollBar()->isVisible());
+}
+
 TEST_F(ListBoxTest, theTopIndexIsTheFirstItemInViewAndIsClampedWhenSet) {
     auto* list = new WListBox(&manager, Rect(0, 0, 100, 100));
     EXPECT_EQ(list->getTopIndex(), 0) << "an empty list";
@@ -268,6 +275,15 @@ protected:
         manager.setStyle(nullptr);
     }
 
+    /// A list 100 wide holding the rows, each then drawn into one 100 x 20 picture.
+    void drawRows(const std::vector<WListItem*>& rows) {
+        auto* list = new WListBox(&manager, Rect(0, 0, 100, 60));
+        list->setItems(rows);
+        Image32 target(Point(100, 20));
+        DrawContext context(&target, Rect(0, 0, 100, 20));
+        for (WListItem* row : rows) row->draw(context);
+    }
+
     Ref<Style> style;
     Ref<FakeFont> font;
 };
@@ -297,6 +313,19 @@ TEST_F(StdItemDrawTest, theTextMovesPastTheImageAndTakesTheSelectionColour) {
     list->clearSelection(false);
     pictured->draw(context);
     EXPECT_FLOAT_EQ(icon->palette()->blendAmount(), 0.0f);
+}
+
+TEST_F(StdItemDrawTest, aTextLongerThanItsRowEndsInDotsInsideTheRowAndAShortOneShowsWhole) {
+    auto* longRow = new WStdItem(Point(0, 20), nullptr, String("Every soldier waits at the gate"), EventCallback(),
+                                 EventCallback(), true, Style::kLeft, false);
+    auto* shortRow = new WStdItem(Point(0, 20), nullptr, String("Every soldier"), EventCallback(), EventCallback(),
+                                  true, Style::kLeft, false);
+    drawRows({longRow, shortRow});
+    ASSERT_EQ(longRow->width(), 100 - WListBox::kScrollBarWidth - 2);
+    ASSERT_EQ(font->drawn.size(), 2u);
+    EXPECT_EQ(font->drawn[0].text, "Every soldi...");
+    EXPECT_LE(font->drawn[0].pen.x + font->textSize(String(font->drawn[0].text.c_str())).x, longRow->width());
+    EXPECT_EQ(font->drawn[1].text, "Every soldier");
 }
 
 TEST_F(StdItemDrawTest, withoutTextASelectedPictureIsOutlined) {

@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/display/DrawContext.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WProfile.h"
 #include "engine/gui/tests/ControlFixture.h"
+#include "engine/gui/tests/FakeFont.h"
 #include "engine/profile/Profile.h"
+#include "engine/style/Style.h"
 #include "engine/time/TimeManager.h"
 #include "engine/window/KeyEvent.h"
 #include "engine/window/KeyState.h"
@@ -19,6 +22,7 @@ using controltest::ControlTest;
 // Sections that outlive every window, as the program's own do.
 Profile gBig("test: big");
 Profile gSmall("test: small");
+Profile gLongNamed("test: a section whose name is far longer than its row");
 
 /// Charges cycles to the sections from a clock the test moves.
 class ProfileWindowTest : public ControlTest {
@@ -138,6 +142,39 @@ TEST_F(ProfileWindowTest, closingRemovesTheUpdateTimer) {
     window->closeCancel(nullptr);
     manager.flushDeletes();
     EXPECT_EQ(timeManager().repeatEntryCount(), before);
+}
+
+/// The window drawn in a style whose font measures every letter alike.
+class ProfileWindowDrawTest : public ProfileWindowTest {
+protected:
+    ProfileWindowDrawTest() : style(makeRef<Style>()), font(makeRef<controltest::FakeFont>()) {
+        font->retain();  // the style's reference
+        style->font_normal = font.get();
+        manager.setStyle(style.get());
+    }
+    ~ProfileWindowDrawTest() override {
+        // The windows go before the style they point at.
+        while (WWindow* child = manager.firstChild()) delete child;
+        manager.flushDeletes();
+        manager.setStyle(nullptr);
+    }
+
+    Ref<Style> style;
+    Ref<controltest::FakeFont> font;
+};
+
+TEST_F(ProfileWindowDrawTest, aSectionNameLongerThanItsRowEndsInDotsInsideTheRow) {
+    auto* window = new WProfile(&manager);
+    const auto* row = static_cast<WProfileItem*>(window->listBox()->itemAt(rowOf(*window, gLongNamed)));
+    ASSERT_NE(row, nullptr);
+    Image32 target(Point(row->width(), row->height()));
+    DrawContext context(&target, Rect(0, 0, row->width(), row->height()));
+    const_cast<WProfileItem*>(row)->draw(context);
+    ASSERT_EQ(font->drawn.size(), 2u) << "the share, then the name";
+    const std::string& name = font->drawn[1].text;
+    EXPECT_EQ(name.substr(0, 12), "test: a sect");
+    EXPECT_EQ(name.substr(name.size() - 3), "...");
+    EXPECT_LE(font->drawn[1].pen.x + font->textSize(String(name.c_str())).x, row->width() - 2);
 }
 
 }  // namespace

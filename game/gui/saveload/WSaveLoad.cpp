@@ -12,8 +12,8 @@
 #include "engine/display/DrawContext.h"
 #include "engine/file/FileDevice.h"
 #include "engine/filemanager/FileManager.h"
-#include "engine/font/FittedText.h"
 #include "engine/font/Font.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/image/Palette.h"
 #include "engine/image/ZarDrawState.h"
 #include "engine/style/Style.h"
@@ -38,6 +38,13 @@ bool hasSaveExtension(const String& entry) {
     std::string extension = name.substr(dot + 1);
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return extension == "sav";
+}
+
+/// The text as far as it fits the width in the font, cut with "..." where it
+/// would run past it: a player's save name or a leader's name may be far
+/// longer than a row or the info column is wide.
+String fittedText(Font* font, const String& text, std::int32_t width) {
+    return controls::fittedText(font, text, width);
 }
 
 String fittedText(const WText& label, const String& text) { return fittedText(label.labelFont(), text, label.width()); }

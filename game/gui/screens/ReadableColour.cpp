@@ -18,6 +18,12 @@ float luminance(const Color& colour) {
                        static_cast<float>(colour.b) / 255.0f);
 }
 
+float contrast(const Color& a, const Color& b) {
+    const float first = luminance(a) + 0.05f;
+    const float second = luminance(b) + 0.05f;
+    return first > second ? first / second : second / first;
+}
+
 ColorVector readable(const ColorVector& colour) {
     ColorVector lifted = colour;
     // Twenty steps of a twentieth reach white, which is bright enough.

@@ -15,6 +15,10 @@ inline constexpr float kLeastLuminance = 0.72f;
 /// The relative luminance of the colour (its sRGB channels made linear).
 float luminance(const Color& colour);
 
+/// How many times brighter the lighter of two colours is (1 the same, 21
+/// black on white); a text reads from 3 on.
+float contrast(const Color& a, const Color& b);
+
 /// The colour mixed with white just enough to reach the least luminance;
 /// brighter colours are kept as they are. Alpha is kept.
 Color readable(const Color& colour);

@@ -26,6 +26,7 @@ const ColorVector kProfileBaseColours[6] = {{1.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0
 const Color kGraphPaper(0, 0, 0, 255);
 const Color kGraphInk(0, 0, 0, 255);
 const Color kGraphCursor(255, 255, 255, 255);
+const ColorVector kRowTextShadow(0.0f, 0.0f, 0.0f);
 /// The title's name while no character is profiled.
 constexpr const char* kNobodyProfiled = "No character";
 
@@ -51,8 +52,15 @@ void WActorProfileItem::draw(DrawContext& context) {
     context.rect(Rect(filled, 1, w, h - 1), Style::toColor(dim), 1, nullptr);
     String number;
     number.format("%d%%", static_cast<int>(percent));
-    style.drawText(context, nullptr, style.color_qelText, Rect(1, 0, 32, h), number, Style::kRight, false);
-    style.drawText(context, nullptr, style.color_qelText, Rect(38, 0, w - 2, h), name, Style::kLeft, false);
+    const Rect numberRect(1, 0, 32, h);
+    const Rect nameRect(38, 0, w - 2, h);
+    // A dark shadow first: the lightened rows' bars are as light as the ink,
+    // and a text over them would not read.
+    const auto shadowOf = [](const Rect& r) { return Rect(r.left + 1, r.top + 1, r.right + 1, r.bottom + 1); };
+    style.drawText(context, nullptr, kRowTextShadow, shadowOf(numberRect), number, Style::kRight, false);
+    style.drawText(context, nullptr, kRowTextShadow, shadowOf(nameRect), name, Style::kLeft, false);
+    style.drawText(context, nullptr, style.color_qelText, numberRect, number, Style::kRight, false);
+    style.drawText(context, nullptr, style.color_qelText, nameRect, name, Style::kLeft, false);
 }
 
 // ---- The dialog ---------------------------------------------------------------------------

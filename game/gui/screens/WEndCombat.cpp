@@ -1,5 +1,6 @@
 #include "game/gui/screens/WEndCombat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -50,11 +51,34 @@ void WEndButton::draw(DrawContext& context) {
     if (face != nullptr) context.drawImage(face, Point(0, 0), nullptr, nullptr);
     if (label().empty() || style() == nullptr) return;
     const std::int32_t shift = isPressed() ? -1 : 2;
-    const std::int32_t half = height() / 2;
-    style()->drawText(context, labelFont(), color(), Rect(shift, 2, width() + shift, half + 2), label(), textFlags(),
+    // Each line centred in its half of the plate inside the face's one-pixel
+    // frame: lower, the second line's letters reached the frame's foot.
+    const std::int32_t top = 1;
+    const std::int32_t bottom = height() - 1;
+    const std::int32_t middle = (top + bottom) / 2;
+    style()->drawText(context, labelFont(), color(), Rect(shift, top, width() + shift, middle), label(), textFlags(),
                       false);
-    style()->drawText(context, labelFont(), color(), Rect(shift, half + 2, width() + shift, 2 * half + 2), secondLine,
+    style()->drawText(context, labelFont(), color(), Rect(shift, middle, width() + shift, bottom), secondLine,
                       textFlags(), false);
+}
+
+std::vector<Rect> WEndButton::drawnFrames() const {
+    Image* face = isPressed() ? downImage() : upImage();
+    if (face == nullptr || face->height() < 3) return {};
+    // The face's picture may leave columns clear beside its plate: the plate
+    // is where the middle row is drawn, its one-pixel frame round it.
+    std::int32_t left = face->width(), right = -1;
+    {
+        ImageLock lock(*face);
+        if (!lock) return {};
+        for (std::int32_t x = 0; x < face->width(); ++x) {
+            if (face->getPixel(Point(x, face->height() / 2)).a == 0) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    if (right - left < 2) return {};
+    return {Rect(left + 1, 1, right, face->height() - 1)};
 }
 
 // ---- WEndCombat ----------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // while the others use up their points. It follows the World every frame.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/gui/WButton.h"
 #include "engine/gui/WWindow.h"
@@ -23,6 +24,8 @@ public:
     ~WEndButton() override;
     void draw(DrawContext& context) override;
     bool isTransparent() const override { return true; }
+    /// The plate inside the frame of the face now shown, where its two lines lie.
+    std::vector<Rect> drawnFrames() const override;
 
     String secondLine;
 };

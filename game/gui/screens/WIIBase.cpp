@@ -24,8 +24,6 @@ namespace {
 const int iiMouseEventType = registerEventType("IIMouse");
 const int iiDragDropEventType = registerEventType("IIDragDrop");
 
-constexpr std::int32_t kSmallCountTop = 25;
-constexpr std::int32_t kLargeCountTop = 62;
 constexpr std::int32_t kCountTextHeight = 12;
 constexpr std::int32_t kInterfaceSoundOwner = -1;
 
@@ -105,11 +103,12 @@ void WIIBase::drawItemSprite(DrawContext& context) {
     const SpriteCell* cell = animation != nullptr ? animation->cell(0, 0) : nullptr;
     if (cell == nullptr) return;
     const std::int32_t frameHeight = cell->extents.bottom - cell->extents.top;
+    const std::int32_t frameWidth = cell->extents.right - cell->extents.left;
     const ColorVector lights[4] = {tint, tint, tint, tint};
     SpriteDrawRecord record;
     record.spriteId = spriteId;
     record.animation = found.animation;
-    record.x = spriteOffset.x;
+    record.x = centreAcross != 0 ? (width() - frameWidth) / 2 : spriteOffset.x;
     record.y = spriteOffset.y + (height() - frameHeight) / 2;
     record.cornerLights = lights;
     record.lightColour = tint;

@@ -50,6 +50,9 @@ public:
     static constexpr std::int32_t kDragThreshold = 10;
     static constexpr std::int32_t kDragImageWidth = 140;
     static constexpr std::int32_t kDragImageHeight = 69;
+    /// The row the count is written on, in small and large cells.
+    static constexpr std::int32_t kSmallCountTop = 25;
+    static constexpr std::int32_t kLargeCountTop = 62;
 
     WIIBase(WWindow* parent, const Rect& rect, const EventCallback& mouseCallback, const EventCallback& dropCallback);
     ~WIIBase() override;
@@ -79,6 +82,8 @@ public:
     String nameText;
     Point pressPoint;
     Point spriteOffset;
+    /// The picture stands in the middle across the cell instead of at spriteOffset's x.
+    std::uint8_t centreAcross = 0;
     std::uint8_t dragging = 0;
     std::uint8_t smallIcons = 0;
     std::uint8_t dragImageShown = 0;

@@ -33,8 +33,12 @@ constexpr std::int32_t kSpeechClass = 1;
 constexpr int kCentredText = 2;
 constexpr int kRightText = 1;
 const Rect kPageRect(280, 70, 700, 380);
-const Rect kMarkerTextRect(250, 390, 750, 438);
+const Rect kMarkerTextRect(250, 398, 760, 442);
 const Point kNorthAt(255, 65);
+/// The wells gui/back/kavdex draws, each with a one-pixel rim.
+const Rect kScreenWell(248, 58, 762, 392);
+const Rect kMarkerTextWell(248, 396, 762, 444);
+const Rect kPageButtonsWell(12, 306, 178, 466);
 const ColorVector kCompleteRowColour(0.8f, 0.8f, 0.8f);
 
 /// The marker pictures, in the order of the size index, plain then selected.
@@ -109,11 +113,12 @@ WKavdexScreen::WKavdexScreen(WWindow* parent) : WPicture(parent, Rect(0, 0, 800,
         const char* label;
         void (WKavdexScreen::*press)(ButtonPressEvent*);
     };
-    const PageButton pageButtons[] = {{322, "kavdex_briefings", &WKavdexScreen::showBriefings},
-                                      {352, "kavdex_dialogue", &WKavdexScreen::showDialogue},
-                                      {382, "kavdex_map", &WKavdexScreen::showMap},
-                                      {412, "kavdex_archives", &WKavdexScreen::showArchives},
-                                      {442, "kavdex_off", &WKavdexScreen::onOffPressed}};
+    // In the panel's well, some seven pixels clear of its rim all round.
+    const PageButton pageButtons[] = {{314, "kavdex_briefings", &WKavdexScreen::showBriefings},
+                                      {344, "kavdex_dialogue", &WKavdexScreen::showDialogue},
+                                      {374, "kavdex_map", &WKavdexScreen::showMap},
+                                      {404, "kavdex_archives", &WKavdexScreen::showArchives},
+                                      {434, "kavdex_off", &WKavdexScreen::onOffPressed}};
     // Medium faces: "BRIEFINGS" runs past a small face's plate onto its screw.
     for (const PageButton& button : pageButtons)
         new WQELButton(this, Point(20, button.y), EventCallback(this, button.press), interfaceText(button.label),
@@ -141,6 +146,8 @@ WKavdexScreen::WKavdexScreen(WWindow* parent) : WPicture(parent, Rect(0, 0, 800,
 WKavdexScreen::~WKavdexScreen() { releasePause(); }
 
 void WKavdexScreen::onClose() { releasePause(); }
+
+std::vector<Rect> WKavdexScreen::drawnFrames() const { return {kScreenWell, kMarkerTextWell, kPageButtonsWell}; }
 
 void WKavdexScreen::releasePause() {
     if (!worldPause_.holds()) return;

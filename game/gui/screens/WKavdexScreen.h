@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "engine/gui/WListBox.h"
 #include "engine/gui/WPicture.h"
@@ -58,6 +59,8 @@ public:
     /// Inside the map area, on any page: the first marker under the press becomes the selection.
     bool onMousePress(const Point& point, std::uint8_t button, std::uint16_t modifiers) override;
     void onClose() override;
+    /// The wells the background picture draws: the screen, the marker text's strip, the page buttons' panel.
+    std::vector<Rect> drawnFrames() const override;
 
     // Page buttons and list callbacks.
     void showBriefings(ButtonPressEvent* event);

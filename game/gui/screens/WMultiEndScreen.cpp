@@ -4,9 +4,9 @@
 #include "common/WQELButton.h"
 #include "common/WQELText.h"
 #include "engine/display/DrawContext.h"
-#include "engine/font/FittedText.h"
 #include "engine/font/Font.h"
 #include "engine/format/ImageFormatManager.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/gui/WListBox.h"
 #include "engine/image/Image.h"
 #include "engine/style/Style.h"
@@ -28,7 +28,7 @@ String departuresLine(Font* font, const std::vector<String>& names, std::int32_t
         String line;
         for (const String& name : names) {
             if (!line.empty()) line += gap;
-            line += nameWidth < 0 ? name : fittedText(font, name, nameWidth);
+            line += nameWidth < 0 ? name : controls::fittedText(font, name, nameWidth);
             line += phrase;
         }
         return line;

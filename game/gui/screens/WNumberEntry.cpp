@@ -25,7 +25,8 @@ const Point kNumberPadCancel(25, 215);
 const Point kNumberPadClear(218, 190);
 const Point kNumberPadAll(25, 130);
 const Rect kNumberPadItem(19, 44, 158, 117);
-const Rect kNumberPadNote(19, 120, 170, 136);
+/// Room for the in-hand note's lines under the item cell, clear of the keys and Done.
+const Rect kNumberPadNote(19, 120, 170, 170);
 /// Digit 0 sits left of the clear button; 1 to 9 in three rows from the bottom up.
 const Point kNumberPadDigits[10] = {{179, 190}, {180, 159}, {219, 159}, {258, 159}, {180, 128},
                                     {219, 128}, {258, 128}, {180, 97},  {219, 97},  {258, 97}};
@@ -80,6 +81,8 @@ void WNumberPad::buildKeypad(EntityHandle item) {
                                        EventCallback(this, &WNumberPad::onClear));
     itemCell = new WIIBase(this, kNumberPadItem, EventCallback(), EventCallback());
     itemCell->dragDisabled = 1;
+    // The cell is far wider than any item's picture.
+    itemCell->centreAcross = 1;
     itemCell->setEntity(item);
     showValue();
     takeFocus();
@@ -192,7 +195,7 @@ WQELTimer::WQELTimer(WWindow* parent, const Point& centre, EntityHandle mine)
     // A mine set while it is carried goes off where it is then: in the hand.
     Entity* entity = liveEntity(mine);
     if (entity != nullptr && !entity->isOnMap())
-        inHandNote = new WQELText(this, kNumberPadNote, numberPadText("misc_timerInHand"), kNumberPadTitleCentred);
+        inHandNote = new WQELText(this, kNumberPadNote, numberPadText("misc_timerInHand"), Style::kWrappedCentred);
     buildKeypad(mine);
 }
 

@@ -6,6 +6,7 @@
 #include "common/WQELButton.h"
 #include "common/WQELSpinner.h"
 #include "common/WQELText.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WindowEvent.h"
 #include "engine/style/Style.h"
@@ -55,6 +56,8 @@ WTarget::WTarget(WGameWorld& view, EntityHandle attacker, EntityHandle target, C
                    Language::interfaceTexts.lookup(String("genericGui_close")), WQELButton::kSmall);
     refresh();
     worldPause_.set(true);
+    // The keys come here first: an Escape the game took would ask to leave the game over the picker.
+    focus();
 }
 
 WTarget::~WTarget() {
@@ -78,6 +81,17 @@ void WTarget::buildRows() {
     }
 }
 
+std::vector<Rect> WTarget::drawnFrames() const {
+    std::vector<Rect> wells{Rect(214, 26, 288, 256), Rect(182, 257, 283, 286)};
+    for (std::int32_t row = 0; row < kRows / 2; ++row) {
+        const std::int32_t top = kPickerRowPitch * row;
+        for (const Rect& well : {Rect(27, 31 + top, 49, 48 + top), Rect(69, 29 + top, 215, 45 + top),
+                                 Rect(289, 29 + top, 435, 45 + top), Rect(449, 31 + top, 471, 48 + top)})
+            wells.push_back(well);
+    }
+    return wells;
+}
+
 void WTarget::tick() {
     WPicture::tick();
     refresh();
@@ -86,6 +100,12 @@ void WTarget::tick() {
 void WTarget::onClose() {
     releasePause();
     if (current == this) current = nullptr;
+}
+
+bool WTarget::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
+    if (key != controls::kEscapeKey) return WPicture::onKeyPress(key, character, modifiers);
+    tryClose(0);
+    return true;
 }
 
 void WTarget::releasePause() { worldPause_.set(false); }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "engine/gui/WPicture.h"
 #include "engine/map/EntityHandle.h"
@@ -44,6 +45,11 @@ public:
 
     void tick() override;
     void onClose() override;
+    /// The wells its background picture draws: under each row's number and
+    /// name, round the body and under the close button.
+    std::vector<Rect> drawnFrames() const override;
+    /// Escape leaves the picker as its close button does.
+    bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
 
     /// Rebuilds the rows when the base chance changed since the last time.
     void refresh();

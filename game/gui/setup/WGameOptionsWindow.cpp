@@ -132,13 +132,14 @@ WGameOptionsWindow::WGameOptionsWindow(WWindow* parent, Server& server, const Lo
     friendlyFireSlider = new WQELSlider(this, Point(340, 225), settings_.friendlyFire,
                                         EventCallback(this, &WGameOptionsWindow::onFriendlyFire));
     friendlyFireSlider->helpText = text("optionsNetHelp_friendlyFire");
-    friendlyFirePercent = new WQELLiteText(this, Rect(450, 225, 530, 235), String(), 0);
+    // A few pixels clear of the slider's far end, where its knob stands at 100%.
+    friendlyFirePercent = new WQELLiteText(this, Rect(455, 225, 535, 235), String(), 0);
 
     speedTitle = new WQELMediumText(this, Rect(310, 250, 610, 270), text("optionsNet_ctbSpeed"), 0);
     speedSlider = new WQELSlider(this, Point(340, 275), speedFraction(settings_.ctbSpeed),
                                  EventCallback(this, &WGameOptionsWindow::onSpeed));
     speedSlider->helpText = text("optionsNetHelp_ctbSpeed");
-    speedPercent = new WQELLiteText(this, Rect(450, 275, 530, 285), String(), 0);
+    speedPercent = new WQELLiteText(this, Rect(455, 275, 535, 285), String(), 0);
 
     new WQELMediumText(this, Rect(310, 300, 610, 320), text("optionsNet_teamObserver"), 0);
     spectateCheck = new WQELCheckBox(this, Point(340, 325), EventCallback(this, &WGameOptionsWindow::onSpectate),

@@ -263,6 +263,33 @@ TEST_F(ClientSessionTest, aSavedGameChosenInACampaignMissionEndsTheLoopForTheFro
     frontEndState().pendingLoadPath = String();
 }
 
+/// An install that left its missions on discs: its two files in a folder
+/// made current, read by the disc locator, which asks through the prompt.
+class DiscInstall {
+public:
+    DiscInstall(const char* installType, const char* table, DiscPrompt& prompt) : current_(data_.path()) {
+        previousOpener_ = Dictionary::setFileOpener(
+            [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
+        fileManager().resetForTests();
+        fileManager().setSearchPath(String());
+        DiscLocator::resetForTests();
+        data_.write("cd.cfg", std::string("cdPath = \"/d:/\"\ninstallType = \"") + installType + "\"\n");
+        data_.write("campaigns/mission_to_cd.txt", table);
+        DiscLocator::load();
+        DiscLocator::setPrompt(&prompt);
+    }
+    ~DiscInstall() {
+        DiscLocator::resetForTests();
+        fileManager().resetForTests();
+        Dictionary::setFileOpener(previousOpener_);
+    }
+
+private:
+    testsupport::TempDir data_;
+    const testsupport::CurrentFolderScope current_;
+    Dictionary::FileOpener previousOpener_;
+};
+
 TEST_F(ClientSessionTest, aCampaignMissionAsksForTheDiscItsKeyNames) {
     /// Cancels every request and records the disc asked for.
     struct DiscRequests : DiscPrompt {
@@ -272,18 +299,8 @@ TEST_F(ClientSessionTest, aCampaignMissionAsksForTheDiscItsKeyNames) {
             return kCancel;
         }
     } requests;
-    testsupport::TempDir data;
     testsupport::TempDrive discs{'D'};
-    const testsupport::CurrentFolderScope current(data.path());
-    const Dictionary::FileOpener previousOpener =
-        Dictionary::setFileOpener([](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
-    fileManager().resetForTests();
-    fileManager().setSearchPath(String());
-    DiscLocator::resetForTests();
-    data.write("cd.cfg", "cdPath = \"/d:/\"\ninstallType = \"small\"\n");
-    data.write("campaigns/mission_to_cd.txt", "\"mission03\" = 2\n");
-    DiscLocator::load();
-    DiscLocator::setPrompt(&requests);
+    const DiscInstall install("small", "\"mission03\" = 2\n", requests);
     ASSERT_EQ(DiscLocator::discOfMission(String("Mission03")), 2) << DiscLocator::installType().c_str();
 
     worldtest::CampaignScope scope;
@@ -293,10 +310,32 @@ TEST_F(ClientSessionTest, aCampaignMissionAsksForTheDiscItsKeyNames) {
     client.start(Client::CampaignMode);
     EXPECT_EQ(requests.discs, std::vector<std::int32_t>{2});
     EXPECT_EQ(shown(), Names{"WDummyGameSetup"}) << "without the disc the mission does not run";
+}
 
-    DiscLocator::resetForTests();
-    fileManager().resetForTests();
-    Dictionary::setFileOpener(previousOpener);
+// The campaign's disc is asked for over the whole screen of the front end;
+// asked with no window, the prompt could only cancel unseen.
+TEST_F(ClientSessionTest, aCampaignMissionsDiscIsAskedForOverTheScreen) {
+    struct DiscRequests : DiscPrompt {
+        std::vector<WWindow*> parents;
+        std::int32_t ask(WWindow* parent, std::int32_t, const String&) override {
+            parents.push_back(parent);
+            return kCancel;
+        }
+    } requests;
+    const DiscInstall install("medium", "\"mission03\" = 1\n", requests);
+    WWindowManager manager(nullptr, nullptr);
+    auto* root = new WWindow(&manager, Rect(0, 0, 640, 480));
+    WWindow* const savedRoot = frontEndState().guiRoot;
+    frontEndState().guiRoot = root;
+
+    worldtest::CampaignScope scope;
+    scope.campaign.missionKind = MissionKindCore;
+    scope.campaign.currentMissionFile = "campaigns/core/Mission03.mis";
+    StandInScreen::script("WDummyGameSetup", kOk);
+    client.start(Client::CampaignMode);
+    EXPECT_EQ(requests.parents, std::vector<WWindow*>{&manager});
+
+    frontEndState().guiRoot = savedRoot;
 }
 
 TEST_F(ClientSessionTest, theEditorIsOpenWhileItsWindowRuns) {

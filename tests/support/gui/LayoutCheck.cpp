@@ -7,6 +7,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "engine/display/DrawContext.h"
 #include "engine/font/Font.h"
 #include "engine/gui/ControlSupport.h"
 #include "engine/gui/WButton.h"
@@ -130,6 +131,66 @@ Rect drawnExtent(const WWindow& window) {
     return Rect(origin.x + x, origin.y + y, origin.x + x + size.x, origin.y + y + size.y);
 }
 
+/// A text a window draws itself, where it lies in the window.
+struct DrawnLine {
+    std::string text;
+    Rect extent;
+};
+
+/// A context that draws nothing and notes where each text would go, in its
+/// font's extent, without the blank ends a laid-out line carries.
+class TextRecorder : public DrawContext {
+public:
+    TextRecorder(std::shared_ptr<std::vector<DrawnLine>> lines, Point offset)
+        : DrawContext(nullptr, kEverywhere), lines_(std::move(lines)), offset_(offset) {}
+
+    std::unique_ptr<DrawContext> createOffset(Point offset) const override {
+        return std::make_unique<TextRecorder>(lines_, Point(offset_.x + offset.x, offset_.y + offset.y));
+    }
+    std::unique_ptr<DrawContext> clone() const override { return std::make_unique<TextRecorder>(lines_, offset_); }
+    void drawText(Point at, Font* font, const String& text, const Rect*) override {
+        if (font == nullptr) return;
+        std::string shown(text.c_str(), text.length());
+        const std::size_t first = shown.find_first_not_of(' ');
+        if (first == std::string::npos) return;
+        shown = shown.substr(0, shown.find_last_not_of(' ') + 1);
+        const std::int32_t lead = font->textSize(String(std::string(first, ' ').c_str())).x;
+        shown = shown.substr(first);
+        const std::int32_t left = offset_.x + at.x + lead;
+        const std::int32_t top = offset_.y + at.y;
+        lines_->push_back(
+            {shown, Rect(left, top, left + font->textSize(String(shown.c_str())).x, top + font->getHeight())});
+    }
+    void tile(Image*, const Rect&) override {}
+    Rect getBounds() const override { return kEverywhere; }
+
+private:
+    static constexpr Rect kEverywhere = Rect(-100000, -100000, 100000, 100000);
+    std::shared_ptr<std::vector<DrawnLine>> lines_;
+    Point offset_;
+};
+
+/// The texts the window's own draw puts down (not its children's), in its coordinates.
+std::vector<DrawnLine> recordedLines(WWindow& window) {
+    auto lines = std::make_shared<std::vector<DrawnLine>>();
+    TextRecorder recorder(lines, Point(0, 0));
+    window.draw(recorder);
+    return *lines;
+}
+
+Rect onScreenOf(const WWindow& window, const Rect& local) {
+    const Point origin = window.screenOrigin();
+    return Rect(origin.x + local.left, origin.y + local.top, origin.x + local.right, origin.y + local.bottom);
+}
+
+/// The part of a list a row's text may take: the list less the scroll bar it shows.
+Rect listFrame(const WWindow& list) {
+    Rect frame(0, 0, list.width(), list.height());
+    if (const auto* box = dynamic_cast<const WListBox*>(&list); box != nullptr && box->scrollBar()->isVisible())
+        frame.right = std::min(frame.right, box->scrollBar()->rect().left);
+    return frame;
+}
+
 /// The part of a screen rectangle that the window shows (inside its
 /// ancestors, under no opaque window drawn later), on the screen.
 Region shownPart(const WWindow& window, const Rect& onScreen) {
@@ -237,6 +298,9 @@ private:
         checkPlace(window);
         checkLabel(window);
         checkFrames(window);
+        if (auto* row = dynamic_cast<WListItem*>(&window)) checkRow(*row, windowPath(window), row->topLeft(), false);
+        if (auto* list = dynamic_cast<WListBox*>(&window)) checkRowsOutOfSight(*list);
+        checkPullDownEntries(window);
         checkFramesShowWhole(window);
         checkTick(window);
         checkCover(window);
@@ -277,31 +341,119 @@ private:
                               std::to_string(drawn.height) + " high");
     }
 
-    /// A text reaching into a frame a window's picture draws lies within it.
-    void checkFrames(const WWindow& window) {
-        const Rect extent = drawnExtent(window);
-        if (extent.isEmpty()) return;
-        texts_.push_back({&window, extent});
-        checkCut(window, extent);
-        for (const WWindow* holder = &window; holder != nullptr && holder != &root_; holder = holder->parent()) {
-            const Point origin = holder->screenOrigin();
-            for (const Rect& frame : holder->drawnFrames()) {
-                const Rect onScreen(origin.x + frame.left, origin.y + frame.top, origin.x + frame.right,
-                                    origin.y + frame.bottom);
-                if (extent.intersected(onScreen).isEmpty() || onScreen.intersected(extent) == extent) continue;
-                fault(window, "text \"" + shownText(window) + "\" drawn at " + rectText(extent) +
-                                  " runs out of the frame " + rectText(onScreen) + " drawn by " + windowPath(*holder));
+    /// Each line of text the window shows, on the screen: a list row's or a
+    /// label's of two lines as drawn, any other label as laid out in its box.
+    std::vector<DrawnLine> shownLines(WWindow& window) {
+        const bool drawsLines = dynamic_cast<WListItem*>(&window) != nullptr ||
+                                dynamic_cast<WButton*>(&window) != nullptr || dynamic_cast<WText*>(&window) != nullptr;
+        if (drawsLines && window.width() > 0 && window.height() > 0) {
+            std::vector<DrawnLine> lines = recordedLines(window);
+            if (lines.size() > 1 || dynamic_cast<WListItem*>(&window) != nullptr) {
+                for (DrawnLine& line : lines) line.extent = onScreenOf(window, line.extent);
+                return lines;
             }
         }
+        const Rect extent = drawnExtent(window);
+        if (extent.isEmpty()) return {};
+        return {{shownText(window), extent}};
+    }
+
+    /// A text reaching into a frame a window's picture draws lies within it.
+    void checkFrames(WWindow& window) {
+        for (const DrawnLine& line : shownLines(window)) {
+            const Rect& extent = line.extent;
+            texts_.push_back({&window, extent, line.text});
+            checkCut(window, line);
+            for (const WWindow* holder = &window; holder != nullptr && holder != &root_; holder = holder->parent()) {
+                if (holder != &window && scrollsItsChildren(*holder, options_)) checkAcross(window, line, *holder);
+                for (const Rect& frame : holder->drawnFrames()) {
+                    const Rect onScreen = onScreenOf(*holder, frame);
+                    if (extent.intersected(onScreen).isEmpty() || onScreen.intersected(extent) == extent) continue;
+                    fault(window, "text \"" + line.text + "\" drawn at " + rectText(extent) +
+                                      " runs out of the frame " + rectText(onScreen) + " drawn by " +
+                                      windowPath(*holder));
+                }
+            }
+        }
+    }
+
+    /// A text in a list or pane that scrolls lies, across, in the part of it
+    /// its rows take: scrolled into view, it shows there whole.
+    void checkAcross(const WWindow& window, const DrawnLine& line, const WWindow& list) {
+        const Rect frame = onScreenOf(list, listFrame(list));
+        if (line.extent.left >= frame.left && line.extent.right <= frame.right) return;
+        fault(window, "text \"" + line.text + "\" drawn at " + rectText(line.extent) + " runs past the frame of " +
+                          windowPath(list) + ", " + std::to_string(frame.left) + " to " + std::to_string(frame.right) +
+                          " across");
     }
 
     /// A text is drawn whole or hidden whole: a panel drawn later over part of
     /// it (a table laid over a sheet) cuts it. A dialog the player drags
     /// aside, a dropped menu or a window running modally may lie over it.
-    void checkCut(const WWindow& window, const Rect& extent) {
-        if (const WWindow* cover = panelCutting(window, extent))
-            fault(window, "text \"" + shownText(window) + "\" at " + rectText(extent) + " is cut by " +
+    void checkCut(const WWindow& window, const DrawnLine& line) {
+        if (const WWindow* cover = panelCutting(window, line.extent))
+            fault(window, "text \"" + line.text + "\" at " + rectText(line.extent) + " is cut by " +
                               windowPath(*cover) + ", drawn over part of it");
+    }
+
+    /// Each text a list's row draws lies in the row (and, for a row out of
+    /// sight, across in the part of the list its rows take, as a row in sight
+    /// is judged with every text): the row at its place in the list, the
+    /// texts in its font as drawn.
+    void checkRow(WListItem& row, const std::string& path, const Point& place, bool outOfSight) {
+        const WWindow* list = row.parent();
+        if (list == nullptr || row.width() <= 0 || row.height() <= 0) return;
+        const Rect frame = listFrame(*list);
+        for (const DrawnLine& line : recordedLines(row)) {
+            const Rect& e = line.extent;
+            const std::string quoted = "row text \"" + line.text + "\" drawn at " + rectText(e);
+            if (e.left < 0 || e.top < 0 || e.right > row.width() || e.bottom > row.height())
+                faults_.push_back({path, quoted + " runs out of its row " + std::to_string(row.width()) + " x " +
+                                             std::to_string(row.height())});
+            else if (outOfSight && (place.x + e.left < frame.left || place.x + e.right > frame.right))
+                faults_.push_back({path, quoted + " runs past its list's frame, " + std::to_string(frame.left) +
+                                             " to " + std::to_string(frame.right) + " across, the row at " +
+                                             std::to_string(place.x)});
+        }
+    }
+
+    /// The rows a list holds out of sight are judged as they show when
+    /// scrolled into view: each is placed in the list for the while, away
+    /// from the mouse, and put back as it was.
+    void checkRowsOutOfSight(WListBox& list) {
+        for (WListItem* row : list.items()) {
+            if (row == nullptr || row->parent() == &list || !row->isVisible()) continue;
+            const Rect& laid = row->layoutRect;
+            const Rect was = row->rect();
+            // Placed before it joins the list, so the mouse never passes over it.
+            row->moveTo(Point(-100000, -100000));
+            row->setSize(Point(laid.right - laid.left, laid.bottom - laid.top));
+            list.addChild(row, false);
+            const std::vector<DrawnLine> lines = recordedLines(*row);
+            const std::string path = windowPath(list) + "/" + className(*row) + " \"" +
+                                     (lines.empty() ? std::string() : lines.front().text.substr(0, 32)) +
+                                     "\" (scrolled out of sight)";
+            checkRow(*row, path, Point(laid.left, laid.top), true);
+            list.removeChild(row);
+            row->moveTo(Point(was.left, was.top));
+            row->setSize(Point(was.right - was.left, was.bottom - was.top));
+        }
+    }
+
+    /// Every choice of a pull-down list fits the box that shows the chosen one.
+    void checkPullDownEntries(const WWindow& window) {
+        const auto* pullDown = dynamic_cast<const WPullDownList*>(&window);
+        if (pullDown == nullptr || pullDown->label() == nullptr || !pullDown->label()->isVisible()) return;
+        Font* font = pullDown->label()->labelFont();
+        if (font == nullptr) font = controls::styleOf(*pullDown->label()).font_normal;
+        if (font == nullptr) return;
+        const std::int32_t room = pullDown->label()->width();
+        for (const String& entry : pullDown->entries()) {
+            const std::int32_t wide = font->textSize(entry).x;
+            if (wide > room)
+                fault(window, "choice \"" + std::string(entry.c_str()) + "\" is " + std::to_string(wide) +
+                                  " wide, shown in a box " + std::to_string(room) + " wide");
+        }
     }
 
     /// A frame a window's picture draws shows whole or not at all: a panel
@@ -311,7 +463,7 @@ private:
         for (const Rect& frame : window.drawnFrames()) {
             const Rect onScreen(origin.x + frame.left, origin.y + frame.top, origin.x + frame.right,
                                 origin.y + frame.bottom);
-            frames_.push_back({&window, onScreen});
+            frames_.push_back({&window, onScreen, std::string()});
             if (const WWindow* cover = panelCutting(window, onScreen))
                 fault(window, "the frame " + rectText(onScreen) + " its picture draws is cut by " + windowPath(*cover) +
                                   ", drawn over part of it");
@@ -370,7 +522,7 @@ private:
                 const Rect& a = frames_[i].extent;
                 const Rect& b = frames_[j].extent;
                 const Rect both = a.intersected(b);
-                if (frames_[i].window == frames_[j].window || both.isEmpty() || both == a || both == b) continue;
+                if (both.isEmpty() || both == a || both == b) continue;
                 Region seen = shownPart(*frames_[i].window, both);
                 seen.intersectRegion(shownPart(*frames_[j].window, both));
                 if (seen.empty()) continue;
@@ -389,10 +541,9 @@ private:
                 Region seen = shownPart(*texts_[i].window, both);
                 seen.intersectRegion(shownPart(*texts_[j].window, both));
                 if (seen.empty()) continue;
-                fault(*texts_[j].window, "text \"" + shownText(*texts_[j].window) + "\" at " +
-                                             rectText(texts_[j].extent) + " is drawn over text \"" +
-                                             shownText(*texts_[i].window) + "\" at " + rectText(texts_[i].extent) +
-                                             " (" + windowPath(*texts_[i].window) + ")");
+                fault(*texts_[j].window, "text \"" + texts_[j].text + "\" at " + rectText(texts_[j].extent) +
+                                             " is drawn over text \"" + texts_[i].text + "\" at " +
+                                             rectText(texts_[i].extent) + " (" + windowPath(*texts_[i].window) + ")");
             }
         }
     }
@@ -491,6 +642,7 @@ private:
     struct DrawnTextPlace {
         const WWindow* window;
         Rect extent;
+        std::string text;
     };
 
     WWindow& root_;

@@ -3,7 +3,10 @@
 // visible window lies inside the screen and its parent, no enabled control is
 // hidden where it takes clicks or hidden whole while its panel shows, every
 // text label has room for its text in its font and lies within the frames
-// the pictures behind it draw, no two texts are drawn over each other, a check
+// the pictures behind it draw (each line of a label of two lines as drawn),
+// each list row's text lies in its row and its list's frame (rows scrolled out
+// of sight as they show when scrolled into view), each choice of a pull-down
+// fits the box that shows it, no two texts are drawn over each other, a check
 // box's tick leaves its label clear, and a modal dialog hangs from the root
 // or a screen as large as the smallest. Each fault names the window by its
 // path from the root (with the text it shows) and the rule it breaks.

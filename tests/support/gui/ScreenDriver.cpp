@@ -129,7 +129,7 @@ bool ScreenDriver::click(const std::string& textOrName) {
     return control != nullptr && click(*control);
 }
 
-bool ScreenDriver::click(WWindow& control) {
+bool ScreenDriver::takesClickAtCentre(WWindow& control) {
     if (native_ == nullptr) return false;
     const Point centre = centreOnScreen(control);
     WWindow* taker = guicheck::windowTakingClickAt(windows_, centre);
@@ -144,7 +144,24 @@ bool ScreenDriver::click(WWindow& control) {
             centre.y >= origin.y + holder->height())
             return false;
     }
-    clickAt(centre);
+    return true;
+}
+
+bool ScreenDriver::click(WWindow& control) {
+    if (!takesClickAtCentre(control)) return false;
+    clickAt(centreOnScreen(control));
+    return true;
+}
+
+bool ScreenDriver::drag(WWindow& from, const Point& to) {
+    if (!takesClickAtCentre(from)) return false;
+    const Point start = centreOnScreen(from);
+    moveTo(start);
+    native_->injectMouseButton(1, start.x, start.y, true, 1);
+    constexpr int kSteps = 8;
+    for (int step = 1; step <= kSteps; ++step)
+        moveTo(Point(start.x + (to.x - start.x) * step / kSteps, start.y + (to.y - start.y) * step / kSteps));
+    native_->injectMouseButton(1, to.x, to.y, false, 1);
     return true;
 }
 

@@ -67,6 +67,10 @@ public:
     /// Clicks the window's centre twice as SDL reports a double click (the
     /// second press counting two clicks); false (and no click) as click does.
     bool doubleClick(WWindow& control);
+    /// Presses on the window's centre, moves the pointer to the point in a few
+    /// steps and lets go there, as a person drags a thing; false (and no drag)
+    /// when another window would take the press.
+    bool drag(WWindow& from, const Point& to);
     /// A key down and up, with the character SDL types for it (0 for none).
     void pressKey(std::uint8_t virtualKey, char character = 0, bool extended = false);
     /// A key pressed and held, as a player holds a key for as long as a window should show.
@@ -79,6 +83,9 @@ public:
     void type(const std::string& text);
 
 private:
+    /// A click on the window's centre reaches it (or the control it lies on).
+    bool takesClickAtCentre(WWindow& control);
+
     WWindowManager& windows_;
     platform::HeadlessWindow* native_;
     bool typedText_;

@@ -16,14 +16,6 @@
 
 namespace {
 
-/// How many times brighter the lighter of two colours is (1 the same, 21 black on white).
-float contrast(const Color& a, const Color& b) {
-    float la = readablecolour::luminance(a) + 0.05f;
-    float lb = readablecolour::luminance(b) + 0.05f;
-    if (la < lb) std::swap(la, lb);
-    return la / lb;
-}
-
 class ReadableTextsTest : public gamemaintest::GameMainTest {
 protected:
     /// The colours of the lines floating over the view now.
@@ -56,7 +48,7 @@ TEST_F(ReadableTextsTest, everyFloatingTextAndStatusIconReadsOnTheStarterGround)
     }
     for (const Color& ground : skirmishart::groundTopColours()) {
         for (const auto& [what, colour] : shown) {
-            EXPECT_GE(contrast(colour, ground), 3.0f)
+            EXPECT_GE(readablecolour::contrast(colour, ground), 3.0f)
                 << what << " (" << int(colour.r) << "," << int(colour.g) << "," << int(colour.b) << ") on ("
                 << int(ground.r) << "," << int(ground.g) << "," << int(ground.b) << ")";
         }

@@ -3,6 +3,7 @@
 // Close button.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -110,6 +111,28 @@ TEST_F(ActorProfileTest, eachWeightShowsItsPercentAndBarAndOnePointInsideTheGrap
             EXPECT_NE(picture->getPixel(Point(111, 6)), bar);
         }
         EXPECT_EQ(picture->getPixel(Point(219, 0)), Style::toColor(style->color_windowFill));
+    }
+}
+
+TEST_F(ActorProfileTest, everyRowsTextsStandOutFromItsFullBarLightOrDark) {
+    // The lightened rows' bars are as light as the ink: only a dark pass under
+    // the ink lets their texts read.
+    const auto lightness = [](const ColorVector& c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; };
+    std::vector<float> values(14, 1.0f);
+    setWeights(values);
+    profile->refresh();
+    ASSERT_EQ(profile->list->items().size(), 14u);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(i);
+        drawRow(row(i));
+        const float bar = lightness(row(i).colour);
+        for (const std::string& text : {std::string("100%"), "w" + std::to_string(i)}) {
+            SCOPED_TRACE(text);
+            float contrast = 0.0f;
+            for (const controltest::FakeFont::Drawn& drawn : font->drawn)
+                if (drawn.text == text) contrast = std::max(contrast, std::fabs(lightness(drawn.colour) - bar));
+            EXPECT_GE(contrast, 0.35f);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "common/Language.h"
 #include "engine/display/DrawContext.h"
+#include "engine/font/Font.h"
 #include "engine/font/FontManager.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/WText.h"
@@ -20,6 +21,17 @@
 #include "game/world/TurnGroup.h"
 
 namespace {
+
+/// Notes the cell of each text drawn, in its font: where a line's letters may reach.
+class CellRecorder : public DrawContext {
+public:
+    CellRecorder() : DrawContext(nullptr, Rect(-1000, -1000, 1000, 1000)) {}
+    void drawText(Point at, Font* font, const String& text, const Rect*) override {
+        if (font != nullptr && !text.empty())
+            cells.push_back(Rect(at.x, at.y, at.x + font->textSize(text).x, at.y + font->getHeight()));
+    }
+    std::vector<Rect> cells;
+};
 
 class EndCombatPanelTest : public gamemaintest::GameMainTest {
 protected:
@@ -335,8 +347,19 @@ TEST_F(EndCombatPanelTest, theButtonsLinesLieOnTheirFacesClearOfThePanelsEdgeInT
             EXPECT_GE(ink.left, faceLeft + 3);
             EXPECT_LE(ink.right, faceRight - 3);
         };
+        // Each line's cell in its font lies on the plate inside the face's frame, held or not.
+        const auto expectCellsOnThePlate = [&] {
+            CellRecorder cells;
+            button->draw(cells);
+            const std::vector<Rect> plate = button->drawnFrames();
+            ASSERT_EQ(plate.size(), 1u);
+            ASSERT_EQ(cells.cells.size(), 2u);
+            for (const Rect& cell : cells.cells) EXPECT_EQ(cell.intersected(plate[0]), cell) << button->isPressed();
+        };
+        expectCellsOnThePlate();
         button->onMousePress(Point(2, 2), 1, 0);
         ASSERT_TRUE(button->isPressed());
+        expectCellsOnThePlate();
         expectClearOfTheFace(inkDrawn(), button->downImage());
         button->onMouseRelease(Point(200, 200), 1, 0);
         const Rect ink = inkDrawn();

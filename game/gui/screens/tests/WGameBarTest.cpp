@@ -242,13 +242,8 @@ TEST_F(GameBarTest, theHitPointsAndArmourClassReadOverAPortraitsFace) {
         ASSERT_GT(length, 0);
         float least = 21.0f;
         for (std::int32_t y = 0; y < line->height(); ++y) {
-            for (std::int32_t x = 0; x < length; ++x) {
-                const Color under = canvas.getPixel(Point(x, y));
-                float lighter = readablecolour::luminance(ink) + 0.05f,
-                      darker = readablecolour::luminance(under) + 0.05f;
-                if (lighter < darker) std::swap(lighter, darker);
-                least = std::min(least, lighter / darker);
-            }
+            for (std::int32_t x = 0; x < length; ++x)
+                least = std::min(least, readablecolour::contrast(ink, canvas.getPixel(Point(x, y))));
         }
         EXPECT_GE(least, 3.0f) << "the text's colour against what lies under it";
         line->setFont(nullptr);

@@ -2,14 +2,17 @@
 // map and archives pages, the briefing speech and the pause it holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "campaign/Campaign.h"
 #include "common/Language.h"
 #include "common/TriggerActionState.h"
+#include "common/WQELButton.h"
 #include "engine/display/DrawContext.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WText.h"
@@ -38,6 +41,11 @@ MinimapObjective marker(std::int32_t x, std::int32_t y, std::int32_t size, std::
     m.number = number;
     m.titleKey = String(key);
     return m;
+}
+
+std::string rectText(const Rect& r) {
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
+           std::to_string(r.bottom) + ")";
 }
 
 class KavdexScreenTest : public gamemaintest::GameMainTest {
@@ -233,6 +241,55 @@ TEST_F(KavdexScreenTest, openObjectivesReadGreenAndCompletedOnesGrey) {
     main->openWindow(InGameWindow::kWristComputer);
     EXPECT_EQ(screen()->pageSource(), String("\n\n<rgb:128,128,128>Fix the radio.\n\n<rgb:0,255,0>Leave by the road."));
     EXPECT_EQ(world->kavdexPending, 0) << "the new objective has been seen";
+}
+
+TEST_F(KavdexScreenTest, theStarterPictureDrawsEachWellItNamesWholeAndApartWithEveryControlInOne) {
+    useStarterFile("gui/back/kavdex.zar");
+    for (std::uint32_t variant = 0; variant < WQELButton::kFaceVariants; ++variant)
+        useStarterFile("gui/btn/med/" + std::to_string(variant) + ".zar");
+    const struct {
+        const char* name;
+        std::function<void()> open;
+    } openings[] = {
+        {"opened in a mission", [&] { main->openWindow(InGameWindow::kWristComputer); }},
+        {"at a mission's start",
+         [&] { startMission([] { theWorld->addDataEntry(String("Briefing"), String("Hold the outpost.")); }); }},
+    };
+    for (const auto& opening : openings) {
+        SCOPED_TRACE(opening.name);
+        opening.open();
+        ASSERT_NE(screen(), nullptr);
+        const std::vector<Rect> wells = screen()->drawnFrames();
+        ASSERT_EQ(wells.size(), 3u);
+        const auto picture = drawn();
+        for (std::size_t i = 0; i < wells.size(); ++i) {
+            const Rect& w = wells[i];
+            // A rim of one colour all round, the well inside it darker.
+            const Color rim = picture->getPixel(Point(w.left, w.top));
+            EXPECT_NE(picture->getPixel(Point(w.left + 1, w.top + 1)), rim) << rectText(w);
+            std::int32_t broken = 0;
+            for (std::int32_t x = w.left; x < w.right; ++x)
+                for (const std::int32_t y : {w.top, w.bottom - 1}) broken += picture->getPixel(Point(x, y)) != rim;
+            for (std::int32_t y = w.top; y < w.bottom; ++y)
+                for (const std::int32_t x : {w.left, w.right - 1}) broken += picture->getPixel(Point(x, y)) != rim;
+            EXPECT_EQ(broken, 0) << "pixels of the rim of " << rectText(w) << " drawn over";
+            for (std::size_t j = i + 1; j < wells.size(); ++j)
+                EXPECT_TRUE(w.intersected(wells[j]).isEmpty()) << rectText(w) << " meets " << rectText(wells[j]);
+        }
+        std::vector<const WWindow*> controls = {screen()->entryList, screen()->pageText, screen()->markerText,
+                                                screen()->backButton};
+        for (const WWindow* child = screen()->firstChild(); child != nullptr; child = child->next())
+            if (dynamic_cast<const WQELButton*>(child) != nullptr) controls.push_back(child);
+        EXPECT_EQ(controls.size(), 9u) << "five page buttons";
+        for (const WWindow* control : controls) {
+            const Rect& r = control->rect();
+            EXPECT_FALSE(r.isEmpty());
+            const bool inAWell = std::any_of(wells.begin(), wells.end(), [&r](const Rect& w) {
+                return r.left > w.left && r.top > w.top && r.right < w.right && r.bottom < w.bottom;
+            });
+            EXPECT_TRUE(inAWell) << rectText(r) << " lies in no well, clear of its rim";
+        }
+    }
 }
 
 TEST_F(KavdexScreenTest, inABunkerOrAnEncounterTheBriefingsListTheCampaignsMissions) {

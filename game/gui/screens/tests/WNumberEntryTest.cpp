@@ -31,6 +31,7 @@
 #include "tests/support/MemoryFiles.h"
 #include "tests/support/SoundFiles.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/gui/LayoutCheck.h"
 
 namespace {
 
@@ -51,6 +52,12 @@ public:
 };
 
 enum class PadKind { Move, Timer, Frequency };
+
+/// A file of the starter data tree, empty when it is missing.
+std::string starter(const char* name) {
+    std::ifstream in(std::filesystem::path(QEL_STARTER_DATA) / name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 class NumberEntryTest : public dialogtest::DialogTest {
 public:
@@ -167,6 +174,15 @@ public:
         std::vector<std::uint8_t> out;
         for (const NetCommand& command : commands) out.push_back(command.opcode);
         return out;
+    }
+    /// The starter data's font file as the font of the key, its interface
+    /// texts in place of the test's own.
+    Font* starterFontAndTexts(const char* key, const char* file) {
+        files.set(file, starter(file));
+        fontManager().clear();
+        Language::interfaceTexts = Dictionary();
+        EXPECT_TRUE(Language::interfaceTexts.parse(starter("locale/gui/gui_text.txt").c_str(), String("gui_text.txt")));
+        return fontManager().getFont(String(key), 0, String(file));
     }
     std::size_t seen = 0;
 
@@ -379,17 +395,29 @@ TEST_F(NumberEntryTest, theTimerKeypadSaysAMineInHandGoesOffInHand) {
     }
 }
 
-TEST_F(NumberEntryTest, everyKeypadsTitleReadsWholeInTheStarterFont) {
-    const auto starter = [](const char* name) {
-        std::ifstream in(std::filesystem::path(QEL_STARTER_DATA) / name, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    };
-    files.set("gui/font/large.zar", starter("gui/font/large.zar"));
+// The note in the starter data's words and font, longer than the mine's
+// cell is wide, wraps onto the lines its box holds and runs past no edge.
+TEST_F(NumberEntryTest, theInHandNoteReadsWholeInTheStarterFont) {
+    style->font_console = starterFontAndTexts("font_console", "gui/font/small.zar");
+    ASSERT_NE(style->font_console, nullptr);
+    auto* mine = worldtest::TestUnit::create<PadItem>(Vector3(11.0f, 0.0f, 10.0f), Integer3(1, 1, 1), false);
+    mine->actor = false;
+    mine->trap = mine->timerMine = true;
+    auto* timer = static_cast<WQELTimer*>(open(PadKind::Timer, mine->getHandle()));
+    ASSERT_NE(timer->inHandNote, nullptr);
+    ASSERT_GT(style->font_console->textSize(timer->inHandNote->text()).x, timer->inHandNote->width())
+        << "the note is longer than one line of its box";
+    const std::string note = guicheck::windowPath(*timer->inHandNote);
+    for (const guicheck::LayoutFault& fault : guicheck::checkLayout(manager))
+        EXPECT_EQ(fault.path.rfind(note, 0), std::string::npos) << fault.path << ": " << fault.rule;
+    delete timer;
+    style->font_console = nullptr;
     fontManager().clear();
-    style->font_large = fontManager().getFont(String("font_large"), 0, String("gui/font/large.zar"));
+}
+
+TEST_F(NumberEntryTest, everyKeypadsTitleReadsWholeInTheStarterFont) {
+    style->font_large = starterFontAndTexts("font_large", "gui/font/large.zar");
     ASSERT_NE(style->font_large, nullptr);
-    Language::interfaceTexts = Dictionary();
-    ASSERT_TRUE(Language::interfaceTexts.parse(starter("locale/gui/gui_text.txt").c_str(), String("gui_text.txt")));
     for (const PadKind kind : {PadKind::Move, PadKind::Timer, PadKind::Frequency}) {
         PadItem* mine = item([](PadItem& i) { i.trap = i.timerMine = i.triggerMine = true; });
         WNumberPad* dialog = open(kind, mine->getHandle());

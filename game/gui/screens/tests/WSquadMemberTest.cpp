@@ -1,17 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/Language.h"
+#include "engine/dictionary/Dictionary.h"
 #include "engine/display/DrawContext.h"
+#include "engine/filemanager/FileManager.h"
+#include "engine/font/FontManager.h"
+#include "engine/format/ImageFormatManager.h"
 #include "engine/gui/tests/FakeFont.h"
 #include "engine/image/Image32.h"
 #include "engine/map/MapEntity.h"
+#include "engine/style/DefaultStyle.h"
 #include "engine/style/Style.h"
 #include "game/core/ActorStatus.h"
 #include "game/core/attribs/Attributes.h"
+#include "game/gui/screens/ReadableColour.h"
 #include "game/gui/screens/WSquadMember.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 
@@ -309,6 +316,67 @@ TEST_F(SquadTabTest, theSentryAccuracyColoursHitChancesByBand) {
     EXPECT_NEAR(pixel.r, 220, 1);
     EXPECT_NEAR(pixel.g, 182, 1);
     EXPECT_NEAR(pixel.b, 0, 1);
+}
+
+TEST_F(SquadTabTest, aLivingMembersNameReadsOnTheStarterTabInEveryState) {
+    // The starter data's style, tab pictures and font, as the game reads them.
+    imageFormatManager().setFileOpener(nullptr);
+    fileManager().setSearchPath(String(QEL_STARTER_DATA));
+    struct StyleFileOpener {
+        Dictionary::FileOpener previous = Dictionary::setFileOpener(
+            [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
+        ~StyleFileOpener() { Dictionary::setFileOpener(std::move(previous)); }
+    } const opener;
+    fontManager().clear();
+    Ref<DefaultStyle> starter = makeRef<DefaultStyle>();
+    ASSERT_NE(starter->font_lite, nullptr);
+    WSquadMember shown(&manager, Rect(0, 0, 80, 30), 0);
+    shown.setStyle(starter.get());
+    shown.member = member->getHandle();
+    member->displayName = "Ada Vance";
+    shown.tick();
+    const String name = shown.name;
+    ASSERT_FALSE(name.empty());
+    struct Case {
+        const char* label;
+        bool selected, canAct;
+        std::int32_t overwatch;  ///< the sentry's accuracy, -1 off
+    } const cases[] = {
+        {"selected, able to act", true, true, -1},     {"selected, waiting", true, false, -1},
+        {"not selected, able to act", false, true, -1}, {"not selected, waiting", false, false, -1},
+        {"on overwatch, sure", true, true, 95},         {"on overwatch, likely", false, true, 70},
+        {"on overwatch, even", true, true, 40},         {"on overwatch, unlikely", false, true, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        shown.selected = c.selected;
+        shown.canAct = c.canAct;
+        shown.overwatchAccuracy = c.overwatch;
+        const auto drawn = [&shown](const String& text) {
+            shown.name = text;
+            auto picture = std::make_unique<Image32>(Point(80, 30));
+            DrawContext context(picture.get(), Rect(0, 0, 80, 30));
+            shown.draw(context);
+            return picture;
+        };
+        const auto named = drawn(name);
+        const auto blank = drawn(String());
+        std::int32_t inked = 0;
+        float least = 21.0f;
+        for (std::int32_t y = 0; y < 30; ++y) {
+            for (std::int32_t x = 0; x < 80; ++x) {
+                const Color ink = named->getPixel(Point(x, y));
+                const Color under = blank->getPixel(Point(x, y));
+                if (ink == under) continue;
+                ++inked;
+                least = std::min(least, readablecolour::contrast(ink, under));
+            }
+        }
+        EXPECT_GT(inked, 0) << "the name is drawn";
+        EXPECT_GE(least, 3.0f) << "the name's letters against the tab under them";
+    }
+    shown.name = name;
+    fontManager().clear();
 }
 
 }  // namespace

@@ -12,7 +12,10 @@
 #include "common/WQELSpinner.h"
 #include "common/WQELText.h"
 #include "engine/dictionary/Dictionary.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/gui/WindowEvent.h"
+#include "engine/image/Image.h"
+#include "engine/window/KeyEvent.h"
 #include "game/core/GameData.h"
 #include "game/gui/screens/WTarget.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
@@ -182,6 +185,27 @@ TEST_F(TargetPickerTest, aSecondPickerClosesTheFirstWithCancelAndOnePauseIsHeldU
     EXPECT_TRUE(queued().empty());
 }
 
+TEST_F(TargetPickerTest, escapeLeavesThePickerOrderingNothingAndOnlyTheNextAsksToLeaveTheGame) {
+    const auto escape = [this] {
+        KeyPressEvent event(0, 0, controls::kEscapeKey, 0);
+        manager.evtKeyPress(&event);
+        flush();
+        manager.flushDeletes();
+    };
+    for (const bool targeted : {true, false}) {
+        SCOPED_TRACE(targeted ? "at a target" : "a standing aim");
+        questions = 0;
+        open(targeted ? enemy->getHandle() : EntityHandle());
+        escape();
+        EXPECT_EQ(WTarget::current, nullptr);
+        EXPECT_EQ(questions, 0) << "no quit question over the picker";
+        EXPECT_EQ(world->pauseCount, 0);
+        EXPECT_TRUE(queued().empty());
+        escape();
+        EXPECT_EQ(questions, 1) << "with the picker gone, Escape asks to leave";
+    }
+}
+
 TEST_F(TargetPickerTest, theRowsAreRebuiltOnlyWhenTheBaseChanceChanges) {
     base = 40;
     WTarget* picker = open(enemy->getHandle());
@@ -236,6 +260,38 @@ TEST_F(TargetPickerTest, aRaceOutsideTheTablesGetsTheDefaultMapWithAWarning) {
     clickRow(*picker, 0);
     EXPECT_TRUE(queued().empty());
     EXPECT_EQ(world->pauseCount, 0);
+}
+
+TEST_F(TargetPickerTest, theWellsItDeclaresAreWhereTheStarterPlateDrawsThem) {
+    useStarterFile("gui/back/target.zar");
+    WTarget* picker = open(enemy->getHandle());
+    Image* plate = picker->image();
+    ASSERT_NE(plate, nullptr);
+    ASSERT_EQ(plate->size(), kPickerSize);
+    const std::vector<Rect> wells = picker->drawnFrames();
+    ASSERT_EQ(wells.size(), 18u) << "four a row, the body's and the close button's";
+    ImageLock lock(*plate);
+    const Color edge = plate->getPixel(Point(wells[0].left, wells[0].top));
+    for (const Rect& well : wells) {
+        SCOPED_TRACE(std::to_string(well.left) + "," + std::to_string(well.top));
+        const Point middle((well.left + well.right) / 2, (well.top + well.bottom) / 2);
+        for (const Point& onEdge : {Point(well.left, middle.y), Point(well.right - 1, middle.y),
+                                    Point(middle.x, well.top), Point(middle.x, well.bottom - 1)})
+            EXPECT_EQ(plate->getPixel(onEdge), edge) << onEdge.x << "," << onEdge.y;
+        EXPECT_NE(plate->getPixel(Point(well.left - 1, middle.y)), edge) << "the plate beside it";
+        EXPECT_NE(plate->getPixel(Point(middle.x, well.top - 1)), edge) << "the plate above it";
+        EXPECT_NE(plate->getPixel(Point(well.left + 1, middle.y)), edge) << "the well's inside";
+        EXPECT_NE(plate->getPixel(Point(middle.x, well.top + 1)), edge) << "the well's inside";
+    }
+    // Each row's name lies in its well.
+    for (const WQELHiliteText* text : picker->texts) {
+        const Rect r = text->rect();
+        bool inside = false;
+        for (const Rect& well : wells)
+            inside = inside ||
+                     (well.left <= r.left && r.right <= well.right && well.top <= r.top && r.bottom <= well.bottom);
+        EXPECT_TRUE(inside) << text->text().c_str();
+    }
 }
 
 TEST_F(TargetPickerTest, theStarterDataHasThePlateAndASilhouetteForEveryBodyOfTheRaceTable) {

@@ -212,6 +212,11 @@ TEST_F(ServerOptionsTest, theSlidersSetFriendlyFireAndSpeedAndShowThemInPercent)
         EXPECT_EQ(text(window->friendlyFirePercent), c.firePercent) << c.step;
         EXPECT_EQ(text(window->speedPercent), c.speedPercent) << c.step;
     }
+    // The percentage stands clear of its slider, whose knob ends at the far end at 100%.
+    for (const auto& [slider, percent] :
+         {std::pair<WWindow*, WWindow*>{window->friendlyFireSlider, window->friendlyFirePercent},
+          std::pair<WWindow*, WWindow*>{window->speedSlider, window->speedPercent}})
+        EXPECT_GE(percent->screenOrigin().x - (slider->screenOrigin().x + slider->width()), 4);
 }
 
 TEST_F(ServerOptionsTest, theViolenceLockTakesOnlyTheViolenceKnobAway) {

@@ -4,13 +4,20 @@
 // its box, a label under a button's lamp or out of a frame in a background
 // picture, a frame of a background picture or a text cut by a panel drawn
 // later, two texts over each other, a tick over its label, a dialog on a tool
-// window) fails it with the window's path and the rule.
+// window, a list row's text out of its row or its frame, in sight or scrolled
+// out of it, a text past a scrolling pane's side, a pull-down choice wider
+// than its box, the second line of a label on its face's lamp) fails it with
+// the window's path and the rule.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/display/DrawContext.h"
 #include "engine/event/EventManager.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WDialog.h"
@@ -42,14 +49,48 @@ public:
     WText* caption;
 };
 
-/// A panel whose background picture draws a box for a text.
-class WBoxedPicture : public WWindow {
+/// A button whose face holds a lamp at its left end and whose label breaks
+/// into two lines, each centred in its half of the face.
+class WTwoLineButton : public WButton {
 public:
-    WBoxedPicture(WWindow* parent, const Rect& rect, const Rect& box) : WWindow(parent, rect), box_(box) {}
-    std::vector<Rect> drawnFrames() const override { return {box_}; }
+    WTwoLineButton(WWindow* parent, const Rect& rect, const char* label, const char* secondLine)
+        : WButton(parent, rect, EventCallback(), String(label)), secondLine_(secondLine) {}
+    std::vector<Rect> drawnFrames() const override { return {Rect(kLampRight, 2, width() - 2, height() - 2)}; }
+    void draw(DrawContext& context) override {
+        Style& look = controls::styleOf(*this);
+        const std::int32_t half = height() / 2;
+        look.drawText(context, labelFont(), color(), Rect(0, 0, width(), half), label(), Style::kCentred, false);
+        look.drawText(context, labelFont(), color(), Rect(0, half, width(), height()), secondLine_, Style::kCentred,
+                      false);
+    }
+    static constexpr std::int32_t kLampRight = 14;
 
 private:
-    Rect box_;
+    String secondLine_;
+};
+
+/// A list row that draws its text as it stands, however long.
+class WPlainRow : public WListItem {
+public:
+    WPlainRow(const Point& size, const char* text) : WListItem(size, EventCallback(), EventCallback()) {
+        setText(String(text));
+    }
+    void draw(DrawContext& context) override {
+        Style& look = controls::styleOf(*this);
+        look.drawText(context, nullptr, look.color_windowText, Rect(2, 0, width(), height()), text(), Style::kLeft,
+                      false);
+    }
+};
+
+/// A panel whose background picture draws boxes for texts.
+class WBoxedPicture : public WWindow {
+public:
+    WBoxedPicture(WWindow* parent, const Rect& rect, std::vector<Rect> boxes)
+        : WWindow(parent, rect), boxes_(std::move(boxes)) {}
+    std::vector<Rect> drawnFrames() const override { return boxes_; }
+
+private:
+    std::vector<Rect> boxes_;
 };
 
 class LayoutCheckTest : public testing::Test {
@@ -65,11 +106,7 @@ protected:
         cancel = new WButton(panel, Rect(140, 250, 240, 280), EventCallback(), String("Cancel"));
         box = new WCheckBox(panel, Rect(20, 200, 200, 220), EventCallback(), String("Show hints"), false);
         list = new WListBox(panel, Rect(20, 20, 380, 120));
-        std::vector<WListItem*> rows;
-        for (int i = 0; i < 12; ++i)
-            rows.push_back(new WStdItem(Point(340, 20), nullptr, String("Row"), EventCallback(), EventCallback(), true,
-                                        Style::kLeft, false));
-        list->setItems(rows);
+        fillList(list, -1, "");
         caption = new WText(panel, Rect(20, 150, 380, 170), String("Choose a slot"), Style::kLeft);
     }
     ~LayoutCheckTest() override {
@@ -86,6 +123,16 @@ protected:
     std::string faults() { return describe(checkLayout(manager)); }
 
 public:
+    /// Twelve fitting rows, one of them (unless the index is -1) a plain row with the text given.
+    static void fillList(WListBox* into, int longRow, const char* text) {
+        std::vector<WListItem*> rows;
+        for (int i = 0; i < 12; ++i)
+            rows.push_back(i == longRow ? static_cast<WListItem*>(new WPlainRow(Point(340, 20), text))
+                                        : new WStdItem(Point(340, 20), nullptr, String("Row"), EventCallback(),
+                                                       EventCallback(), true, Style::kLeft, false));
+        into->setItems(rows);
+    }
+
     Ref<Style> style;
     Ref<FakeFont> font;
     WWindowManager manager;
@@ -100,6 +147,28 @@ public:
 
 TEST_F(LayoutCheckTest, aTidyScreenWithAScrolledListPasses) {
     ASSERT_TRUE(list->canScroll()) << "the list holds rows below its foot";
+    EXPECT_EQ(faults(), "");
+}
+
+TEST_F(LayoutCheckTest, judgingTheRowsOutOfSightLeavesTheListAsItWas) {
+    list->setScrollOffset(40);
+    const auto places = [this] {
+        std::string text;
+        for (const WListItem* row : list->items()) {
+            const Rect& r = row->rect();
+            text += (row->parent() == list ? "in " : "out ") + std::to_string(r.left) + "," + std::to_string(r.top) +
+                    "," + std::to_string(r.right) + "," + std::to_string(r.bottom) + "; ";
+        }
+        return text;
+    };
+    const std::string before = places();
+    ASSERT_EQ(faults(), "");
+    EXPECT_EQ(places(), before);
+    EXPECT_EQ(list->getScrollOffset(), 40);
+}
+
+TEST_F(LayoutCheckTest, aLabelOfTwoLinesEachInsideItsFacePasses) {
+    new WTwoLineButton(panel, Rect(260, 200, 330, 240), "End", "Combat");
     EXPECT_EQ(faults(), "");
 }
 
@@ -162,18 +231,26 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedFault{"textOutOfAFrameInABackgroundPicture",
                      [](LayoutCheckTest& t) {
                          // The list was widened; the box its picture draws was not.
-                         auto* picture = new WBoxedPicture(t.screen, Rect(520, 100, 780, 300), Rect(10, 10, 100, 30));
+                         auto* picture = new WBoxedPicture(t.screen, Rect(520, 100, 780, 300), {Rect(10, 10, 100, 30)});
                          new WText(picture, Rect(10, 10, 250, 30), String("As the mission says"), Style::kLeft);
                      },
                      "WText \"As the mission says\":", "runs out of the frame (530, 110, 620, 130)"},
         PlantedFault{"frameOfABackgroundPictureCutByATable",
                      [](LayoutCheckTest& t) {
-                         auto* sheet = new WBoxedPicture(t.screen, Rect(520, 100, 780, 300), Rect(10, 10, 200, 150));
+                         auto* sheet = new WBoxedPicture(t.screen, Rect(520, 100, 780, 300), {Rect(10, 10, 200, 150)});
                          // The offer table laid over the sheet's lower right: the frame's rest sticks out.
                          new WWindow(t.screen, Rect(600, 200, 790, 320));
                          (void)sheet;
                      },
                      "WBoxedPicture:", "the frame (530, 110, 720, 250) its picture draws is cut by /WWindow/WWindow"},
+        PlantedFault{"twoFramesOfOnePictureCrossing",
+                     [](LayoutCheckTest& t) {
+                         // A box drawn up over the foot of the list's frame above it.
+                         new WBoxedPicture(t.screen, Rect(520, 100, 780, 300),
+                                           {Rect(10, 10, 250, 150), Rect(10, 140, 250, 190)});
+                     },
+                     "WBoxedPicture:",
+                     "the frame (530, 240, 770, 290) its picture draws crosses the frame (530, 110, 770, 250)"},
         PlantedFault{"twoTextsOverEachOther",
                      [](LayoutCheckTest& t) {
                          new WText(t.panel, Rect(40, 150, 380, 170), String("Current attributes"), Style::kLeft);
@@ -202,6 +279,39 @@ INSTANTIATE_TEST_SUITE_P(
                          strip->setAttribute(WWindow::kMouseTransparent, true);
                      },
                      "WButton \"Save\":", "hidden whole under an opaque window while its panel /WWindow/WWindow shows"},
+        PlantedFault{"listRowLongerThanItsRow",
+                     [](LayoutCheckTest& t) {
+                         t.fillList(t.list, 1, "Every soldier of the squad waits at the north gate for a signal");
+                     },
+                     "/WListBox/(anonymous namespace)::WPlainRow \"Every soldier",
+                     "drawn at (2, 5, 356, 15) runs out of its row 340 x 20"},
+        PlantedFault{"listRowOutOfSightLongerThanItsRow",
+                     [](LayoutCheckTest& t) {
+                         // The last row shows only when the list is scrolled to its foot.
+                         t.fillList(t.list, 11, "Every soldier of the squad waits at the north gate for a signal");
+                     },
+                     "WPlainRow \"Every soldier of the squad waits\" (scrolled out of sight)",
+                     "runs out of its row 340 x 20"},
+        PlantedFault{"listRowOutOfAFrameInABackgroundPicture",
+                     [](LayoutCheckTest& t) {
+                         // The list was widened; the box its picture draws was not.
+                         auto* picture = new WBoxedPicture(t.screen, Rect(520, 100, 780, 300), {Rect(10, 10, 100, 90)});
+                         auto* options = new WListBox(picture, Rect(10, 10, 250, 90));
+                         options->setItems({new WStdItem(Point(0, 20), nullptr, String("As the mission says"),
+                                                         EventCallback(), EventCallback(), true, Style::kLeft, false)});
+                     },
+                     "WStdItem \"As the mission says\":",
+                     "drawn at (532, 115, 640, 125) runs out of the frame (530, 110, 620, 190)"},
+        PlantedFault{"pullDownChoiceWiderThanItsBox",
+                     [](LayoutCheckTest& t) {
+                         auto* choice = new WPullDownList(t.panel, Rect(260, 150, 380, 170), EventCallback());
+                         choice->setEntries({String("Easy"), String("As the mission says")});
+                     },
+                     "/WPullDownList:", "choice \"As the mission says\" is 108 wide, shown in a box 95 wide"},
+        PlantedFault{
+            "secondLineOfALabelOnTheLamp",
+            [](LayoutCheckTest& t) { new WTwoLineButton(t.panel, Rect(260, 200, 330, 240), "End", "Combat now"); },
+            "WTwoLineButton \"End\":", "text \"Combat now\" drawn at (366, 325, 424, 335) runs out of the frame"},
         PlantedFault{"dialogOnAToolWindow",
                      [](LayoutCheckTest& t) {
                          auto* tool = new WWindow(t.manager.root(), Rect(600, 0, 800, 200));
@@ -268,6 +378,22 @@ TEST_F(LayoutCheckTest, aButtonScrolledOutOfAPaneThatScrollsItIsNotHidden) {
     EXPECT_EQ(describe(checkLayout(manager, scrolling)), "");
     // A pane that does not scroll hides the button for good.
     EXPECT_NE(faults().find("WButton \"Browse\": hidden whole"), std::string::npos) << faults();
+}
+
+TEST_F(LayoutCheckTest, aTextInAPaneThatScrollsLiesAcrossInThePaneInSightOrOutOfIt) {
+    auto* pane = new WWindow(panel, Rect(260, 150, 380, 240));
+    auto* rows = new WWindow(pane, Rect(0, 0, 200, 200));
+    new WText(rows, Rect(10, 10, 110, 30), String("Fits"), Style::kLeft);
+    guicheck::LayoutCheckOptions scrolling;
+    scrolling.scrollsChildren = [pane](const WWindow& window) { return &window == pane; };
+    EXPECT_EQ(describe(checkLayout(manager, scrolling)), "");
+    // Below the pane's foot, a row widened past the pane's right edge.
+    new WText(rows, Rect(30, 150, 190, 170), String("As the mission says"), Style::kLeft);
+    const std::string found = describe(checkLayout(manager, scrolling));
+    EXPECT_NE(found.find("WText \"As the mission says\": text \"As the mission says\" drawn at (390, 405, 498, 415) "
+                         "runs past the frame of /WWindow/WWindow/WWindow, 360 to 480 across"),
+              std::string::npos)
+        << found;
 }
 
 TEST_F(LayoutCheckTest, aDisabledOrHiddenButtonMayLieUnderASibling) {
