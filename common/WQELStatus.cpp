@@ -36,6 +36,13 @@ std::map<WWindowManager*, std::int32_t>& suspensions() {
     return counts;
 }
 
+/// The top of the window's tree: work that runs inside one call holds the
+/// whole screen, so the wait screen covers it all, not only a smaller parent.
+WWindow* screenOf(WWindow* window) {
+    while (window->parent() != nullptr) window = window->parent();
+    return window;
+}
+
 ColorVector scaled(const ColorVector& colour, float factor) {
     return ColorVector(colour.r * factor, colour.g * factor, colour.b * factor);
 }
@@ -63,7 +70,10 @@ void WQELStatus::setWaitSeedForTests(std::uint32_t seed) { waitSeed() = seed; }
 void WQELStatus::resetForTests() { completeShown = false; }
 
 WQELStatus::WQELStatus(WWindow* parent)
-    : WWindow(parent, Rect(0, 0, parent->width(), parent->height())), nextUpdate_(now()) {
+    : WWindow(screenOf(parent), Rect(0, 0, screenOf(parent)->width(), screenOf(parent)->height())), nextUpdate_(now()) {
+    // Drawn in the style of the window the work belongs to.
+    setStyle(parent->style());
+    setFont(parent->font());
     waitSeed() = waitSeed() * 214013u + 2531011u;
     pictureNumber_ = static_cast<std::int32_t>(((waitSeed() >> 16) & 0x7fffu) % kPictures) + 1;
     String name;
@@ -73,13 +83,10 @@ WQELStatus::WQELStatus(WWindow* parent)
     const std::int32_t ph = picture_->height();
     bar_ = new WQELProgressBar(this, Rect(20, ph - 75, pw - 20, ph - 57));
     caption_ = new WQELText(this, Rect(25, ph - 75, 225, ph - 57), String(), 0);
-    Cursor* wait = controls::styleOf(*this).cursor_wait;
-    setCursor(wait);
-    bar_->setCursor(wait);
-    caption_->setCursor(wait);
     layout();
     if (WWindowManager* manager = windowManager()) {
-        ++suspensions()[manager];
+        // The pointer waits over every window while the work runs: none under it answers.
+        if (suspensions()[manager]++ == 0) manager->setBusyCursor(controls::styleOf(*this).cursor_wait);
         manager->suspendTick = true;
     }
 }
@@ -91,6 +98,7 @@ WQELStatus::~WQELStatus() {
     if (--found->second > 0) return;
     suspensions().erase(found);
     manager->suspendTick = false;
+    manager->setBusyCursor(nullptr);
 }
 
 void WQELStatus::layout() {

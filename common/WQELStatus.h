@@ -1,5 +1,5 @@
 #pragma once
-// The wait screen of long work: a black screen over the parent with one of
+// The wait screen of long work: the whole screen black with one of
 // seven wait pictures, a green progress bar and a caption. The work runs
 // inside one call, so the screen itself runs an application frame at most
 // every 100 ms, with the window manager's tick suspended meanwhile.
@@ -28,7 +28,8 @@ public:
     static constexpr std::int32_t kPictures = 7;
     static constexpr std::int64_t kFrameMs = 100;
 
-    /// Covers the parent and suspends the window manager's tick until the
+    /// Covers the screen the parent is on, in the parent's style, and
+    /// suspends the window manager's tick and shows the wait cursor until the
     /// last wait screen goes.
     explicit WQELStatus(WWindow* parent);
     ~WQELStatus() override;
@@ -47,7 +48,7 @@ public:
     bool onMousePress(const Point& point, std::uint8_t button, std::uint16_t modifiers) override;
     bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
     void onParentResized(const Point& parentSize) override;
-    /// The picture centred in the parent, the bar and caption at its foot.
+    /// The picture centred on the screen, the bar and caption at its foot.
     void layout() override;
 
     WPicture* picture() const { return picture_; }

@@ -121,6 +121,34 @@ TEST_F(QELStatusTest, theScreenCentresAPictureOfSevenAndTakesTheTextsCaption) {
     EXPECT_GT(numbers.size(), 3u) << "chosen anew for each screen";
 }
 
+/// A window beneath the wait screen that counts the presses reaching it.
+class PressCounter : public WWindow {
+public:
+    using WWindow::WWindow;
+    bool onMousePress(const Point&, std::uint8_t, std::uint16_t) override {
+        ++presses;
+        return true;
+    }
+    int presses = 0;
+};
+
+TEST_F(QELStatusTest, overAWindowSmallerThanTheScreenItHidesTheWholeScreenAndTakesEveryClick) {
+    auto* corner = new PressCounter(&manager, Rect(560, 400, 640, 480));
+    auto* panel = new PressCounter(&manager, Rect(0, 0, 400, 300));
+    {
+        WQELStatus status(panel);
+        const Point picture = status.picture()->screenOrigin();
+        EXPECT_EQ(Rect(picture.x, picture.y, picture.x + 320, picture.y + 200), Rect(160, 140, 480, 340))
+            << "centred on the screen";
+        click(corner, Point(40, 40));
+        click(panel, Point(10, 10));
+        EXPECT_EQ(corner->presses, 0) << "a window beside the work's own took a click while the work ran";
+        EXPECT_EQ(panel->presses, 0);
+    }
+    click(corner, Point(40, 40));
+    EXPECT_EQ(corner->presses, 1);
+}
+
 TEST_F(QELStatusTest, aCloseRequestCancelsTheWorkAndNestedScreensKeepTheTickSuspended) {
     auto* outer = new WQELStatus(&manager);
     EXPECT_TRUE(manager.suspendTick);

@@ -214,6 +214,7 @@ void WWindowManager::rootDraw() {
     // flushed again every frame after.
     blittedRegion_.clear();
     flippedLastFrame_ = flipping;
+    if (framePainted) framePainted();
 }
 
 void WWindowManager::drawSoftwareCursor(DrawContext& context) {
@@ -387,12 +388,24 @@ void WWindowManager::invalidateSoftwareCursor() {
 
 bool WWindowManager::requestCursor(WWindow* requester, Cursor* cursor, bool hoverOnly) {
     if (hoverOnly && requester != hoverChild()) return false;
-    invalidateSoftwareCursor();
     // Held, not borrowed: the window that asked for the cursor may go first.
+    requestedCursor_ = Ref<Cursor>::share(cursor);
+    showCursorInForce();
+    return true;
+}
+
+void WWindowManager::setBusyCursor(Cursor* cursor) {
+    busyCursor_ = Ref<Cursor>::share(cursor);
+    showCursorInForce();
+}
+
+void WWindowManager::showCursorInForce() {
+    invalidateSoftwareCursor();
     activeCursor_.reset();
-    if (cursor != nullptr) {
-        activeCursor_ = Ref<Cursor>::share(cursor);
-        if (display_) display_->setCursor(cursor);
+    Cursor* shown = busyCursor_ ? busyCursor_.get() : requestedCursor_.get();
+    if (shown != nullptr) {
+        activeCursor_ = Ref<Cursor>::share(shown);
+        if (display_) display_->setCursor(shown);
         usingDefaultCursor_ = false;
     } else if (defaultCursor_) {
         activeCursor_ = defaultCursor_;
@@ -400,7 +413,6 @@ bool WWindowManager::requestCursor(WWindow* requester, Cursor* cursor, bool hove
         if (display_) display_->setCursor(activeCursor_.get());
     }
     invalidateSoftwareCursor();
-    return true;
 }
 
 // ---- Input ---------------------------------------------------------------------------------

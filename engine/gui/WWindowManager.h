@@ -104,6 +104,11 @@ public:
     Rect cursorRect() const;
     void invalidateSoftwareCursor();
     bool requestCursor(WWindow* requester, Cursor* cursor, bool hoverOnly) override;
+    /// While set, the pointer shows this cursor over every window (work runs
+    /// inside one call and nothing under the pointer answers); the windows'
+    /// requests meanwhile are kept, and null shows the last of them again.
+    void setBusyCursor(Cursor* cursor);
+    Cursor* busyCursor() const { return busyCursor_.get(); }
 
     /// A press at the screen point, to the capture window or the window under
     /// it, as one from the display goes (not recorded: its own press was).
@@ -136,6 +141,11 @@ public:
     bool recordingInput = false;
     std::vector<InputRecord> inputRecords;
     bool suspendTick = false;
+    /// Called after each frame is painted, with the tree as it was drawn.
+    /// Work run inside one call paints its own frames (a wait screen over
+    /// it): no step of the program's loop sees that screen, so a test looks
+    /// at it here.
+    std::function<void()> framePainted;
     bool showRepaintCounts = false;
     bool showWindowOutlines = false;
 
@@ -168,6 +178,8 @@ private:
     void forgetOuterCapture(WWindow* window);
     /// Draws the software cursor into the context.
     void drawSoftwareCursor(DrawContext& context);
+    /// Shows the busy cursor, else the one the hovered windows asked for, else the default.
+    void showCursorInForce();
 
     WWindow* dragWindow_ = nullptr;
     Point dragOffset_;
@@ -188,6 +200,9 @@ private:
     Ref<Display> display_;
     Ref<Cursor> defaultCursor_;
     Ref<Cursor> activeCursor_;
+    /// What the hovered windows asked for last (null: the default).
+    Ref<Cursor> requestedCursor_;
+    Ref<Cursor> busyCursor_;
     bool cursorVisible_ = true;
     bool usingDefaultCursor_ = true;
     String cursorMode_;

@@ -48,7 +48,9 @@ using guidrive::findWindow;
 using guidrive::ScreenDriver;
 using guidrive::ScriptWindow;
 using sweep::Findings;
+using sweep::forEachWindow;
 using sweep::ScreenSize;
+using sweep::stripEdge;
 
 /// What a script opens dialogs through: each dialog opened over the window
 /// taking input, checked, and later closed back to it.
@@ -123,18 +125,6 @@ struct Dialogs : sweep::Reach {
         close(screen, buttons);
     }
 };
-
-/// Calls the action on each window of the tree, shown or not.
-void forEachWindow(WWindow& window, const std::function<void(WWindow&)>& action) {
-    action(window);
-    for (WWindow* child = window.firstChild(); child != nullptr; child = child->next()) forEachWindow(*child, action);
-}
-
-/// A point on a tool strip's left edge, beside its rows: a list among the rows would take the wheel.
-Point stripEdge(const WWindow& strip) {
-    const Point origin = strip.screenOrigin();
-    return Point(origin.x + 2, origin.y + strip.height() / 2);
-}
 
 /// Clicks the control of a tool strip or, where it takes no click, turns the
 /// wheel on the strip's edge towards it, as a person scrolls it into view;
@@ -542,12 +532,9 @@ struct DialogEntry {
 };
 
 const DialogEntry kDialogEntries[] = {
-    {"levelEditor", levelEditorDialogs},
-    {"triggerParameters", triggerParameterDialogs},
-    {"entityEditor", entityEditorNewEntity},
-    {"entityEditorPrint", entityEditorPrint},
-    {"campaignEditor", campaignEditorPanels},
-    {"spriteEditor", spriteEditorSequence},
+    {"levelEditor", levelEditorDialogs},      {"triggerParameters", triggerParameterDialogs},
+    {"entityEditor", entityEditorNewEntity},  {"entityEditorPrint", entityEditorPrint},
+    {"campaignEditor", campaignEditorPanels}, {"spriteEditor", spriteEditorSequence},
 };
 
 class EditorDialogsSweep : public sweep::SweepFixture,

@@ -79,26 +79,13 @@ TEST_P(SavedGameSweep, theWorldMapAndItsMenuPassTheLayoutCheck) {
     const std::string failure =
         sweep::runProgram(size, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
             WWindow& root = windows;
-            // Made with the program's own data and rules, before the load screen lists the folder.
-            script.then([&findings] {
-                if (!sweep::writeStarterCampaignSave(String("/c:/starter campaign.sav")))
-                    findings.missed("world map", "the starter campaign could not be saved");
-            });
-            sweep::openLoadScreen(script, driver, findings, root);
-            sweep::loadTheCampaignSave(script, driver, findings, root);
-            script.settle(20);
+            sweep::openTheStarterWorldMap(script, driver, findings, root);
             script.then([&findings, &root, at] {
                 if (findWindow<WMissionItem>(root) == nullptr)
                     findings.missed("world map", "its mission list shows no visited mission");
                 findings.check("world map" + at, root);
             });
-            script.then([&driver, &findings, &root] {
-                auto* map = findWindow<WCampaignWindow>(root);
-                if (map == nullptr || map->menuButton() == nullptr || !driver.click(*map->menuButton()))
-                    findings.missed("world map", "its menu button takes no click");
-            });
-            script.waitFor("the world map's menu", [&root] { return findWindow<WWorldMenu>(root) != nullptr; });
-            script.settle(5);
+            sweep::openTheWorldMapsMenu(script, driver, findings, root);
             script.then([&findings, &root, at] { findings.check("world map menu" + at, root); });
             // What the menu opens, each closed again by its own button or Escape.
             for (const char* which : {"save", "options"}) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,10 +17,12 @@
 #include "campaign/Campaign.h"
 #include "campaign/world_map/WWorldWindow.h"
 #include "campaign/world_map_screen/WCampaignWindow.h"
+#include "campaign/world_map_screen/WWorldMenu.h"
 #include "common/OptionsServices.h"
 #include "common/WPopupHelp.h"
 #include "common/WQELButton.h"
 #include "common/WQELControls.h"
+#include "common/WQELStatus.h"
 #include "data/generators/campaigns/CampaignMissions.h"
 #include "data/generators/entities/StarterTemplates.h"
 #include "data/generators/missions/SkirmishMission.h"
@@ -32,6 +35,7 @@
 #include "engine/network/DPNetwork.h"
 #include "engine/render/Render.h"
 #include "engine/style/Style.h"
+#include "engine/time/Clock.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
 #include "game/entity/actor/Actor.h"
@@ -61,7 +65,9 @@
 #include "main_menu/multi/WMultiSetup.h"
 #include "main_menu/recruit/WMultiRecruit.h"
 #include "main_menu/tests/RunWorld.h"
+#include "platform/gfx/Presenter.h"
 #include "platform/net/Net.h"
+#include "platform/os/Os.h"
 #include "platform/window/Window.h"
 #include "script/TaggedEntities.h"
 
@@ -142,6 +148,13 @@ void Findings::check(const std::string& screen, WWindow& root, const guicheck::L
                    dynamic_cast<const WMultiSetup*>(&parent) != nullptr;
         };
     }
+    if (!withPopupLines.holdsTheInput) {
+        // The wait screen over work running inside one call takes every click and key
+        // over its parent until the work ends.
+        withPopupLines.holdsTheInput = [](const WWindow& window) {
+            return dynamic_cast<const WQELStatus*>(&window) != nullptr;
+        };
+    }
     for (const guicheck::LayoutFault& fault : guicheck::checkLayout(root, withPopupLines)) {
         const std::string line = screen + ": " + fault.path + ": " + fault.rule + "\n";
         bool known = false;
@@ -209,6 +222,48 @@ std::string runOnTheSkirmish(const ScreenSize& size, const std::filesystem::path
             script(steps, driver, windows);
         },
         line, (folder / "").string() + ";" + QEL_STARTER_DATA);
+}
+
+void openLoadScreen(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings, WWindow& root) {
+    waitForTheTitleMenu(script, root);
+    script.then([&driver, &findings] {
+        if (!driver.click("Load Game")) findings.missed("title menu", "its Load Game takes no click");
+    });
+    script.waitFor("the load screen", [&root] { return guidrive::findWindow<WSaveLoad>(root) != nullptr; });
+    script.settle(5);
+}
+
+void openTheStarterWorldMap(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings,
+                            WWindow& root) {
+    // Made with the program's own data and rules, before the load screen lists the folder.
+    script.then([&findings] {
+        if (!writeStarterCampaignSave(String("/c:/starter campaign.sav")))
+            findings.missed("world map", "the starter campaign could not be saved");
+    });
+    openLoadScreen(script, driver, findings, root);
+    loadTheCampaignSave(script, driver, findings, root);
+    script.settle(20);
+}
+
+void openTheWorldMapsMenu(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings,
+                          WWindow& root) {
+    script.then([&driver, &findings, &root] {
+        auto* map = guidrive::findWindow<WCampaignWindow>(root);
+        if (map == nullptr || map->menuButton() == nullptr || !driver.click(*map->menuButton()))
+            findings.missed("world map", "its menu button takes no click");
+    });
+    script.waitFor("the world map's menu", [&root] { return guidrive::findWindow<WWorldMenu>(root) != nullptr; });
+    script.settle(5);
+}
+
+void forEachWindow(WWindow& window, const std::function<void(WWindow&)>& action) {
+    action(window);
+    for (WWindow* child = window.firstChild(); child != nullptr; child = child->next()) forEachWindow(*child, action);
+}
+
+Point stripEdge(const WWindow& strip) {
+    const Point origin = strip.screenOrigin();
+    return Point(origin.x + 2, origin.y + strip.height() / 2);
 }
 
 void report(const Findings& findings) {
@@ -280,6 +335,98 @@ void clickEntity(Reach& reach, const std::string& name, std::function<Entity*()>
     });
 }
 
+namespace {
+
+/// What the slow clock added to the real tick count, and whether it runs on.
+struct SlowClock {
+    bool running = false;
+    std::uint32_t added = 0;
+};
+
+SlowClock& slowClock() {
+    static SlowClock clock;
+    return clock;
+}
+
+}  // namespace
+
+WorkScreenWatch::WorkScreenWatch(WWindowManager& windows, Findings& findings, Finder find)
+    : windows_(windows), findings_(findings), find_(std::move(find)) {
+    slowClock() = SlowClock{};
+    platform::setTickSource(nullptr);
+    const std::uint32_t base = platform::tickCount();
+    const auto start = std::chrono::steady_clock::now();
+    platform::setTickSource([base, start] {
+        SlowClock& clock = slowClock();
+        if (clock.running) clock.added += 150;
+        const auto real =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        return base + static_cast<std::uint32_t>(real) + clock.added;
+    });
+}
+
+WorkScreenWatch::~WorkScreenWatch() {
+    // The program is gone: its clock starts again from the real count.
+    platform::setTickSource(nullptr);
+    resetClockForTests();
+}
+
+std::shared_ptr<WorkScreenWatch> WorkScreenWatch::install(WWindowManager& windows, Findings& findings, Finder find) {
+    // A fresh program: no wait screen has shown its work complete yet.
+    WQELStatus::resetForTests();
+    auto watch = std::make_shared<WorkScreenWatch>(windows, findings, std::move(find));
+    windows.framePainted = [watch] { watch->painted(); };
+    return watch;
+}
+
+void WorkScreenWatch::painted() {
+    if (expected_.empty() || seen_) return;
+    WWindow* shown = find_(windows_);
+    if (shown == nullptr) return;
+    // What the frame drew shows at the next loop's start; the work may end first.
+    platform::gfx::presentScreenChanges();
+    findings_.check(expected_, windows_);
+    seen_ = true;
+    if (whenPainted_)
+        whenPainted_(*shown);
+    else
+        slowClock().running = false;
+}
+
+void WorkScreenWatch::seeDuring(guidrive::ScriptWindow& script, const std::string& screen,
+                                std::function<void()> startWork, int frames) {
+    start(script, screen, std::move(startWork));
+    waitUntilGone(script, screen, frames);
+}
+
+void WorkScreenWatch::start(guidrive::ScriptWindow& script, const std::string& screen, std::function<void()> startWork,
+                            std::function<void(WWindow& shown)> whenPainted) {
+    std::shared_ptr<WorkScreenWatch> self = shared_from_this();
+    script.then([self, screen, whenPainted = std::move(whenPainted)] {
+        self->expected_ = screen;
+        self->whenPainted_ = whenPainted;
+        self->seen_ = false;
+        slowClock().running = true;
+    });
+    // A person takes longer than a few frames: what waits on the time after a
+    // screen opens (a guard against a key held on) has let go.
+    script.settle(3);
+    script.then(std::move(startWork));
+}
+
+void WorkScreenWatch::waitUntilGone(guidrive::ScriptWindow& script, const std::string& screen, int frames) {
+    std::shared_ptr<WorkScreenWatch> self = shared_from_this();
+    // It has no control to leave it by: it goes when the work ends.
+    script.waitFor(
+        screen + " to be painted and to go when the work ends",
+        [self] { return self->seen_ && self->find_(self->windows_) == nullptr; }, frames);
+    script.then([self] {
+        self->expected_.clear();
+        self->whenPainted_ = nullptr;
+        slowClock().running = false;
+    });
+}
+
 void waitForTheTitleMenu(guidrive::ScriptWindow& script, WWindow& root) {
     script.waitFor("the title menu", [&root] { return guidrive::findWindow<WMainMenu>(root) != nullptr; });
     script.settle();
@@ -327,15 +474,6 @@ bool writeStarterCampaignSave(const String& path, const std::function<void(Campa
     return saved;
 }
 
-void openLoadScreen(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings, WWindow& root) {
-    waitForTheTitleMenu(script, root);
-    script.then([&driver, &findings] {
-        if (!driver.click("Load Game")) findings.missed("title menu", "its Load Game takes no click");
-    });
-    script.waitFor("the load screen", [&root] { return guidrive::findWindow<WSaveLoad>(root) != nullptr; });
-    script.settle(5);
-}
-
 void loadTheCampaignSave(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings,
                          WWindow& root) {
     script.then([&driver, &findings, &root] {
@@ -349,7 +487,8 @@ void loadTheCampaignSave(guidrive::ScriptWindow& script, guidrive::ScreenDriver&
 
 void clickThePartyUntil(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, WWindow& root,
                         const std::string& what, std::function<bool()> done) {
-    // The pointer away from the screen's edges from the start, or the world map scrolls the party out of sight.
+    // The pointer away from the screen's edges from the start, or the world map scrolls the party out of
+    // sight.
     script.then([&driver] { driver.moveTo(Point(400, 300)); });
     script.waitFor(
         "the world map",

@@ -274,9 +274,66 @@ void leaveTheBriefing(guidrive::ScriptWindow& script, guidrive::ScreenDriver& dr
 /// presses Return, noting a miss under the screen when it has no name box.
 void typeIntoFileDialog(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings,
                         WWindow& root, const std::string& screen, const std::string& name);
+/// The world map of the starter campaign's save, loaded from the title menu's
+/// load screen as a person loads it, and let settle.
+void openTheStarterWorldMap(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings,
+                            WWindow& root);
+
+/// Opens the world map's menu by its button and lets it settle.
+void openTheWorldMapsMenu(guidrive::ScriptWindow& script, guidrive::ScreenDriver& driver, Findings& findings,
+                          WWindow& root);
+
+/// Calls the action on each window of the tree, shown or not.
+void forEachWindow(WWindow& window, const std::function<void(WWindow&)>& action);
+
+/// A point on a tool strip's left edge, beside its rows: a list among the rows would take the wheel.
+Point stripEdge(const WWindow& strip);
 
 /// Prints what was checked and found, then fails on new faults and misses.
 void report(const Findings& findings);
+
+/// Checks a screen that stands only while work runs inside one call (a wait
+/// screen, a progress box): the work paints its frames itself, so no step of
+/// the script sees it. The first frame painted with the window the finder
+/// gives on the screen, once its work starts, is checked under its name.
+/// Until then the clock runs on 150 ms at each reading, as on a slow machine,
+/// so the work paints at each step it reports whatever the real time.
+class WorkScreenWatch : public std::enable_shared_from_this<WorkScreenWatch> {
+public:
+    using Finder = std::function<WWindow*(WWindow& root)>;
+
+    /// Watches the manager's painted frames for as long as the manager lives.
+    static std::shared_ptr<WorkScreenWatch> install(WWindowManager& windows, Findings& findings, Finder find);
+
+    /// Steps: the action that starts the work, then a wait for the work's
+    /// screen to have been painted and to have gone with the work (the
+    /// script fails naming the screen otherwise).
+    void seeDuring(guidrive::ScriptWindow& script, const std::string& screen, std::function<void()> startWork,
+                   int frames = 600);
+    /// The first of those steps; the steps added before the wait run in the
+    /// frames the work runs (a box the work opens and waits on). The action
+    /// given runs on the window once it is checked (a click on its own
+    /// Cancel), and the work's next frame takes it: the clock then runs on
+    /// until the work ends.
+    void start(guidrive::ScriptWindow& script, const std::string& screen, std::function<void()> startWork,
+               std::function<void(WWindow& shown)> whenPainted = {});
+    /// The second.
+    void waitUntilGone(guidrive::ScriptWindow& script, const std::string& screen, int frames = 600);
+
+    WorkScreenWatch(WWindowManager& windows, Findings& findings, Finder find);
+    /// The clock runs at its real pace again.
+    ~WorkScreenWatch();
+
+private:
+    void painted();
+
+    WWindowManager& windows_;
+    Findings& findings_;
+    Finder find_;
+    std::string expected_;
+    std::function<void(WWindow& shown)> whenPainted_;
+    bool seen_ = false;
+};
 
 // ---- Network games: netpeer processes as the other machines --------------------------
 

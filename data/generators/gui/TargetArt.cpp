@@ -43,7 +43,7 @@ Canvas pickerBackground() {
     for (int row = 0; row < 4; ++row) {
         const int top = 64 * row;
         well(c, 27, 31 + top, 49, 48 + top);
-        well(c, 69, 29 + top, 215, 45 + top);
+        well(c, 67, 29 + top, 213, 45 + top);
         well(c, 289, 29 + top, 435, 45 + top);
         well(c, 449, 31 + top, 471, 48 + top);
     }

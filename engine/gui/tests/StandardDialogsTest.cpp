@@ -320,6 +320,23 @@ TEST_F(StandardDialogsTest, progressWindowShowsCountsAndClampedPercentages) {
     EXPECT_EQ(manager.root()->firstChild(), nullptr);
 }
 
+TEST_F(StandardDialogsTest, aFrameTheWorkPumpsIsPaintedWithTheProgressWindowAsItThenStands) {
+    std::int64_t now = 1000;
+    auto* status = new WStatus(manager.root());
+    status->setClockForTests([&] { return now; });
+    // What a test sees of the frames painted inside the work: no step of a loop runs between them.
+    std::vector<std::string> painted;
+    manager.framePainted = [&] { painted.push_back(dialogtest::text(status->messageText()->text())); };
+    now = 1001;
+    status->setProgress(2, 5);
+    status->setProgress(3, 5);  // within the period: no frame
+    now = 1101;
+    status->setProgress(4, 5);
+    EXPECT_EQ(painted, (std::vector<std::string>{"2 / 5", "4 / 5"}));
+    manager.framePainted = nullptr;
+    delete status;
+}
+
 TEST_F(StandardDialogsTest, progressWindowPumpsOneFramePerPeriodAndCatchesUp) {
     std::int64_t now = 1000;
     auto* status = new WStatus(manager.root());

@@ -330,6 +330,33 @@ TEST_F(InputTest, cursorRequestsResolveToTheHoveredWindowsCursorOrTheDefault) {
     EXPECT_EQ(manager.cursorRect(), Rect(8, 10, 12, 13));
 }
 
+TEST_F(InputTest, aBusyCursorShowsOverEveryWindowAndGivesBackTheCursorTheWindowUnderThePointerAsksFor) {
+    Ref<Cursor> fallback = makeCursor(Point(1, 1));
+    Ref<Cursor> own = makeCursor(Point(2, 0));
+    Ref<Cursor> busy = makeCursor(Point(0, 0));
+    manager.setDefaultCursor(fallback.get());
+    auto* a = new WTaker(&manager, Rect(0, 0, 50, 50));
+    a->setCursor(own.get());
+    new WTaker(&manager, Rect(100, 100, 150, 150));
+    MouseMoveEvent intoA(10, 10, 0, 0);
+    manager.evtMouseMove(&intoA);
+    ASSERT_EQ(manager.activeCursor(), own.get());
+
+    manager.setBusyCursor(busy.get());
+    EXPECT_EQ(manager.activeCursor(), busy.get());
+    // The pointer moves on while the work runs: the window it reaches asks for the default.
+    MouseMoveEvent intoB(120, 120, 0, 0);
+    manager.evtMouseMove(&intoB);
+    EXPECT_EQ(manager.activeCursor(), busy.get()) << "no window under the pointer answers while the work runs";
+    manager.setBusyCursor(nullptr);
+    EXPECT_EQ(manager.activeCursor(), fallback.get()) << "the window now under the pointer has none of its own";
+
+    manager.setBusyCursor(busy.get());
+    manager.evtMouseMove(&intoA);
+    manager.setBusyCursor(nullptr);
+    EXPECT_EQ(manager.activeCursor(), own.get());
+}
+
 /// The fixture with a headless screen of 640 x 480 and a style, the display
 /// opened and its events connected to the event manager.
 class DisplayedInputTest : public testing::Test {

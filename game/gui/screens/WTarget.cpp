@@ -85,7 +85,7 @@ std::vector<Rect> WTarget::drawnFrames() const {
     std::vector<Rect> wells{Rect(214, 26, 288, 256), Rect(182, 257, 283, 286)};
     for (std::int32_t row = 0; row < kRows / 2; ++row) {
         const std::int32_t top = kPickerRowPitch * row;
-        for (const Rect& well : {Rect(27, 31 + top, 49, 48 + top), Rect(69, 29 + top, 215, 45 + top),
+        for (const Rect& well : {Rect(27, 31 + top, 49, 48 + top), Rect(67, 29 + top, 213, 45 + top),
                                  Rect(289, 29 + top, 435, 45 + top), Rect(449, 31 + top, 471, 48 + top)})
             wells.push_back(well);
     }

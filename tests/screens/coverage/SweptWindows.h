@@ -25,6 +25,7 @@ inline constexpr const char* kSwept[] = {
     "WActorProfile",
     "WActorProfileItem",
     "WAlignmentControl",
+    "WAnyKeyDialog",
     "WBackground",
     "WBarter",
     "WBarterTable",
@@ -156,6 +157,7 @@ inline constexpr const char* kSwept[] = {
     "WPortraitWindow",
     "WProfile",
     "WProfileItem",
+    "WProgressBar",
     "WPullDown",
     "WPullDownColorList",
     "WPullDownItem",
@@ -174,6 +176,7 @@ inline constexpr const char* kSwept[] = {
     "WQELLiteText",
     "WQELMediumText",
     "WQELMessageBox",
+    "WQELProgressBar",
     "WQELPullDownItem",
     "WQELPullDownList",
     "WQELSelectText",
@@ -181,6 +184,7 @@ inline constexpr const char* kSwept[] = {
     "WQELSlider",
     "WQELSpinnerLarge",
     "WQELSpinnerSmall",
+    "WQELStatus",
     "WQELText",
     "WQELTimer",
     "WQualifiedNumberDialog",
@@ -210,6 +214,7 @@ inline constexpr const char* kSwept[] = {
     "WSpriteEditor",
     "WSquadEquip",
     "WSquadMember",
+    "WStatus",
     "WStatusItem",
     "WStdItem",
     "WSteal",
@@ -253,14 +258,9 @@ inline constexpr Unreachable kUnreachable[] = {
 
 /// Classes a person reaches that the sweep does not open yet.
 inline constexpr NotYetSwept kNotYetSwept[] = {
-    {"WAnyKeyDialog", "engine/gui/StandardDialogs.h"},
     {"WMultiEquip", "game/gui/screens/WQMScreen.h"},
-    {"WProgressBar", "engine/gui/WAnimation.h"},
-    {"WQELProgressBar", "common/WQELStatus.h"},
-    {"WQELStatus", "common/WQELStatus.h"},
     {"WQMLoot", "game/gui/screens/WQMScreen.h"},
     {"WQMScreen", "game/gui/screens/WQMScreen.h"},
-    {"WStatus", "engine/gui/WStatus.h"},
 };
 
 }  // namespace sweepcoverage

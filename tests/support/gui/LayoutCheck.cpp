@@ -573,7 +573,7 @@ private:
             WWindow* hit = windowTakingClickAt(root_, Point(origin.x + x, origin.y + y));
             if (hit == &window || (hit != nullptr && hit->isDescendantOf(&window))) return;
             if (isMovableOver(hit, window) || isBelowModal(hit, window) || isInDroppedMenu(hit, window) ||
-                isInPopupHoldingTheMouse(hit, window))
+                isInPopupHoldingTheMouse(hit, window) || isUnderInputHolder(hit, window))
                 return;
             if (!isUnderSibling(hit, window) && !shows.intersectsRect(Rect(x, y, x + 1, y + 1))) return;
             ++covered;
@@ -593,6 +593,15 @@ private:
         fault(window, "covered where it takes clicks (" + std::to_string(covered) + " of " + std::to_string(taking) +
                           " points" + (centreCovered ? ", the centre among them" : "") + ") by " +
                           (cover != nullptr ? windowPath(*cover) : std::string("nothing that takes the click")));
+    }
+
+    /// The click goes to a window holding the input that does not hold the control.
+    bool isUnderInputHolder(const WWindow* hit, const WWindow& control) const {
+        if (!options_.holdsTheInput) return false;
+        for (const WWindow* w = hit; w != nullptr; w = w->parent()) {
+            if (options_.holdsTheInput(*w) && !control.isDescendantOf(w) && w != &control) return true;
+        }
+        return false;
     }
 
     /// Lies wholly outside a window that scrolls it into view: scrolled away, not hidden.
@@ -615,7 +624,9 @@ private:
         const Point origin = window.screenOrigin();
         const Point centre(origin.x + window.width() / 2, origin.y + window.height() / 2);
         WWindow* hit = windowTakingClickAt(root_, centre);
-        if (isMovableOver(hit, window) || isBelowModal(hit, window) || isInDroppedMenu(hit, window)) return;
+        if (isMovableOver(hit, window) || isBelowModal(hit, window) || isInDroppedMenu(hit, window) ||
+            isUnderInputHolder(hit, window))
+            return;
         if (isPageOver(windowDrawnAt(root_, centre), window)) return;
         if (isScrolledOut(window)) return;
         const WWindow& panel = *window.parent();

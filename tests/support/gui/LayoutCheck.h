@@ -34,6 +34,10 @@ struct LayoutCheckOptions {
     std::function<bool(const WWindow&)> isControl;
     /// A modal dialog may hang from this parent besides the root.
     std::function<bool(const WWindow& dialog, const WWindow& parent)> modalParentAllowed;
+    /// A window that takes every click over its parent while it stands, as a
+    /// window running modally does (a wait screen over work running inside one
+    /// call): what it covers waits for it, by design.
+    std::function<bool(const WWindow&)> holdsTheInput;
 };
 
 /// Every fault of the tree under root (the root's rectangle is the screen).

@@ -396,6 +396,16 @@ TEST_F(LayoutCheckTest, aTextInAPaneThatScrollsLiesAcrossInThePaneInSightOrOutOf
         << found;
 }
 
+TEST_F(LayoutCheckTest, aWindowHoldingTheInputWhileWorkRunsMayCoverItsParentsButtons) {
+    // A wait screen over the panel while work runs inside one call: the buttons wait for it.
+    auto* wait = new WWindow(panel, Rect(0, 0, 400, 300));
+    guicheck::LayoutCheckOptions holding;
+    holding.holdsTheInput = [wait](const WWindow& window) { return &window == wait; };
+    EXPECT_EQ(describe(checkLayout(manager, holding)), "");
+    // Any other window laid over them is a fault.
+    EXPECT_NE(faults().find("WButton \"Save\": covered"), std::string::npos) << faults();
+}
+
 TEST_F(LayoutCheckTest, aDisabledOrHiddenButtonMayLieUnderASibling) {
     new WWindow(panel, Rect(10, 240, 250, 290));
     ok->setEnabled(false);
