@@ -190,7 +190,8 @@ const WaitScreenCase kWaitScreenCases[] = {{"saveFromTheSaveScreen", GameWork::k
 /// What a person saw while the wait screen stood and after it went.
 struct WaitSeen {
     bool painted = false;
-    /// Pixels of the screen's outer edge drawn other than black: what shows around the wait screen.
+    /// Pixels of the screen's outer edge beside the wait picture drawn other
+    /// than black: what shows around the wait screen.
     int litEdgePixels = 0;
     Cursor* during = nullptr;
     Cursor* before = nullptr;
@@ -199,7 +200,12 @@ struct WaitSeen {
     Cursor* afterAMove = nullptr;
 };
 
-int litEdgePixels(WWindowManager& windows) {
+int litEdgePixels(WWindowManager& windows, WWindow& waitScreen) {
+    // A picture as large as the screen leaves no edge beside it.
+    auto* status = dynamic_cast<WQELStatus*>(&waitScreen);
+    if (status == nullptr || status->picture() == nullptr) return -1;
+    const Point at = status->picture()->screenOrigin();
+    const Rect picture(at.x, at.y, at.x + status->picture()->width(), at.y + status->picture()->height());
     platform::HeadlessWindow* native = guidrive::headlessWindowOf(windows);
     if (native == nullptr || native->screen().empty()) return -1;
     const int w = native->screenWidth();
@@ -208,6 +214,7 @@ int litEdgePixels(WWindowManager& windows) {
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             if (y != 0 && y != h - 1 && x != 0 && x != w - 1) continue;
+            if (picture.contains(Point(x, y))) continue;
             if ((native->screen()[static_cast<std::size_t>(y * w + x)] & 0xffffffu) != 0) ++lit;
         }
     }
@@ -257,9 +264,9 @@ TEST_P(WaitScreenSweep, theWaitScreenHidesTheWholeScreenWithTheWaitPointerAndGiv
                         pressLoad(driver, findings, root);
                     }
                 },
-                [&seen, &windows](WWindow&) {
+                [&seen, &windows](WWindow& waitScreen) {
                     seen.painted = true;
-                    seen.litEdgePixels = litEdgePixels(windows);
+                    seen.litEdgePixels = litEdgePixels(windows, waitScreen);
                     seen.during = windows.activeCursor();
                 });
             watch->waitUntilGone(script, screen, 2000);

@@ -532,12 +532,19 @@ private:
         }
     }
 
+    /// A window drawing its text twice a pixel or two apart draws a shadow under it, not two texts.
+    template <class Text>
+    static bool isShadow(const Text& a, const Text& b) {
+        return a.window == b.window && a.text == b.text && std::abs(a.extent.left - b.extent.left) <= 2 &&
+               std::abs(a.extent.top - b.extent.top) <= 2;
+    }
+
     /// No two texts are drawn over each other where both show.
     void checkOverlaps() {
         for (std::size_t i = 0; i < texts_.size(); ++i) {
             for (std::size_t j = i + 1; j < texts_.size(); ++j) {
                 const Rect both = texts_[i].extent.intersected(texts_[j].extent);
-                if (both.isEmpty()) continue;
+                if (both.isEmpty() || isShadow(texts_[i], texts_[j])) continue;
                 Region seen = shownPart(*texts_[i].window, both);
                 seen.intersectRegion(shownPart(*texts_[j].window, both));
                 if (seen.empty()) continue;

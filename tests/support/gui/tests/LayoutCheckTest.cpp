@@ -69,6 +69,25 @@ private:
     String secondLine_;
 };
 
+/// A list row drawing its text a second time the given offset away: a shadow under it, or a second text.
+class WShadowedRow : public WListItem {
+public:
+    WShadowedRow(const Point& size, const char* text, int offset)
+        : WListItem(size, EventCallback(), EventCallback()), offset_(offset) {
+        setText(String(text));
+    }
+    void draw(DrawContext& context) override {
+        Style& look = controls::styleOf(*this);
+        look.drawText(context, nullptr, look.color_windowText, Rect(2 + offset_, offset_, width(), height()), text(),
+                      Style::kLeft, false);
+        look.drawText(context, nullptr, look.color_windowText, Rect(2, 0, width(), height()), text(), Style::kLeft,
+                      false);
+    }
+
+private:
+    int offset_;
+};
+
 /// A list row that draws its text as it stands, however long.
 class WPlainRow : public WListItem {
 public:
@@ -165,6 +184,13 @@ TEST_F(LayoutCheckTest, judgingTheRowsOutOfSightLeavesTheListAsItWas) {
     ASSERT_EQ(faults(), "");
     EXPECT_EQ(places(), before);
     EXPECT_EQ(list->getScrollOffset(), 40);
+}
+
+TEST_F(LayoutCheckTest, aRowsTextOverItsOwnShadowPassesButNotOverItsOwnCopyFurtherOff) {
+    list->setItems({new WShadowedRow(Point(340, 20), "Attack", 1)});
+    EXPECT_EQ(faults(), "");
+    list->setItems({new WShadowedRow(Point(340, 20), "Flee", 4)});
+    EXPECT_NE(faults().find("text \"Flee\""), std::string::npos) << faults();
 }
 
 TEST_F(LayoutCheckTest, aLabelOfTwoLinesEachInsideItsFacePasses) {
