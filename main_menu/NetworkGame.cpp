@@ -205,7 +205,7 @@ bool enterThroughScreen(Client& client, const NetworkGameOptions& options, Headl
     };
     try {
         if (options.host) {
-            client.hostNetworkGame(String("netgame"), options.players, password(true));
+            client.hostNetworkGame(options.sessionName, options.players, password(true));
             announceHost(client, options);
             return true;
         }
@@ -314,7 +314,7 @@ HeadlessMissionResult runNetworkGame(const NetworkGameOptions& options) {
             runThroughScreens(client, options, result);
         } else {
             if (options.host) {
-                client.hostNetworkGame(String("netgame"), options.players, options.password);
+                client.hostNetworkGame(options.sessionName, options.players, options.password);
                 announceHost(client, options);
             } else {
                 client.joinNetworkGame(options.address, options.password);

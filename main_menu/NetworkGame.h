@@ -25,6 +25,8 @@ struct NetworkGameOptions {
     String address;
     /// The mission the host starts.
     String missionPath;
+    /// What the host's session is listed as.
+    String sessionName{"netgame"};
     String password;
     /// The host starts once this many players (itself included) are in the lobby.
     std::int32_t players = 2;

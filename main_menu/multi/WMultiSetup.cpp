@@ -70,6 +70,18 @@ String WGameItem::playerCountText() const {
     return String(text);
 }
 
+Rect WGameItem::nameBox() const { return Rect(30, 1, width(), 11); }
+
+Rect WGameItem::gameTypeBox() const { return Rect(40, 11, 220, height() - 1); }
+
+Rect WGameItem::playerCountBox() const { return Rect(230, 11, 288, height() - 1); }
+
+String WGameItem::shownName() const {
+    // A host names its game freely, as long as the wire carries: cut where it leaves the row.
+    const Style* style = this->style();
+    return controls::fittedText(style != nullptr ? style->font_normal : nullptr, session_->name, nameBox().width());
+}
+
 void WGameItem::draw(DrawContext& context) {
     Style& style = controls::styleOf(*this);
     const std::int32_t w = width();
@@ -84,11 +96,9 @@ void WGameItem::draw(DrawContext& context) {
     }
     const ColorVector& textColour = isSelected() ? style.color_consoleSelect : rowColour;
     // The name is a peer's text: drawn as plain characters, never as markup.
-    style.drawText(context, style.font_normal, textColour, Rect(30, 1, w, 11), session_->name, Style::kLeft, false);
-    style.drawText(context, style.font_normal, textColour, Rect(40, 11, 220, h - 1), gameTypeName(), Style::kLeft,
-                   false);
-    style.drawText(context, style.font_normal, textColour, Rect(230, 11, 288, h - 1), playerCountText(), Style::kLeft,
-                   false);
+    style.drawText(context, style.font_normal, textColour, nameBox(), shownName(), Style::kLeft, false);
+    style.drawText(context, style.font_normal, textColour, gameTypeBox(), gameTypeName(), Style::kLeft, false);
+    style.drawText(context, style.font_normal, textColour, playerCountBox(), playerCountText(), Style::kLeft, false);
 }
 
 // ---- WMultiSetup -----------------------------------------------------------------------

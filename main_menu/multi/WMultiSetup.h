@@ -40,6 +40,12 @@ public:
     String gameTypeName() const;
     /// "3/8", or "3" without a limit.
     String playerCountText() const;
+    /// The session's name as the row shows it.
+    String shownName() const;
+    /// Where the row draws its name, game type and player count.
+    Rect nameBox() const;
+    Rect gameTypeBox() const;
+    Rect playerCountBox() const;
 
 private:
     std::unique_ptr<Network::Session> session_;

@@ -1,6 +1,7 @@
 // A quiet player for games whose host is watched from its screens:
-//   netpeer --guest <address> <seconds> <name> <character> [<go file>]
-// joins the game at the address under the name, ready in the lobby; once the
+//   netpeer --guest <address> <seconds> <name> <character> [<go file>] [--team N]
+// joins the game at the address under the name, ready in the lobby (on the
+// mission's team N where given, as the lobby's team list picks it); once the
 // host starts, it sends its setup string (the ready-made character file, as
 // a player who picked it would) and answers Ready, then stays in the session
 // without orders until the host ends it, kicks it, or the seconds are over.
@@ -32,8 +33,13 @@ using GuestClock = std::chrono::steady_clock;
 constexpr int kPassMs = 10;
 
 int run(int argc, char** argv) {
-    if (argc != 6 && argc != 7) {
-        std::fprintf(stderr, "usage: netpeer --guest <address> <seconds> <name> <character> [<go file>]\n");
+    int team = 0;
+    if (argc >= 8 && std::string(argv[argc - 2]) == "--team") {
+        team = std::atoi(argv[argc - 1]);
+        argc -= 2;
+    }
+    if ((argc != 6 && argc != 7) || team < 0 || team > 8) {
+        std::fprintf(stderr, "usage: netpeer --guest <address> <seconds> <name> <character> [<go file>] [--team N]\n");
         return 2;
     }
     const std::string address = argv[2];
@@ -53,6 +59,7 @@ int run(int argc, char** argv) {
     if (!peerwire::join(*transport, address, hearing, "guest")) return 1;
     PlayerInfo setup;
     setup.setName(String(name.c_str()));
+    setup.team = static_cast<std::uint16_t>(team);
     playerinfo::lobbyReady(setup) = 1;
     const Bytes hello = gamemessages::playerSetup(setup);
     transport->send(hello.data(), static_cast<std::uint32_t>(hello.size()), 0, true);

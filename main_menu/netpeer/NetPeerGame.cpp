@@ -2,6 +2,7 @@
 //   netpeer --host <data> <mission> <ticks> [--timeout-ms N] [--frame-ms N] [--players N] [--netcheck]
 //     hosts (QEL_NET_BIND, QEL_NET_PORT), prints "hosting on <address>",
 //     waits for one player (N - 1 with --players) and plays the mission to the tick;
+//     [--name S] lists the session under that name instead of "netgame";
 //   netpeer --join <address> <data> <ticks> [--perturb-at T] [--netcheck]
 //     joins it; --perturb-at moves one entity of this side only before tick T.
 // Either side takes [--password P], [--screens] (the session runs as F2 runs
@@ -31,7 +32,7 @@ namespace {
 int gameUsage() {
     std::fprintf(stderr,
                  "usage: netpeer --host <data> <mission> <ticks> [--timeout-ms N] [--frame-ms N] [--players N] "
-                 "[--start-wait-ms N] [--netcheck]\n"
+                 "[--start-wait-ms N] [--name S] [--netcheck]\n"
                  "       netpeer --join <address> <data> <ticks> [--perturb-at T] [--frame-ms N] [--netcheck]\n"
                  "       either with [--password P] [--screens] [--type-password] [--leave-at T]\n");
     return 2;
@@ -98,6 +99,8 @@ int runNetPeerGame(int argc, char** argv, const std::function<void(const String&
         } else if (option == "--players" && hasValue && host) {
             options.players = std::atoi(argv[++i]);
             if (options.players < 2 || options.players > 8) return gameUsage();
+        } else if (option == "--name" && hasValue && host) {
+            options.sessionName = String(argv[++i]);
         } else if (option == "--password" && hasValue) {
             options.password = String(argv[++i]);
         } else if (option == "--screens") {

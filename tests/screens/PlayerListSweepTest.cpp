@@ -7,16 +7,11 @@
 // the names a player first meets, whose kick button is clicked; then with
 // every place of the lobby's mission taken and the longest names. A guest
 // who leaves the running game is named on the host's bar as it happens.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,7 +20,6 @@
 #include "engine/font/Font.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WText.h"
-#include "engine/network/DPNetwork.h"
 #include "engine/style/Style.h"
 #include "game/gui/screens/WChat.h"
 #include "game/gui/screens/WGameBar.h"
@@ -33,18 +27,9 @@
 #include "game/gui/screens/WPlayerList.h"
 #include "game/gui/screens/WPopupLine.h"
 #include "game/gui/screens/WPortrait.h"
-#include "game/gui/screens/WRecruit.h"
-#include "game/gui/setup/WGameSetup.h"
-#include "game/gui/setup/WHostBoxes.h"
 #include "game/net/Client.h"
-#include "game/net/PlayerInfo.h"
-#include "main_menu/multi/WMultiSetup.h"
-#include "main_menu/recruit/WMultiRecruit.h"
-#include "platform/net/Net.h"
 #include "platform/window/Window.h"
 #include "tests/screens/ScreenSweep.h"
-
-extern char** environ;
 
 namespace {
 
@@ -54,70 +39,14 @@ using guidrive::ScriptWindow;
 using sweep::Findings;
 using sweep::ScreenSize;
 
+using sweep::checkPlayerRows;
+using sweep::hireTheFirstAffordable;
+using sweep::kNetworkWait;
+using sweep::shownPlayerList;
+using Guests = sweep::NetPeers;
+
 /// The key the starter bindings give the scores.
 constexpr std::uint8_t kScoresKey = platform::vk::kF1 + 7;
-/// A ready-made character each guest plays.
-constexpr const char* kGuestCharacter = "entities/mplayer/mp_hm04.chr";
-/// Seconds a guest stays at most: the run is over long before.
-constexpr const char* kGuestSeconds = "60";
-/// Frames (16 ms each) the script waits on the network and the loading.
-constexpr int kNetworkWait = 1200;
-
-/// The quiet players, each a process of its own writing what it heard to a
-/// file; any still running when the test ends is ended by its id.
-class Guests {
-public:
-    explicit Guests(std::filesystem::path folder) : folder_(std::move(folder)) {
-        std::filesystem::create_directories(folder_);
-    }
-    ~Guests() {
-        for (const pid_t pid : pids_) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == 0) {
-                ::kill(pid, SIGTERM);
-                ::waitpid(pid, &status, 0);
-            }
-        }
-    }
-    Guests(const Guests&) = delete;
-    Guests& operator=(const Guests&) = delete;
-
-    /// Starts a guest joining the game at the address; false when it could not be started.
-    bool start(const std::string& address, const std::string& name, const std::string& goFile,
-               const char* character = kGuestCharacter) {
-        const std::string out = outputPath(pids_.size()).string();
-        std::vector<std::string> line{QEL_NETPEER, "--guest", address, kGuestSeconds, name, character};
-        if (!goFile.empty()) line.push_back(goFile);
-        std::vector<char*> argv;
-        for (std::string& argument : line) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        pid_t pid = 0;
-        const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (failed != 0) return false;
-        pids_.push_back(pid);
-        return true;
-    }
-    /// What the guest printed so far.
-    std::string heard(std::size_t guest) const {
-        std::ifstream in(outputPath(guest));
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    std::size_t size() const { return pids_.size(); }
-
-private:
-    std::filesystem::path outputPath(std::size_t guest) const {
-        return folder_ / ("guest" + std::to_string(guest) + ".out");
-    }
-    std::filesystem::path folder_;
-    std::vector<pid_t> pids_;
-};
 
 struct ListCase {
     const char* name;
@@ -142,103 +71,11 @@ const ListCase kCases[] = {
     {"fullest", kLongHost, {longGuest('1'), longGuest('2'), longGuest('3')}, false, kLongChat},
 };
 
-/// The texts a row draws itself, each against the column it is drawn in.
-void checkRowTexts(const std::string& screen, WPlayerList& list, Findings& findings) {
-    Style* style = list.listBox()->style();
-    Font* font = style != nullptr ? style->font_normal : nullptr;
-    if (font == nullptr) {
-        findings.missed(screen, "the list has no font to measure its rows with");
-        return;
-    }
-    const auto fits = [&](const WWindow& row, const String& text, const Rect& box, const char* what) {
-        const Point size = font->textSize(text);
-        if (text.empty() || (size.x <= box.width() && size.y <= row.height() && box.right <= row.width())) return;
-        findings.newFaults += screen + ": " + guicheck::windowPath(row) + ": " + what + " \"" + text.c_str() +
-                              "\" is " + std::to_string(size.x) + " wide in a box of " + std::to_string(box.width()) +
-                              " ending at " + std::to_string(box.right) + " in a row " + std::to_string(row.width()) +
-                              " wide\n";
-    };
-    for (WListItem* item : list.listBox()->items()) {
-        if (auto* wait = dynamic_cast<WPlayerWait*>(item)) {
-            fits(*wait, wait->playerName, wait->nameBox(), "the name");
-            fits(*wait, wait->statusText, wait->statusBox(), "the status");
-            if (WKickButton* kick = wait->kickButton())
-                fits(*kick, kick->label, Rect(0, 0, kick->width(), kick->height()), "the label");
-        } else if (auto* score = dynamic_cast<WPlayerItem*>(item)) {
-            fits(*score, score->playerName, score->nameBox(), "the name");
-            fits(*score, score->aliveText, score->aliveBox(), "the alive count");
-        } else if (auto* team = dynamic_cast<WTeamItem*>(item)) {
-            fits(*team, team->teamName, Rect(7, 2, team->width() - 32, team->height() - 2), "the team name");
-        }
-    }
-}
-
-/// The first character the game's points pay for, as its cost line tells the player.
-WWindow* firstAffordable(WMultiRecruit& recruit) {
-    for (WListItem* row : recruit.list->items()) {
-        auto* candidate = dynamic_cast<WRecruitItem*>(row);
-        if (candidate != nullptr && recruit.affordable(candidate->portrait->getEntity())) return row;
-    }
-    return nullptr;
-}
-
-/// On the squad selection: the first character the points pay for, scrolled
-/// into view with the wheel where it lies further down, hired and taken;
-/// the screen checked as it opens and with the character hired when asked.
-void hireTheFirstAffordable(sweep::Reach& reach, bool checkScreens) {
-    ScriptWindow& script = reach.script;
-    ScreenDriver& driver = reach.driver;
-    WWindow& root = reach.root;
-    const auto check = [&reach, checkScreens](const std::string& screen) {
-        if (!checkScreens) return;
-        reach.script.then([&findings = reach.findings, &root = reach.root, screen] { findings.check(screen, root); });
-    };
-    script.waitFor(
-        "the squad selection", [&root] { return findWindow<WMultiRecruit>(root) != nullptr; }, kNetworkWait);
-    script.settle(5);
-    check("squad selection" + reach.at);
-    script.waitFor("an affordable character in view", [&root, &driver] {
-        auto* recruit = findWindow<WMultiRecruit>(root);
-        WWindow* row = recruit != nullptr ? firstAffordable(*recruit) : nullptr;
-        if (row == nullptr) return false;
-        WWindow* hit = guicheck::windowTakingClickAt(root, guidrive::centreOnScreen(*row));
-        if (hit != nullptr && (hit == row || hit->isDescendantOf(row))) return true;
-        driver.turnWheel(guidrive::centreOnScreen(*recruit->list), -1);
-        return false;
-    });
-    reach.clickFound("squad selection", "the first affordable character", [&root]() -> WWindow* {
-        auto* recruit = findWindow<WMultiRecruit>(root);
-        return recruit != nullptr ? firstAffordable(*recruit) : nullptr;
-    });
-    script.settle(2);
-    reach.clickFound("squad selection", "the hire arrow", [&root]() -> WWindow* {
-        auto* recruit = findWindow<WMultiRecruit>(root);
-        return recruit != nullptr ? recruit->hireButton : nullptr;
-    });
-    script.settle(2);
-    check("squad selection, a character hired" + reach.at);
-    reach.clickFound("squad selection", "Done", [&root]() -> WWindow* {
-        auto* recruit = findWindow<WMultiRecruit>(root);
-        return recruit != nullptr ? recruit->doneButton : nullptr;
-    });
-}
-
 /// The kick buttons take part in the check as the controls they are.
 guicheck::LayoutCheckOptions withKickButtons() {
     guicheck::LayoutCheckOptions options;
     options.isControl = [](const WWindow& window) { return dynamic_cast<const WKickButton*>(&window) != nullptr; };
     return options;
-}
-
-/// The address the host's game is reached at, as its transport has it.
-std::string hostedAddress(Client& client) {
-    const auto* transport = dynamic_cast<const DPNetwork*>(client.hostedTransport());
-    return transport != nullptr ? platform::net::formatAddress(transport->hostAddress()) : std::string();
-}
-
-WPlayerList* shownPlayerList() {
-    WGameMain* main = WGameMain::current();
-    return main != nullptr && main->playerList != nullptr && main->playerList->isVisible() ? main->playerList : nullptr;
 }
 
 class PlayerListSweep : public sweep::SweepFixture,
@@ -270,66 +107,14 @@ TEST_P(PlayerListSweep, theListPassesTheLayoutCheckAndItsControlsWork) {
                 if (window == nullptr || !driver.click(*window)) findings.missed(screen, "its control takes no click");
             });
         };
-        sweep::waitForTheTitleMenu(script, root);
-        script.then([&] {
-            if (!driver.click("Multiplayer")) findings.missed("title menu", "no Multiplayer takes a click");
-        });
-        script.waitFor("the multiplayer screen", [&root] { return findWindow<WMultiSetup>(root) != nullptr; });
-        script.settle(5);
-        if (!listCase.hostName.empty()) {
-            clickOr("multiplayer screen", [&root]() -> WWindow* {
-                auto* setup = findWindow<WMultiSetup>(root);
-                return setup != nullptr ? setup->nameBox : nullptr;
-            });
-            script.then([&driver, &listCase] {
-                driver.pressKey(platform::vk::kEnd);
-                for (int i = 0; i < 40; ++i) driver.pressKey(platform::vk::kBack);
-                driver.type(listCase.hostName);
-                driver.pressKey(platform::vk::kReturn);
-            });
-            script.settle(3);
-        }
-        clickOr("multiplayer screen", [&root]() -> WWindow* {
-            auto* setup = findWindow<WMultiSetup>(root);
-            return setup != nullptr ? setup->hostButton : nullptr;
-        });
-        script.waitFor("the host's box", [&root] { return findWindow<WCreateServerBox>(root) != nullptr; });
-        script.settle(3);
-        script.then([&] { findings.check("host's box" + at, root); });
-        clickOr("host's box", [&root]() -> WWindow* {
-            auto* box = findWindow<WCreateServerBox>(root);
-            return box != nullptr ? box->okButton : nullptr;
-        });
-        script.waitFor(
-            "the lobby",
-            [&root, &session] {
-                auto* lobby = findWindow<WGameSetup>(root);
-                session = lobby != nullptr ? lobby->sessionClient() : nullptr;
-                return session != nullptr && session->hostedTransport() != nullptr;
-            },
-            kNetworkWait);
-        script.then([&] {
-            const std::string address = hostedAddress(*session);
+        sweep::Reach reach{script, driver, findings, root, at};
+        sweep::hostAGame(reach, listCase.hostName, session, true);
+        sweep::startWithGuests(reach, session, listCase.guestNames.size(), [&](const std::string& address) {
             for (const std::string& name : listCase.guestNames)
-                if (address.empty() || !guests.start(address, name, goFile))
-                    findings.missed("lobby", "a guest could not be started for " + address);
-        });
-        script.waitFor(
-            "every guest ready in the lobby",
-            [&session, &listCase] {
-                std::size_t ready = 0;
-                for (PlayerInfo& entry : session->players)
-                    if (playerinfo::lobbyReady(entry) != 0) ++ready;
-                return ready == listCase.guestNames.size() + 1;
-            },
-            kNetworkWait);
-        script.settle(5);
-        clickOr("lobby", [&root]() -> WWindow* {
-            auto* lobby = findWindow<WGameSetup>(root);
-            return lobby != nullptr ? lobby->startButton : nullptr;
+                if (!guests.startGuest(address, name, goFile)) return false;
+            return true;
         });
         // The squad: the first character offered, hired and taken.
-        sweep::Reach reach{script, driver, findings, root, at};
         hireTheFirstAffordable(reach, true);
         // In the game the list shows who the host waits for.
         const std::size_t players = listCase.guestNames.size() + 1;
@@ -346,7 +131,7 @@ TEST_P(PlayerListSweep, theListPassesTheLayoutCheckAndItsControlsWork) {
             const std::string screen = "player list, waiting" + at;
             if (list == nullptr) return findings.missed(screen, "it closed before all players were in");
             findings.check(screen, root, withKickButtons());
-            checkRowTexts(screen, *list, findings);
+            checkPlayerRows(screen, *list->listBox(), findings);
             std::size_t kicks = 0;
             for (WListItem* item : list->listBox()->items())
                 if (auto* row = dynamic_cast<WPlayerWait*>(item); row != nullptr && row->kickButton() != nullptr)
@@ -413,7 +198,7 @@ TEST_P(PlayerListSweep, theListPassesTheLayoutCheckAndItsControlsWork) {
             WPlayerList* list = shownPlayerList();
             if (list == nullptr) return findings.missed(screen, "it closed with its key still held");
             findings.check(screen, root);
-            checkRowTexts(screen, *list, findings);
+            checkPlayerRows(screen, *list->listBox(), findings);
             std::size_t rows = 0;
             for (WListItem* item : list->listBox()->items())
                 if (dynamic_cast<WPlayerItem*>(item) != nullptr) ++rows;
@@ -454,7 +239,7 @@ struct LeavingGuest {
     const char* character;
 };
 
-const LeavingGuest kLeavingGuests[] = {{"withASquad", kGuestCharacter}, {"watching", "-"}};
+const LeavingGuest kLeavingGuests[] = {{"withASquad", sweep::NetPeers::kGuestCharacter}, {"watching", "-"}};
 
 class PlayerLeftNotice : public PlayerListSweep {};
 
@@ -472,57 +257,11 @@ TEST_F(PlayerLeftNotice, aGuestLeavingTheRunningGameIsNamedOnTheHostsBar) {
         const std::string failure = sweep::runProgram(
             ScreenSize{1024, 768}, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
                 WWindow& root = windows;
-                const auto click = [&](const std::string& screen, auto control) {
-                    script.then([&driver, &findings, screen, control] {
-                        WWindow* window = control();
-                        if (window == nullptr || !driver.click(*window))
-                            findings.missed(screen, "its control takes no click");
-                    });
-                };
-                sweep::waitForTheTitleMenu(script, root);
-                script.then([&] {
-                    if (!driver.click("Multiplayer")) findings.missed("title menu", "no Multiplayer takes a click");
-                });
-                script.waitFor("the multiplayer screen", [&root] { return findWindow<WMultiSetup>(root) != nullptr; });
-                script.settle(5);
-                click("multiplayer screen", [&root]() -> WWindow* {
-                    auto* setup = findWindow<WMultiSetup>(root);
-                    return setup != nullptr ? setup->hostButton : nullptr;
-                });
-                script.waitFor("the host's box", [&root] { return findWindow<WCreateServerBox>(root) != nullptr; });
-                script.settle(3);
-                click("host's box", [&root]() -> WWindow* {
-                    auto* box = findWindow<WCreateServerBox>(root);
-                    return box != nullptr ? box->okButton : nullptr;
-                });
-                script.waitFor(
-                    "the lobby",
-                    [&root, &session] {
-                        auto* lobby = findWindow<WGameSetup>(root);
-                        session = lobby != nullptr ? lobby->sessionClient() : nullptr;
-                        return session != nullptr && session->hostedTransport() != nullptr;
-                    },
-                    kNetworkWait);
-                script.then([&] {
-                    const std::string address = hostedAddress(*session);
-                    if (address.empty() || !guests.start(address, guestName, goFile, leaving.character))
-                        findings.missed("lobby", "a guest could not be started for " + address);
-                });
-                script.waitFor(
-                    "the guest ready in the lobby",
-                    [&session] {
-                        std::size_t ready = 0;
-                        for (PlayerInfo& entry : session->players)
-                            if (playerinfo::lobbyReady(entry) != 0) ++ready;
-                        return ready == 2;
-                    },
-                    kNetworkWait);
-                script.settle(5);
-                click("lobby", [&root]() -> WWindow* {
-                    auto* lobby = findWindow<WGameSetup>(root);
-                    return lobby != nullptr ? lobby->startButton : nullptr;
-                });
                 sweep::Reach reach{script, driver, findings, root, std::string()};
+                sweep::hostAGame(reach, std::string(), session, false);
+                sweep::startWithGuests(reach, session, 1, [&](const std::string& address) {
+                    return guests.startGuest(address, guestName, goFile, leaving.character);
+                });
                 hireTheFirstAffordable(reach, false);
                 script.then([&goFile] { std::ofstream(goFile) << "go\n"; });
                 script.waitFor(

@@ -5,6 +5,7 @@
 // sweep listed apart (printed, never hidden) from new ones.
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <functional>
@@ -22,8 +23,12 @@
 #include "tests/support/gui/ScreenDriver.h"
 
 class Campaign;
+class Client;
 class Entity;
+class Font;
 class WGameWorld;
+class WListBox;
+class WPlayerList;
 struct Vector3;
 
 namespace sweep {
@@ -329,5 +334,73 @@ private:
     std::function<void(WWindow& shown)> whenPainted_;
     bool seen_ = false;
 };
+
+// ---- Network games: netpeer processes as the other machines --------------------------
+
+/// Frames (16 ms each) a script waits on the network and the loading.
+constexpr int kNetworkWait = 1200;
+
+/// Processes of the repo's netpeer, each writing what it printed to a file
+/// of its own; any still running when this goes is ended by its id.
+class NetPeers {
+public:
+    explicit NetPeers(std::filesystem::path folder);
+    ~NetPeers();
+    NetPeers(const NetPeers&) = delete;
+    NetPeers& operator=(const NetPeers&) = delete;
+
+    /// Starts netpeer with the arguments, the "NAME=value" assignments
+    /// replacing the test's own environment; false when it could not be started.
+    bool start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
+    /// A quiet guest (netpeer --guest) joining the game at the address under
+    /// the name, playing the ready-made character, holding its squad back
+    /// until the go file exists when one is named, on the mission's team
+    /// when one is given.
+    bool startGuest(const std::string& address, const std::string& name, const std::string& goFile,
+                    const char* character = kGuestCharacter, int team = 0);
+    /// What the peer printed so far.
+    std::string heard(std::size_t peer) const;
+    std::size_t size() const { return pids_.size(); }
+
+    /// A ready-made character each guest plays.
+    static constexpr const char* kGuestCharacter = "entities/mplayer/mp_hm04.chr";
+
+private:
+    std::filesystem::path outputPath(std::size_t peer) const;
+    std::filesystem::path folder_;
+    std::vector<pid_t> pids_;
+};
+
+/// The address the host's game is reached at, as its transport has it.
+std::string hostedAddress(Client& client);
+
+/// A text a list row draws itself, measured in the font against the box it
+/// is drawn in: a fault when it runs past the box, or the box past the row.
+void checkRowText(const std::string& screen, const WWindow& row, Font& font, const String& text, const Rect& box,
+                  const char* what, Findings& findings);
+
+/// The texts the rows of a player list (waiting, scores, teams) draw, each
+/// against the column it is drawn in.
+void checkPlayerRows(const std::string& screen, WListBox& list, Findings& findings);
+
+/// From the title menu, a game hosted as a player hosts one: the multiplayer
+/// screen, the player's name typed over the one it offers (unless empty),
+/// Host and the host's box's OK, until the game's lobby, whose client the
+/// session is from then. The host's box is checked when asked.
+void hostAGame(Reach& reach, const std::string& playerName, Client*& session, bool checkTheHostsBox);
+
+/// In the host's lobby: the guests started through the function (given the
+/// game's address; false when one could not be), a wait until all of them
+/// and the host are ready, and Start.
+void startWithGuests(Reach& reach, Client*& session, std::size_t guests,
+                     std::function<bool(const std::string& address)> startGuests);
+
+/// The game's player list while it shows, else null.
+WPlayerList* shownPlayerList();
+
+/// On the squad selection: the first character the points pay for, scrolled
+/// into view with the wheel where it lies further down, hired and taken;
+/// the screen checked as it opens and with the character hired when asked.
+void hireTheFirstAffordable(Reach& reach, bool checkScreens);
 
 }  // namespace sweep

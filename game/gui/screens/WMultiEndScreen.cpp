@@ -4,7 +4,9 @@
 #include "common/WQELButton.h"
 #include "common/WQELText.h"
 #include "engine/display/DrawContext.h"
+#include "engine/font/Font.h"
 #include "engine/format/ImageFormatManager.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/gui/WListBox.h"
 #include "engine/image/Image.h"
 #include "engine/style/Style.h"
@@ -17,6 +19,27 @@ namespace {
 
 String endScreenText(const char* key) { return Language::interfaceTexts.lookup(String(key)); }
 
+/// "<name> has left the game." for each player who left, on one line of the
+/// width: where all do not fit, each takes an equal share, its name cut.
+String departuresLine(Font* font, const std::vector<String>& names, std::int32_t width) {
+    const String gap("  ");
+    const String phrase = " " + endScreenText("net_playerLeft");
+    const auto joined = [&](std::int32_t nameWidth) {
+        String line;
+        for (const String& name : names) {
+            if (!line.empty()) line += gap;
+            line += nameWidth < 0 ? name : controls::fittedText(font, name, nameWidth);
+            line += phrase;
+        }
+        return line;
+    };
+    const String whole = joined(-1);
+    if (font == nullptr || font->textSize(whole).x <= width) return whole;
+    const auto count = static_cast<std::int32_t>(names.size());
+    const std::int32_t share = (width - font->textSize(gap).x * (count - 1)) / count;
+    return joined(share - font->textSize(phrase).x);
+}
+
 }  // namespace
 
 WMultiEndScreen::WMultiEndScreen(WWindow* parent, const String& picturePath, bool won, Client& client)
@@ -26,16 +49,10 @@ WMultiEndScreen::WMultiEndScreen(WWindow* parent, const String& picturePath, boo
     picture_ = imageFormatManager().getImage(picturePath, false);
     new WQELLargeText(this, Rect(0, 50, 800, 75), endScreenText(won ? "misc_victory" : "misc_failure"),
                       Style::kCentred);
-    // A win because the others left says so.
+    // A win because the others left says so, on the one line above the picture's own words.
     if (!client.departedPlayers.empty()) {
-        String departures;
-        for (const String& name : client.departedPlayers) {
-            if (!departures.empty()) departures += "  ";
-            departures += name;
-            departures += " ";
-            departures += endScreenText("net_playerLeft");
-        }
-        new WQELMediumText(this, Rect(0, 78, 800, 98), departures, Style::kCentred);
+        auto* departures = new WQELMediumText(this, Rect(20, 78, 780, 98), String(), Style::kCentred);
+        departures->setText(departuresLine(departures->labelFont(), client.departedPlayers, departures->width()));
     }
     new WQELMediumText(this, Rect(135, 165, 425, 185), endScreenText("scoreList_teams"), kLeft);
     new WQELMediumText(this, Rect(455, 165, 555, 185), endScreenText("scoreList_numGamesWon"), kLeft);

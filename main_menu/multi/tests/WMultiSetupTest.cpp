@@ -133,12 +133,7 @@ TEST_F(MultiSetupTest, aRowDrawsThePeersNameAsItStandsTheTypeAndTheCount) {
     transport->offer(2, "busy", 2, 0, true);
     WMultiSetup* screen = open();
     controltest::FakeFont font;
-    style->font_normal = &font;
-    // The style releases its fonts: this one is the test's.
-    struct FontLent {
-        Style& lender;
-        ~FontLent() { lender.font_normal = nullptr; }
-    } lent{*style};
+    const controltest::LentFont lent(style->font_normal, font);
     style->color_consoleGreen = ColorVector(0.0f, 1.0f, 0.0f);
     style->color_consoleSelect = ColorVector(1.0f, 1.0f, 0.0f);
     Image32 target(Point(370, WGameItem::kHeight));
@@ -173,6 +168,34 @@ TEST_F(MultiSetupTest, aRowDrawsThePeersNameAsItStandsTheTypeAndTheCount) {
         EXPECT_EQ(drawn[0].pen.x, 30);
         EXPECT_EQ(drawn[1].pen.x, 40);
         EXPECT_EQ(drawn[2].pen.x, 230);
+    }
+}
+
+TEST_F(MultiSetupTest, aNameLongerThanItsRowIsDrawnCutWithDotsInsideTheRow) {
+    // As long as the wire carries: a host names its game freely.
+    const std::string longName(255, 'W');
+    transport->offer(1, longName.c_str(), 3, 8);
+    transport->offer(2, "short", 3, 8);
+    WMultiSetup* screen = open();
+    controltest::FakeFont font;
+    const controltest::LentFont lent(style->font_normal, font);
+    for (std::int32_t index : {0, 1}) {
+        WGameItem* shown = row(screen, index);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_GT(shown->width(), 30);
+        Image32 target(Point(shown->width(), WGameItem::kHeight));
+        DrawContext context(&target, Rect(0, 0, shown->width(), WGameItem::kHeight));
+        font.drawn.clear();
+        shown->draw(context);
+        ASSERT_FALSE(font.drawn.empty());
+        const std::string name = font.drawn[0].text;
+        EXPECT_LE(font.drawn[0].pen.x + font.textSize(String(name.c_str())).x, shown->width()) << name;
+        if (index == 0) {
+            EXPECT_EQ(name.substr(name.size() - 3), "...");
+            EXPECT_EQ(name.substr(0, name.size() - 3), longName.substr(0, name.size() - 3));
+        } else {
+            EXPECT_EQ(name, "short");
+        }
     }
 }
 

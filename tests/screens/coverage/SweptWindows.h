@@ -3,6 +3,8 @@
 // coverage test. A screen added to the sweep moves its classes from the list
 // of those not swept yet to the swept.
 
+#include <array>
+
 namespace sweepcoverage {
 
 struct Unreachable {
@@ -86,6 +88,7 @@ inline constexpr const char* kSwept[] = {
     "WFrameWindow",
     "WGameBar",
     "WGameBarButton",
+    "WGameItem",
     "WGameMain",
     "WGameMenu",
     "WGameOptions",
@@ -130,12 +133,14 @@ inline constexpr const char* kSwept[] = {
     "WMissionItem",
     "WMoveStackInput",
     "WMovieWindow",
+    "WMultiEndScreen",
     "WMultiEquip",
     "WMultiRecruit",
     "WMultiSetup",
     "WNumberPad",
     "WOptionTitle",
     "WOptionsWindow",
+    "WPassBox",
     "WPauseWin",
     "WPickPerk",
     "WPickRace",
@@ -222,6 +227,7 @@ inline constexpr const char* kSwept[] = {
     "WTabGroup",
     "WTalVorn",
     "WTarget",
+    "WTeamItem",
     "WTeamSetup",
     "WText",
     "WTextBox",
@@ -256,11 +262,6 @@ inline constexpr Unreachable kUnreachable[] = {
 };
 
 /// Classes a person reaches that the sweep does not open yet.
-inline constexpr NotYetSwept kNotYetSwept[] = {
-    {"WGameItem", "main_menu/multi/WMultiSetup.h"},
-    {"WMultiEndScreen", "game/net/SessionScreens.h"},
-    {"WPassBox", "game/gui/setup/WHostBoxes.h"},
-    {"WTeamItem", "game/net/WPlayerList.h"},
-};
+inline constexpr std::array<NotYetSwept, 0> kNotYetSwept{};
 
 }  // namespace sweepcoverage

@@ -528,6 +528,48 @@ TEST_F(EndScreenTest, aWinBecauseAPlayerLeftNamesThePlayerWhoLeftAndTheNextGameD
         << "the next game of the session";
 }
 
+TEST_F(EndScreenTest, playersWhoLeftWithLongNamesShareTheLineEachNamedAsFarAsItFits) {
+    joinWorld({{0, true}, {0, true}, {0, true}, {0, true}});
+    playerinfo::setPlayerId(client.ownPlayer, 1);
+    Language::interfaceTexts.insert(String("net_playerLeft"), String("has left the game."));
+    controltest::FakeFont font;
+    const controltest::LentFont lent(style->font_medium, font);
+    struct Case {
+        std::vector<std::string> names;
+        std::string shown;
+    };
+    const std::string longName(31, 'M');
+    const Case cases[] = {
+        {{"Rook"}, "Rook has left the game."},
+        {{"Rook", "Ash"}, "Rook has left the game.  Ash has left the game."},
+        // Three names the name box takes at its longest do not fit whole: each gets a third of the line.
+        {{longName + "1", longName + "2", longName + "3"}, ""},
+    };
+    for (const Case& c : cases) {
+        client.departedPlayers.clear();
+        for (const std::string& name : c.names) client.departedPlayers.emplace_back(name.c_str());
+        auto* screen = new WMultiEndScreen(&manager, String("gui/back/winscreen.jpg"), true, client);
+        const WText* line = nullptr;
+        for (WWindow* child = screen->firstChild(); child != nullptr; child = child->next())
+            if (auto* text = dynamic_cast<WText*>(child); text != nullptr && text->text().find(String("left")) >= 0)
+                line = text;
+        ASSERT_NE(line, nullptr);
+        const std::string shown = line->text().c_str();
+        EXPECT_LE(font.textSize(line->text()).x, line->width()) << shown;
+        if (!c.shown.empty()) {
+            EXPECT_EQ(shown, c.shown);
+        } else {
+            std::size_t told = 0;
+            for (std::size_t at = shown.find("M... has left the game."); at != std::string::npos;
+                 at = shown.find("M... has left the game.", at + 1))
+                ++told;
+            EXPECT_EQ(told, 3u) << shown;
+        }
+        screen->close(0);
+        manager.flushDeletes();
+    }
+}
+
 TEST_F(EndScreenTest, theOutcomePicturesKeepTheirWordsClearOfTheScoreTable) {
     for (const char* path : {"gui/back/winscreen.jpg", "gui/back/failscreenmale.jpg", "gui/back/failscreenfemale.jpg",
                              "gui/back/deathscreen.jpg", "gui/back/deathscreen2.jpg"}) {
