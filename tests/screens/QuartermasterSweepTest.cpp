@@ -17,8 +17,12 @@
 #include <vector>
 
 #include "common/Options.h"
+#include "common/WImagePullDown.h"
+#include "common/WQELButton.h"
 #include "common/WQELSpinner.h"
 #include "common/WQELStatus.h"
+#include "engine/gui/WButton.h"
+#include "engine/gui/WCheckBox.h"
 #include "engine/gui/WListBox.h"
 #include "game/core/Tables.h"
 #include "game/core/attribs/Attributes.h"
