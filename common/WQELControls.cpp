@@ -90,7 +90,7 @@ void drawConsoleEditBox(const WEditBox& box, DrawContext& context, bool darkGrou
     if (darkGround) context.rect(Rect(0, 0, w, h), Color(0, 0, 0, 128), 1, nullptr);
     Font* font = box.font();
     if (font == nullptr) return;
-    const String& text = box.getText();
+    const String text = box.shownText();
     const auto length = static_cast<std::int32_t>(text.length());
     const auto widthOf = [&](std::int32_t from, std::int32_t to) {
         std::int32_t sum = 0;

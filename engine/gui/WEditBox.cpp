@@ -141,21 +141,32 @@ void WEditBox::setMaxLength(std::int32_t maxLength) {
 
 // ---- Measuring and scrolling ------------------------------------------------------
 
+void WEditBox::setMasked(bool masked) {
+    masked_ = masked;
+    scrollOffset_ = 0;
+    scrollForward(0);
+}
+
+String WEditBox::shownText() const {
+    if (!masked_) return text();
+    return String(std::string(text().length(), '*').c_str());
+}
+
+char WEditBox::shownChar(std::int32_t i) const { return masked_ ? '*' : text()[static_cast<std::uint32_t>(i)]; }
+
 std::int32_t WEditBox::advanceOf(char c) const { return font() != nullptr ? font()->charSize(c).x : 0; }
 
 std::int32_t WEditBox::textWidth(std::int32_t count) const {
     std::int32_t sum = 0;
-    const char* s = text().c_str();
-    for (std::int32_t i = 0; i < std::min(count, length()); ++i) sum += advanceOf(s[i]);
+    for (std::int32_t i = 0; i < std::min(count, length()); ++i) sum += advanceOf(shownChar(i));
     return sum;
 }
 
 std::int32_t WEditBox::charIndexAt(std::int32_t x) const {
     // The text is drawn from the margin on.
     std::int32_t pen = kMargin + scrollOffset_;
-    const char* s = text().c_str();
     for (std::int32_t i = 0; i < length(); ++i) {
-        const std::int32_t advance = advanceOf(s[i]);
+        const std::int32_t advance = advanceOf(shownChar(i));
         if (x < pen + advance) return i;
         pen += advance;
     }
@@ -167,10 +178,9 @@ void WEditBox::updateCaretX() { caretX_ = textWidth(caretPos_) + scrollOffset_; 
 void WEditBox::scrollBack(std::int32_t amount) {
     updateCaretX();
     if (!caretInside()) {
-        const char* s = text().c_str();
         std::int32_t k = caretPos_;
         std::int32_t sum = 0;
-        while (k > 0 && sum < amount) sum += advanceOf(s[--k]);
+        while (k > 0 && sum < amount) sum += advanceOf(shownChar(--k));
         scrollOffset_ = textWidth(length()) > width() - 6 ? -textWidth(std::max(k - 1, 0)) : 0;
         updateCaretX();
     }
@@ -180,10 +190,9 @@ void WEditBox::scrollBack(std::int32_t amount) {
 void WEditBox::scrollForward(std::int32_t amount) {
     updateCaretX();
     if (!caretInside()) {
-        const char* s = text().c_str();
         std::int32_t k = caretPos_;
         std::int32_t sum = 0;
-        while (k < length() && sum < amount) sum += advanceOf(s[k++]);
+        while (k < length() && sum < amount) sum += advanceOf(shownChar(k++));
         const std::int32_t room = width() - 6;
         scrollOffset_ = std::min(0, room - textWidth(k));
         if (scrollOffset_ != 0 && textWidth(length()) + scrollOffset_ < room) {
@@ -197,20 +206,19 @@ void WEditBox::scrollForward(std::int32_t amount) {
 std::int32_t WEditBox::wordRight(std::int32_t i) const {
     const std::int32_t n = length();
     if (n == 0) return 0;
-    const char* s = text().c_str();
+    // By the shown text: a masked box gives away no word ends.
     std::int32_t j = std::clamp(i, 0, n - 1);
-    while (j < n && s[j] != ' ') ++j;
-    while (j < n && s[j] == ' ') ++j;
+    while (j < n && shownChar(j) != ' ') ++j;
+    while (j < n && shownChar(j) == ' ') ++j;
     return j;
 }
 
 std::int32_t WEditBox::wordLeft(std::int32_t i) const {
     const std::int32_t n = length();
     if (n == 0) return 0;
-    const char* s = text().c_str();
     std::int32_t j = std::clamp(i - 1, 0, n - 1);
-    while (j > 0 && s[j] == ' ') --j;
-    while (j > 0 && s[j - 1] != ' ') --j;
+    while (j > 0 && shownChar(j) == ' ') --j;
+    while (j > 0 && shownChar(j - 1) != ' ') --j;
     return j;
 }
 
@@ -327,7 +335,8 @@ void WEditBox::deleteSelection() {
 // ---- Clipboard --------------------------------------------------------------------
 
 void WEditBox::copy() {
-    if (!hasSelection()) return;
+    // A masked text does not leave the box: the clipboard is open to everyone.
+    if (!hasSelection() || masked_) return;
     const std::int32_t low = std::min(caretPos_, anchorPos_);
     const std::int32_t high = std::max(caretPos_, anchorPos_);
     const String selected = text().substr(static_cast<std::uint32_t>(low), static_cast<std::uint32_t>(high - low));
@@ -335,7 +344,7 @@ void WEditBox::copy() {
 }
 
 void WEditBox::cut() {
-    if (!hasSelection()) return;
+    if (!hasSelection() || masked_) return;
     copy();
     deleteSelection();
 }
@@ -543,12 +552,12 @@ void WEditBox::draw(DrawContext& context) {
     }
     if (Font* f = font()) {
         f->setColour(style.color_windowText);
-        context.drawText(Point(kMargin + scrollOffset_, (h - f->getHeight()) / 2), f, text(), &area);
+        context.drawText(Point(kMargin + scrollOffset_, (h - f->getHeight()) / 2), f, shownText(), &area);
     }
     if ((flags_ & kCaretShown) != 0 && hasState(kInFocusPath)) {
         std::int32_t caretWidth = 1;
         if ((flags_ & kInsertMode) == 0) {
-            caretWidth = advanceOf(caretPos_ < length() ? text()[static_cast<std::uint32_t>(caretPos_)] : ' ');
+            caretWidth = advanceOf(caretPos_ < length() ? shownChar(caretPos_) : ' ');
         }
         context.rect(Rect(caretX_ + 1, kMargin, caretX_ + 1 + caretWidth, h - kMargin),
                      Style::toColor(style.color_windowText), 1, nullptr);

@@ -78,6 +78,14 @@ public:
     std::int32_t anchorPos() const { return anchorPos_; }
     std::int32_t scrollOffset() const { return scrollOffset_; }
     const String& savedText() const { return savedText_; }
+    /// A masked box shows each character as '*' (a password); the text itself
+    /// is kept and posted as typed, but is never copied or cut.
+    void setMasked(bool masked);
+    bool isMasked() const { return masked_; }
+    /// The text as drawn: the text, or one '*' per character when masked.
+    String shownText() const;
+    /// The character drawn at index i.
+    char shownChar(std::int32_t i) const;
 
     void copy();
     void paste();
@@ -134,6 +142,7 @@ private:
     std::int32_t caretPos_ = 0;
     std::int32_t anchorPos_ = 0;
     bool changingText_ = false;
+    bool masked_ = false;
 };
 
 class WIntBox : public WEditBox {

@@ -5,11 +5,13 @@
 #include <string>
 
 #include "engine/display/DrawContext.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/tests/ControlFixture.h"
 #include "engine/gui/tests/FakeFont.h"
 #include "engine/image/Image32.h"
+#include "engine/style/Style.h"
 #include "engine/window/KeyEvent.h"
 #include "platform/window/Window.h"
 
@@ -400,6 +402,57 @@ TEST_F(EditBoxTest, aBoxMadeBeforeItsLayoutDrawsItsValueFromTheMarginOnceSized) 
     const std::int32_t caretX = 26 * FakeFont::kWidth + box->scrollOffset();
     EXPECT_GE(caretX, 0);
     EXPECT_LE(caretX, 50 - 6);
+}
+
+TEST_F(EditBoxTest, aMaskedBoxDrawsAStarPerCharacterAndPlacesTheCaretAfterTheLast) {
+    WEditBox* box = make("");
+    box->setMasked(true);
+    click(Point(40, 20));
+    type("ab cd");  // a space is narrower than a star: the caret must go by the stars
+    const Color ink = Style::toColor(controls::styleOf(*box).color_windowText);
+    const Color fill = Style::toColor(controls::styleOf(*box).color_selectionFill);
+    // The caret is drawn a pixel right of the width before it: 5 stars, not "ab cd"'s 26 pixels.
+    const std::int32_t caretX = 5 * FakeFont::kWidth + 1;
+    {
+        Image32 target(Point(box->width(), box->height()));
+        DrawContext context(&target, Rect(0, 0, box->width(), box->height()));
+        font.drawn.clear();
+        box->draw(context);
+        ASSERT_EQ(font.drawn.size(), 1u);
+        EXPECT_EQ(font.drawn[0].text, "*****") << "no typed letter is drawn";
+        ASSERT_NE(box->flags() & WEditBox::kCaretShown, 0);
+        EXPECT_EQ(target.getPixel(Point(caretX, 10)), ink) << "the caret stands after the fifth star";
+        EXPECT_NE(target.getPixel(Point(26 + 1, 10)), ink) << "not after the letters' width";
+    }
+    EXPECT_EQ(box->charIndexAt(WEditBox::kMargin + 3 * FakeFont::kWidth), 3) << "a click finds the star under it";
+
+    // Selected, the fill covers the stars; a word jump gives no word end away.
+    key(kHome);
+    key(kRight, 0, kControl | kShift);
+    EXPECT_EQ(box->caretPos(), 5);
+    Image32 target(Point(box->width(), box->height()));
+    DrawContext context(&target, Rect(0, 0, box->width(), box->height()));
+    box->draw(context);
+    EXPECT_EQ(target.getPixel(Point(caretX - 1, 10)), fill) << "the fill reaches the fifth star";
+}
+
+TEST_F(EditBoxTest, aMaskedBoxKeepsAndPostsTheTypedTextButNeverCopiesIt) {
+    WEditBox* box = make("");
+    box->setMasked(true);
+    click(Point(40, 20));
+    type("ab cd");
+    platform::headlessClipboardUtf8() = "before";
+    key(kHome, 0, kShift);
+    ASSERT_EQ(box->anchorPos(), 5);
+    key('C', 0, kControl);
+    key('X', 0, kControl);
+    key(kDelete, 0, kShift);
+    EXPECT_EQ(platform::headlessClipboardUtf8(), "before");
+    EXPECT_EQ(textOf(box), "ab cd") << "a cut does not take it either";
+    key(kEnter);
+    const auto posted = changes();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_STREQ(posted[0]->text.c_str(), "ab cd");
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ WCreateServerBox::WCreateServerBox(WWindow* parent, const String& defaultName)
     nameBox = new WQELEditBox(this, Rect(28, 98, 298, 112), defaultName, EventCallback());
     new WQELMediumText(this, Rect(24, 142, 306, 164), hostBoxText("multiplayerHostPassword"), 0);
     passwordBox = new WQELEditBox(this, Rect(28, 171, 298, 185), String(), EventCallback());
+    passwordBox->setMasked(true);
     new WQELMediumText(this, Rect(26, 214, 308, 236), hostBoxText("multiplayerHostMaxClients"), 0);
     maxClientsBox = new WQELIntBox(this, Rect(28, 244, 298, 258), Options::instance().maxClients,
                                    EventCallback(this, &WCreateServerBox::onMaxClientsChanged));
@@ -61,6 +62,7 @@ WPassBox::WPassBox(WWindow* parent) : WPicture(parent, Point(kLeft, kTop), Strin
     new WQELMediumText(this, Rect(24, 70, 306, 92), hostBoxText("multiplayerJoinPassword"), 0);
     passwordBox =
         new WQELEditBox(this, Rect(28, 98, 298, 112), String(), EventCallback(this, &WPassBox::onPasswordChanged));
+    passwordBox->setMasked(true);
     addOkCancel(this, kButtonLift, okButton, cancelButton);
     // The box is there to be typed into: the keys go to it at once, and Enter accepts.
     passwordBox->startEditing();

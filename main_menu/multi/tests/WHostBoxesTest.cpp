@@ -1,11 +1,15 @@
 // The host dialog and the password box: the player limit kept to 2..32 in
-// the settings, where each box stands, and what Cancel leaves.
+// the settings, where each box stands, what Cancel leaves, and passwords
+// shown masked.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "common/WQELButton.h"
 #include "common/WQELControls.h"
+#include "engine/display/DrawContext.h"
+#include "engine/gui/tests/FakeFont.h"
+#include "engine/image/Image32.h"
 #include "main_menu/multi/tests/MultiSetupFixture.h"
 
 namespace multisetuptest {
@@ -87,6 +91,33 @@ TEST_F(HostBoxesTest, thePasswordBoxStandsAtTheSamePlaceInAnyParent) {
         EXPECT_GT(box->width(), 0);
         EXPECT_EQ(box->okButton->topLeft().y, box->height() - 40);
         delete parent;
+    }
+}
+
+TEST_F(HostBoxesTest, bothPasswordBoxesShowAStarPerTypedLetterAndKeepTheLetters) {
+    auto* host = new WCreateServerBox(&manager, String("game"));
+    auto* pass = new WPassBox(&manager);
+    pass->moveTo(Point(0, 400));  // apart from the host dialog, so each click finds its own box
+    const std::string typed = "Open Sesame";
+    for (WQELEditBox* box : {host->passwordBox, pass->passwordBox}) {
+        controltest::FakeFont font;
+        box->setFont(&font);
+        click(box, Point(2, 2));
+        for (const char c : typed)
+            key(static_cast<std::uint8_t>(c >= 'a' && c <= 'z' ? c - 32 : c), static_cast<std::uint8_t>(c));
+        EXPECT_EQ(std::string(box->getText().c_str()), typed) << "the letters go on as typed";
+
+        Image32 target(Point(box->width(), box->height()));
+        DrawContext context(&target, Rect(0, 0, box->width(), box->height()));
+        box->draw(context);
+        ASSERT_EQ(font.drawn.size(), 1u);
+        EXPECT_EQ(font.drawn[0].text, std::string(typed.size(), '*'));
+        ASSERT_NE(box->flags() & WEditBox::kCaretShown, 0);
+        // The console caret is a bar just left of the width before it: eleven stars.
+        const auto stars = static_cast<std::int32_t>(typed.size()) * controltest::FakeFont::kWidth;
+        EXPECT_EQ(target.getPixel(Point(stars - 1, 7)), Color(0, 255, 0, 255));
+        box->stopEditing();
+        box->setFont(nullptr);
     }
 }
 
