@@ -56,17 +56,19 @@ private:
     String name_;
 };
 
-/// Puts a test's font in a style's slot for a scope: the style releases
-/// the fonts it holds, and a lent one is not its own.
+/// Puts a test's font in a style's slot for a scope, then gives the slot its
+/// own font back: the style releases the fonts it holds, and a lent one is
+/// not its own.
 class LentFont {
 public:
-    LentFont(Font*& slot, Font& font) : slot_(slot) { slot_ = &font; }
-    ~LentFont() { slot_ = nullptr; }
+    LentFont(Font*& slot, Font& font) : slot_(slot), own_(slot) { slot_ = &font; }
+    ~LentFont() { slot_ = own_; }
     LentFont(const LentFont&) = delete;
     LentFont& operator=(const LentFont&) = delete;
 
 private:
     Font*& slot_;
+    Font* own_;
 };
 
 }  // namespace controltest
