@@ -12,6 +12,7 @@
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/WPicture.h"
 #include "engine/gui/tests/DialogFixture.h"
+#include "engine/gui/tests/PressCounter.h"
 #include "tests/support/MemoryFiles.h"
 
 namespace {
@@ -121,20 +122,9 @@ TEST_F(QELStatusTest, theScreenCentresAPictureOfSevenAndTakesTheTextsCaption) {
     EXPECT_GT(numbers.size(), 3u) << "chosen anew for each screen";
 }
 
-/// A window beneath the wait screen that counts the presses reaching it.
-class PressCounter : public WWindow {
-public:
-    using WWindow::WWindow;
-    bool onMousePress(const Point&, std::uint8_t, std::uint16_t) override {
-        ++presses;
-        return true;
-    }
-    int presses = 0;
-};
-
 TEST_F(QELStatusTest, overAWindowSmallerThanTheScreenItHidesTheWholeScreenAndTakesEveryClick) {
-    auto* corner = new PressCounter(&manager, Rect(560, 400, 640, 480));
-    auto* panel = new PressCounter(&manager, Rect(0, 0, 400, 300));
+    auto* corner = new controltest::PressCounter(&manager, Rect(560, 400, 640, 480));
+    auto* panel = new controltest::PressCounter(&manager, Rect(0, 0, 400, 300));
     {
         WQELStatus status(panel);
         const Point picture = status.picture()->screenOrigin();

@@ -63,7 +63,23 @@ T* openOn(WWindow& window) {
     return nullptr;
 }
 
-class CampaignWindowTest : public CampaignScreenTest {};
+class CampaignWindowTest : public CampaignScreenTest {
+protected:
+    ~CampaignWindowTest() override { campaignFilePath = ownCampaignPath_; }
+
+    /// The campaign saved as the world map's own file, which a quick save names.
+    bool saveTheCampaignFile() {
+        fileManager().makeFolder(String("/c:/$$current$$/"));
+        drive.write("campaigns/readme.txt", "campaign files");
+        if (!campaign.save(String("campaigns/world.cam"), nullptr, false)) return false;
+        campaignFilePath = "campaigns/world.cam";
+        return true;
+    }
+
+private:
+    /// The path the process had, given back whatever the test did.
+    const String ownCampaignPath_ = campaignFilePath;
+};
 
 TEST_F(CampaignWindowTest, eachBuildAdvancesTheClockOneStepAndShowsItsMonthPictureAndHourDial) {
     campaign.gameClock = 1000;
@@ -258,11 +274,7 @@ TEST_F(CampaignWindowTest, arrowsScrollWhileHeldAndRepeatsAndTheCheatKeyWithoutT
 }
 
 TEST_F(CampaignWindowTest, quickSaveWaitsForTheGuardAndAnEncounterAndWritesACampaignSaveOfTheMapAndDate) {
-    fileManager().makeFolder(String("/c:/$$current$$/"));
-    drive.write("campaigns/readme.txt", "campaign files");
-    ASSERT_TRUE(campaign.save(String("campaigns/world.cam"), nullptr, false));
-    const String savedCampaignPath = campaignFilePath;
-    campaignFilePath = "campaigns/world.cam";
+    ASSERT_TRUE(saveTheCampaignFile());
     campaign.partyX = 222.0f;
     campaign.partyY = 111.0f;
     WCampaignWindow& shown = openScreen();
@@ -289,17 +301,12 @@ TEST_F(CampaignWindowTest, quickSaveWaitsForTheGuardAndAnEncounterAndWritesACamp
     EXPECT_FLOAT_EQ(loaded.partyX, 222.0f);
     EXPECT_FLOAT_EQ(loaded.partyY, 111.0f);
     EXPECT_EQ(loaded.gameClock, clock);
-    campaignFilePath = savedCampaignPath;
 }
 
 // F6 and F7 save and load here as in a mission; the screen says when the
 // quick save was written, and a save that cannot be written says so.
 TEST_F(CampaignWindowTest, f6QuickSavesWithALineThatFadesAndAFailedSaveSaysSo) {
-    fileManager().makeFolder(String("/c:/$$current$$/"));
-    drive.write("campaigns/readme.txt", "campaign files");
-    ASSERT_TRUE(campaign.save(String("campaigns/world.cam"), nullptr, false));
-    const String savedCampaignPath = campaignFilePath;
-    campaignFilePath = "campaigns/world.cam";
+    ASSERT_TRUE(saveTheCampaignFile());
     Language::gameTexts.insert(String("mission_quickSaved"), String("Quick save written"));
     Language::interfaceTexts.insert(String("saveFile_fail"), String("The file could not be saved"));
     const auto key = [this](std::uint8_t code) {
@@ -344,7 +351,6 @@ TEST_F(CampaignWindowTest, f6QuickSavesWithALineThatFadesAndAFailedSaveSaysSo) {
     screen = nullptr;
     EXPECT_STREQ(frontEndState().pendingLoadPath.c_str(), "/c:/quicksave.sav");
     frontEndState().pendingLoadPath = String();
-    campaignFilePath = savedCampaignPath;
 }
 
 // The line under a quick save lies on the map, clear of the frame's riveted
@@ -355,11 +361,7 @@ TEST_F(CampaignWindowTest, theQuickSaveLineLiesInsideTheMapClearOfTheFramesCorne
         std::ifstream in(std::string(QEL_STARTER_DATA "/") + corner, std::ios::binary);
         pictures.set(corner, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
     }
-    fileManager().makeFolder(String("/c:/$$current$$/"));
-    drive.write("campaigns/readme.txt", "campaign files");
-    ASSERT_TRUE(campaign.save(String("campaigns/world.cam"), nullptr, false));
-    const String savedCampaignPath = campaignFilePath;
-    campaignFilePath = "campaigns/world.cam";
+    ASSERT_TRUE(saveTheCampaignFile());
     Language::gameTexts.insert(String("mission_quickSaved"), String("Quick save written"));
     WCampaignWindow& shown = openScreen();
     passGuard();
@@ -377,7 +379,6 @@ TEST_F(CampaignWindowTest, theQuickSaveLineLiesInsideTheMapClearOfTheFramesCorne
         ASSERT_FALSE(bracket.isEmpty()) << corner << ": the starter corner picture";
         EXPECT_TRUE(line.intersected(bracket).isEmpty()) << corner << ": the line lies on the corner";
     }
-    campaignFilePath = savedCampaignPath;
 }
 
 TEST_F(CampaignWindowTest, duringAnEncounterCtrlSStillOpensTheSaveScreenWhileAltSDoesNothing) {

@@ -5,23 +5,13 @@
 
 #include "common/Language.h"
 #include "engine/gui/WButton.h"
+#include "engine/gui/tests/PressCounter.h"
 #include "game/gui/screens/WAccuracy.h"
 #include "game/gui/screens/WGameBar.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 #include "game/net/NetCommand.h"
 
 namespace {
-
-/// A window of the bar that counts the presses it is given.
-class AccuracyBeneathWindow : public WWindow {
-public:
-    using WWindow::WWindow;
-    bool onMousePress(const Point&, std::uint8_t, std::uint16_t) override {
-        ++presses;
-        return true;
-    }
-    int presses = 0;
-};
 
 class AccuracyWindowTest : public gamemaintest::GameMainTest {
 protected:
@@ -147,7 +137,7 @@ TEST_F(AccuracyWindowTest, aPressOutsideClosesSendsNothingAndDoesNotReachTheWind
     addMember(true, true);
     world->turnMode = 0;
     bar->tickAll();
-    auto* beneath = new AccuracyBeneathWindow(bar, Rect(100, 60, 160, 100));
+    auto* beneath = new controltest::PressCounter(bar, Rect(100, 60, 160, 100));
     const Point spot(beneath->screenOrigin().x + 5, beneath->screenOrigin().y + 5);
     click(spot);
     flush();
