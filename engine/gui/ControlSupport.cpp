@@ -31,15 +31,25 @@ Style& styleOf(const WWindow& window) {
 
 String fittedText(Font* font, const String& text, std::int32_t width) {
     if (font == nullptr || font->textSize(text).x <= width) return text;
-    const String dots("...");
-    std::string kept(text.c_str(), text.length());
-    while (!kept.empty()) {
-        kept.pop_back();
-        String shown(kept.c_str(), static_cast<std::uint32_t>(kept.size()));
-        shown += dots;
-        if (font->textSize(shown).x <= width) return shown;
+    const std::string whole(text.c_str(), text.length());
+    const auto cut = [&whole](std::size_t kept) {
+        String shown(whole.c_str(), static_cast<std::uint32_t>(kept));
+        shown += "...";
+        return shown;
+    };
+    // Rows draw this every frame and a name may run to hundreds of letters:
+    // the longest start that fits with its dots, found by halves.
+    std::size_t fits = 0;
+    std::size_t tooLong = whole.size();
+    if (font->textSize(cut(0)).x > width) return String();
+    while (tooLong - fits > 1) {
+        const std::size_t middle = fits + (tooLong - fits) / 2;
+        if (font->textSize(cut(middle)).x <= width)
+            fits = middle;
+        else
+            tooLong = middle;
     }
-    return String();
+    return cut(fits);
 }
 
 void playSound(const String& name) {
