@@ -49,23 +49,6 @@ const Place kPlaces[] = {
 const char* const kLayerNames[] = {"platform", "engine",  "common",  "model",     "triggers",
                                    "campaign", "screens", "editors", "front end", "program"};
 
-/// The text of a CMake file without its comments (a "#" outside a quoted string to the line's end).
-std::string withoutCMakeComments(std::string_view text) {
-    std::string out;
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"') quoted = !quoted;
-        if (c == '#' && !quoted) {
-            while (i < text.size() && text[i] != '\n') ++i;
-            if (i < text.size()) out += '\n';
-            continue;
-        }
-        out += c;
-    }
-    return out;
-}
-
 /// The root-relative name of a project header an include names, whether
 /// from the root or from the including file's folder, in quotes or angle
 /// brackets; empty for a system header or a name beside the file.
@@ -76,31 +59,6 @@ std::string projectHeader(const std::string& named, const std::string& file, con
     const std::string relative = beside.generic_string();
     if (relative.starts_with("..") || !std::filesystem::exists(root / beside)) return {};
     return relative;
-}
-
-/// The words of each call of the CMake command in the text (comments gone).
-std::vector<std::vector<std::string>> callsOf(const std::string& text, std::string_view command) {
-    std::vector<std::vector<std::string>> calls;
-    std::size_t at = 0;
-    while ((at = text.find(command, at)) != std::string::npos) {
-        // Only the call, not a name that ends or begins with it.
-        const bool starts = at == 0 || !(std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_');
-        std::size_t open = at + command.size();
-        while (open < text.size() && (text[open] == ' ' || text[open] == '\t')) ++open;
-        at += command.size();
-        if (!starts || open >= text.size() || text[open] != '(') continue;
-        const std::size_t close = text.find(')', open);
-        if (close == std::string::npos) continue;
-        std::istringstream words(text.substr(open + 1, close - open - 1));
-        std::vector<std::string> call;
-        for (std::string word; words >> word;) call.push_back(word);
-        if (!call.empty()) calls.push_back(std::move(call));
-    }
-    return calls;
-}
-
-bool isKeyword(const std::string& word) {
-    return word == "SOURCES" || word == "DEPS" || word == "LIBS" || word == "TEST_LIBS" || word == "OBJECT";
 }
 
 }  // namespace
@@ -151,42 +109,7 @@ std::vector<Finding> scanIncludes(std::string_view text, const std::string& file
     return findings;
 }
 
-std::vector<Module> parseModules(std::string_view cmakeText, const std::string& folder) {
-    const std::string text = withoutCMakeComments(cmakeText);
-    std::vector<Module> modules;
-    for (const std::vector<std::string>& call : callsOf(text, "qel_module")) {
-        Module module;
-        module.folder = folder;
-        module.name = call[0];
-        std::string section;
-        for (std::size_t i = 1; i < call.size(); ++i) {
-            const std::string& word = call[i];
-            if (isKeyword(word)) {
-                section = word;
-            } else if (section == "DEPS") {
-                module.deps.push_back(word);
-            } else if (section == "LIBS" && word.starts_with("qel_")) {
-                module.deps.push_back(word.substr(4));
-            }
-        }
-        if (!module.name.empty() && module.name != "function") modules.push_back(std::move(module));
-    }
-    // Product libraries made by hand, and links added to any product library.
-    for (const std::vector<std::string>& call : callsOf(text, "add_library")) {
-        if (call[0].starts_with("qel_")) modules.push_back({call[0].substr(4), folder, {}});
-    }
-    for (const std::vector<std::string>& call : callsOf(text, "target_link_libraries")) {
-        if (!call[0].starts_with("qel_")) continue;
-        Module links{call[0].substr(4), folder, {}, false};
-        for (std::size_t i = 1; i < call.size(); ++i) {
-            if (call[i].starts_with("qel_")) links.deps.push_back(call[i].substr(4));
-        }
-        if (!links.deps.empty()) modules.push_back(std::move(links));
-    }
-    return modules;
-}
-
-Report checkTree(const std::filesystem::path& root) {
+Report checkTree(const std::filesystem::path& root, const std::vector<ReportedTarget>& targets) {
     Report report;
     std::error_code error;
     std::vector<std::filesystem::path> files;
@@ -200,38 +123,29 @@ Report checkTree(const std::filesystem::path& root) {
     }
     if (error) report.errors.push_back(root.string() + ": " + error.message());
     std::sort(files.begin(), files.end());
-    std::map<std::string, std::string> folderOf;
-    std::vector<Module> modules;
     for (const std::filesystem::path& path : files) {
+        if (!isSourceFile(path)) continue;
         const std::string relative = path.lexically_relative(root).generic_string();
-        const bool cmake = path.filename() == "CMakeLists.txt";
-        if (!cmake && !isSourceFile(path)) continue;
         bool ok = false;
         const std::string text = readSourceFile(path, ok);
         if (!ok) {
             report.errors.push_back(relative + ": cannot be read");
             continue;
         }
-        if (cmake) {
-            const std::string folder = path.parent_path().lexically_relative(root).generic_string() + "/";
-            for (Module& module : parseModules(text, folder)) {
-                if (module.defines) folderOf.emplace(module.name, module.folder);
-                modules.push_back(std::move(module));
-            }
-            continue;
-        }
         for (Finding& finding : scanIncludes(text, relative, root)) report.findings.push_back(std::move(finding));
     }
-    for (const Module& module : modules) {
-        // A link added in another folder's file belongs to the library's own folder.
-        const auto home = folderOf.find(module.name);
-        const int from = layerOf(home != folderOf.end() ? home->second : module.folder);
-        if (from < 0) continue;
-        for (const std::string& dep : module.deps) {
-            const auto found = folderOf.find(dep);
-            if (found == folderOf.end()) continue;
-            const int to = layerOf(found->second);
-            if (to > from) report.findings.push_back({"qel_" + module.name, 0, "qel_" + dep, from, to});
+    // The links as CMake resolved them: each product library's folder places it.
+    std::map<std::string, int> layerOfTarget;
+    for (const ReportedTarget& target : targets) {
+        if (target.name.starts_with("qel_")) layerOfTarget[target.name] = layerOf(target.folder + "/");
+    }
+    for (const ReportedTarget& target : targets) {
+        const auto from = layerOfTarget.find(target.name);
+        if (from == layerOfTarget.end() || from->second < 0) continue;
+        for (const std::string& dep : target.links) {
+            const auto to = layerOfTarget.find(dep);
+            if (to != layerOfTarget.end() && to->second > from->second)
+                report.findings.push_back({target.name, 0, dep, from->second, to->second});
         }
     }
     return report;
@@ -253,18 +167,24 @@ std::set<std::string> parseKnown(std::string_view text) {
 }
 
 int run(const std::vector<std::string>& arguments, std::ostream& out) {
-    if (arguments.size() != 2) {
-        out << "usage: layer_check <source root> <known-list file>\n";
+    if (arguments.size() != 3) {
+        out << "usage: layer_check <source root> <link report> <known-list file>\n";
         return 2;
     }
     bool ok = false;
-    const std::string knownText = readSourceFile(arguments[1], ok);
+    const std::string knownText = readSourceFile(arguments[2], ok);
     if (!ok) {
-        out << arguments[1] << ": cannot be read\n";
+        out << arguments[2] << ": cannot be read\n";
         return 2;
     }
     const std::set<std::string> known = parseKnown(knownText);
-    const Report report = checkTree(arguments[0]);
+    std::vector<ReportedTarget> targets;
+    std::string error;
+    if (!readLinkReport(arguments[1], targets, error)) {
+        out << error << "\n";
+        return 2;
+    }
+    const Report report = checkTree(arguments[0], targets);
     for (const std::string& error : report.errors) out << error << "\n";
     if (!report.errors.empty()) return 2;
     std::set<std::string> found;

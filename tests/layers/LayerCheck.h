@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/layers/LinkReport.h"
+
 namespace layers {
 
 /// The layer of a product path from the source root, bottom first; -1 for
@@ -22,10 +24,10 @@ const char* layerName(int layer);
 
 /// One include or link that runs up.
 struct Finding {
-    /// The including file, or "link <module>".
+    /// The including file, or the linking library.
     std::string from;
     int line = 0;
-    /// The included header, or the linked module.
+    /// The included header, or the library it links.
     std::string to;
     int fromLayer = -1;
     int toLayer = -1;
@@ -37,30 +39,20 @@ struct Finding {
 /// The root-relative "#include" lines of one source text that name a file of a higher layer.
 std::vector<Finding> scanIncludes(std::string_view text, const std::string& file, const std::filesystem::path& root);
 
-/// A module of a CMakeLists.txt (a qel_module() call or a product library's
-/// add_library, and the links target_link_libraries adds): its folder and the
-/// modules it links.
-struct Module {
-    std::string name;
-    std::string folder;
-    std::vector<std::string> deps;
-    /// False for links added to a library made elsewhere (target_link_libraries).
-    bool defines = true;
-};
-std::vector<Module> parseModules(std::string_view cmakeText, const std::string& folder);
-
 struct Report {
     std::vector<Finding> findings;
     std::vector<std::string> errors;
 };
 
-/// Every include and module link under the root that runs up.
-Report checkTree(const std::filesystem::path& root);
+/// Every include under the root, and every link of the targets CMake
+/// reports, that runs up.
+Report checkTree(const std::filesystem::path& root, const std::vector<ReportedTarget>& targets);
 
 /// "<from> <to>" a line, the back edges still to be moved; blank and "#" lines are comments.
 std::set<std::string> parseKnown(std::string_view text);
 
-/// The program: "<root> <known-list file>"; 0 when every back edge is known and every
+/// The program: "<root> <link report> <known-list file>", the links read
+/// from the report the build writes; 0 when every back edge is known and every
 /// known one still exists, 1 otherwise, 2 on an error.
 int run(const std::vector<std::string>& arguments, std::ostream& out);
 

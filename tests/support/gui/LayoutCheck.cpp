@@ -3,6 +3,8 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -19,6 +21,8 @@
 #include "engine/gui/WScroller.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/WWindowManager.h"
+#include "engine/image/Image32.h"
+#include "engine/object/Ref.h"
 #include "engine/style/Style.h"
 #include "engine/window/Region.h"
 
@@ -135,7 +139,17 @@ Rect drawnExtent(const WWindow& window) {
 struct DrawnLine {
     std::string text;
     Rect extent;
+    /// The font's colour as it drew the text (0xRRGGBB); none for a text laid out, not drawn.
+    std::uint32_t colour = 0;
+    bool coloured = false;
 };
+
+std::uint32_t wordOf(const ColorVector& colour) {
+    const auto channel = [](float c) {
+        return static_cast<std::uint32_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f));
+    };
+    return channel(colour.r) << 16 | channel(colour.g) << 8 | channel(colour.b);
+}
 
 /// A context that draws nothing and notes where each text would go, in its
 /// font's extent, without the blank ends a laid-out line carries.
@@ -158,8 +172,8 @@ public:
         shown = shown.substr(first);
         const std::int32_t left = offset_.x + at.x + lead;
         const std::int32_t top = offset_.y + at.y;
-        lines_->push_back(
-            {shown, Rect(left, top, left + font->textSize(String(shown.c_str())).x, top + font->getHeight())});
+        lines_->push_back({shown, Rect(left, top, left + font->textSize(String(shown.c_str())).x, top + font->getHeight()),
+                           wordOf(font->getColour()), true});
     }
     void tile(Image*, const Rect&) override {}
     Rect getBounds() const override { return kEverywhere; }
@@ -305,6 +319,7 @@ private:
         checkTick(window);
         checkCover(window);
         checkModalParent(window);
+        checkAgainstPicture(window);
         for (WWindow* child = window.firstChild(); child != nullptr; child = child->next()) walk(*child);
     }
 
@@ -602,6 +617,155 @@ private:
                           (cover != nullptr ? windowPath(*cover) : std::string("nothing that takes the click")));
     }
 
+    /// Each text the window draws, judged against the picture under it where it shows.
+    void checkAgainstPicture(WWindow& window) {
+        const Picture* picture = options_.picture;
+        if (picture == nullptr || window.width() <= 0 || window.height() <= 0 || isGreyedOut(window)) return;
+        std::vector<DrawnLine> lines = recordedLines(window);
+        for (DrawnLine& line : lines) line.extent = onScreenOf(window, line.extent);
+        const Rect pointer = pointerArea();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const DrawnLine& line = lines[i];
+            Region shown = shownPart(window, line.extent);
+            shown.intersectRect(Rect(0, 0, picture->width, picture->height));
+            shown.subtractRect(pointer);
+            if (shown.empty()) continue;
+            const Rect reach(line.extent.left - kEdgeRun, line.extent.top - kEdgeRun, line.extent.right + kEdgeRun,
+                             line.extent.bottom + kEdgeRun);
+            if (reach.intersected(pointer).isEmpty()) checkEdgesAcross(window, line, shown);
+            if (line.coloured && !standsOnItsShadow(lines, i)) checkContrast(window, line, shown);
+        }
+    }
+
+    /// A control drawn greyed out is meant to recede: its text is not judged.
+    static bool isGreyedOut(const WWindow& window) {
+        for (const WWindow* w = &window; w != nullptr; w = w->parent()) {
+            if (const auto* button = dynamic_cast<const WButton*>(w); button != nullptr && !button->isEnabled())
+                return true;
+        }
+        return false;
+    }
+
+    /// Where the pointer is drawn over the picture, which hides what lies under it for the while.
+    Rect pointerArea() const {
+        const auto* manager = dynamic_cast<const WWindowManager*>(&root_);
+        if (manager == nullptr || !manager->mousePositionKnown()) return Rect();
+        const Point& at = manager->mousePosition();
+        return Rect(at.x - kPointerReach, at.y - kPointerReach, at.x + kPointerReach, at.y + kPointerReach);
+    }
+
+    /// The text is drawn over a copy of itself a pixel or two off (a shadow
+    /// or an outline) that stands out from it: the pair reads on any ground.
+    static bool standsOnItsShadow(const std::vector<DrawnLine>& lines, std::size_t index) {
+        const DrawnLine& line = lines[index];
+        for (std::size_t j = 0; j < lines.size(); ++j) {
+            const DrawnLine& other = lines[j];
+            if (j == index || !other.coloured || other.text != line.text) continue;
+            if (std::abs(other.extent.left - line.extent.left) > 2 || std::abs(other.extent.top - line.extent.top) > 2)
+                continue;
+            if (contrastRatio(other.colour, line.colour) >= kLeastContrast) return true;
+        }
+        return false;
+    }
+
+    /// The text stands out from the pixels under it: the middle one of the
+    /// contrasts of every pixel of its box not in its own colour.
+    void checkContrast(const WWindow& window, const DrawnLine& line, const Region& shown) {
+        const Picture& picture = *options_.picture;
+        std::vector<double> ratios;
+        for (const Rect& r : shown) {
+            for (std::int32_t y = r.top; y < r.bottom; ++y) {
+                for (std::int32_t x = r.left; x < r.right; ++x) {
+                    const std::uint32_t pixel = picture.at(x, y);
+                    if (channelGap(pixel, line.colour) <= kOwnColourGap) continue;
+                    ratios.push_back(contrastRatio(pixel, line.colour));
+                }
+            }
+        }
+        // Nothing but its own colour under it: the text is not seen at all.
+        double middle = 1.0;
+        if (!ratios.empty()) {
+            const auto half = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2);
+            std::nth_element(ratios.begin(), half, ratios.end());
+            middle = *half;
+        }
+        if (middle >= kLeastContrast) return;
+        char figure[16];
+        std::snprintf(figure, sizeof figure, "%.2f", middle);
+        char colour[8];
+        std::snprintf(colour, sizeof colour, "%06X", static_cast<unsigned>(line.colour & 0xFFFFFF));
+        fault(window, "text \"" + line.text + "\" at " + rectText(line.extent) + " in #" + colour +
+                          " stands out from the pixels under it by " + figure + ", less than 3");
+    }
+
+    /// A straight edge of the picture behind the text (a frame its
+    /// background draws) runs into the text's box from outside and on
+    /// across it: the text lies half on one side of a frame, half on the other.
+    void checkEdgesAcross(const WWindow& window, const DrawnLine& line, const Region& shown) {
+        const Picture& picture = *options_.picture;
+        const Rect& e = line.extent;
+        const auto crossing = [&](bool down, std::int32_t at) {
+            // The edge between two neighbouring pixels, down a column (left of x) or along a row (above y).
+            const auto edgeAt = [&](std::int32_t along) {
+                const std::int32_t x = down ? at : along, y = down ? along : at;
+                const std::int32_t px = down ? x - 1 : x, py = down ? y : y - 1;
+                return picture.holds(x, y) && picture.holds(px, py) &&
+                       channelGap(picture.at(x, y), picture.at(px, py)) >= kEdgeGap;
+            };
+            const std::int32_t from = down ? e.top : e.left, to = down ? e.bottom : e.right;
+            const auto runs = [&](std::int32_t start, std::int32_t step) {
+                for (std::int32_t k = 0; k < kEdgeRun; ++k)
+                    if (!edgeAt(start + step * k)) return false;
+                return true;
+            };
+            if (!runs(from - 1, -1) && !runs(to, 1)) return false;
+            // Through the text, between and around its letters.
+            std::int32_t seen = 0, present = 0;
+            for (std::int32_t along = from; along < to; ++along) {
+                const std::int32_t x = down ? at : along, y = down ? along : at;
+                if (!shown.intersectsRect(Rect(x - 1, y - 1, x + 1, y + 1))) continue;
+                ++seen;
+                if (edgeAt(along)) ++present;
+            }
+            return seen > 0 && present * 3 >= seen;
+        };
+        for (std::int32_t x = e.left + kEdgeMargin; x <= e.right - kEdgeMargin; ++x) {
+            if (!crossing(true, x)) continue;
+            fault(window, "text \"" + line.text + "\" at " + rectText(e) +
+                              " is crossed by an edge the picture behind it draws, down at x " + std::to_string(x));
+            return;
+        }
+        for (std::int32_t y = e.top + kEdgeMargin; y <= e.bottom - kEdgeMargin; ++y) {
+            if (!crossing(false, y)) continue;
+            fault(window, "text \"" + line.text + "\" at " + rectText(e) +
+                              " is crossed by an edge the picture behind it draws, across at y " + std::to_string(y));
+            return;
+        }
+    }
+
+    static std::int32_t channelGap(std::uint32_t a, std::uint32_t b) {
+        std::int32_t gap = 0;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const std::int32_t ca = static_cast<std::int32_t>(a >> shift & 0xFF);
+            const std::int32_t cb = static_cast<std::int32_t>(b >> shift & 0xFF);
+            gap = std::max(gap, std::abs(ca - cb));
+        }
+        return gap;
+    }
+
+    /// A text reads where it stands out from its ground by this much.
+    static constexpr double kLeastContrast = 3.0;
+    /// Pixels this near the text's colour in every channel are its letters.
+    static constexpr std::int32_t kOwnColourGap = 24;
+    /// Neighbouring pixels this far apart in a channel make an edge.
+    static constexpr std::int32_t kEdgeGap = 48;
+    /// An edge runs this far out of a text's box to be a frame, not a letter's stroke.
+    static constexpr std::int32_t kEdgeRun = 6;
+    /// The blank ends of a text's box, where an edge beside the text is no crossing.
+    static constexpr std::int32_t kEdgeMargin = 3;
+    /// The pointer's picture reaches this far from its point.
+    static constexpr std::int32_t kPointerReach = 32;
+
     /// The click goes to a window holding the input that does not hold the control.
     bool isUnderInputHolder(const WWindow* hit, const WWindow& control) const {
         if (!options_.holdsTheInput) return false;
@@ -690,6 +854,35 @@ WWindow& inputScope(WWindow& root) {
         if (top->hasWindowFlag(WWindow::kModalFlag)) scope = top;
         level = top;
     }
+}
+
+Picture paintedPicture(WWindow& root) {
+    Picture picture;
+    picture.width = root.width();
+    picture.height = root.height();
+    if (picture.width <= 0 || picture.height <= 0) return picture;
+    Ref<Image32> image = makeRef<Image32>(Point(picture.width, picture.height));
+    root.paint(DrawContext(image.get(), Rect(0, 0, picture.width, picture.height)));
+    ImageLock lock(*image);
+    picture.pixels.reserve(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
+    for (std::int32_t y = 0; y < picture.height; ++y) {
+        for (std::int32_t x = 0; x < picture.width; ++x)
+            picture.pixels.push_back(image->getPixel(Point(x, y)).word() & 0xFFFFFF);
+    }
+    return picture;
+}
+
+double contrastRatio(std::uint32_t a, std::uint32_t b) {
+    // Relative luminance of sRGB, lighter over darker, each lifted by the glare of the screen.
+    const auto luminance = [](std::uint32_t word) {
+        const auto linear = [](std::uint32_t channel) {
+            const double c = static_cast<double>(channel & 0xFF) / 255.0;
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(word >> 16) + 0.7152 * linear(word >> 8) + 0.0722 * linear(word);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 std::vector<LayoutFault> checkLayout(WWindow& root, const LayoutCheckOptions& options) {

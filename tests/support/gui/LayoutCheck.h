@@ -8,9 +8,14 @@
 // of sight as they show when scrolled into view), each choice of a pull-down
 // fits the box that shows it, no two texts are drawn over each other, a check
 // box's tick leaves its label clear, and a modal dialog hangs from the root
-// or a screen as large as the smallest. Each fault names the window by its
-// path from the root (with the text it shows) and the rule it breaks.
+// or a screen as large as the smallest. Given the picture the screen shows,
+// it also judges each text against the pixels under it: a straight edge of
+// the picture behind (a panel's or a portrait's frame) runs across no text,
+// and every text stands out from what it is drawn on (contrast 3 or more).
+// Each fault names the window by its path from the root (with the text it
+// shows) and the rule it breaks.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +31,18 @@ struct LayoutFault {
     std::string rule;
 };
 
+/// What the screen shows: 0xRRGGBB words, a row after another.
+struct Picture {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    bool holds(std::int32_t x, std::int32_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    std::uint32_t at(std::int32_t x, std::int32_t y) const {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    }
+};
+
 struct LayoutCheckOptions {
     /// Children this window may hold partly or wholly out of its rectangle on
     /// purpose (a scrolled pane), besides the toolkit's lists and text panes.
@@ -38,7 +55,18 @@ struct LayoutCheckOptions {
     /// window running modally does (a wait screen over work running inside one
     /// call): what it covers waits for it, by design.
     std::function<bool(const WWindow&)> holdsTheInput;
+    /// The picture the tree was last drawn as; without one, the rules that
+    /// judge texts against the pixels under them are left out.
+    const Picture* picture = nullptr;
 };
+
+/// The tree painted as the window manager paints a frame, into a picture of
+/// the root's size.
+Picture paintedPicture(WWindow& root);
+
+/// The contrast of two colours (0xRRGGBB) as the eye sees it, from 1 (the
+/// same lightness) to 21 (black on white).
+double contrastRatio(std::uint32_t a, std::uint32_t b);
 
 /// Every fault of the tree under root (the root's rectangle is the screen).
 std::vector<LayoutFault> checkLayout(WWindow& root, const LayoutCheckOptions& options = {});

@@ -7,7 +7,9 @@
 // window, a list row's text out of its row or its frame, in sight or scrolled
 // out of it, a text past a scrolling pane's side, a pull-down choice wider
 // than its box, the second line of a label on its face's lamp) fails it with
-// the window's path and the rule.
+// the window's path and the rule. Judged from the picture the tree paints, a
+// text across a frame its background draws without declaring it, and a text
+// that does not stand out from its ground, fail too.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -112,6 +114,42 @@ private:
     std::vector<Rect> boxes_;
 };
 
+constexpr Color kWhite = Color(255, 255, 255, 255);
+constexpr Color kSand = Color(120, 200, 230, 255);
+constexpr Color kDarkBlue = Color(96, 0, 0, 255);
+
+/// A panel whose picture is a plain ground with a portrait on its left: the
+/// portrait's edges are a frame the panel draws and declares nowhere.
+class WPortraitPanel : public WWindow {
+public:
+    WPortraitPanel(WWindow* parent, const Rect& rect, Color ground, Color portrait)
+        : WWindow(parent, rect), ground_(ground), portrait_(portrait) {}
+    void draw(DrawContext& context) override {
+        context.rect(Rect(0, 0, width(), height()), ground_, 1, nullptr);
+        context.rect(kPortrait, portrait_, 1, nullptr);
+    }
+    static constexpr Rect kPortrait = Rect(10, 10, 90, 110);
+
+private:
+    Color ground_;
+    Color portrait_;
+};
+
+/// A label drawing its text over a copy of itself one pixel down and right, in another colour.
+class WShadowedText : public WText {
+public:
+    WShadowedText(WWindow* parent, const Rect& rect, const char* text, ColorVector shadow)
+        : WText(parent, rect, String(text), Style::kLeft), shadow_(shadow) {}
+    void draw(DrawContext& context) override {
+        Style& look = controls::styleOf(*this);
+        look.drawText(context, nullptr, shadow_, Rect(1, 1, width(), height()), text(), Style::kLeft, false);
+        look.drawText(context, nullptr, color(), Rect(0, 0, width(), height()), text(), Style::kLeft, false);
+    }
+
+private:
+    ColorVector shadow_;
+};
+
 class LayoutCheckTest : public testing::Test {
 protected:
     LayoutCheckTest() : style(makeRef<Style>()), font(makeRef<FakeFont>()), manager(nullptr, withFont()) {
@@ -140,6 +178,21 @@ protected:
     }
 
     std::string faults() { return describe(checkLayout(manager)); }
+
+    /// The faults judged with the picture the tree paints.
+    std::string faultsInThePicture() {
+        const guicheck::Picture picture = guicheck::paintedPicture(manager);
+        guicheck::LayoutCheckOptions options;
+        options.picture = &picture;
+        return describe(checkLayout(manager, options));
+    }
+
+    /// In place of the screen: a light panel with a light portrait at (530, 110) to (610, 210).
+    WPortraitPanel* portraitScreen() {
+        screen->hide();
+        auto* page = new WWindow(manager.root(), Rect(0, 0, 800, 600));
+        return new WPortraitPanel(page, Rect(520, 100, 780, 300), kWhite, kSand);
+    }
 
 public:
     /// Twelve fitting rows, one of them (unless the index is -1) a plain row with the text given.
@@ -437,6 +490,78 @@ TEST_F(LayoutCheckTest, aDisabledOrHiddenButtonMayLieUnderASibling) {
     ok->setEnabled(false);
     cancel->hide();
     EXPECT_EQ(faults(), "");
+}
+
+struct PictureCase {
+    const char* what;
+    /// Puts a text on the portrait panel.
+    std::function<void(WPortraitPanel&)> plant;
+    /// The rule broken, or empty when the picture shows the text clearly.
+    const char* rule;
+};
+
+class PictureCaseTest : public LayoutCheckTest, public testing::WithParamInterface<PictureCase> {};
+
+TEST_P(PictureCaseTest, judgesTheTextFromThePixelsUnderIt) {
+    GetParam().plant(*portraitScreen());
+    const std::string found = faultsInThePicture();
+    if (std::string(GetParam().rule).empty()) {
+        EXPECT_EQ(found, "");
+    } else {
+        EXPECT_NE(found.find(GetParam().rule), std::string::npos) << found;
+        EXPECT_EQ(found.find("\n"), found.size() - 1) << "one fault: " << found;
+    }
+}
+
+/// A dark label of the portrait panel, placed in it.
+WText* label(WWindow& panel, const Rect& place, const char* text, ColorVector colour = ColorVector(0, 0, 0)) {
+    auto* made = new WText(&panel, place, String(text), Style::kLeft);
+    made->setColor(colour);
+    return made;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, PictureCaseTest,
+    testing::Values(
+        PictureCase{"darkTextsOnThePortraitAndBesideIt",
+                    [](WPortraitPanel& panel) {
+                        label(panel, Rect(12, 50, 88, 60), "AVERAGE");
+                        label(panel, Rect(100, 50, 250, 60), "70/70");
+                    },
+                    ""},
+        PictureCase{"textAcrossThePortraitsSide",
+                    [](WPortraitPanel& panel) { label(panel, Rect(60, 50, 160, 60), "AVERAGE"); },
+                    "WText \"AVERAGE\": text \"AVERAGE\" at (580, 150, 622, 160) is crossed by an edge the picture "
+                    "behind it draws, down at x 610"},
+        PictureCase{"textAcrossThePortraitsFoot",
+                    [](WPortraitPanel& panel) { label(panel, Rect(20, 104, 120, 114), "70/70"); },
+                    "WText \"70/70\": text \"70/70\" at (540, 204, 570, 214) is crossed by an edge the picture "
+                    "behind it draws, across at y 210"},
+        PictureCase{"textOnTheEdgeItEndsAt",
+                    [](WPortraitPanel& panel) { label(panel, Rect(48, 50, 148, 60), "AVERAGE"); },
+                    ""},
+        PictureCase{"darkRedOnDarkBlue",
+                    [](WPortraitPanel& panel) {
+                        auto* well = new WPortraitPanel(&panel, Rect(100, 120, 250, 190), kDarkBlue, kDarkBlue);
+                        label(*well, Rect(4, 4, 140, 14), "Frame 12 ms", ColorVector(0.5f, 0.0f, 0.0f));
+                    },
+                    "WText \"Frame 12 ms\": text \"Frame 12 ms\" at (624, 224, 686, 234) in #800000 stands out "
+                    "from the pixels under it by 1."},
+        PictureCase{"textInItsGroundsOwnColour",
+                    [](WPortraitPanel& panel) { label(panel, Rect(100, 50, 250, 60), "Hidden", ColorVector(1, 1, 1)); },
+                    "stands out from the pixels under it by 1.00, less than 3"},
+        PictureCase{"lightTextOnLightGroundOverADarkShadow",
+                    [](WPortraitPanel& panel) {
+                        auto* text = new WShadowedText(&panel, Rect(100, 50, 250, 60), "Shadowed", ColorVector(0, 0, 0));
+                        text->setColor(ColorVector(1, 1, 0.9f));
+                    },
+                    ""}),
+    [](const testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.what); });
+
+TEST_F(LayoutCheckTest, aContrastIsTheLighterOverTheDarkerWithGlare) {
+    EXPECT_DOUBLE_EQ(guicheck::contrastRatio(0x000000, 0xFFFFFF), 21.0);
+    EXPECT_DOUBLE_EQ(guicheck::contrastRatio(0x336699, 0x336699), 1.0);
+    EXPECT_NEAR(guicheck::contrastRatio(0x777777, 0xFFFFFF), 4.48, 0.01);
 }
 
 }  // namespace
