@@ -378,14 +378,14 @@ void WEditorMain::dumpActors(WindowEvent* event) {
         if (entity == nullptr) continue;
         if (actor.team != previousTeam) {
             previousTeam = actor.team;
-            if (actor.team < kDumpedTeams) {
+            if (actor.team >= 0 && actor.team < kDumpedTeams) {
                 out.writeText("\nTEAM(").writeText(world.teams[static_cast<std::size_t>(actor.team)].name);
                 out.writeText(")\n").writeText((dashes('=') + "\n").c_str());
             }
         }
         if (actor.player != previousPlayer) {
             previousPlayer = actor.player;
-            if (actor.player >= 0) {
+            if (actor.player >= 0 && static_cast<std::size_t>(actor.player) < world.players.size()) {
                 out.writeText("\tPLAYER(").writeText(world.players[static_cast<std::size_t>(actor.player)].name);
                 out.writeText(")\n\t").writeText((dashes('-') + "\n").c_str());
             }

@@ -100,8 +100,12 @@ struct CheckedTree {
         writeFile(root / "engine/map/Draw.cpp", "");
         const std::filesystem::path build = root / "build";
         const std::string log = (root / "configure.log").string();
-        const std::string command = std::string("'") + QEL_CMAKE_COMMAND + "' -S '" + root.string() + "' -B '" +
-                                    build.string() + "' >'" + log + "' 2>&1";
+        // The paths are the test's own temporary folders, quoted for the shell.
+        std::string command;
+        for (const std::string& part : {std::string("'"), std::string(QEL_CMAKE_COMMAND), std::string("' -S '"),
+                                        root.string(), std::string("' -B '"), build.string(), std::string("' >'"), log,
+                                        std::string("' 2>&1")})
+            command.append(part);
         const int status = std::system(command.c_str());
         bool ok = false;
         output = testsupport::readSourceFile(log, ok);
