@@ -1,6 +1,7 @@
 #include "engine/gui/WProfile.h"
 
 #include "engine/display/DrawContext.h"
+#include "engine/font/Font.h"
 #include "engine/gui/ControlSupport.h"
 #include "engine/gui/GuiColour.h"
 #include "engine/gui/WButton.h"
@@ -46,17 +47,26 @@ void WProfileItem::draw(DrawContext& context) {
         textColour = style.color_selectionText;
         barColour = ColorVector(1.0f, 1.0f, 1.0f);
     }
-    if (profile_->cycles() == 0) textColour = guicolour::scaled(style.color_selectionText, 0.5f);
+    // A section that spent nothing is drawn dimmer.
+    if (profile_->cycles() == 0) textColour = guicolour::scaled(textColour, 0.6f);
     const std::int32_t barEnd = percent_ * w / 100;
+    const ColorVector restColour = selected ? style.color_selectionFill : guicolour::scaled(barColour, 0.25f);
     style.fillRect(context, Rect(0, 1, barEnd, h - 1), barColour, true);
-    if (!selected) style.fillRect(context, Rect(barEnd, 1, w, h - 1), guicolour::scaled(barColour, 0.25f), true);
+    if (!selected) style.fillRect(context, Rect(barEnd, 1, w, h - 1), restColour, true);
+    // Each text reads on the part of the row under its middle, the bar or the rest of the row.
+    const auto readable = [&](std::int32_t left, const String& text) {
+        const std::int32_t wide = style.font_normal != nullptr ? style.font_normal->textSize(text).x : 0;
+        return guicolour::readableOn(textColour, barEnd > left + wide / 2 ? barColour : restColour);
+    };
     String share;
     share.format("%d%%", static_cast<int>(percent_));
-    style.drawText(context, style.font_normal, textColour, Rect(1, 0, 32, h), share, Style::kRight, false);
+    const Rect shareRect(1, 0, 32, h);
+    const std::int32_t shareWide = style.font_normal != nullptr ? style.font_normal->textSize(share).x : 0;
+    style.drawText(context, style.font_normal, readable(shareRect.right - shareWide, share), shareRect, share,
+                   Style::kRight, false);
     const Rect nameRect(38, 0, w - 2, h);
-    style.drawText(context, style.font_normal, textColour, nameRect,
-                   controls::fittedText(style.font_normal, profile_->name(), nameRect.right - nameRect.left),
-                   Style::kLeft, false);
+    const String name = controls::fittedText(style.font_normal, profile_->name(), nameRect.right - nameRect.left);
+    style.drawText(context, style.font_normal, readable(nameRect.left, name), nameRect, name, Style::kLeft, false);
 }
 
 // ---- WProfile --------------------------------------------------------------------

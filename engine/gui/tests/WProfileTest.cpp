@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <vector>
 
 #include "engine/display/DrawContext.h"
+#include "engine/gui/GuiColour.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WProfile.h"
 #include "engine/gui/tests/ControlFixture.h"
@@ -175,6 +178,37 @@ TEST_F(ProfileWindowDrawTest, aSectionNameLongerThanItsRowEndsInDotsInsideTheRow
     EXPECT_EQ(name.substr(0, 12), "test: a sect");
     EXPECT_EQ(name.substr(name.size() - 3), "...");
     EXPECT_LE(font->drawn[1].pen.x + font->textSize(String(name.c_str())).x, row->width() - 2);
+}
+
+// Each row's texts read on the part of the row drawn under them: a busy
+// section's over its bar, an idle one's over the dim rest, a chosen row's too.
+TEST_F(ProfileWindowDrawTest, everyRowsTextsStandOutFromTheRowUnderThem) {
+    Profiler::enable();
+    charge(gBig, 300);
+    charge(gSmall, 100);
+    auto* window = new WProfile(&manager);
+    const auto check = [&](const char* state) {
+        for (WListItem* item : window->listBox()->items()) {
+            auto* row = static_cast<WProfileItem*>(item);
+            Image32 target(Point(row->width(), row->height()));
+            DrawContext context(&target, Rect(0, 0, row->width(), row->height()));
+            font->drawn.clear();
+            row->draw(context);
+            ImageLock lock(target);
+            for (const controltest::FakeFont::Drawn& text : font->drawn) {
+                // The letters are not drawn: the pixel under the text's middle is the row's ground.
+                const std::int32_t middle = text.pen.x + font->textSize(String(text.text.c_str())).x / 2;
+                const Color ground = target.getPixel(Point(std::clamp(middle, 0, row->width() - 1), row->height() / 2));
+                const ColorVector under(ground.r / 255.0f, ground.g / 255.0f, ground.b / 255.0f);
+                EXPECT_GE(guicolour::contrast(text.colour, under), 3.0)
+                    << state << ": \"" << text.text << "\" at " << row->percent() << "%";
+            }
+        }
+    };
+    ASSERT_GE(window->listBox()->items().size(), 3u) << "a busy, a smaller and an idle section";
+    check("as it opens");
+    window->listBox()->select(window->listBox()->items().front(), false);
+    check("the busiest chosen");
 }
 
 }  // namespace

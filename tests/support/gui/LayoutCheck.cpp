@@ -12,6 +12,7 @@
 #include "engine/display/DrawContext.h"
 #include "engine/font/Font.h"
 #include "engine/gui/ControlSupport.h"
+#include "engine/gui/GuiColour.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WDialog.h"
@@ -873,16 +874,11 @@ Picture paintedPicture(WWindow& root) {
 }
 
 double contrastRatio(std::uint32_t a, std::uint32_t b) {
-    // Relative luminance of sRGB, lighter over darker, each lifted by the glare of the screen.
-    const auto luminance = [](std::uint32_t word) {
-        const auto linear = [](std::uint32_t channel) {
-            const double c = static_cast<double>(channel & 0xFF) / 255.0;
-            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear(word >> 16) + 0.7152 * linear(word >> 8) + 0.0722 * linear(word);
+    const auto vector = [](std::uint32_t word) {
+        return ColorVector(static_cast<float>(word >> 16 & 0xFF) / 255.0f, static_cast<float>(word >> 8 & 0xFF) / 255.0f,
+                           static_cast<float>(word & 0xFF) / 255.0f);
     };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return guicolour::contrast(vector(a), vector(b));
 }
 
 std::vector<LayoutFault> checkLayout(WWindow& root, const LayoutCheckOptions& options) {
