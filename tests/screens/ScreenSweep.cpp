@@ -101,6 +101,20 @@ void grabScreen(const std::string& screen) {
     std::fclose(file);
 }
 
+/// The picture the program last presented, as the screen shows it; empty when it shows none.
+guicheck::Picture presentedPicture() {
+    guicheck::Picture picture;
+    platform::HeadlessWindow* native = runningWindows != nullptr ? guidrive::headlessWindowOf(*runningWindows) : nullptr;
+    if (native == nullptr || native->screen().empty()) return picture;
+    picture.width = native->screenWidth();
+    picture.height = native->screenHeight();
+    picture.pixels.reserve(native->screen().size());
+    for (const std::uint32_t pixel : native->screen()) picture.pixels.push_back(pixel & 0xFFFFFF);
+    if (picture.pixels.size() != static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height))
+        return {};
+    return picture;
+}
+
 }  // namespace
 
 void Findings::check(const std::string& screen, WWindow& root, const guicheck::LayoutCheckOptions& options) {
@@ -155,6 +169,14 @@ void Findings::check(const std::string& screen, WWindow& root, const guicheck::L
             return dynamic_cast<const WQELStatus*>(&window) != nullptr;
         };
     }
+    // With QEL_SWEEP_JUDGE_PICTURE set, texts are also judged against what
+    // the screen shows (edges across them, contrast): the screens still
+    // failing those rules are being mended, so the sweep leaves them out by default.
+    guicheck::Picture picture;
+    if (std::getenv("QEL_SWEEP_JUDGE_PICTURE") != nullptr) picture = presentedPicture();
+    if (withPopupLines.picture == nullptr && !picture.pixels.empty() && picture.width == root.width() &&
+        picture.height == root.height())
+        withPopupLines.picture = &picture;
     for (const guicheck::LayoutFault& fault : guicheck::checkLayout(root, withPopupLines)) {
         const std::string line = screen + ": " + fault.path + ": " + fault.rule + "\n";
         bool known = false;
