@@ -431,6 +431,9 @@ bool runStartNetworkGame(WWindowManager* windowManager) {
     // it or repaint what the window system lost.
     if (shown) {
         options.showFrame = [windowManager] {
+            // A termination request ends the game as Exit does: the window's
+            // own messages would take it as a close of its top window.
+            if (headlessframes::endRequested()) return;
             if (ApplicationLoop* application = windowManager->application())
                 application->runOneFrame();
             else
