@@ -107,13 +107,19 @@ void notice(const NetworkGameOptions& options, const String& text) {
 /// A termination request (SIGTERM, SIGHUP) ends the run where it stands, as
 /// Exit ends the program: the client closes, so that every wait of the run and
 /// of its session loop ends with it.
-bool endRequested(Client& client, const NetworkGameOptions& options, HeadlessMissionResult& result) {
+bool endRequested(Client& client, const NetworkGameOptions& options, HeadlessMissionResult& result,
+                  bool takenByWindow = false) {
     if (result.terminated) return true;
-    if (!headlessframes::endRequested()) return false;
+    if (!takenByWindow && !headlessframes::endRequested()) return false;
     result.terminated = true;
     notice(options, String("ended by a termination request"));
     client.close();
     return true;
+}
+
+/// A frame of the window, when one is shown; true when the run ends with it.
+bool showFrame(Client& client, const NetworkGameOptions& options, HeadlessMissionResult& result) {
+    return options.showFrame && options.showFrame() && endRequested(client, options, result, true);
 }
 
 /// A joiner's Ready the host cleared (a lobby shown again resets every
@@ -135,7 +141,7 @@ bool waitForStart(Client& client, const NetworkGameOptions& options, HeadlessMis
     while (!client.joined && !client.isClosing() && client.lostSessionKey.empty()) {
         if (endRequested(client, options, result)) return false;
         if (!options.host) keepReady(client, readySent);
-        if (options.showFrame) options.showFrame();
+        if (showFrame(client, options, result)) return false;
         if (client.server != nullptr && !startSent &&
             lobbyPlayers(*client.server) >= static_cast<std::size_t>(options.players)) {
             client.server->missionPath = options.missionPath;
@@ -206,7 +212,7 @@ void runFrames(Client& client, std::int64_t& now, const NetworkGameOptions& opti
             squadsShown = true;
             showSquads(client, options);
         }
-        if (options.showFrame) options.showFrame();
+        if (showFrame(client, options, result)) break;
         if (options.beforeFrame) options.beforeFrame(world.tickCount);
         now += kFrameMs;
         client.tick();
@@ -244,8 +250,7 @@ void waitForDepartures(Client& client, const NetworkGameOptions& options, Headle
         bool anyRemote = false;
         for (const PlayerInfo& entry : client.server->players)
             if (networkPlayerKind(playerinfo::transportId(entry)) == transport->kind()) anyRemote = true;
-        if (!anyRemote) break;
-        if (options.showFrame) options.showFrame();
+        if (!anyRemote || showFrame(client, options, result)) break;
         client.pollSession();
         pause(2);
     }
@@ -431,15 +436,21 @@ bool runStartNetworkGame(WWindowManager* windowManager) {
     // it or repaint what the window system lost.
     if (shown) {
         options.showFrame = [windowManager] {
+            ApplicationLoop* application = windowManager->application();
+            // Nothing on a screen (the headless backend): drawn is shown.
+            if (application == nullptr || !windowManager->display()->showsWindow()) {
+                windowManager->rootDraw();
+                return false;
+            }
             // A termination request ends the game as Exit does: the window's
             // own messages would take it as a close of its top window.
-            if (headlessframes::endRequested()) return;
-            if (ApplicationLoop* application = windowManager->application())
-                application->runOneFrame();
-            else
-                windowManager->rootDraw();
+            if (platform::takeCloseRequest() != platform::CloseRequest::None) {
+                application->quit();
+                return true;
+            }
+            application->runOneFrame();
+            return application->quitting();
         };
-        options.showFrame();
     }
     options.host = start.hostNetworkGame;
     options.address = start.joinAddress;

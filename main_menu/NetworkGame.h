@@ -39,8 +39,9 @@ struct NetworkGameOptions {
     /// How long a host's starting game waits for a silent player (0: the game's own wait).
     std::int32_t startWaitMs = 0;
     /// Every pass of the run's waits and frames: a window on the screen
-    /// takes its messages and presents what is drawn.
-    std::function<void()> showFrame;
+    /// takes its messages and presents what is drawn. True when it took a
+    /// request to end the program: the run ends as on a termination request.
+    std::function<bool()> showFrame;
     /// Before each frame, with the World's tick.
     std::function<void(std::int32_t tick)> beforeFrame;
     /// Every checksum line, as it is recorded.
