@@ -148,7 +148,9 @@ bool waitForStart(Client& client, const NetworkGameOptions& options, HeadlessMis
             client.server->startGame(true);
             startSent = true;
         }
-        client.pollSession();
+        // The start's wait for silent players runs with the game's frames, from the host's own first one.
+        if (client.server != nullptr) client.server->poll();
+        client.poll();
         if (pastDeadline(start, options.patienceMs)) return false;
         pause(1);
     }
