@@ -1,8 +1,10 @@
 #include "main_menu/NetworkGame.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -10,9 +12,11 @@
 #include "common/CommandLine.h"
 #include "common/FrontEndState.h"
 #include "common/Language.h"
+#include "common/MissionOutcome.h"
 #include "common/WQELMessageBox.h"
 #include "engine/exception/Exception.h"
 #include "engine/file/LogStream.h"
+#include "engine/gui/ApplicationLoop.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/network/DPNetwork.h"
@@ -33,16 +37,37 @@ using headlessframes::kFrameMs;
 
 using Steady = std::chrono::steady_clock;
 
-/// The World's announcements while the game window runs.
+/// The World's announcements while the game window runs, and the end of a
+/// game with its outcome, as the game window takes it.
 class NoticeHandler : public WorldHandler {
 public:
-    explicit NoticeHandler(const NetworkGameOptions& options) : options_(options) {}
+    NoticeHandler(const NetworkGameOptions& options, Client& client) : options_(options), client_(client) {}
     void showMessage(const String& text, std::int32_t, bool, std::uint32_t) override {
         if (options_.onNotice) options_.onNotice(String("announcement: ") + text);
     }
+    void onMissionEnd() override {
+        if (ended || theWorld == nullptr) return;
+        ended = true;
+        Player* own = theWorld->findPlayerByNetworkId(client_.ownPlayerId);
+        MissionOutcome& outcome = missionOutcome();
+        if (own != nullptr && own->winner != 0)
+            outcome.won = true;
+        else if (own != nullptr && own->hasLivingMember())
+            outcome.failed = true;
+        else
+            outcome.dead = true;
+        if (!options_.onNotice) return;
+        String line;
+        line.format("game over at tick %d: %s", static_cast<int>(theWorld->tickCount),
+                    outcome.won ? "won" : (outcome.failed ? "lost" : "dead"));
+        options_.onNotice(line);
+    }
+    /// The World ended the game being played.
+    bool ended = false;
 
 private:
     const NetworkGameOptions& options_;
+    Client& client_;
 };
 
 /// Hears of players leaving the running game.
@@ -63,7 +88,7 @@ private:
 
 void pause(std::int32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
-bool pastDeadline(Steady::time_point start, std::int32_t patienceMs) {
+bool pastDeadline(Steady::time_point start, std::int64_t patienceMs) {
     return Steady::now() - start > std::chrono::milliseconds(patienceMs);
 }
 
@@ -82,29 +107,49 @@ void notice(const NetworkGameOptions& options, const String& text) {
 /// A termination request (SIGTERM, SIGHUP) ends the run where it stands, as
 /// Exit ends the program: the client closes, so that every wait of the run and
 /// of its session loop ends with it.
-bool endRequested(Client& client, const NetworkGameOptions& options, HeadlessMissionResult& result) {
+bool endRequested(Client& client, const NetworkGameOptions& options, HeadlessMissionResult& result,
+                  bool takenByWindow = false) {
     if (result.terminated) return true;
-    if (!headlessframes::endRequested()) return false;
+    if (!takenByWindow && !headlessframes::endRequested()) return false;
     result.terminated = true;
     notice(options, String("ended by a termination request"));
     client.close();
     return true;
 }
 
+/// A frame of the window, when one is shown; true when the run ends with it.
+bool showFrame(Client& client, const NetworkGameOptions& options, HeadlessMissionResult& result) {
+    return options.showFrame && options.showFrame() && endRequested(client, options, result, true);
+}
+
+/// A joiner's Ready the host cleared (a lobby shown again resets every
+/// player's) is ticked again, as the player in the lobby would.
+void keepReady(Client& client, Steady::time_point& lastSent) {
+    PlayerInfo* own = client.findPlayerById(client.ownPlayerId);
+    if (own == nullptr || playerinfo::lobbyReady(*own) != 0) return;
+    if (!pastDeadline(lastSent, 200)) return;
+    lastSent = Steady::now();
+    playerinfo::lobbyReady(client.ownPlayer) = 1;
+    client.sendPlayerSetup();
+}
+
 /// Polls until the start seed arrived; the host first waits for its players and starts.
 bool waitForStart(Client& client, const NetworkGameOptions& options, HeadlessMissionResult& result) {
     const Steady::time_point start = Steady::now();
+    Steady::time_point readySent = start;
     bool startSent = false;
     while (!client.joined && !client.isClosing() && client.lostSessionKey.empty()) {
         if (endRequested(client, options, result)) return false;
-        if (client.server != nullptr) {
-            client.server->poll();
-            if (!startSent && lobbyPlayers(*client.server) >= static_cast<std::size_t>(options.players)) {
-                client.server->missionPath = options.missionPath;
-                client.server->startGame(true);
-                startSent = true;
-            }
+        if (!options.host) keepReady(client, readySent);
+        if (showFrame(client, options, result)) return false;
+        if (client.server != nullptr && !startSent &&
+            lobbyPlayers(*client.server) >= static_cast<std::size_t>(options.players)) {
+            client.server->missionPath = options.missionPath;
+            client.server->startGame(true);
+            startSent = true;
         }
+        // The start's wait for silent players runs with the game's frames, from the host's own first one.
+        if (client.server != nullptr) client.server->poll();
         client.poll();
         if (pastDeadline(start, options.patienceMs)) return false;
         pause(1);
@@ -134,23 +179,47 @@ void leaveThroughMenu(Client& client, const NetworkGameOptions& options) {
     openTitleMenu();
 }
 
+/// The game window's close after a game's end (its end timer).
+constexpr std::int64_t kGameWindowCloseDelayMs = 3000;
+
+/// How long a game may stand still before the run gives up on it. Before
+/// its start the host waits for silent players twice (their squads, then
+/// their Ready) and lets them go: the run outlasts both waits, whoever's
+/// they are, or it would end the game the host is about to start.
+std::int64_t stallPatienceMs(const Client& client, const NetworkGameOptions& options) {
+    if (client.started) return options.patienceMs;
+    const std::int64_t startWait = client.server != nullptr ? client.server->startWaitMs : Server::kStartWaitSeconds * 1000;
+    return options.patienceMs + 2 * startWait;
+}
+
 /// Runs frames until the World reaches the end tick or stops ticking for too long.
-void runFrames(Client& client, std::int64_t& now, const NetworkGameOptions& options, HeadlessMissionResult& result) {
+void runFrames(Client& client, std::int64_t& now, const NetworkGameOptions& options, HeadlessMissionResult& result,
+               const NoticeHandler& notices) {
     World& world = *theWorld;
     Steady::time_point lastTick = Steady::now();
     bool squadsShown = false;
+    // Each game of a session counts its ticks from 1 again.
+    const std::size_t firstLine = result.checksumLines.size();
     // A lost session ends the run as a close does: no frame will come again.
+    // The game window closes three seconds of wall time after the game's
+    // end; each machine's runs on meanwhile, as far as its frames allow.
+    std::optional<Steady::time_point> endedAt;
     while (world.tickCount < options.endTick && !client.isClosing() && client.lostSessionKey.empty()) {
+        if (options.playToResult && notices.ended) {
+            if (!endedAt) endedAt = Steady::now();
+            if (pastDeadline(*endedAt, kGameWindowCloseDelayMs)) break;
+        }
         const std::int32_t before = world.tickCount;
         if (client.started && !squadsShown) {
             squadsShown = true;
             showSquads(client, options);
         }
+        if (showFrame(client, options, result)) break;
         if (options.beforeFrame) options.beforeFrame(world.tickCount);
         now += kFrameMs;
         client.tick();
         for (const ChecksumRecord& record : client.localChecksums) {
-            if (!result.checksumLines.empty() && record.tick <= result.checksumLines.back().tick) continue;
+            if (result.checksumLines.size() > firstLine && record.tick <= result.checksumLines.back().tick) continue;
             result.checksumLines.push_back({record.tick, Client::wholeStateValue(record)});
             if (options.onChecksum) options.onChecksum(result.checksumLines.back());
         }
@@ -160,12 +229,14 @@ void runFrames(Client& client, std::int64_t& now, const NetworkGameOptions& opti
         }
         if (world.tickCount != before) {
             lastTick = Steady::now();
-        } else if (pastDeadline(lastTick, options.patienceMs)) {
+        } else if (pastDeadline(lastTick, stallPatienceMs(client, options))) {
             break;
         }
         if (endRequested(client, options, result)) break;
         pause(world.tickCount != before ? options.frameMs : 1);
     }
+    // The end screen's Close takes the player back to the lobby.
+    if (options.playToResult && notices.ended) client.staySession = true;
     result.tick = world.tickCount;
     result.gameClock = world.gameClock;
     result.checksum = world.stateChecksum();
@@ -181,9 +252,8 @@ void waitForDepartures(Client& client, const NetworkGameOptions& options, Headle
         bool anyRemote = false;
         for (const PlayerInfo& entry : client.server->players)
             if (networkPlayerKind(playerinfo::transportId(entry)) == transport->kind()) anyRemote = true;
-        if (!anyRemote) break;
-        client.server->poll();
-        client.poll();
+        if (!anyRemote || showFrame(client, options, result)) break;
+        client.pollSession();
         pause(2);
     }
 }
@@ -235,11 +305,14 @@ bool enterThroughScreen(Client& client, const NetworkGameOptions& options, Headl
 }
 
 /// The lobby: the joiner ticks Ready, the host starts once everybody is.
-/// Shown again after the game, it is left.
+/// Shown again once its games were played, it is left.
 std::int32_t runLobby(Client& client, const NetworkGameOptions& options, HeadlessMissionResult& result,
                       std::int32_t& shown) {
     notice(options, String("lobby"));
-    if (++shown > 1) return StandInScreen::kCancel;
+    if (++shown > options.games) return StandInScreen::kCancel;
+    // The lobby names its host, as the lobby window does: a lobby shown
+    // again keeps the host's own entry ready.
+    if (client.server != nullptr) client.server->setHostPlayer(playerinfo::playerId(client.ownPlayer));
     if (!options.host) {
         playerinfo::lobbyReady(client.ownPlayer) = 1;
         client.sendPlayerSetup();
@@ -295,20 +368,25 @@ HeadlessMissionResult runNetworkGame(const NetworkGameOptions& options) {
     };
     if (options.prepare) options.prepare(client);
     DepartureWatch departures(client, options);
-    NoticeHandler notices(options);
-    StandInScreen::script("WMultiRecruit", StandInScreen::kOk);
+    NoticeHandler notices(options, client);
     bool started = false;
-    StandInScreen::script("WGameMain", StandInScreen::kOk, [&] {
+    const auto playGame = [&] {
         World& world = *theWorld;
         WorldHandler* shown = world.handler;
         world.handler = &notices;
         result.loaded = true;
+        notices.ended = false;
         now = world.lastFrameTime;
-        runFrames(client, now, options, result);
+        runFrames(client, now, options, result, notices);
         // The session loop clears it before a lobby shown again.
         started = started || client.started;
         world.handler = shown;
-    });
+    };
+    // Each game of the session has its squad selection and its game window.
+    for (std::int32_t game = 0; game < std::max(options.games, 1); ++game) {
+        StandInScreen::script("WMultiRecruit", StandInScreen::kOk);
+        StandInScreen::script("WGameMain", StandInScreen::kOk, playGame);
+    }
     try {
         if (options.throughScreens) {
             runThroughScreens(client, options, result);
@@ -354,10 +432,28 @@ bool runStartNetworkGame(WWindowManager* windowManager) {
         const Point size(windowManager->width(), windowManager->height());
         new WText(windowManager, Rect(20, size.y / 2 - 20, size.x - 20, size.y / 2 + 20), commandLineGameNotice(),
                   Style::kWrappedCentred);
-        windowManager->rootDraw();
     }
     NetworkGameOptions options;
-    if (shown) options.beforeFrame = [windowManager](std::int32_t) { windowManager->rootDraw(); };
+    // A frame of the program's own loop: drawn alone, nothing would present
+    // it or repaint what the window system lost.
+    if (shown) {
+        options.showFrame = [windowManager] {
+            ApplicationLoop* application = windowManager->application();
+            // Nothing on a screen (the headless backend): drawn is shown.
+            if (application == nullptr || !windowManager->display()->showsWindow()) {
+                windowManager->rootDraw();
+                return false;
+            }
+            // A termination request ends the game as Exit does: the window's
+            // own messages would take it as a close of its top window.
+            if (platform::takeCloseRequest() != platform::CloseRequest::None) {
+                application->quit();
+                return true;
+            }
+            application->runOneFrame();
+            return application->quitting();
+        };
+    }
     options.host = start.hostNetworkGame;
     options.address = start.joinAddress;
     options.missionPath = start.startMissionPath.empty() ? String("missions/demo.mis") : start.startMissionPath;

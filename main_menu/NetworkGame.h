@@ -38,6 +38,10 @@ struct NetworkGameOptions {
     std::int32_t patienceMs = 60000;
     /// How long a host's starting game waits for a silent player (0: the game's own wait).
     std::int32_t startWaitMs = 0;
+    /// Every pass of the run's waits and frames: a window on the screen
+    /// takes its messages and presents what is drawn. True when it took a
+    /// request to end the program: the run ends as on a termination request.
+    std::function<bool()> showFrame;
     /// Before each frame, with the World's tick.
     std::function<void(std::int32_t tick)> beforeFrame;
     /// Every checksum line, as it is recorded.
@@ -52,6 +56,11 @@ struct NetworkGameOptions {
     /// start, the game ends where the session loop ends it. Every box and
     /// screen shown is a notice.
     bool throughScreens = false;
+    /// Through the screens: the games the lobby starts before the player leaves it.
+    std::int32_t games = 1;
+    /// Each game runs until the World ends it with a result (endTick caps it);
+    /// the player then goes back to the lobby as the end screen's Close does.
+    bool playToResult = false;
     /// The World tick at which the player leaves through the game's menu (Yes to Leave Game).
     std::int32_t leaveAtTick = -1;
     /// Once the client exists, before it hosts or joins.

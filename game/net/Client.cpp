@@ -53,13 +53,7 @@ Client::~Client() {
 // ---- Lockstep -------------------------------------------------------------------
 
 void Client::tick() {
-    if (server != nullptr) {
-        server->poll();
-        // A local game has nobody else to wait for. The others wait in wall
-        // time: a headless run's game clock races ahead of it.
-        if (!localGame) server->dropSilentPlayers(currentTimeMs());
-    }
-    poll();
+    pollSession();
     checkViewSettled();
     if (theWorld != nullptr) {
         if (startState().recordInput && windowManager != nullptr)
@@ -103,6 +97,27 @@ void Client::resetSession() {
     departedPlayers.clear();
     nextFrameTick = 1;
     lastSendTick = 0;
+    forgetLastGameOrders();
+}
+
+void Client::forgetLastGameOrders() {
+    frames_.clear();
+    receivedChecksums.clear();
+    localChecksums.clear();
+    outOfSyncReported = false;
+    commandQueue_.clear();
+    pendingSelection_.clear();
+    pendingSpeechPartner_.clear();
+}
+
+void Client::pollSession() {
+    if (server != nullptr) {
+        server->poll();
+        // A local game has nobody else to wait for. The others wait in wall
+        // time: a headless run's game clock races ahead of it.
+        if (!localGame) server->dropSilentPlayers(currentTimeMs());
+    }
+    poll();
 }
 
 bool Client::hasFrameFor(std::int32_t tick) const {

@@ -108,8 +108,18 @@ public:
     /// false when the tick has no frame.
     virtual bool executeFrame();
     /// Before each game of a session: the first tick runs without a frame
-    /// again and commands may leave at once.
+    /// again, commands may leave at once and nothing of the last game's
+    /// orders and checksums is left (forgetLastGameOrders).
     void resetSession();
+    /// Drops the frames, checksum records, out-of-sync report and unsent
+    /// orders of the last game. Also when the next game's start seed
+    /// arrives: frames the host sent before its game ended may arrive after
+    /// this player left it, and ticks of the next game count from 1 again.
+    void forgetLastGameOrders();
+    /// Every screen and wait of a session, each frame: the hosted server's
+    /// messages and its wait for silent players, then this client's. A
+    /// transport nobody polls loses its peers after its time-out.
+    void pollSession();
     /// A frame received from the server, queued in arrival order.
     void receiveFrame(const CommandFrame& frame) { frames_.push_back(frame); }
     std::size_t queuedFrames() const { return frames_.size(); }

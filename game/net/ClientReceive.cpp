@@ -164,6 +164,8 @@ void Client::receiveStartSeed(const std::uint8_t* data, std::uint32_t size) {
     }
     settings.firstField = seed;
     joined = true;
+    // Whatever of the last game arrived after its end names its ticks and entities.
+    forgetLastGameOrders();
     if (ClientWindow* screen = screenOf(*this)) screen->onGameStarting();
     // A new game starts: a replay holds one game only.
     if (!replayMode) recording.clearFrames();

@@ -22,10 +22,6 @@ bool Client::saveLastReplay() {
 void Client::playReplay(const Recording& played) {
     // The recording may be this client's own, which is cleared below.
     const Recording replay = played;
-    frames_.clear();
-    receivedChecksums.clear();
-    localChecksums.clear();
-    outOfSyncReported = false;
     recording.clear();
     receivedSetup.clear();
     resetSession();

@@ -510,6 +510,8 @@ void Server::resetLobby() {
         setupReceived(p) = 0;
         loaded(p) = 0;
         inGame(p) = 0;
+        // Out of step was the last game's; the next starts in step.
+        outOfSync(p) = 0;
         lobbyReady(p) = playerId(p) == hostPlayerId ? 1 : 0;
     }
     sendGameSettings(true, 0);

@@ -9,13 +9,18 @@
 // it: the joiner finds the game in the entry screen's list, QEL_NET_DISCOVERY_PORT
 // naming the host's search port), [--type-password] (with --screens: P is
 // typed into the host dialog or the join box as it opens) and [--leave-at T]
-// (Leave Game from the game's menu at tick T).
+// (Leave Game from the game's menu at tick T). With --screens, [--games N]
+// plays N games from the one lobby and [--to-result] plays each until the
+// World ends it with a result (the ticks cap it): the own squad attacks the
+// nearest character of another player, and "notice: game over at tick T: won"
+// (or lost, dead) tells the outcome.
 // Both print each checksum line as it is recorded, every notice of the game
 // ("notice: ..."), and the final state.
 #include "main_menu/netpeer/NetPeerGame.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "common/CommandLine.h"
@@ -25,6 +30,7 @@
 #include "game/net/GameMessages.h"
 #include "game/world/World.h"
 #include "main_menu/NetworkGame.h"
+#include "main_menu/netpeer/ScriptedGame.h"
 #include "main_menu/netpeer/TypedPassword.h"
 
 namespace {
@@ -34,7 +40,8 @@ int gameUsage() {
                  "usage: netpeer --host <data> <mission> <ticks> [--timeout-ms N] [--frame-ms N] [--players N] "
                  "[--start-wait-ms N] [--name S] [--netcheck]\n"
                  "       netpeer --join <address> <data> <ticks> [--perturb-at T] [--frame-ms N] [--netcheck]\n"
-                 "       either with [--password P] [--screens] [--type-password] [--leave-at T]\n");
+                 "       either with [--password P] [--screens] [--type-password] [--leave-at T] [--games N] "
+                 "[--to-result]\n");
     return 2;
 }
 
@@ -109,6 +116,11 @@ int runNetPeerGame(int argc, char** argv, const std::function<void(const String&
             typePassword = true;
         } else if (option == "--leave-at" && hasValue) {
             options.leaveAtTick = std::atoi(argv[++i]);
+        } else if (option == "--games" && hasValue) {
+            options.games = std::atoi(argv[++i]);
+            if (options.games < 1) return gameUsage();
+        } else if (option == "--to-result") {
+            options.playToResult = true;
         } else if (option == "--start-wait-ms" && hasValue && host) {
             options.startWaitMs = std::atoi(argv[++i]);
         } else if (option == "--frame-ms" && hasValue) {
@@ -129,12 +141,15 @@ int runNetPeerGame(int argc, char** argv, const std::function<void(const String&
         std::fflush(stdout);
     };
     options.onNotice = [](const String& text) { line("notice: %s\n", text.c_str()); };
-    if (perturbAt >= 0) {
-        options.beforeFrame = [perturbAt](std::int32_t tick) {
-            if (tick == perturbAt) perturbOneEntity();
-        };
-    }
-    options.prepare = [timeoutMs](Client& client) {
+    // The client the fight's orders go through, once the run has made it.
+    auto playing = std::make_shared<Client*>(nullptr);
+    auto fight = std::make_shared<netpeer::FightToTheEnd>();
+    options.beforeFrame = [perturbAt, playing, fight, toResult = options.playToResult](std::int32_t tick) {
+        if (tick == perturbAt) perturbOneEntity();
+        if (toResult && *playing != nullptr) (*fight)(**playing);
+    };
+    options.prepare = [timeoutMs, playing](Client& client) {
+        *playing = &client;
         client.directPlayTransport = [timeoutMs] {
             Ref<DPTCPNetwork> transport = DPTCPNetwork::create();
             // A host made here is initialised here, so its time-out can be set.

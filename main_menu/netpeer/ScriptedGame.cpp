@@ -140,6 +140,27 @@ void ScriptedOrders::operator()(Client& client) {
     }
 }
 
+void FightToTheEnd::operator()(Client& client) {
+    if (theWorld == nullptr || !client.started) return;
+    World& world = *theWorld;
+    const std::int32_t tick = world.tickCount;
+    // A later game of the session opens with a longer approach: its fight
+    // comes after the tick the last one ended at.
+    if (tick < lastTick_) holdUntil_ = lastTick_ + 200;
+    if (tick == lastTick_) return;
+    lastTick_ = tick;
+    if (tick % 16 != 0 || tick < holdUntil_) return;
+    Player* own = world.findPlayerByNetworkId(client.ownPlayerId);
+    if (own == nullptr) return;
+    const std::vector<EntityHandle> all = characters(world);
+    for (EntityHandle handle : own->squad) {
+        Actor* actor = liveActor(world, handle);
+        if (actor == nullptr || !actor->isAlive()) continue;
+        const EntityHandle foe = nearestFoe(world, all, *actor);
+        if (!foe.isNull() && client.queueAttack(handle, foe, false, 0, false)) ++given_;
+    }
+}
+
 void PlaybackSelections::operator()(Client& client) {
     if (theWorld == nullptr || theWorld->tickCount == lastTick_) return;
     lastTick_ = theWorld->tickCount;

@@ -35,6 +35,23 @@ private:
     std::int32_t selections_ = 0;
 };
 
+/// A player who fights a game to its end: every 16 ticks each living member
+/// of the client's own squad is ordered to attack the nearest living
+/// character of another player. In a later game of the session the fight
+/// starts 200 ticks after the tick the last game ended at, so that it runs
+/// through every tick the last one reached.
+class FightToTheEnd {
+public:
+    void operator()(Client& client);
+    /// Attack orders queued so far.
+    std::int32_t given() const { return given_; }
+
+private:
+    std::int32_t lastTick_ = -1;
+    std::int32_t holdUntil_ = 0;
+    std::int32_t given_ = 0;
+};
+
 /// The interface while a replay plays: it selects and unselects the human
 /// side's characters and talks to a raider on fixed ticks, as clicks in the
 /// view would.

@@ -297,8 +297,7 @@ void WMultiRecruit::tick() {
     WRecruit::tick();
     if (ended_) return;
     // Nothing else takes the session's messages while the squad is chosen.
-    if (client_.server != nullptr) client_.server->poll();
-    client_.poll();
+    client_.pollSession();
     if (client_.isClosing() || !client_.lostSessionKey.empty()) {
         end(kLeft);
         return;

@@ -163,6 +163,9 @@ BarCanvas portrait(int seed) {
                                rgb(190 - seed * 13 % 30, 190 - seed * 7 % 30, 180));
 }
 
+/// A beast's portrait, as light as the faces for the bar's tint.
+BarCanvas beastPortrait(int seed) { return starter::beastPortraitOf(seed, rgb(24 + seed * 7 % 40, 30, 40 + seed * 11 % 50)); }
+
 BarCanvas noCharacter() {
     BarCanvas c(75, 100, rgb(30, 30, 30));
     c.frame(rgb(80, 80, 80), rgb(10, 10, 10));
@@ -293,8 +296,12 @@ std::vector<starter::Output> gameBarOutputs() {
     for (int frame = 0; frame < 5; ++frame)
         files.push_back({"gui/misc/minimap_noise000" + std::to_string(frame) + ".zar", zarOf(minimapNoise(frame))});
     int seed = 0;
-    for (const char* name : kStarterNames)
-        files.push_back({std::string("gui/char/") + name + ".zar", zarOf(portrait(seed++))});
+    for (const char* name : kStarterNames) {
+        // The beasts' races show a beast's head.
+        const BarCanvas picture = starter::isBeastRace(name) ? beastPortrait(seed) : portrait(seed);
+        ++seed;
+        files.push_back({std::string("gui/char/") + name + ".zar", zarOf(picture)});
+    }
     for (const starterrecruits::Recruit& premade : starterrecruits::kPremades)
         files.push_back({std::string("gui/char/") + premade.name + ".zar", zarOf(portrait(seed++))});
     // The people the starter missions place by name: the speech window and

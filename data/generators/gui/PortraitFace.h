@@ -4,6 +4,9 @@
 // seed so that a squad's faces differ. A letter on a blank figure read as a
 // missing picture, not as a person.
 
+#include <algorithm>
+#include <string_view>
+
 #include "data/generators/gui/ColourCanvas.h"
 
 namespace starter {
@@ -50,6 +53,39 @@ inline ColourCanvas portraitOf(int seed, Color ground, Color skin, Color clothes
     c.stroke(37, kPortraitEyeRow + 2, 36, kPortraitEyeRow + 9, 2, shade);
     c.fill(31, kPortraitEyeRow + 13, 44, kPortraitEyeRow + 15, rgb(150, 70, 64));
     if (seed % 4 == 1) c.fill(27, kPortraitEyeRow + 15, 48, kPortraitEyeRow + 19, hair);  // a beard
+    return c;
+}
+
+/// Whether a race is a beast's: its portrait is a beast's head, not a face.
+inline bool isBeastRace(const char* race) {
+    for (const char* beast : {"Dog", "Wolf", "Rat"})
+        if (std::string_view(race) == beast) return true;
+    return false;
+}
+
+/// A beast's 75 x 100 portrait: pointed ears, a furred head with a long
+/// muzzle and a dark nose over a furred chest; the fur varies by the seed.
+inline ColourCanvas beastPortraitOf(int seed, Color ground) {
+    static const Color kFur[] = {rgb(120, 92, 60), rgb(80, 74, 68), rgb(164, 140, 104), rgb(58, 48, 40)};
+    const Color fur = kFur[seed % 4];
+    const Color dark = rgb(fur.r * 2 / 3, fur.g * 2 / 3, fur.b * 2 / 3);
+    const Color light = rgb(std::min(255, fur.r + 60), std::min(255, fur.g + 56), std::min(255, fur.b + 50));
+    ColourCanvas c(75, 100, ground);
+    // The chest, then the ears behind the head.
+    c.ellipse(37, 92, 26, 22, dark);
+    c.ellipse(37, 84, 14, 16, light);
+    c.stroke(25, 34, 17, 10, 8, dark);
+    c.stroke(49, 34, 57, 10, 8, dark);
+    c.ellipse(37, 40, 17, 16, fur);
+    // The muzzle reaching down, its nose, mouth and the eyes above it.
+    c.ellipse(37, 58, 10, 12, light);
+    c.ellipse(37, 50, 5, 3, rgb(20, 18, 16));
+    c.stroke(37, 53, 37, 61, 1, rgb(40, 30, 26));
+    c.stroke(31, 63, 43, 63, 1, rgb(40, 30, 26));
+    for (const int x : {29, 45}) {
+        c.disc(x, 36, 3, rgb(150, 110, 30));
+        c.disc(x, 36, 1, rgb(12, 10, 8));
+    }
     return c;
 }
 

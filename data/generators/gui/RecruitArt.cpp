@@ -6,7 +6,8 @@
 // (the same places, with the countdown's and the points' plates, the cost
 // line under the description, the chat's wells and the exit button's strip)
 // and a portrait under gui/char/ for each of the starter campaign's recruits
-// and of the ready-made multiplayer characters. The hire and dismiss arrows are the
+// and of the ready-made multiplayer characters (a beast's head for the dogs
+// and wolves). The hire and dismiss arrows are the
 // character selection's (make_selection_art).
 //
 //   make_recruit_art <data folder>          writes the files
@@ -82,6 +83,13 @@ ColourCanvas recruitPortrait(int seed) {
     return c;
 }
 
+/// A beast's portrait on a ground of its own, framed as a recruit's is.
+ColourCanvas beastPortrait(int seed) {
+    ColourCanvas c = starter::beastPortraitOf(seed, rgb(40 + seed * 13 % 50, 36 + seed * 7 % 30, 28));
+    c.frame(rgb(120, 130, 100), rgb(16, 18, 12));
+    return c;
+}
+
 std::vector<starter::Output> recruitArtOutputs() {
     std::vector<starter::Output> files;
     files.push_back({"gui/back/recruitSingle.zar", starter::zarBytes(recruitSingleBackground())});
@@ -91,8 +99,11 @@ std::vector<starter::Output> recruitArtOutputs() {
         files.push_back({std::string("gui/char/") + recruit.name + ".zar", starter::zarBytes(recruitPortrait(seed++))});
     }
     for (std::size_t i = readymade::kPortraitsDrawnElsewhere; i < std::size(readymade::kCharacters); ++i) {
-        const char* name = readymade::kCharacters[i].displayName;
-        files.push_back({std::string("gui/char/") + name + ".zar", starter::zarBytes(recruitPortrait(seed++))});
+        const readymade::Character& character = readymade::kCharacters[i];
+        // A dog or a wolf shows its own head: a face would pass it off as a person.
+        ColourCanvas picture = starter::isBeastRace(character.race) ? beastPortrait(seed) : recruitPortrait(seed);
+        ++seed;
+        files.push_back({std::string("gui/char/") + character.displayName + ".zar", starter::zarBytes(picture)});
     }
     return files;
 }

@@ -43,7 +43,7 @@ String departuresLine(Font* font, const std::vector<String>& names, std::int32_t
 }  // namespace
 
 WMultiEndScreen::WMultiEndScreen(WWindow* parent, const String& picturePath, bool won, Client& client)
-    : WWindow(parent, Rect(0, 0, 800, 600)), picturePath_(picturePath) {
+    : WWindow(parent, Rect(0, 0, 800, 600)), client_(client), picturePath_(picturePath) {
     constexpr int kLeft = 0;
     endScreenPictures().push_back(picturePath);
     picture_ = imageFormatManager().getImage(picturePath, false);
@@ -83,6 +83,10 @@ void WMultiEndScreen::draw(DrawContext& context) {
 }
 
 void WMultiEndScreen::onParentResized(const Point&) { centreInParent(); }
+
+void WMultiEndScreen::tick() {
+    if (!client_.localGame) client_.pollSession();
+}
 
 void WMultiEndScreen::onClosePressed(Event*) { tryClose(0); }
 

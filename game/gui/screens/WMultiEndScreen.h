@@ -22,6 +22,9 @@ public:
     /// The picture, then the dark background of the list.
     void draw(DrawContext& context) override;
     void onParentResized(const Point& parentSize) override;
+    /// The session goes on behind the screen: its messages are taken, or
+    /// the transport would lose the others while the player reads the scores.
+    void tick() override;
 
     const String& picturePath() const { return picturePath_; }
     WListBox* listBox() const { return list_; }
@@ -29,6 +32,7 @@ public:
 private:
     void onClosePressed(Event* event);
 
+    Client& client_;
     String picturePath_;
     Ref<Image> picture_;
     WListBox* list_ = nullptr;

@@ -175,8 +175,7 @@ WGameSetup::WGameSetup(WWindow* parent, Client& client, Server* server, bool loc
 }
 
 void WGameSetup::tick() {
-    if (server_ != nullptr) server_->poll();
-    client_.poll();
+    client_.pollSession();
     // The session has gone (the host, the connection): nothing can start here.
     if (client_.isClosing() || !client_.lostSessionKey.empty()) tryClose(kLeave);
 }
