@@ -87,12 +87,40 @@ struct SavedGame {
         return body.find('\0', tag + 6) + 1;
     }
     /// Where the orders-in-flight record's length stands: the record ends
-    /// where the host's timing block starts.
+    /// where the host's timing block starts, and its parts add up to it.
     std::size_t orders() const {
         const std::size_t server = body.find(std::string("<SSG>\0", 6), body.find(std::string("<sgc>\0", 6)));
-        for (std::size_t length = 0; length + 4 <= server; ++length)
-            if (u32At(body, server - length - 4) == length) return server - length - 4;
+        // A client always writes its last send's tick: no record is empty.
+        for (std::size_t length = 4; length + 4 <= server; ++length) {
+            const std::size_t at = server - length - 4;
+            if (u32At(body, at) == length && recordLength(at + 4, server) == length) return at;
+        }
         return std::string::npos;
+    }
+
+private:
+    /// The length of an orders record starting there, walked part by part; 0 when it does not end at `end`.
+    std::size_t recordLength(std::size_t start, std::size_t end) const {
+        std::size_t at = start;
+        const auto u32 = [&]() -> std::uint64_t {
+            if (at + 4 > end) return UINT32_MAX;
+            const std::uint32_t v = u32At(body, at);
+            at += 4;
+            return v;
+        };
+        const auto block = [&] { at += u32(); };
+        const auto frame = [&] {
+            at += 32 + 27 * u32();
+            for (std::uint64_t blocks = u32(); blocks > 0 && blocks != UINT32_MAX && at < end; --blocks) block();
+        };
+        at += 4;  // the last send's tick
+        at += 27 * u32();
+        block();
+        block();
+        for (std::uint64_t frames = u32(); frames > 0 && frames != UINT32_MAX && at < end; --frames) frame();
+        if (at >= end) return 0;
+        if (body[at++] != 0) frame();
+        return at == end ? end - start : 0;
     }
 };
 
@@ -182,16 +210,20 @@ bool sanitizerSpoke(const std::string& printed) {
 
 TEST_F(DamagedSavesTest, aDamagedSavedGameIsRefusedWholeAndOneAtTheEdgePlays) {
     bool savedBase = false;
+    runInProcess({"-mission", "missions/skirmish.mis", "-ticks", "16"}, [&](Client& client) {
+        if (theWorld->tickCount == 12 && !savedBase) savedBase = save(client, "/c:/base.sav");
+    });
     bool savedAtLastDate = false;
-    runInProcess({"-mission", "missions/skirmish.mis", "-ticks", "24"}, [&](Client& client) {
+    runInProcess({"-mission", "missions/demo.mis", "-ticks", "24"}, [&](Client& client) {
         const std::int32_t tick = theWorld->tickCount;
-        if (tick == 12 && !savedBase) savedBase = save(client, "/c:/base.sav");
         // The clock runs into the last date the calendar shows and stops there.
         if (tick == 14) theWorld->gameClock = GameTime::kLatestClockMs - 50;
         if (tick == 20 && !savedAtLastDate) savedAtLastDate = save(client, "/c:/lastdate.sav");
     });
-    ASSERT_TRUE(savedBase);
-    ASSERT_TRUE(savedAtLastDate);
+    std::string logged;
+    for (const std::string& line : logLines()) logged += line + "\n";
+    ASSERT_TRUE(savedBase) << logged;
+    ASSERT_TRUE(savedAtLastDate) << logged;
     // Loaded, run on at the last date and saved again.
     bool savedAgain = false;
     runInProcess({"-save", "lastdate.sav", "-ticks", "40"}, [&](Client& client) {
@@ -204,6 +236,7 @@ TEST_F(DamagedSavesTest, aDamagedSavedGameIsRefusedWholeAndOneAtTheEdgePlays) {
     const std::size_t state = base.state();
     const std::size_t orders = base.orders();
     ASSERT_NE(orders, std::string::npos);
+    ASSERT_GE(u32At(base.body, orders), 21u) << "the client's orders are saved";
     const std::int32_t tick = get<std::int32_t>(base.body, state + kTickCount);
     const std::int64_t clock = get<std::int64_t>(base.body, state + kClock);
     ASSERT_EQ(tick, 12);
