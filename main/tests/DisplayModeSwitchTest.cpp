@@ -82,14 +82,14 @@ void clickWindow(int x, int y) {
 }
 
 // In the 800 x 600 window: the title menu's Options, the Display tab and the
-// mode list's rows (800 x 600 and 1024 x 768, each at 16 and 32 bits).
+// mode list's rows (800 x 600 and 1024 x 768 at 16 bits, then both at 32).
 constexpr int kOptionsX = 666, kOptionsY = 327;
 constexpr int kDisplayTabX = 195, kDisplayTabY = 31;
 constexpr int kRowX = 115, kFirstRowY = 134, kRowHeight = 18;
 struct Mode {
     int width, height, depth;
 };
-constexpr Mode kRows[] = {{800, 600, 16}, {800, 600, 32}, {1024, 768, 16}, {1024, 768, 32}};
+constexpr Mode kRows[] = {{800, 600, 16}, {1024, 768, 16}, {800, 600, 32}, {1024, 768, 32}};
 
 void openDisplayPage() {
     clickWindow(kOptionsX, kOptionsY);
@@ -127,7 +127,7 @@ TEST_F(DisplayModeSwitchTest, fiftyChangesKeepTheWindowShownAndARefusedModeChang
         openDisplayPage();
         const Options& options = Options::instance();
         storedBefore = {options.width, options.height, options.bpp};
-        clickWindow(kRowX, kFirstRowY + kRowHeight * 2);
+        clickWindow(kRowX, kFirstRowY + kRowHeight * 1);
         afterRefusal = awaitWindow(800, 600);
         storedAfter = {options.width, options.height, options.bpp};
         // The box's OK, the options' Cancel, then the title menu's Escape ends the program.
