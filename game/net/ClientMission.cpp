@@ -15,6 +15,7 @@
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/time/Clock.h"
+#include "game/core/GameTime.h"
 #include "game/entity/CharacterFiles.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityFiles.h"
@@ -208,7 +209,7 @@ void Client::enterMission() {
         // The mission goes on from the world map's date, unless a saved game brought its own.
         const CampaignServices& campaign = CampaignServices::get();
         if (!replayMode && (campaign.missionEntered() || (campaign.isRunning() && !saveGameMode))) {
-            theWorld->gameClock = campaign.gameClock();
+            theWorld->gameClock = GameTime::advanceClock(campaign.gameClock(), 0);
             theWorld->initTimeOfDay();
         }
         if (campaignMission && !replayMode) {

@@ -6,11 +6,16 @@
 #include "game/net/Client.h"
 #include "game/net/NetInternal.h"
 #include "game/net/Server.h"
+#include "game/world/World.h"
 
 namespace {
 
 /// More frames than a client ever holds ahead of its ticks.
 constexpr std::uint64_t kMaxFramesInFlight = 4096;
+/// What the frames of a record may hold in memory, counted as a replay's are:
+/// far above a few frames of character changes, and a record of empty blocks
+/// costs no more than that to refuse.
+constexpr std::uint64_t kMaxHeldBytes = std::uint64_t{1} << 24;
 using netinternal::readBlock;
 using netinternal::writeBlock;
 
@@ -44,7 +49,9 @@ bool Client::readOrdersInFlight(BIStream& in) {
     in.readInt(sendTick);
     std::uint32_t count = 0;
     in.readUInt(count);
-    if (in.failed() || !streamlimits::countFits(in, count, NetCommand::kSize, CommandFrame::kMaxCommands)) {
+    // The last send was at a tick already run: the World's count was read first.
+    const std::int32_t ticksRun = theWorld != nullptr ? theWorld->tickCount : 0;
+    if (in.failed() || sendTick < 0 || sendTick > ticksRun || !streamlimits::countFits(in, count, NetCommand::kSize, CommandFrame::kMaxCommands)) {
         in.setState(Stream::kFail);
         return false;
     }
@@ -65,9 +72,18 @@ bool Client::readOrdersInFlight(BIStream& in) {
         in.setState(Stream::kFail);
         return false;
     }
-    std::deque<CommandFrame> frames(count);
-    for (CommandFrame& frame : frames)
+    std::deque<CommandFrame> frames;
+    std::uint64_t held = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        CommandFrame frame;
         if (!frame.read(in)) return false;
+        held += frame.heldBytes();
+        if (held > kMaxHeldBytes) {
+            in.setState(Stream::kFail);
+            return false;
+        }
+        frames.push_back(std::move(frame));
+    }
     std::uint8_t hosted = 0;
     in.readByte(hosted);
     CommandFrame pending;

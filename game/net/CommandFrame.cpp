@@ -181,3 +181,12 @@ bool CommandFrame::read(BIStream& in) {
     }
     return true;
 }
+
+std::uint64_t CommandFrame::heldBytes() const {
+    constexpr std::uint64_t kAllocationOverhead = 32;
+    // A frame's buffer has room for one command at least.
+    std::uint64_t bytes = sizeof(CommandFrame) + kAllocationOverhead + kHeaderSize +
+                          std::uint64_t{std::max<std::uint32_t>(count_, 1)} * 27;
+    for (const Block& block : blocks_) bytes += sizeof(Block) + kAllocationOverhead + block.size();
+    return bytes;
+}

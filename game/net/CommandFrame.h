@@ -80,6 +80,11 @@ public:
 
     CommandFrame clone() const { return *this; }
 
+    /// What the frame costs in memory once read: the object, its buffer and
+    /// blocks, and what the allocator keeps beside each allocation. Readers of
+    /// many frames budget by it, not by the bytes they read.
+    std::uint64_t heldBytes() const;
+
 private:
     /// Makes room for n commands: the buffer grows to exactly n and the
     /// checksum request is dropped; it never shrinks.

@@ -15,18 +15,6 @@ namespace {
 
 using netinternal::kPackedBufferSize;
 
-/// What a read frame costs in memory: the object, its buffer and blocks,
-/// and what the allocator keeps beside each allocation.
-std::uint64_t heldBytes(const CommandFrame& frame) {
-    constexpr std::uint64_t kAllocationOverhead = 32;
-    // A frame's buffer has room for one command at least.
-    std::uint64_t bytes = sizeof(CommandFrame) + kAllocationOverhead + CommandFrame::kHeaderSize +
-                          std::uint64_t{std::max<std::uint32_t>(frame.count(), 1)} * 27;
-    for (const CommandFrame::Block& block : frame.blocks())
-        bytes += sizeof(CommandFrame::Block) + kAllocationOverhead + block.size();
-    return bytes;
-}
-
 bool readRecordingBody(BIStream& in, Recording& recording) {
     if (!netinternal::readBlock(in, recording.gameInfo, Recording::kMaxBlockBytes) ||
         !netinternal::readBlock(in, recording.startSeed, Recording::kMaxBlockBytes) ||
@@ -67,7 +55,7 @@ void Recording::clearFrames() {
 }
 
 bool Recording::add(CommandFrame frame) {
-    const std::uint64_t bytes = heldBytes(frame);
+    const std::uint64_t bytes = frame.heldBytes();
     if (frames.size() >= kMaxFrames || heldBytes_ + bytes > kMaxFrameBytes) return false;
     heldBytes_ += bytes;
     frames.push_back(std::move(frame));

@@ -580,6 +580,10 @@ public:
     std::uint64_t pauseEra = nextPauseEra();
     std::int64_t lastFrameTime = 0;
     float tickTimeAccumulator = 0.0f;
+    /// The clock's last date lies further in ticks than a count holds: the
+    /// tick and frame counts stop here, with room left for what is added to
+    /// them (an end tick, a send tick), and a saved count past it is damage.
+    static constexpr std::int32_t kLastTickCount = std::numeric_limits<std::int32_t>::max() - 1000;
     /// Ticks run in this mission; the number of the next tick.
     std::int32_t tickCount = 0;
     std::int32_t frameCount = 0;

@@ -138,7 +138,10 @@ void World::loadMission(const String& path, bool full, Status* status, Client* c
     map.setReady(false);
     Ref<File> file = fileManager().openRef(path, 1);
     if (!file) throwMissionRead("Open");
-    readWorldFile(file.get(), full, status, client);
+    // A saved game whose records are refused is refused whole: played half
+    // read it starts with an empty map or overflows in its first ticks.
+    if (!readWorldFile(file.get(), full, status, client))
+        throw XMissionRead(missionReadErrorText(String("SaveData"), path, -1));
     lookUpBriefing();
     map.setReady(true);
 }

@@ -53,7 +53,8 @@ void World::frame(std::int64_t nowMs, Client& client, Server* server) {
     losCache.frameRunning = true;
     // Checked before every tick: an action of the last one may have paused the
     // World or asked the game window to hold (a closing window, a pop-up).
-    while ((nextTickTime < tickTimeAccumulator || singleStep) && client.isTickReady() && !holdsTicks()) {
+    while ((nextTickTime < tickTimeAccumulator || singleStep) && tickCount < kLastTickCount && client.isTickReady() &&
+           !holdsTicks()) {
         reseedRandom();
         client.executeFrame();
         tickStep();
@@ -61,12 +62,13 @@ void World::frame(std::int64_t nowMs, Client& client, Server* server) {
         ++tickCount;
         const float previous = nextTickTime;
         nextTickTime = static_cast<float>(tickCount) * tickLength;
-        if (!isTurnBased(turnMode)) gameClock += static_cast<std::int64_t>((nextTickTime - previous) * 1000.0f);
+        if (!isTurnBased(turnMode))
+            gameClock = GameTime::advanceClock(gameClock, static_cast<std::int64_t>((nextTickTime - previous) * 1000.0f));
         if (InGameWindow* window = handler != nullptr ? handler->inGameWindow() : nullptr) window->afterTick();
         if (singleStep) break;
     }
     losCache.frameRunning = false;
-    ++frameCount;
+    if (frameCount < kLastTickCount) ++frameCount;
 }
 
 bool World::holdsTicks() {

@@ -243,7 +243,8 @@ void World::initTimeOfDay() {
         if (!saveGameMode) {
             const std::int32_t target = std::clamp(startHour, 0, 23);
             const std::int32_t hour = calendarOf(gameClock).hours;
-            gameClock += GameTime::gameHoursToClock(target - hour + (hour > target ? 24 : 0));
+            gameClock =
+                GameTime::advanceClock(gameClock, GameTime::gameHoursToClock(target - hour + (hour > target ? 24 : 0)));
         }
     }
     if (continuing) {

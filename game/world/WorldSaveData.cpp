@@ -52,6 +52,35 @@
 
 namespace {
 
+/// The clocks and counts of "<sgd>", held aside until they are checked.
+struct SavedClocks {
+    float tickTimeAccumulator = 0.0f;
+    std::int32_t tickCount = 0;
+    std::int32_t frameCount = 0;
+    float nextTickTime = 0.0f;
+    std::int64_t gameClock = 0;
+    std::int64_t lastPeriodicUpdate = 0;
+};
+
+/// The longer of the periodic update's two periods.
+constexpr std::int64_t kLongestUpdatePeriod = 3600000;
+
+/// What a running game reaches, every bound taken from the clock: a date the
+/// game can show, counts up to the last tick, the next tick time within one
+/// tick of the ticks run (as the frame works it out), the last periodic
+/// update within one period of the clock. Anything else adds past its range
+/// in the ticks after a load.
+bool savedClocksFit(const SavedClocks& c, float tickLength) {
+    if (!GameTime::isShownClock(c.gameClock)) return false;
+    const auto countFits = [](std::int32_t count) { return count >= 0 && count <= World::kLastTickCount; };
+    if (!countFits(c.tickCount) || !countFits(c.frameCount)) return false;
+    const float ticksRun = static_cast<float>(c.tickCount) * tickLength;
+    if (!(std::fabs(c.nextTickTime - ticksRun) <= tickLength)) return false;
+    const float latestTime = static_cast<float>(World::kLastTickCount) * tickLength;
+    if (!(std::fabs(c.tickTimeAccumulator) <= latestTime)) return false;
+    return c.lastPeriodicUpdate >= -kLongestUpdatePeriod && c.lastPeriodicUpdate <= c.gameClock + kLongestUpdatePeriod;
+}
+
 constexpr std::int32_t kSaveDataVersion = 5;
 /// The earlier build's version with the continuation fields inline.
 constexpr std::int32_t kInlineContinuationVersion = 6;
@@ -256,7 +285,11 @@ bool World::readOrdersInFlight(BIStream& in, Client* client) {
     const Ref<RamFile> record = makeRef<RamFile>();
     record->openReadOnly(bytes.data(), static_cast<std::int32_t>(length));
     BIStream ordersIn(true, record.get());
-    if (serverHooks.readOrdersInFlight(*client, ordersIn)) return true;
+    // A count one too high would take bytes the record does not hold; a
+    // record the client did not read to its end was not the client's.
+    if (serverHooks.readOrdersInFlight(*client, ordersIn) && !ordersIn.failed() &&
+        ordersIn.tell() == static_cast<std::int32_t>(length))
+        return true;
     reportWarning("game/world/save-data", __LINE__, "saved game: damaged orders in flight");
     in.setState(Stream::kFail);
     return false;
@@ -587,26 +620,46 @@ bool World::readSaveData(BIStream& in, Client* client) {
     header.read(in);
     if (header.tag != "<sgd>") return false;
     const std::int32_t version = header.version;
-    in.readFloat(tickTimeAccumulator);
-    in.readInt(tickCount);
-    in.readInt(frameCount);
-    in.readInt(baseSeed);
-    in.readUInt(random.seed);
-    in.readFloat(nextTickTime);
-    in.readInt64(gameClock);
-    in.readInt(turnMode);
-    in.readByte(earlyCampaign);
-    in.readUShort(currentTurnGroup);
-    in.readFloat(inverseTurnDuration);
-    in.readFloat(recoveryFraction);
-    in.readInt64(lastPeriodicUpdate);
-    // A clock the game cannot show, or counts and times no run reaches, are
-    // damage: the ticks after a load would add to them past their range.
-    if (in.failed() || !GameTime::isShownClock(gameClock) || tickCount < 0 || frameCount < 0 ||
-        !std::isfinite(nextTickTime) || !std::isfinite(tickTimeAccumulator)) {
+    // Read aside and checked whole before the World takes any of it: a
+    // refused chunk leaves nothing of itself behind.
+    SavedClocks clocks;
+    in.readFloat(clocks.tickTimeAccumulator);
+    in.readInt(clocks.tickCount);
+    in.readInt(clocks.frameCount);
+    std::int32_t seed = 0;
+    std::uint32_t randomSeed = 0;
+    in.readInt(seed);
+    in.readUInt(randomSeed);
+    in.readFloat(clocks.nextTickTime);
+    in.readInt64(clocks.gameClock);
+    std::int32_t mode = 0;
+    std::uint8_t early = 0;
+    std::uint16_t turnGroup = 0;
+    float inverseDuration = 0.0f;
+    float recovery = 0.0f;
+    in.readInt(mode);
+    in.readByte(early);
+    in.readUShort(turnGroup);
+    in.readFloat(inverseDuration);
+    in.readFloat(recovery);
+    in.readInt64(clocks.lastPeriodicUpdate);
+    if (in.failed() || !savedClocksFit(clocks, tickLength)) {
         in.setState(Stream::kFail);
         return false;
     }
+    tickTimeAccumulator = clocks.tickTimeAccumulator;
+    tickCount = clocks.tickCount;
+    frameCount = clocks.frameCount;
+    baseSeed = seed;
+    random.seed = randomSeed;
+    nextTickTime = clocks.nextTickTime;
+    gameClock = clocks.gameClock;
+    turnMode = mode;
+    earlyCampaign = early;
+    currentTurnGroup = turnGroup;
+    inverseTurnDuration = inverseDuration;
+    recoveryFraction = recovery;
+    lastPeriodicUpdate = clocks.lastPeriodicUpdate;
     if (version >= 3) {
         std::uint32_t count = 0;
         in.readUInt(count);

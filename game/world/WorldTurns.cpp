@@ -7,6 +7,7 @@
 
 #include "engine/image/Color.h"
 #include "engine/sound/SoundManager.h"
+#include "game/core/GameTime.h"
 #include "game/entity/Entity.h"
 #include "game/viewer/WorldHandler.h"
 #include "game/world/World.h"
@@ -149,7 +150,7 @@ void World::advanceTurn() {
         turnGroups[0].startTurn(nextTickTime);
     }
     const auto groupCount = static_cast<float>(turnGroups.size());
-    gameClock += static_cast<std::int64_t>(turnDuration / groupCount * 1000.0f);
+    gameClock = GameTime::advanceClock(gameClock, static_cast<std::int64_t>(turnDuration / groupCount * 1000.0f));
     TurnGroup& group = turnGroups[currentTurnGroup];
     if (!group.members.empty()) {
         Entity* brain = group.members.front().resolve()->attached.resolve();

@@ -81,9 +81,9 @@ public:
         return std::nullopt;
     }
     void signal(int number) const { ::kill(pid_, number); }
-    /// The wait status once the process ended, within a minute; -1 when it did not.
-    int end() {
-        for (int wait = 0; wait < 1200; ++wait) {
+    /// The wait status once the process ended, within the seconds given; -1 when it did not.
+    int end(int seconds = 60) {
+        for (int wait = 0; wait < seconds * 20; ++wait) {
             int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = 0;

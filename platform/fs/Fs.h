@@ -79,6 +79,11 @@ int diskStepsForTests();
 /// A hold on a folder that other processes see: any number may share one
 /// folder, and one that holds it alone knows no other process uses it.
 /// Ends with the object (or the process).
+/// How long a start waits in silence for a folder another run holds alone.
+inline constexpr std::uint32_t kFolderHoldNoticeMs = 1000;
+/// How long it waits at most.
+inline constexpr std::uint32_t kFolderHoldPatienceMs = 10000;
+
 class FolderHold {
 public:
     FolderHold() = default;
@@ -86,7 +91,10 @@ public:
     FolderHold(const FolderHold&) = delete;
     FolderHold& operator=(const FolderHold&) = delete;
 
-    /// Shares the folder (waiting while another holds it alone); false when it cannot be opened.
+    /// Shares the folder, waiting while another holds it alone: after
+    /// kFolderHoldNoticeMs it says so on the debug output, after
+    /// kFolderHoldPatienceMs it gives up with a line. False when it cannot be
+    /// opened or the wait was given up.
     bool share(const std::string& folder);
     /// Holds the folder alone, without waiting: false while another process
     /// shares it. A shared hold of this object is turned into it.

@@ -17,6 +17,7 @@
 
 #include "platform/fs/Fs.h"
 #include "platform/fs/FsPosixInternal.h"
+#include "platform/os/Os.h"
 
 namespace platform {
 
@@ -314,7 +315,21 @@ bool FolderHold::take(const std::string& folder, int operation) {
 }
 
 bool FolderHold::share(const std::string& folder) {
-    if (take(folder, LOCK_SH)) return true;
+    // Another run holds the folder alone only while it clears it: a moment.
+    // One that stops there must not keep this run from starting unseen.
+    constexpr std::uint32_t kStepMs = 50;
+    const std::string shown = folder.empty() ? std::string(".") : folder;
+    for (std::uint32_t waited = 0;; waited += kStepMs) {
+        if (take(folder, LOCK_SH | LOCK_NB)) return true;
+        if (fd_ < 0 || errno != EWOULDBLOCK) break;
+        if (waited == kFolderHoldNoticeMs)
+            debugOutput(("Waiting for another run of the program to release " + shown + "\n").c_str());
+        if (waited >= kFolderHoldPatienceMs) {
+            debugOutput(("Gave up waiting for " + shown + ": starting without sharing it\n").c_str());
+            break;
+        }
+        sleepMs(kStepMs);
+    }
     release();
     return false;
 }

@@ -19,6 +19,9 @@ void debugOutput(const char* text);
 /// Shows a blocking error box where a display exists; otherwise nothing, as
 /// the caller writes the text to the debug output itself.
 void fatalBox(const char* title, const char* text);
+/// The box the window library shows while a window is up (null: none); set by
+/// the window backend, which this layer cannot name.
+void setFatalBoxShower(void (*shower)(const char* title, const char* text));
 
 /// The 32-bit millisecond tick count; it wraps after about 49.7 days.
 std::uint32_t tickCount();

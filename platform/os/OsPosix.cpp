@@ -2,6 +2,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "platform/os/Os.h"
@@ -43,10 +44,22 @@ void debugOutput(const char* text) {
     std::fflush(stderr);
 }
 
-void fatalBox(const char*, const char*) {
-    // No box backend yet. The fatal path has written the text to the debug
-    // output already; a second copy there would only repeat it.
+namespace {
+
+std::atomic<void (*)(const char*, const char*)>& fatalBoxShower() {
+    static std::atomic<void (*)(const char*, const char*)> shower{nullptr};
+    return shower;
 }
+
+}  // namespace
+
+void fatalBox(const char* title, const char* text) {
+    // Without a window the fatal path's copy on the debug output is all a
+    // player sees; a second copy there would only repeat it.
+    if (auto* shower = fatalBoxShower().load()) shower(title != nullptr ? title : "", text != nullptr ? text : "");
+}
+
+void setFatalBoxShower(void (*shower)(const char* title, const char* text)) { fatalBoxShower().store(shower); }
 
 std::uint32_t tickCount() {
     if (tickSource()) return tickSource()();

@@ -46,6 +46,12 @@ void releaseVideo() {
     if (--videoUsers() == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+/// The fatal report's box while a window is up: a player in full screen
+/// never sees the terminal.
+void showFatalBox(const char* title, const char* text) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
+}
+
 std::uint32_t sdlFormat(PixelLayout layout) {
     switch (layout) {
         case PixelLayout::Rgb565:
@@ -173,6 +179,7 @@ public:
         windowsById()[id_] = this;
         // Typed characters follow the keyboard layout; key codes stay by position.
         SDL_StartTextInput();
+        setFatalBoxShower(showFatalBox);
         return true;
     }
 
@@ -190,6 +197,7 @@ public:
         window_ = nullptr;
         queue_.clear();
         if (cursorHidden_) SDL_ShowCursor(SDL_ENABLE);
+        if (windowsById().empty()) setFatalBoxShower(nullptr);
         releaseVideo();
     }
 

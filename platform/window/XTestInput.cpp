@@ -134,6 +134,25 @@ bool pressChord(const std::vector<unsigned long>& modifierSymbols, unsigned long
     return pressed;
 }
 
+std::vector<ShownWindow> shownWindows() {
+    std::vector<ShownWindow> shown;
+    CallDisplay display;
+    if (!display) return shown;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display.get(), DefaultRootWindow(display.get()), &root, &parent, &children, &count) == 0)
+        return shown;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display.get(), children[i], &attributes) == 0) continue;
+        if (attributes.map_state != IsViewable) continue;
+        shown.push_back({children[i], attributes.x, attributes.y, attributes.width, attributes.height});
+    }
+    if (children != nullptr) XFree(children);
+    return shown;
+}
+
 bool screenPixel(int x, int y, std::uint32_t& out) {
     CallDisplay display;
     if (!display) return false;

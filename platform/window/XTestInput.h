@@ -51,6 +51,14 @@ bool setKey(unsigned long keySymbol, bool down);
 bool pressChord(const std::vector<unsigned long>& modifierSymbols, unsigned long keySymbol);
 /// Makes a key type another symbol, as another keyboard layout would.
 bool remapKeyCode(int keyCode, unsigned long keySymbol);
+/// A window the server shows on its screen: its place and size on the root.
+struct ShownWindow {
+    unsigned long id = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+/// The server's own list of the root's children that are mapped and viewable,
+/// bottom first; empty without a server.
+std::vector<ShownWindow> shownWindows();
 /// A pixel of the server's screen as 0x00RRGGBB; false when it cannot be read.
 bool screenPixel(int x, int y, std::uint32_t& out);
 /// The server's whole screen, row by row, as 0x00RRGGBB; false when it cannot be read.

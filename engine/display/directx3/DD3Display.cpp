@@ -39,7 +39,18 @@ void DD3Display::destroy() {
 }
 
 bool DD3Display::setMode(DisplayMode& mode) {
-    destroy();
+    const DisplayMode previous = currentMode_;
+    const bool hadMode = screenImage_ != nullptr;
+    if (enterMode(mode)) return true;
+    // The mode before comes back: a failed switch must not leave the program without a screen.
+    if (hadMode && !enterMode(previous))
+        reportWarning(kDD3DisplaySource, __LINE__, "the mode before could not be restored either");
+    return false;
+}
+
+bool DD3Display::enterMode(const DisplayMode& mode) {
+    // Only the buffers go: the window lives through the change.
+    dropBuffers();
     fullscreen_ = (mode.flags & DisplayMode::kWindowed) == 0;
     if (!window().create(Point(mode.width, mode.height), this,
                          fullscreen_ ? Win32Window::kFullScreen : Win32Window::kResizable, true)) {

@@ -44,6 +44,8 @@ public:
 private:
     bool rebuild();
     void dropBuffers();
+    /// Restyles the living window for the mode and builds its buffers.
+    bool enterMode(const DisplayMode& mode);
     std::shared_ptr<platform::gfx::Surface> createSurface(platform::gfx::SurfaceDesc desc, std::uint32_t flags);
     void blitBackToClient();
 

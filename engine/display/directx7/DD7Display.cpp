@@ -64,8 +64,23 @@ void DD7Display::dropSurfaces() {
 }
 
 bool DD7Display::setMode(DisplayMode& mode) {
+    const DisplayMode previous = currentMode_;
+    const bool hadMode = screenImage_ != nullptr;
+    if (enterMode(mode)) return true;
+    // The mode before comes back: a failed switch must not leave the program
+    // without a screen (nor the options storing a mode that is not shown).
+    const std::int32_t failure = failureCode_;
+    if (hadMode && !enterMode(previous))
+        reportWarning(kDD7DisplaySource, __LINE__, "the mode before could not be restored either");
+    failureCode_ = failure;
+    return false;
+}
+
+bool DD7Display::enterMode(const DisplayMode& mode) {
     failureCode_ = 0;
-    destroy();
+    // Only the surfaces go: the window lives through the change. Making it
+    // again restarted the window system's video, which could lose the window.
+    dropSurfaces();
     fullscreen_ = (mode.flags & DisplayMode::kWindowed) == 0;
     if (!window().create(Point(mode.width, mode.height), this,
                          fullscreen_ ? Win32Window::kFullScreen : Win32Window::kResizable, true)) {

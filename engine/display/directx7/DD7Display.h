@@ -135,6 +135,8 @@ private:
     void destroyBuffers();
     /// The buffers go and the screen is given back; the window stays.
     void dropSurfaces();
+    /// Restyles the living window for the mode and builds its surfaces.
+    bool enterMode(const DisplayMode& mode);
     bool validateRenderMode();
     void blitToPrimary(const Region* region);
 

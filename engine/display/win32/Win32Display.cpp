@@ -40,7 +40,8 @@ void Win32Display::destroy() {
 bool Win32Display::setMode(DisplayMode& mode) { return setMode(mode.width, mode.height, mode.depth); }
 
 bool Win32Display::setMode(std::int32_t width, std::int32_t height, std::int32_t) {
-    destroy();
+    // Only the bitmap goes: the window lives through the change.
+    dropBuffers();
     window().create(Point(width, height), this, Win32Window::kResizable, true);
     if (!window().hasNativeWindow()) return false;
     return rebuildBuffers();

@@ -4,6 +4,7 @@
 #include "common/OptionsServices.h"
 #include "common/WQELButton.h"
 #include "common/WQELControls.h"
+#include "common/WQELMessageBox.h"
 #include "engine/display/Display.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WListBox.h"
@@ -138,7 +139,11 @@ void WDisplayOptions::onModeSelected(Event*) {
     if (optionsServices().setDisplayMode(chosen.width, chosen.height, chosen.depth)) {
         o.chooseMode(chosen.width, chosen.height, chosen.depth);
     } else {
+        // The display went back to the mode it had; the stored mode stays.
         optionsServices().setDisplayMode(o.width, o.height, o.bpp);
+        selectCurrentMode();
+        qelErrorBox(this, optionspage::text("optionsDisplay_modeFailed"));
+        return;
     }
     selectCurrentMode();
 }

@@ -903,12 +903,9 @@ TEST_F(SavedGameTest, theServerBlockIsFoundByItsTagWhicheverWayTheGameWasSaved) 
     EXPECT_EQ(world->countEntities(), entities);
     missiongen::removeAllEntities(*world);
 
-    // Written with a server, read without one: the chunk is read, the rest is not.
-    world->lastFrameTime = 0;
-    ASSERT_EQ(loadError("server.sav", true, &lone), "");
-    EXPECT_EQ(world->tickCount, 20);
-    EXPECT_NE(world->lastFrameTime, 0);
-    EXPECT_EQ(world->countEntities(), 0);
+    // Written with a server, read without one: a game that cannot go on is
+    // refused whole, not played from its state chunk without its entities.
+    EXPECT_EQ(loadError("server.sav", true, &lone), "mission_readSaveData");
 }
 
 TEST_F(SavedGameTest, aSavedGameNamingAnotherSavedGameIsRefused) {
@@ -1172,9 +1169,11 @@ TEST_F(SavedGameTest, aStateChunkOfAnyVersionAboveFiveReadsAsFiveAndTheChunksThi
     }
 }
 
-TEST_F(SavedGameTest, aStateChunkWhoseClockOrCountsNoGameReachesIsDamaged) {
+TEST_F(SavedGameTest, aStateChunkWhoseClockOrCountsNoGameReachesIsDamagedAndLeavesTheWorldAsItWas) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float infinity = std::numeric_limits<float>::infinity();
+    const std::int32_t past = World::kLastTickCount + 1;
+    const float pastTime = static_cast<float>(past) * 0.07f;
     const struct {
         const char* name;
         float accumulator;
@@ -1182,27 +1181,38 @@ TEST_F(SavedGameTest, aStateChunkWhoseClockOrCountsNoGameReachesIsDamaged) {
         std::int32_t frame;
         float nextTick;
         std::int64_t clock;
+        std::int64_t lastUpdate;
         bool reads;
     } cases[] = {
-        {"a game's values", 2.5f, 40, 41, 2.8f, 123456, true},
-        {"the clock at the last date shown", 2.5f, 40, 41, 2.8f, GameTime::kLatestClockMs, true},
-        {"the clock past it", 2.5f, 40, 41, 2.8f, GameTime::kLatestClockMs + 1, false},
-        {"the largest clock", 2.5f, 40, 41, 2.8f, std::numeric_limits<std::int64_t>::max(), false},
-        {"a clock below 0", 2.5f, 40, 41, 2.8f, -1, false},
-        {"a tick below 0", 2.5f, -1, 41, 2.8f, 123456, false},
-        {"a frame below 0", 2.5f, 40, std::numeric_limits<std::int32_t>::min(), 2.8f, 123456, false},
-        {"no next tick time", 2.5f, 40, 41, nan, 123456, false},
-        {"an endless accumulator", infinity, 40, 41, 2.8f, 123456, false},
+        {"a game's values", 2.5f, 40, 41, 2.8f, 123456, 99, true},
+        {"the clock at the last date shown", 2.5f, 40, 41, 2.8f, GameTime::kLatestClockMs, 99, true},
+        {"the clock past it", 2.5f, 40, 41, 2.8f, GameTime::kLatestClockMs + 1, 99, false},
+        {"the largest clock", 2.5f, 40, 41, 2.8f, std::numeric_limits<std::int64_t>::max(), 99, false},
+        {"a clock below 0", 2.5f, 40, 41, 2.8f, -1, 99, false},
+        {"a tick below 0", 2.5f, -1, 41, 2.8f, 123456, 99, false},
+        {"a tick past the last, its time with it", 2.5f, past, 41, pastTime, 123456, 99, false},
+        {"a frame below 0", 2.5f, 40, std::numeric_limits<std::int32_t>::min(), 2.8f, 123456, 99, false},
+        {"a frame at the int's most", 2.5f, 40, std::numeric_limits<std::int32_t>::max(), 2.8f, 123456, 99, false},
+        {"no next tick time", 2.5f, 40, 41, nan, 123456, 99, false},
+        {"the next tick time half a tick on", 2.5f, 40, 41, 2.835f, 123456, 99, true},
+        {"the next tick time two ticks on", 2.5f, 40, 41, 2.94f, 123456, 99, false},
+        {"the next tick time at the float's least", 2.5f, 40, 41, -std::numeric_limits<float>::max(), 123456, 99,
+         false},
+        {"an endless accumulator", infinity, 40, 41, 2.8f, 123456, 99, false},
+        {"the last update a period before the clock", 2.5f, 40, 41, 2.8f, 123456, 123456 - 3600000, true},
+        {"the last update at its least", 2.5f, 40, 41, 2.8f, 123456, std::numeric_limits<std::int64_t>::min(), false},
+        {"the last update at its most", 2.5f, 40, 41, 2.8f, 123456, std::numeric_limits<std::int64_t>::max(), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         world->reset();
+        const std::int64_t clockBefore = world->gameClock;
         testsupport::ByteBuilder b;
         b.cstr("<sgd>").cstr("5");
         b.f32(c.accumulator).i32(c.tick).i32(c.frame).i32(7).u32(0xABCDEF01u).f32(c.nextTick);
         b.u64(static_cast<std::uint64_t>(c.clock)).i32(0).u8(1).u16(0);
-        b.f32(0.25f).f32(0.5f).u64(99).u32(0).f32(1.0f).f32(2.0f).f32(3.0f).u8(1);
-        b.u32(0).u32(0);
+        b.f32(0.25f).f32(0.5f).u64(static_cast<std::uint64_t>(c.lastUpdate)).u32(0).f32(1.0f).f32(2.0f).f32(3.0f);
+        b.u8(1).u32(0).u32(0);
         b.cstr("<SSG>").cstr("1").f32(4.0f).f32(0.1f).f32(4.1f).i32(40).i32(41);
         Ref<RamFile> f = makeRef<RamFile>();
         const std::vector<std::uint8_t> bytes = b.data();
@@ -1210,7 +1220,26 @@ TEST_F(SavedGameTest, aStateChunkWhoseClockOrCountsNoGameReachesIsDamaged) {
         BIStream in(true, f.get());
         EXPECT_EQ(world->readSaveData(in, &client), c.reads);
         EXPECT_EQ(in.failed(), !c.reads);
+        if (c.reads) continue;
+        EXPECT_EQ(world->gameClock, clockBefore) << "a refused chunk leaves nothing of itself";
+        EXPECT_EQ(world->tickCount, 0);
+        EXPECT_EQ(world->frameCount, 0);
     }
+}
+
+TEST_F(SavedGameTest, theClockStopsAtTheLastDateAndTheGameSavedThereReadsBack) {
+    start("m.mis");
+    runTo(*world, client, server, 12);
+    world->gameClock = GameTime::kLatestClockMs - 50;
+    runTo(*world, client, server, 20);
+    EXPECT_EQ(world->gameClock, GameTime::kLatestClockMs);
+    SaveHeader header;
+    ASSERT_TRUE(world->save(String("last.sav"), nullptr, &header, &client));
+    missiongen::removeAllEntities(*world);
+    world->reset();
+    client.resetSession();
+    ASSERT_EQ(loadError("last.sav", true, &client), "");
+    EXPECT_EQ(world->gameClock, GameTime::kLatestClockMs);
 }
 
 TEST_F(SavedGameTest, aSavedGameWhoseStateChunkCarriesAnyVersionAboveFiveLoadsWhole) {

@@ -89,4 +89,27 @@ TEST(InstanceFolderTest, theFolderOfAProcessThatEndedWithoutRemovingItIsAbandone
     ::close(ready[1]);
 }
 
+// Another run that clears the shared folder holds it alone for a moment; one
+// stopped there must not keep a start waiting in silence for ever.
+TEST(FolderHoldTest, aStartWaitingOnAFolderHeldAloneSaysSoAndGivesUpWithALine) {
+    testsupport::TempDir shared;
+    platform::FolderHold clearing;
+    ASSERT_TRUE(clearing.holdAlone(shared.path().string()));
+    platform::FolderHold starting;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(starting.share(shared.path().string()));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(starting.holds());
+    EXPECT_NE(said.find("Waiting for another run of the program to release " + shared.path().string()),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Gave up waiting for " + shared.path().string()), std::string::npos) << said;
+
+    // Once the other run is done the folder is shared at once, without a word.
+    clearing.release();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(starting.share(shared.path().string()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 }  // namespace

@@ -191,7 +191,8 @@ TEST_F(OptionsPagesTest, aRefusedModeKeepsTheStoredModeAndItsRow) {
     EXPECT_EQ(headlessScreen().requests[0].width, 1024);
     EXPECT_EQ(headlessScreen().requests[1].width, 800);
     EXPECT_EQ(display_->getScreenImage()->width(), 800);
-    EXPECT_EQ(warnings.count(), 0u);
+    // The player is told in a box, whose text the log keeps.
+    EXPECT_EQ(warnings.count(), 1u);
 }
 
 TEST_F(OptionsPagesTest, openingTheSoundPageShowsTheVolumesAndChangesNone) {

@@ -1,0 +1,173 @@
+// Fifty screen-mode changes as a player makes them on a private X server
+// without a window manager: the program started in a window, the options'
+// Display page picks each of the four full-screen modes in turn, and Cancel
+// (Escape) takes the window back. After every change the program's window is
+// in the server's own window list and shows drawn pixels. A mode the machine
+// refuses leaves the window as it was, says so in a box and stores nothing.
+// Skipped where no Xvfb is installed.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/Options.h"
+#include "main/tests/ProgramRun.h"
+#include "platform/gfx/Gfx.h"
+#include "platform/os/Os.h"
+#include "platform/window/XTestInput.h"
+#include "platform/window/tests/RealWindow.h"
+#include "std_app/tests/AppFixture.h"
+
+namespace {
+
+using platform::xtest::ShownWindow;
+
+/// The program's window: the largest one the server shows.
+std::optional<ShownWindow> programWindow() {
+    std::optional<ShownWindow> found;
+    for (const ShownWindow& shown : platform::xtest::shownWindows()) {
+        if (shown.width < 320 || shown.height < 240) continue;
+        if (!found || shown.width * shown.height > found->width * found->height) found = shown;
+    }
+    return found;
+}
+
+/// How many points of a 32-pixel grid over the window are not black.
+int litPoints(const ShownWindow& window) {
+    int lit = 0;
+    for (int y = 16; y < window.height; y += 32) {
+        for (int x = 16; x < window.width; x += 32) {
+            std::uint32_t pixel = 0;
+            if (platform::xtest::screenPixel(window.x + x, window.y + y, pixel) && (pixel & 0xFFFFFF) > 0x080808)
+                ++lit;
+        }
+    }
+    return lit;
+}
+
+/// What a change left: the window the server lists (none when it lost it) and its drawn points.
+struct Shown {
+    bool listed = false;
+    int width = 0;
+    int height = 0;
+    int lit = 0;
+};
+
+/// Waits until the server lists a window of the size with most of it drawn (3 s at most).
+Shown awaitWindow(int width, int height) {
+    Shown last;
+    for (int wait = 0; wait < 60; ++wait) {
+        platform::sleepMs(50);
+        const std::optional<ShownWindow> window = programWindow();
+        last = Shown{};
+        if (!window) continue;
+        last = {true, window->width, window->height, litPoints(*window)};
+        const int points = (window->width / 32) * (window->height / 32);
+        if (window->width == width && window->height == height && last.lit > points / 3) break;
+    }
+    return last;
+}
+
+/// Clicks a point of the 800 x 600 window.
+void clickWindow(int x, int y) {
+    const std::optional<ShownWindow> window = programWindow();
+    if (!window) return;
+    platform::xtest::movePointer(window->x + x, window->y + y);
+    platform::sleepMs(120);
+    platform::xtest::clickButton(1);
+    platform::sleepMs(400);
+}
+
+// In the 800 x 600 window: the title menu's Options, the Display tab and the
+// mode list's rows (800 x 600 and 1024 x 768 at 16 bits, then both at 32).
+constexpr int kOptionsX = 666, kOptionsY = 327;
+constexpr int kDisplayTabX = 195, kDisplayTabY = 31;
+constexpr int kRowX = 115, kFirstRowY = 134, kRowHeight = 18;
+struct Mode {
+    int width, height, depth;
+};
+constexpr Mode kRows[] = {{800, 600, 16}, {1024, 768, 16}, {800, 600, 32}, {1024, 768, 32}};
+
+void openDisplayPage() {
+    clickWindow(kOptionsX, kOptionsY);
+    clickWindow(kDisplayTabX, kDisplayTabY);
+}
+
+class DisplayModeSwitchTest : public apptest::AppFixture {};
+
+TEST_F(DisplayModeSwitchTest, fiftyChangesKeepTheWindowShownAndARefusedModeChangesNothing) {
+    realwindow::Session display;
+    if (!display.running()) GTEST_SKIP() << display.problem();
+
+    constexpr int kRounds = 25;
+    std::vector<Shown> picked(kRounds), back(kRounds);
+    Shown afterRefusal;
+    Mode storedBefore{}, storedAfter{};
+    bool ended = false;
+    std::vector<const char*> line = programrun::starterData();
+    line.push_back("-window");
+    programrun::run(line, [&](const std::atomic<bool>& programEnded) {
+        awaitWindow(800, 600);
+        for (int round = 0; round < kRounds && !programEnded; ++round) {
+            const int row = round % 4;
+            openDisplayPage();
+            clickWindow(kRowX, kFirstRowY + kRowHeight * row);
+            picked[round] = awaitWindow(kRows[row].width, kRows[row].height);
+            // Cancel takes the mode the options were opened in back: the window.
+            platform::xtest::pressKey(0xFF1B);
+            back[round] = awaitWindow(800, 600);
+        }
+        // The machine refuses 1024 x 768 x 16 from now on.
+        platform::gfx::hooks().refuseMode = [](std::int32_t width, std::int32_t height, std::int32_t bits) {
+            return width == 1024 && height == 768 && bits == 16;
+        };
+        openDisplayPage();
+        const Options& options = Options::instance();
+        storedBefore = {options.width, options.height, options.bpp};
+        clickWindow(kRowX, kFirstRowY + kRowHeight * 1);
+        afterRefusal = awaitWindow(800, 600);
+        storedAfter = {options.width, options.height, options.bpp};
+        // The box's OK, the options' Cancel, then the title menu's Escape ends the program.
+        for (int attempt = 0; attempt < 6 && !programEnded; ++attempt) {
+            platform::xtest::pressKey(attempt == 0 ? 0xFF0D : 0xFF1B);
+            for (int wait = 0; wait < 20 && !programEnded; ++wait) platform::sleepMs(50);
+        }
+        ended = programEnded;
+        for (int attempt = 0; attempt < 100 && !programEnded; ++attempt) {
+            platform::xtest::pressKey(0xFF1B);
+            platform::sleepMs(100);
+        }
+    });
+    platform::gfx::hooks().refuseMode = nullptr;
+
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const Mode& mode = kRows[round % 4];
+        // Full screen fills the server's 1024 x 768 screen whatever the mode.
+        EXPECT_TRUE(picked[round].listed) << "the window is lost after the change to the mode";
+        EXPECT_EQ(picked[round].width, 1024) << mode.width << " x " << mode.height;
+        EXPECT_EQ(picked[round].height, 768);
+        EXPECT_GT(picked[round].lit, 300) << "the mode shows drawn";
+        EXPECT_TRUE(back[round].listed) << "the window is lost after the change back";
+        EXPECT_EQ(back[round].width, 800);
+        EXPECT_EQ(back[round].height, 600);
+        EXPECT_GT(back[round].lit, 200) << "the window shows drawn";
+    }
+    EXPECT_TRUE(afterRefusal.listed) << "the refused mode lost the window";
+    EXPECT_EQ(afterRefusal.width, 800);
+    EXPECT_EQ(afterRefusal.height, 600);
+    EXPECT_GT(afterRefusal.lit, 200);
+    bool boxShown = false;
+    for (const std::string& logged : logLines())
+        if (logged.find("The screen cannot show that mode") != std::string::npos) boxShown = true;
+    EXPECT_TRUE(boxShown) << "the refusal is told in a box";
+    EXPECT_TRUE(ended) << "the program answered its keys and ended";
+    EXPECT_EQ(storedAfter.width, storedBefore.width) << "the refused mode is not stored";
+    EXPECT_EQ(storedAfter.height, storedBefore.height);
+    EXPECT_EQ(storedAfter.depth, storedBefore.depth);
+}
+
+}  // namespace
