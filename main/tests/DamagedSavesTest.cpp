@@ -183,7 +183,7 @@ protected:
                                          "-ticks", "300"});
         Run run;
         if (!program.started()) return run;
-        run.status = program.end();
+        run.status = program.end(120);
         run.printed = program.printed();
         return run;
     }
