@@ -14,8 +14,14 @@ CpuVectorPath bestPath() {
     return CpuVectorPath::Plain;
 }
 
-CpuVectorPath startPath() {
-    const char* asked = std::getenv("QEL_VECTOR_PATH");
+CpuVectorPath& currentPath() {
+    static CpuVectorPath path = cpuVectorPathAsked(std::getenv("QEL_VECTOR_PATH"));
+    return path;
+}
+
+}  // namespace
+
+CpuVectorPath cpuVectorPathAsked(const char* asked) {
     if (asked == nullptr || *asked == '\0') return bestPath();
     CpuVectorPath path = CpuVectorPath::Plain;
     if (!cpuVectorPathFromName(asked, path)) {
@@ -32,13 +38,6 @@ CpuVectorPath startPath() {
                   cpuVectorPathName(below));
     return below;
 }
-
-CpuVectorPath& currentPath() {
-    static CpuVectorPath path = startPath();
-    return path;
-}
-
-}  // namespace
 
 bool cpuHasAvx512Vbmi() {
     __builtin_cpu_init();

@@ -21,6 +21,8 @@ std::vector<CpuVectorPath> cpuVectorPathsSupported();
 /// "avx512vbmi") when the machine runs it; a name it cannot run falls back to
 /// the best path below it, with a warning.
 CpuVectorPath cpuVectorPath();
+/// The path a value of QEL_VECTOR_PATH (null or empty: none) gives on this machine, as above.
+CpuVectorPath cpuVectorPathAsked(const char* asked);
 /// Switches every pixel loop to path; false, with the path unchanged, when
 /// the machine cannot run it.
 bool setCpuVectorPath(CpuVectorPath path);

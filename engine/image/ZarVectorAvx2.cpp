@@ -144,9 +144,7 @@ QEL_AVX2 inline __m256i load256(const std::uint8_t* at) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
-QEL_AVX2 inline void store256(std::uint8_t* at, __m256i v) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), v);
-}
+QEL_AVX2 inline void store256(std::uint8_t* at, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), v); }
 
 // --- opaque copies -----------------------------------------------------------
 
@@ -229,8 +227,7 @@ struct Blends {
         }
     }
 
-    QEL_AVX2 static void opaqueRun(const ZarVectorRun& run, const std::uint8_t* p, std::uint8_t* dst,
-                                   std::int32_t n) {
+    QEL_AVX2 static void opaqueRun(const ZarVectorRun& run, const std::uint8_t* p, std::uint8_t* dst, std::int32_t n) {
         const __m256i w = Wide ? _mm256_set1_epi32(static_cast<int>(run.opacity))
                                : _mm256_set1_epi16(static_cast<short>(run.opacity));
         std::int32_t i = 0;
@@ -252,9 +249,8 @@ struct Blends {
     }
 
     QEL_AVX2 static void opaqueRow(const ZarVectorRun& run, ZarRowCursor& cursor) {
-        eachOpaqueRun<kBytes>(cursor, [&](const std::uint8_t* p, std::uint8_t* dst, std::int32_t n) QEL_AVX2 {
-            opaqueRun(run, p, dst, n);
-        });
+        eachOpaqueRun<kBytes>(cursor, [&](const std::uint8_t* p, std::uint8_t* dst, std::int32_t n)
+                                          QEL_AVX2 { opaqueRun(run, p, dst, n); });
     }
 
     QEL_AVX2 static void translucent(const ZarVectorRun& run) {
@@ -290,8 +286,8 @@ struct Blends {
         std::uint8_t* dst = run.dst;
         const std::int32_t n = run.n;
         const std::uint32_t colour = run.channels[0] | run.channels[1] | run.channels[2];
-        const __m256i c = Wide ? _mm256_set1_epi32(static_cast<int>(colour))
-                               : _mm256_set1_epi16(static_cast<short>(colour));
+        const __m256i c =
+            Wide ? _mm256_set1_epi32(static_cast<int>(colour)) : _mm256_set1_epi16(static_cast<short>(colour));
         std::int32_t i = 0;
         for (; i + kStep <= n; i += kStep) {
             std::uint8_t* at = dst + kBytes * static_cast<std::size_t>(i);
@@ -340,15 +336,13 @@ void zarAvx2PadTable16(const std::uint8_t* table, std::uint8_t* padded) {
 }
 
 QEL_AVX2 void copyOpaqueRuns16Avx2(const std::uint8_t* padded, ZarRowCursor& cursor) {
-    zaravx2::eachOpaqueRun<2>(cursor, [&](const std::uint8_t* p, std::uint8_t* dst, std::int32_t n) QEL_AVX2 {
-        zaravx2::copyRun16(padded, p, dst, n);
-    });
+    zaravx2::eachOpaqueRun<2>(cursor, [&](const std::uint8_t* p, std::uint8_t* dst, std::int32_t n)
+                                          QEL_AVX2 { zaravx2::copyRun16(padded, p, dst, n); });
 }
 
 QEL_AVX2 void copyOpaqueRuns32Avx2(const std::uint8_t* table, ZarRowCursor& cursor) {
-    zaravx2::eachOpaqueRun<4>(cursor, [&](const std::uint8_t* p, std::uint8_t* dst, std::int32_t n) QEL_AVX2 {
-        zaravx2::copyRun32(table, p, dst, n);
-    });
+    zaravx2::eachOpaqueRun<4>(cursor, [&](const std::uint8_t* p, std::uint8_t* dst, std::int32_t n)
+                                          QEL_AVX2 { zaravx2::copyRun32(table, p, dst, n); });
 }
 
 ZarVectorRunFunction zarAvx2RunFunction(ZarVectorFormat format, ZarVectorKind kind, bool shaded) {
@@ -401,8 +395,8 @@ QEL_AVX2 void zarAvx2ReadyBlend(std::uint8_t* dst, const std::uint32_t* outer, c
             _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(middle + x)));
         const __m256i even = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(d, evenBytes), inverse), products);
         const __m256i odd = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(d, 8), inverse), middleProducts);
-        const __m256i out = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(even, 8), evenBytes),
-                                            _mm256_and_si256(odd, middleByte));
+        const __m256i out =
+            _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(even, 8), evenBytes), _mm256_and_si256(odd, middleByte));
         zaravx2::store256(at, out);
     }
     for (; x < count; ++x) {

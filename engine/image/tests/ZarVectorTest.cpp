@@ -560,9 +560,9 @@ TEST_P(ZarVectorBlendTest, opaqueStretchesOfEveryLengthMatchTheScalarLoopsAtEver
                 for (Color& c : corners) c = Color(random.byte(), random.byte(), random.byte(), random.byte());
                 setZarShade(corners);
             }
-        takePlainPath();
+            takePlainPath();
             d.picture.copyTo(*scalar, d.at, &d.source, nullptr);
-        takeVectorPath();
+            takeVectorPath();
             d.picture.copyTo(*vector, d.at, &d.source, nullptr);
             ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*scalar))
                 << "length " << d.length << " at " << d.at.x << " from column " << d.source.left << " into "
@@ -606,9 +606,9 @@ TEST_P(ZarVectorBlendTest, readyOpaqueStretchesOfEveryLengthMatchTheScalarLoopsA
             resetZarDrawState();
             ZarDrawState::opacity = way.opacity;
             ZarDrawState::scanlines = way.scanlines;
-        takePlainPath();
+            takePlainPath();
             d.picture.copyTo(*scalar, d.at, &d.source, nullptr);
-        takeVectorPath();
+            takeVectorPath();
             warmUpReadyPixels(d.picture, *vector, d.at, &d.source);
             d.picture.copyTo(*vector, d.at, &d.source, nullptr);
             ASSERT_TRUE(d.picture.hasReadyPixels());
@@ -655,9 +655,9 @@ TEST_P(ZarVectorBlendTest, readyPixelsFollowTheColoursOpacityAndRunsOfEachDraw) 
             ZarDrawState::opacity = opacity;
             const Point at(static_cast<std::int32_t>(random.next() % 8) - 4,
                            static_cast<std::int32_t>(random.next() % 2));
-        takePlainPath();
+            takePlainPath();
             zar->copyTo(*scalar, at, nullptr, nullptr);
-        takeVectorPath();
+            takeVectorPath();
             zar->copyTo(*vector, at, nullptr, nullptr);
             ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*scalar))
                 << "round " << round << " step " << step << " after a change of " << what << " opacity "
