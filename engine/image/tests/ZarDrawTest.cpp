@@ -354,11 +354,12 @@ TEST_F(ZarDrawTest, everyLoopMatchesTheReferenceOnRandomDraws) { drawLikeTheRefe
 // second draw alike: unshaded 32-bit blends then take the ready pixels.
 TEST_F(ZarDrawTest, secondDrawsMatchTheReferenceOnRandomDraws) { drawLikeTheReference(2026, true); }
 
-// Each path this machine runs, the plain loops among them, as a machine
-// with only that path draws.
+// Each other path this machine runs, the plain loops among them, as a
+// machine with only that path draws (the tests above draw on the start path).
 TEST_F(ZarDrawTest, everyPathMatchesTheReferenceOnRandomDraws) {
     const CpuVectorPath startPath = cpuVectorPath();
     for (const CpuVectorPath path : cpuVectorPathsSupported()) {
+        if (path == startPath) continue;
         SCOPED_TRACE(cpuVectorPathName(path));
         ASSERT_TRUE(setCpuVectorPath(path));
         drawLikeTheReference(2025);
