@@ -497,8 +497,12 @@ TEST_F(ContinuationProofTest, theSkirmishGoesOnExactlyToItsEnd) {
     EXPECT_EQ(proof("missions/skirmish.mis", kLastTick, {1777}), "");
 }
 
-TEST_F(ContinuationProofTest, theSkirmishSavedAndReloadedEveryKTicksGoesOnAsTheStraightRun) {
-    EXPECT_EQ(proof("missions/skirmish.mis", 40, {1, 9, 25}), "");
+TEST_F(ContinuationProofTest, theSkirmishSavedAndReloadedEveryTickGoesOnAsTheStraightRun) {
+    EXPECT_EQ(proof("missions/skirmish.mis", 40, {1}), "");
+}
+
+TEST_F(ContinuationProofTest, theSkirmishSavedAndReloadedEveryNineOrTwentyFiveTicksGoesOnAsTheStraightRun) {
+    EXPECT_EQ(proof("missions/skirmish.mis", 40, {9, 25}), "");
 }
 
 TEST_F(ContinuationProofTest, aMoveOrderedJustBeforeASaveRunsAfterTheLoadAsInTheGameNeverSaved) {
