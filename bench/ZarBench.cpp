@@ -144,7 +144,10 @@ void setMode(Mode mode) {
 /// Draws a full screen per iteration: the opaque screen image once, or the
 /// sprite tiled over the whole screen.
 void drawScreen(benchmark::State& state, bool sixteen, bool sprites, Mode mode) {
-    Ref<ImageZAR> image = sprites ? sprite() : opaqueScreen();
+    // Made once: each draw is measured on every path, and making the screen image costs more than a short run.
+    static const Ref<ImageZAR> madeSprite = sprite();
+    static const Ref<ImageZAR> madeScreen = opaqueScreen();
+    const Ref<ImageZAR>& image = sprites ? madeSprite : madeScreen;
     Ref<Image> target = screen(sixteen);
     setMode(mode);
     const benchratio::PairTimer timer;
