@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/BenchRatio.h"
+#include "bench/VectorPaths.h"
 #include "engine/image/Image16.h"
 #include "engine/image/Image24.h"
 #include "engine/image/Image32.h"
@@ -183,10 +184,14 @@ void BM_FindColorFreshLookup(benchmark::State& state) {
 // Registration order is run order: the memcpy reference runs first.
 BENCHMARK(BM_MemcpyReference);
 BENCHMARK(BM_CopyImage32ToImage32);
-BENCHMARK(BM_ConvertImage32ToImage16_565);
-BENCHMARK(BM_ConvertImage32ToImage24);
 BENCHMARK(BM_ConvertImage32ToGrayscale);
 BENCHMARK(BM_ConvertImage32ToImage8Pal);
 BENCHMARK(BM_ExtractAlpha);
 BENCHMARK(BM_FindColorWithLookup);
 BENCHMARK(BM_FindColorFreshLookup);
+// The row conversions, on every vector path the machine has.
+const bool registeredPerPath = (benchratio::registerPerVectorPath("BM_ConvertImage32ToImage16_565",
+                                                                  BM_ConvertImage32ToImage16_565),
+                                benchratio::registerPerVectorPath("BM_ConvertImage32ToImage24",
+                                                                  BM_ConvertImage32ToImage24),
+                                true);

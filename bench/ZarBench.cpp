@@ -3,7 +3,8 @@
 // first in the same run. ratio_to_memcpy is the loop's time over memcpy's for
 // the same bytes at memory speed (a buffer larger than the last-level cache);
 // ratio_to_memcpy_in_cache is the same over memcpy of one screen's bytes,
-// which stay in cache. Mpx/s counts destination pixels drawn.
+// which stay in cache. Mpx/s counts destination pixels drawn. Each draw is
+// measured on every vector path the machine has (see VectorPaths.h).
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 
 #include "bench/BenchRatio.h"
 #include "bench/PixelReference.h"
+#include "bench/VectorPaths.h"
 #include "engine/image/Image16.h"
 #include "engine/image/Image32.h"
 #include "engine/image/Image8.h"
@@ -142,7 +144,10 @@ void setMode(Mode mode) {
 /// Draws a full screen per iteration: the opaque screen image once, or the
 /// sprite tiled over the whole screen.
 void drawScreen(benchmark::State& state, bool sixteen, bool sprites, Mode mode) {
-    Ref<ImageZAR> image = sprites ? sprite() : opaqueScreen();
+    // Made once: each draw is measured on every path, and making the screen image costs more than a short run.
+    static const Ref<ImageZAR> madeSprite = sprite();
+    static const Ref<ImageZAR> madeScreen = opaqueScreen();
+    const Ref<ImageZAR>& image = sprites ? madeSprite : madeScreen;
     Ref<Image> target = screen(sixteen);
     setMode(mode);
     const benchratio::PairTimer timer;
@@ -182,8 +187,8 @@ void registerAll() {
                 const std::string name = std::string(sprites ? "Sprites" : "OpaqueScreen") + "/" +
                                          (sixteen ? "565" : "32bit") + "/" + m.name;
                 const Mode mode = m.mode;
-                benchmark::RegisterBenchmark(name.c_str(),
-                                             [=](benchmark::State& s) { drawScreen(s, sixteen, sprites, mode); });
+                benchratio::registerPerVectorPath(
+                    name, [=](benchmark::State& s) { drawScreen(s, sixteen, sprites, mode); });
             }
         }
     }

@@ -1,10 +1,13 @@
-# qel_module(<name> SOURCES <files...> [DEPS <modules...>] [LIBS <targets...>] [OBJECT])
+# qel_module(<name> SOURCES <files...> [DEPS <modules...>] [LIBS <targets...>] [OBJECT]
+#            [SHARD_SOURCES <n>] [SHARD_EXCLUDE <test patterns...>])
 #
 # Adds the library target qel_<name> from the calling folder, links it to the
 # named modules (qel_<dep>) and outside targets, and, when the folder has a
-# tests/ subfolder, a test binary test_<name> from every tests/*.cpp in it.
+# tests/ subfolder, a test binary test_<name> from every tests/*.cpp in it,
+# registered as shards (see qel_gtest_shards; SHARD_SOURCES and SHARD_EXCLUDE
+# are its PER_SHARD and EXCLUDE).
 function(qel_module name)
-  cmake_parse_arguments(M "OBJECT" "" "SOURCES;DEPS;LIBS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(M "OBJECT" "SHARD_SOURCES" "SOURCES;DEPS;LIBS;TEST_LIBS;SHARD_EXCLUDE" ${ARGN})
   if(M_OBJECT)
     add_library(qel_${name} OBJECT ${M_SOURCES})
   else()
@@ -24,30 +27,50 @@ function(qel_module name)
       target_link_libraries(test_${name} PRIVATE qel_${name} qel_test_support ${M_TEST_LIBS}
                             GTest::gtest GTest::gmock GTest::gtest_main)
       list(LENGTH test_sources source_count)
-      qel_gtest_shards(test_${name} ${source_count})
+      set(shard_options "")
+      if(M_SHARD_SOURCES)
+        list(APPEND shard_options PER_SHARD ${M_SHARD_SOURCES})
+      endif()
+      if(M_SHARD_EXCLUDE)
+        list(APPEND shard_options EXCLUDE ${M_SHARD_EXCLUDE})
+      endif()
+      qel_gtest_shards(test_${name} ${source_count} ${shard_options})
     endif()
   endif()
 endfunction()
 
-# qel_gtest_shards(<target> <source count>)
+# qel_gtest_shards(<target> <source count> [PER_SHARD <n>] [EXCLUDE <test patterns...>])
 #
 # Registers a GoogleTest binary with ctest as shards run through GoogleTest's
 # own sharding (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX): one shard for every
-# three test sources. A process per test case would spend most of the run
-# starting processes (a sanitized test binary takes a fifth of a second to
-# start); whole binaries would leave cores idle behind the largest. The shards
-# are named <target>/<index>, so `ctest -R <target>/` runs one binary's tests.
+# PER_SHARD test sources (three by default; binaries whose tests each play
+# whole games take fewer, so no shard holds several of the longest). A
+# process per test case would spend most of the run starting processes (a
+# sanitized test binary takes a fifth of a second to start); whole binaries
+# would leave cores idle behind the largest. The shards are named
+# <target>/<index>, so `ctest -R <target>/` runs one binary's tests. EXCLUDE
+# names the tests (GoogleTest patterns) that have entries of their own: the
+# shards leave them out rather than run them a second time.
 function(qel_gtest_shards target source_count)
-  math(EXPR shards "(${source_count} + 2) / 3")
+  cmake_parse_arguments(S "" "PER_SHARD" "EXCLUDE" ${ARGN})
+  if(NOT S_PER_SHARD)
+    set(S_PER_SHARD 3)
+  endif()
+  math(EXPR shards "(${source_count} + ${S_PER_SHARD} - 1) / ${S_PER_SHARD}")
   if(shards LESS 1)
     set(shards 1)
+  endif()
+  set(filter "")
+  if(S_EXCLUDE)
+    list(JOIN S_EXCLUDE ":" excluded)
+    set(filter ";GTEST_FILTER=-${excluded}")
   endif()
   math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
     add_test(NAME ${target}/${index} COMMAND ${target})
     set_tests_properties(${target}/${index} PROPERTIES
                          TIMEOUT 600
-                         ENVIRONMENT "QEL_BACKEND=headless;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+                         ENVIRONMENT "QEL_BACKEND=headless;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}${filter}")
   endforeach()
 endfunction()
 

@@ -10,11 +10,13 @@
 #include <cstring>
 #include <type_traits>
 
+#include "engine/image/CpuVectorSupport.h"
 #include "engine/image/Image.h"
 #include "engine/image/ImageZAR.h"
 #include "engine/image/Palette.h"
 #include "engine/image/ZarDrawState.h"
 #include "engine/image/ZarReadyPixels.h"
+#include "engine/image/ZarVectorAvx2.h"
 #include "engine/image/ZarVectorBlend.h"
 #include "engine/image/ZarVectorCopy.h"
 #include "engine/profile/Profile.h"
@@ -25,9 +27,6 @@ enum class Mode { Plain, AlphaTest, Blend };
 
 /// Shorter runs cost less in the scalar loop than the vector run's set-up.
 constexpr std::int32_t kShortestVectorRun = 8;
-/// The same for the 32-bit copy, whose set-up loads the four byte planes:
-/// sprites whose rows hold one opaque run of 16 to 40 pixels drew no faster.
-constexpr std::int32_t kShortestCopyRun32 = 40;
 
 template <typename W, std::uint32_t RedMask, std::uint32_t GreenMask, std::uint32_t BlueMask>
 struct Format {
@@ -137,8 +136,8 @@ struct Setup {
     std::uint32_t opacity = 255;
     std::uint32_t threshold = 0;
     bool scanlines = false;
-    /// Plain opaque runs take the byte-permute copy (see ZarVectorCopy.h).
-    bool byteShuffle = false;
+    /// The vector copy of plain opaque runs (see ZarVectorCopy.h); its copy is null where the scalar one draws.
+    ZarCopyPath copyPath;
     /// The vector runs of this draw (see ZarVectorBlend.h); null where the scalar loop draws.
     ZarVectorRunFunction vectorOpaque = nullptr;
     ZarVectorRunFunction vectorTranslucent = nullptr;
@@ -151,6 +150,7 @@ struct Setup {
     ZarReadyBlendFunction readyBlend = nullptr;
     /// The table's field tables (16 bits, unshaded) or byte planes (32 bits), for that row function.
     alignas(64) std::uint8_t fieldTables[768] = {};
+    static_assert(sizeof(fieldTables) >= kZarAvx2PaddedTable16Bytes);
     std::int32_t phase = 0;
     // Corner values per channel (red, green, blue): top-left, top-right, bottom-right, bottom-left.
     std::int32_t corners[3][4] = {};
@@ -340,6 +340,7 @@ struct Runs {
             if (s.vectorTranslucent != nullptr && n >= kShortestVectorRun) {
                 ZarVectorRun run = makeVectorRun(p, dst, n, opacity, M == Mode::Blend, shade, along);
                 run.table = s.table;
+                run.fields = s.fieldTables;
                 s.vectorTranslucent(run);
                 return;
             }
@@ -408,8 +409,8 @@ struct Runs {
     }
 
     static void draw(const Setup& s) {
-        // The byte planes of a 32-bit table for the plain copy (see ZarVectorCopy.h).
-        alignas(64) std::uint8_t planes[kPlainOpaque && kBytes == 4 ? kZarCopyPlaneBytes : 1];
+        // The table as the vector copy reads it (see ZarVectorCopy.h).
+        alignas(64) std::uint8_t planes[kPlainOpaque ? kZarCopyPlaneBytes : 1];
         bool planesReady = false;
         (void)planes;
         (void)planesReady;
@@ -448,16 +449,16 @@ struct Runs {
             };
             for (;;) {
                 if constexpr (kPlainOpaque) {
-                    if (kind == ZarRunKind::Opaque && s.byteShuffle && (kBytes == 2 || n >= kShortestCopyRun32)) {
+                    if (kind == ZarRunKind::Opaque && s.copyPath.copy != nullptr && n >= s.copyPath.shortestRun) {
                         ZarRowCursor cursor{p, dst, n, left, static_cast<std::uint8_t>(kind)};
-                        if constexpr (F::kBytes == 2) {
-                            copyOpaqueRuns16Vbmi(s.table, cursor);
-                        } else {
-                            // Split once per draw, and only for a draw that has opaque runs.
-                            if (!planesReady) zarCopyPlanes32(s.table, planes);
+                        const std::uint8_t* table = s.table;
+                        if (s.copyPath.prepare != nullptr) {
+                            // Once per draw, and only for a draw that has opaque runs.
+                            if (!planesReady) s.copyPath.prepare(s.table, planes);
                             planesReady = true;
-                            copyOpaqueRuns32Vbmi(planes, cursor);
+                            table = planes;
                         }
+                        s.copyPath.copy(table, cursor);
                         if (!resumeAt(cursor)) break;
                     }
                 }
@@ -578,7 +579,7 @@ void runLoop(Profile& section, const ImageZAR& image, const Rect& source, const 
     s.opacity = ZarDrawState::opacity;
     s.threshold = ZarDrawState::alphaThreshold;
     s.scanlines = ZarDrawState::scanlines;
-    s.byteShuffle = zarByteShuffleEnabled();
+    s.copyPath = zarCopyPath(F::kBytes == 4);
     s.phase = ZarDrawState::checkerPhase ? 1 : 0;
     for (int corner = 0; corner < 4; ++corner) {
         const Color& c = ZarDrawState::shadeCorners[corner];
@@ -595,7 +596,7 @@ void runLoop(Profile& section, const ImageZAR& image, const Rect& source, const 
     }
     // The alpha test and the checkerboard keep the scalar loops: they write
     // few pixels and no blends.
-    if (zarVectorBlendEnabled() && mode != Mode::AlphaTest && !ZarDrawState::checker) {
+    if (cpuVectorPath() != CpuVectorPath::Plain && mode != Mode::AlphaTest && !ZarDrawState::checker) {
         constexpr ZarVectorFormat format = vectorFormatOf<F>();
         if (Shaded || mode == Mode::Blend) {
             s.vectorOpaque = zarVectorRunFunction(
@@ -606,14 +607,15 @@ void runLoop(Profile& section, const ImageZAR& image, const Rect& source, const 
         if (Shaded || mode == Mode::Blend) {
             s.vectorOpaqueRow = zarVectorOpaqueRowFunction(
                 format, mode == Mode::Blend ? ZarVectorKind::OpaqueBlend : ZarVectorKind::OpaqueShade, Shaded);
-            // 32-bit rows look their colours up in byte planes, shaded or not.
-            if (s.vectorOpaqueRow != nullptr && (!Shaded || F::kBytes == 4)) {
-                zarVectorFieldTables(format, table, s.fieldTables);
-            }
             if (!Shaded && F::kBytes == 4 && mode == Mode::Blend && s.vectorOpaqueRow != nullptr) {
                 s.readyBlend = zarVectorReadyBlendFunction();
                 if (s.readyBlend != nullptr) s.ready = image.readyPixels(table, s.opacity);
             }
+        }
+        // What the row and run functions read beside the table: field tables
+        // or byte planes (32-bit rows take them shaded or not) or a padded copy.
+        if (s.vectorOpaqueRow != nullptr || s.vectorTranslucent != nullptr) {
+            zarVectorFieldTables(format, table, s.fieldTables);
         }
     }
     drawInMode<F, Shaded>(s, mode, ZarDrawState::checker);

@@ -26,12 +26,10 @@
 #include "engine/image/CpuVectorSupport.h"
 #include "engine/image/ImageZAR.h"
 #include "engine/image/VectorLaneMasks.h"
+#include "engine/image/ZarVectorAvx2.h"
 #include "engine/image/ZarVectorCopy.h"
 
 namespace {
-
-const bool kBlendVectorSupported = cpuHasAvx512Vbmi();
-bool blendVectorEnabled = kBlendVectorSupported;
 
 #define QEL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
 #define QEL_VBMI __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
@@ -803,14 +801,9 @@ ZarVectorRunFunction ofFormat(ZarVectorKind kind, bool shaded) {
 
 }  // namespace
 
-bool zarVectorBlendSupported() { return kBlendVectorSupported; }
-
-bool zarVectorBlendEnabled() { return blendVectorEnabled; }
-
-void setZarVectorBlend(bool on) { blendVectorEnabled = on && kBlendVectorSupported; }
-
 ZarVectorRunFunction zarVectorRunFunction(ZarVectorFormat format, ZarVectorKind kind, bool shaded) {
-    if (!kBlendVectorSupported) return nullptr;
+    if (cpuVectorPath() == CpuVectorPath::Avx2) return zarAvx2RunFunction(format, kind, shaded);
+    if (cpuVectorPath() != CpuVectorPath::Avx512Vbmi) return nullptr;
     switch (format) {
         case ZarVectorFormat::Rgb32:
             return ofFormat<0xFF0000, 0x00FF00, 0x0000FF, true>(kind, shaded);
@@ -825,7 +818,8 @@ ZarVectorRunFunction zarVectorRunFunction(ZarVectorFormat format, ZarVectorKind 
 }
 
 ZarVectorRowFunction zarVectorOpaqueRowFunction(ZarVectorFormat format, ZarVectorKind kind, bool shaded) {
-    if (!kBlendVectorSupported) return nullptr;
+    if (cpuVectorPath() == CpuVectorPath::Avx2) return zarAvx2OpaqueRowFunction(format, kind, shaded);
+    if (cpuVectorPath() != CpuVectorPath::Avx512Vbmi) return nullptr;
     switch (format) {
         case ZarVectorFormat::Rgb565:
             return opaqueRowOf<0xF800, 0x07E0, 0x001F>(kind, shaded);
@@ -839,10 +833,21 @@ ZarVectorRowFunction zarVectorOpaqueRowFunction(ZarVectorFormat format, ZarVecto
     return nullptr;
 }
 
-ZarReadyBlendFunction zarVectorReadyBlendFunction() { return kBlendVectorSupported ? readyBlend32 : nullptr; }
+ZarReadyBlendFunction zarVectorReadyBlendFunction() {
+    switch (cpuVectorPath()) {
+        case CpuVectorPath::Plain:
+            return nullptr;
+        case CpuVectorPath::Avx2:
+            return zarAvx2ReadyBlend;
+        case CpuVectorPath::Avx512Vbmi:
+            return readyBlend32;
+    }
+    return nullptr;
+}
 
 void zarVectorFieldTables(ZarVectorFormat format, const std::uint8_t* table, std::uint8_t* out) {
-    if (!kBlendVectorSupported) return;
+    if (cpuVectorPath() == CpuVectorPath::Avx2) return zarAvx2FieldTables(format, table, out);
+    if (cpuVectorPath() != CpuVectorPath::Avx512Vbmi) return;
     if (format == ZarVectorFormat::Rgb565) fieldTables16<0xF800, 0x07E0, 0x001F>(table, out);
     if (format == ZarVectorFormat::Rgb555) fieldTables16<0x7C00, 0x03E0, 0x001F>(table, out);
     if (format == ZarVectorFormat::Rgb32 || format == ZarVectorFormat::Bgr32) bytePlanes32(table, out);

@@ -1,25 +1,17 @@
 #pragma once
-// The blended and shaded ImageZAR runs 32 pixels at a time with AVX-512,
-// chosen at run time on machines that have it (with the byte permutes). The scalar loops in
-// ZarPixelLoops.cpp are the reference: both write the same bytes.
+// The blended and shaded ImageZAR runs on the vector path cpuVectorPath()
+// chooses: 32 pixels at a time with AVX-512 (with the byte permutes), or
+// the unshaded ones with AVX2 (see ZarVectorAvx2.h). The scalar loops in
+// ZarPixelLoops.cpp are the reference: every path writes the same bytes.
 
 #include <cstdint>
 
 struct ZarRowCursor;
 
-/// True when this machine can run the vector runs.
-bool zarVectorBlendSupported();
-
-/// True while the loops take the vector runs: by default when the machine
-/// has them. Tests switch it off to compare with the scalar loops.
-bool zarVectorBlendEnabled();
-/// Turning it on has no effect on a machine without the instructions.
-void setZarVectorBlend(bool on);
-
 /// One run (no checkerboard) of one destination format.
 struct ZarVectorRun {
     const std::uint8_t* table = nullptr;  // 256 entries of the destination's size
-    /// The opaque row functions: the table's field tables or byte planes (see zarVectorFieldTables).
+    /// What zarVectorFieldTables made of the table, for the opaque row functions (and the AVX2 translucent runs).
     const std::uint8_t* fields = nullptr;
     const std::uint8_t* p = nullptr;  // the run's payload from its first drawn pixel
     std::uint8_t* dst = nullptr;      // its first drawn pixel
@@ -41,8 +33,8 @@ enum class ZarVectorFormat { Rgb32, Bgr32, Rgb565, Rgb555 };
 
 using ZarVectorRunFunction = void (*)(const ZarVectorRun& run);
 
-/// The vector run of one kind; null where it does not apply (an unshaded
-/// OpaqueShade) or when the machine lacks the instructions.
+/// The vector run of one kind on the current path; null where it does not
+/// apply (an unshaded OpaqueShade), where the path has none, or on the plain path.
 ZarVectorRunFunction zarVectorRunFunction(ZarVectorFormat format, ZarVectorKind kind, bool shaded);
 
 /// From an opaque current run on, draws every opaque run of the row up to
@@ -54,8 +46,8 @@ using ZarVectorRowFunction = void (*)(const ZarVectorRun& run, ZarRowCursor& cur
 
 /// The row function of a format's opaque runs, blended (OpaqueBlend; in 32
 /// bits unshaded only) or shaded (OpaqueShade); null for other kinds, an
-/// unshaded OpaqueShade, a shaded 32-bit OpaqueBlend, or a machine without
-/// the instructions.
+/// unshaded OpaqueShade, a shaded 32-bit OpaqueBlend, or where the current
+/// path has none.
 ZarVectorRowFunction zarVectorOpaqueRowFunction(ZarVectorFormat format, ZarVectorKind kind, bool shaded);
 
 /// Blends count opaque 32-bit pixels whose colours are ready products at
@@ -63,11 +55,12 @@ ZarVectorRowFunction zarVectorOpaqueRowFunction(ZarVectorFormat format, ZarVecto
 /// OpaqueBlend does; either byte order, as the blend treats every byte alike.
 using ZarReadyBlendFunction = void (*)(std::uint8_t* dst, const std::uint32_t* outer, const std::uint16_t* middle,
                                        std::int32_t count, std::uint32_t opacity);
-/// Null on a machine without the instructions.
+/// Null on the plain path.
 ZarReadyBlendFunction zarVectorReadyBlendFunction();
 
 /// Fills out (768 bytes) for the opaque row functions: from a 16-bit table
 /// (unshaded blends) each entry's red, green and blue field value, shifted
 /// down, at i, 256 + i and 512 + i; from a 32-bit one its bytes 0, 1 and 2
-/// there. Leaves it alone on a machine without the instructions.
+/// there; on the AVX2 path, the 16-bit table padded (see zarAvx2PadTable16)
+/// and nothing from a 32-bit one. Leaves it alone on the plain path.
 void zarVectorFieldTables(ZarVectorFormat format, const std::uint8_t* table, std::uint8_t* out);

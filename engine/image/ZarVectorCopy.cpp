@@ -23,23 +23,36 @@
 #include "engine/image/CpuVectorSupport.h"
 #include "engine/image/ImageZAR.h"
 #include "engine/image/VectorLaneMasks.h"
+#include "engine/image/ZarVectorAvx2.h"
 
 namespace {
-
-const bool kByteShuffleSupported = cpuHasAvx512Vbmi();
-bool byteShuffleEnabled = kByteShuffleSupported;
 
 constexpr std::uint8_t kOpaque = static_cast<std::uint8_t>(ZarRunKind::Opaque);
 
 #define QEL_VBMI __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
 
+/// Shorter 32-bit runs drew no faster with the byte planes, whose set-up
+/// loads four of them: sprites whose rows hold one opaque run of 16 to 40 pixels.
+constexpr std::int32_t kShortestVbmiRun32 = 40;
+/// A gather of fewer than a step's pixels leaves only the scalar tail.
+constexpr std::int32_t kShortestAvx2Run16 = 16;
+constexpr std::int32_t kShortestAvx2Run32 = 8;
+
 }  // namespace
 
-bool zarByteShuffleSupported() { return kByteShuffleSupported; }
-
-bool zarByteShuffleEnabled() { return byteShuffleEnabled; }
-
-void setZarByteShuffle(bool on) { byteShuffleEnabled = on && kByteShuffleSupported; }
+ZarCopyPath zarCopyPath(bool wide) {
+    switch (cpuVectorPath()) {
+        case CpuVectorPath::Plain:
+            break;
+        case CpuVectorPath::Avx2:
+            if (wide) return {nullptr, copyOpaqueRuns32Avx2, kShortestAvx2Run32};
+            return {zarAvx2PadTable16, copyOpaqueRuns16Avx2, kShortestAvx2Run16};
+        case CpuVectorPath::Avx512Vbmi:
+            if (wide) return {zarCopyPlanes32, copyOpaqueRuns32Vbmi, kShortestVbmiRun32};
+            return {nullptr, copyOpaqueRuns16Vbmi, 0};
+    }
+    return {};
+}
 
 QEL_VBMI void copyOpaqueRuns16Vbmi(const std::uint8_t* table, ZarRowCursor& cursor) {
     // Named registers: an array of them tends to live in memory.

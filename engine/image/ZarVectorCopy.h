@@ -1,20 +1,11 @@
 #pragma once
 // The opaque runs of the 16-bit and 32-bit ImageZAR loops copied with byte
-// permutes (AVX-512 VBMI), chosen at run time on machines that have them.
-// The scalar copies in ZarPixelLoops.cpp are the reference: both write the
-// same bytes.
+// permutes (AVX-512 VBMI) or gathers (AVX2), as cpuVectorPath() chooses.
+// The scalar copies in ZarPixelLoops.cpp are the reference: every path
+// writes the same bytes.
 
 #include <cstddef>
 #include <cstdint>
-
-/// True when this machine can run the byte-permute copies.
-bool zarByteShuffleSupported();
-
-/// True while the 16-bit and 32-bit loops take the byte-permute copies: by
-/// default when the machine has them. Tests switch it off to compare with the scalar copy.
-bool zarByteShuffleEnabled();
-/// Turning it on has no effect on a machine without the instructions.
-void setZarByteShuffle(bool on);
 
 /// A place in one row of run data while drawing it.
 struct ZarRowCursor {
@@ -27,8 +18,7 @@ struct ZarRowCursor {
 
 /// From an opaque current run on, writes the 16-bit table entries of every
 /// opaque run up to the row's end (left becomes 0) or up to a run of another
-/// kind, which becomes the current run. Only call it when
-/// zarByteShuffleSupported().
+/// kind, which becomes the current run. Only call it on the AVX-512 VBMI path.
 void copyOpaqueRuns16Vbmi(const std::uint8_t* table, ZarRowCursor& cursor);
 
 /// The table bytes copyOpaqueRuns32Vbmi looks up.
@@ -36,9 +26,22 @@ constexpr std::size_t kZarCopyPlaneBytes = 1024;
 
 /// Splits a 32-bit table of 256 entries into four byte planes: byte k of
 /// entry i at 256 * k + i (planes holds kZarCopyPlaneBytes). Only call it
-/// when zarByteShuffleSupported().
+/// on the AVX-512 VBMI path.
 void zarCopyPlanes32(const std::uint8_t* table, std::uint8_t* planes);
 
 /// As copyOpaqueRuns16Vbmi for a 32-bit table given as its byte planes
-/// (see zarCopyPlanes32). Only call it when zarByteShuffleSupported().
+/// (see zarCopyPlanes32). Only call it on the AVX-512 VBMI path.
 void copyOpaqueRuns32Vbmi(const std::uint8_t* planes, ZarRowCursor& cursor);
+
+/// The opaque copy of one pixel size on one path.
+struct ZarCopyPath {
+    /// Turns the table into what copy reads (kZarCopyPlaneBytes at most); null where copy reads the table itself.
+    void (*prepare)(const std::uint8_t* table, std::uint8_t* prepared) = nullptr;
+    /// Null where the scalar copy draws.
+    void (*copy)(const std::uint8_t* table, ZarRowCursor& cursor) = nullptr;
+    /// Runs shorter than this keep the scalar copy: the vector one's set-up costs more.
+    std::int32_t shortestRun = 0;
+};
+
+/// The copy of 16-bit (wide false) or 32-bit pixels on cpuVectorPath().
+ZarCopyPath zarCopyPath(bool wide);

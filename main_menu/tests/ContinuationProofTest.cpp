@@ -445,13 +445,23 @@ TEST_F(ContinuationProofTest, theCatalogueRunsToItsEndWithoutWarningsOfFaultsItD
     }
 }
 
-TEST_F(ContinuationProofTest, theCatalogueSavedAndReloadedEveryKTicksGoesOnAsTheStraightRun) {
-    EXPECT_EQ(proof(cataloguegen::kMissionPath, 36, {1, 7, 20}), "");
+// One case per interval or two: each a few minutes under the sanitizers, so
+// the shards that run them stay short.
+TEST_F(ContinuationProofTest, theCatalogueSavedAndReloadedEveryTickGoesOnAsTheStraightRun) {
+    EXPECT_EQ(proof(cataloguegen::kMissionPath, 36, {1}), "");
 }
 
-TEST_F(ContinuationProofTest, theCatalogueGoesOnExactlyThroughItsLaterTicks) {
-    // Later ticks: the first trigger's wait is over, the timer mines have gone off.
-    EXPECT_EQ(proof(cataloguegen::kMissionPath, 160, {40, 65}), "");
+TEST_F(ContinuationProofTest, theCatalogueSavedAndReloadedEverySevenOrTwentyTicksGoesOnAsTheStraightRun) {
+    EXPECT_EQ(proof(cataloguegen::kMissionPath, 36, {7, 20}), "");
+}
+
+// Later ticks: the first trigger's wait is over, the timer mines have gone off.
+TEST_F(ContinuationProofTest, theCatalogueGoesOnExactlyThroughItsLaterTicksSavedEveryFortyTicks) {
+    EXPECT_EQ(proof(cataloguegen::kMissionPath, 160, {40}), "");
+}
+
+TEST_F(ContinuationProofTest, theCatalogueGoesOnExactlyThroughItsLaterTicksSavedEverySixtyFiveTicks) {
+    EXPECT_EQ(proof(cataloguegen::kMissionPath, 160, {65}), "");
 }
 
 TEST_F(ContinuationProofTest, theCatalogueGoesOnExactlyPastItsCrewLeavingWithANewcomerAfterALoad) {
@@ -487,8 +497,12 @@ TEST_F(ContinuationProofTest, theSkirmishGoesOnExactlyToItsEnd) {
     EXPECT_EQ(proof("missions/skirmish.mis", kLastTick, {1777}), "");
 }
 
-TEST_F(ContinuationProofTest, theSkirmishSavedAndReloadedEveryKTicksGoesOnAsTheStraightRun) {
-    EXPECT_EQ(proof("missions/skirmish.mis", 40, {1, 9, 25}), "");
+TEST_F(ContinuationProofTest, theSkirmishSavedAndReloadedEveryTickGoesOnAsTheStraightRun) {
+    EXPECT_EQ(proof("missions/skirmish.mis", 40, {1}), "");
+}
+
+TEST_F(ContinuationProofTest, theSkirmishSavedAndReloadedEveryNineOrTwentyFiveTicksGoesOnAsTheStraightRun) {
+    EXPECT_EQ(proof("missions/skirmish.mis", 40, {9, 25}), "");
 }
 
 TEST_F(ContinuationProofTest, aMoveOrderedJustBeforeASaveRunsAfterTheLoadAsInTheGameNeverSaved) {

@@ -698,9 +698,10 @@ TEST_P(TitleMenuKeyTest, theKeysRunTheStartChecksWithoutASecondLayout) {
     loop.eachFrame = nullptr;
     EXPECT_EQ(warnings.contains("no quick save here"), c.quickLoads);
     EXPECT_EQ(warnings.contains("no default mission here"), c.noDefaultMissionTold);
-    if (c.noDefaultMissionTold)
+    if (c.noDefaultMissionTold) {
         EXPECT_TRUE(warnings.contains(driveC.path().string()))
             << "the box names the folder the player keeps def_mission.txt in";
+    }
     std::int32_t pictures = 0;
     for (WWindow* child = titleMenu()->firstChild(); child != nullptr; child = child->next())
         pictures += dynamic_cast<WPicture*>(child) != nullptr ? 1 : 0;

@@ -1,5 +1,5 @@
 // The row conversions of 32-bit pictures into 565, 555 and 24-bit images
-// against the generic pixel-by-pixel copy, with the vector loops on and off:
+// against the generic pixel-by-pixel copy, on every path this machine runs:
 // random pictures, positions and clips must give the same bytes and warnings.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/image/CpuVectorSupport.h"
 #include "engine/image/Image16.h"
 #include "engine/image/Image24.h"
 #include "engine/image/Image32.h"
@@ -32,8 +33,10 @@ Ref<Image> blankOfKind(int kind, Point size) {
 
 }  // namespace
 
-TEST(RowConvertTest, conversionsMatchTheGenericCopyOnRandomPictures) {
+TEST(RowConvertTest, everyPathMatchesTheGenericCopyOnRandomPictures) {
     const char* kindNames[] = {"565", "555", "24-bit"};
+    const CpuVectorPath startPath = cpuVectorPath();
+    const std::vector<CpuVectorPath> paths = cpuVectorPathsSupported();
     Lcg random(7171);
     for (int round = 0; round < 600; ++round) {
         const Point sourceSize(1 + static_cast<std::int32_t>(random.next() % 90),
@@ -45,18 +48,7 @@ TEST(RowConvertTest, conversionsMatchTheGenericCopyOnRandomPictures) {
                          1 + static_cast<std::int32_t>(random.next() % 6));
         Ref<Image> generic = blankOfKind(kind, size);
         imagegen::fillRandom(*generic, random);
-        Ref<Image> plain = blankOfKind(kind, size);
-        Ref<Image> vector = blankOfKind(kind, size);
-        {
-            ImageLock a(*generic);
-            ImageLock b(*plain);
-            ImageLock c(*vector);
-            const std::size_t rowBytes = static_cast<std::size_t>(size.x) * (generic->format().bitsPerPixel / 8);
-            for (std::int32_t y = 0; y < size.y; ++y) {
-                std::memcpy(plain->row(y), generic->row(y), rowBytes);
-                std::memcpy(vector->row(y), generic->row(y), rowBytes);
-            }
-        }
+        const std::vector<std::uint8_t> before = imagegen::rowBytesOf(*generic);
         const Point at(static_cast<std::int32_t>(random.next() % (size.x + 20)) - 10,
                        static_cast<std::int32_t>(random.next() % (size.y + 4)) - 2);
         const Rect part(static_cast<std::int32_t>(random.next() % static_cast<std::uint32_t>(sourceSize.x)), 0,
@@ -65,40 +57,35 @@ TEST(RowConvertTest, conversionsMatchTheGenericCopyOnRandomPictures) {
         const Rect* sourceRect = random.next() % 2 == 0 ? &part : nullptr;
         const Rect* clipRect = random.next() % 2 == 0 ? &clip : nullptr;
 
-        std::vector<std::string> warnings[3];
+        std::vector<std::string> genericWarnings;
         Image::resetCopyWarningsForTests();
         {
             WarningCapture capture;
             source.Image::copyTo(*generic, at, sourceRect, clipRect);
-            warnings[0] = capture.lines();
+            genericWarnings = capture.lines();
+        }
+        for (const CpuVectorPath path : paths) {
+            Ref<Image> target = blankOfKind(kind, size);
+            {
+                ImageLock lock(*target);
+                const std::size_t rowBytes = static_cast<std::size_t>(size.x) * (target->format().bitsPerPixel / 8);
+                for (std::int32_t y = 0; y < size.y; ++y)
+                    std::memcpy(target->row(y), before.data() + rowBytes * static_cast<std::size_t>(y), rowBytes);
+            }
+            Image::resetCopyWarningsForTests();
+            ASSERT_TRUE(setCpuVectorPath(path));
+            std::vector<std::string> warnings;
+            {
+                WarningCapture capture;
+                source.copyTo(*target, at, sourceRect, clipRect);
+                warnings = capture.lines();
+            }
+            const std::string where =
+                "round " + std::to_string(round) + " " + kindNames[kind] + " on " + cpuVectorPathName(path);
+            ASSERT_EQ(imagegen::rowBytesOf(*target), imagegen::rowBytesOf(*generic)) << where;
+            ASSERT_EQ(warnings, genericWarnings) << where;
         }
         Image::resetCopyWarningsForTests();
-        setRowConvertVector(false);
-        {
-            WarningCapture capture;
-            source.copyTo(*plain, at, sourceRect, clipRect);
-            warnings[1] = capture.lines();
-        }
-        Image::resetCopyWarningsForTests();
-        setRowConvertVector(true);
-        {
-            WarningCapture capture;
-            source.copyTo(*vector, at, sourceRect, clipRect);
-            warnings[2] = capture.lines();
-        }
-        Image::resetCopyWarningsForTests();
-        const std::string where = "round " + std::to_string(round) + " " + kindNames[kind];
-        ASSERT_EQ(imagegen::rowBytesOf(*plain), imagegen::rowBytesOf(*generic)) << where;
-        ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*generic)) << where;
-        ASSERT_EQ(warnings[1], warnings[0]) << where;
-        ASSERT_EQ(warnings[2], warnings[0]) << where;
     }
-    setRowConvertVector(true);
-}
-
-TEST(RowConvertTest, vectorSwitchFollowsTheMachine) {
-    setRowConvertVector(false);
-    EXPECT_FALSE(rowConvertVectorEnabled());
-    setRowConvertVector(true);
-    EXPECT_EQ(rowConvertVectorEnabled(), rowConvertVectorSupported());
+    setCpuVectorPath(startPath);
 }

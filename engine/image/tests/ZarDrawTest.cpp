@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/file/RamFile.h"
+#include "engine/image/CpuVectorSupport.h"
 #include "engine/image/Drawing.h"
 #include "engine/image/Image16.h"
 #include "engine/image/Image24.h"
@@ -353,19 +354,18 @@ TEST_F(ZarDrawTest, everyLoopMatchesTheReferenceOnRandomDraws) { drawLikeTheRefe
 // second draw alike: unshaded 32-bit blends then take the ready pixels.
 TEST_F(ZarDrawTest, secondDrawsMatchTheReferenceOnRandomDraws) { drawLikeTheReference(2026, true); }
 
-// The scalar loops alone, as a machine without the vector instructions draws.
-TEST_F(ZarDrawTest, scalarLoopsMatchTheReferenceOnRandomDraws) {
-    struct ScalarOnly {
-        ScalarOnly() {
-            setZarVectorBlend(false);
-            setZarByteShuffle(false);
-        }
-        ~ScalarOnly() {
-            setZarVectorBlend(true);
-            setZarByteShuffle(true);
-        }
-    } scalarOnly;
-    drawLikeTheReference(2025);
+// Each other path this machine runs, the plain loops among them, as a
+// machine with only that path draws (the tests above draw on the start path).
+TEST_F(ZarDrawTest, everyPathMatchesTheReferenceOnRandomDraws) {
+    const CpuVectorPath startPath = cpuVectorPath();
+    for (const CpuVectorPath path : cpuVectorPathsSupported()) {
+        if (path == startPath) continue;
+        SCOPED_TRACE(cpuVectorPathName(path));
+        ASSERT_TRUE(setCpuVectorPath(path));
+        drawLikeTheReference(2025);
+        drawLikeTheReference(2027, true);
+    }
+    setCpuVectorPath(startPath);
 }
 
 TEST_F(ZarDrawTest, clippedDrawEqualsThatPartOfTheUnclippedDraw) {

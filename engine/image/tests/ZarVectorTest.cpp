@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/image/CpuVectorSupport.h"
 #include "engine/image/Image16.h"
 #include "engine/image/Image32.h"
 #include "engine/image/Image8.h"
@@ -23,17 +24,36 @@ using imagegen::Lcg;
 
 namespace {
 
-class ZarVectorTest : public ::testing::Test {
+/// Each vector path this machine runs, its name as the test's.
+std::vector<CpuVectorPath> vectorPaths() {
+    std::vector<CpuVectorPath> paths = cpuVectorPathsSupported();
+    paths.erase(std::remove(paths.begin(), paths.end(), CpuVectorPath::Plain), paths.end());
+    return paths;
+}
+
+std::string pathName(const ::testing::TestParamInfo<CpuVectorPath>& info) { return cpuVectorPathName(info.param); }
+
+/// A test run once per vector path, each draw made on the plain path and on that one.
+class VectorPathTest : public ::testing::TestWithParam<CpuVectorPath> {
 protected:
     void SetUp() override {
-        if (!zarByteShuffleSupported()) GTEST_SKIP() << "this machine has no AVX-512 VBMI";
+        startPath_ = cpuVectorPath();
         resetZarDrawStateForTests();
     }
     void TearDown() override {
-        setZarByteShuffle(true);
+        setCpuVectorPath(startPath_);
         resetZarDrawStateForTests();
     }
+    static void takePlainPath() { ASSERT_TRUE(setCpuVectorPath(CpuVectorPath::Plain)); }
+    void takeVectorPath() const { ASSERT_TRUE(setCpuVectorPath(GetParam())); }
+
+private:
+    CpuVectorPath startPath_ = CpuVectorPath::Plain;
 };
+
+class ZarVectorTest : public VectorPathTest {};
+INSTANTIATE_TEST_SUITE_P(Paths, ZarVectorTest, ::testing::ValuesIn(vectorPaths()), pathName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ZarVectorTest);
 
 /// Mostly opaque pictures (long and short opaque runs, with transparent,
 /// translucent and shadow pixels between), encoded by the image itself so
@@ -80,7 +100,7 @@ void randomCopyState(Lcg& random) {
     }
 }
 
-TEST_F(ZarVectorTest, opaqueRunsMatchTheScalarCopyOnRandomDraws) {
+TEST_P(ZarVectorTest, opaqueRunsMatchTheScalarCopyOnRandomDraws) {
     Lcg random(4646);
     for (int round = 0; round < 600; ++round) {
         Ref<ImageZAR> zar = randomPicture(random);
@@ -106,38 +126,22 @@ TEST_F(ZarVectorTest, opaqueRunsMatchTheScalarCopyOnRandomDraws) {
         const Rect source(left, 0, zar->width(), zar->height());
         const bool clipped = random.next() % 2 == 0;
 
-        setZarByteShuffle(false);
+        takePlainPath();
         zar->copyTo(scalar, at, clipped ? &source : nullptr, nullptr);
-        setZarByteShuffle(true);
-        ASSERT_TRUE(zarByteShuffleEnabled());
+        takeVectorPath();
         zar->copyTo(vector, at, clipped ? &source : nullptr, nullptr);
         ASSERT_EQ(imagegen::rowBytesOf(vector), imagegen::rowBytesOf(scalar))
             << "round " << round << (is565 ? " 565" : " 555") << " width " << zar->width() << " at " << at.x;
     }
 }
 
-TEST_F(ZarVectorTest, switchingOffFallsBackAndOnRestoresThePath) {
-    setZarByteShuffle(false);
-    EXPECT_FALSE(zarByteShuffleEnabled());
-    setZarByteShuffle(true);
-    EXPECT_TRUE(zarByteShuffleEnabled());
-}
-
 // The vector blends of translucent, shadow and (blended or shaded) opaque
 // runs against the scalar loops: the same random draws into every
 // destination format with the vector runs on and off write the same bytes.
 
-class ZarVectorBlendTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!zarVectorBlendSupported()) GTEST_SKIP() << "this machine has no AVX-512 byte permutes";
-        resetZarDrawStateForTests();
-    }
-    void TearDown() override {
-        setZarVectorBlend(true);
-        resetZarDrawStateForTests();
-    }
-};
+class ZarVectorBlendTest : public VectorPathTest {};
+INSTANTIATE_TEST_SUITE_P(Paths, ZarVectorBlendTest, ::testing::ValuesIn(vectorPaths()), pathName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ZarVectorBlendTest);
 
 /// Runs of every kind in mixed lengths: a few near-black colours make
 /// translucent pixels shadow runs.
@@ -221,7 +225,7 @@ std::pair<Ref<Image>, Ref<Image>> twinTargets(int format, Point size, Lcg& rando
     return {scalar, vector};
 }
 
-TEST_F(ZarVectorBlendTest, blendedAndShadedRunsMatchTheScalarLoopsOnRandomDraws) {
+TEST_P(ZarVectorBlendTest, blendedAndShadedRunsMatchTheScalarLoopsOnRandomDraws) {
     const char* formatNames[] = {"32-bit", "32-bit red low", "565", "555"};
     Lcg random(5252);
     for (int round = 0; round < 1200; ++round) {
@@ -238,23 +242,15 @@ TEST_F(ZarVectorBlendTest, blendedAndShadedRunsMatchTheScalarLoopsOnRandomDraws)
         const Rect source(left, 0, zar->width(), zar->height());
         const bool clipped = random.next() % 2 == 0;
 
-        setZarVectorBlend(false);
+        takePlainPath();
         zar->copyTo(*scalar, at, clipped ? &source : nullptr, nullptr);
-        setZarVectorBlend(true);
-        ASSERT_TRUE(zarVectorBlendEnabled());
+        takeVectorPath();
         zar->copyTo(*vector, at, clipped ? &source : nullptr, nullptr);
         ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*scalar))
             << "round " << round << " " << formatNames[format] << " width " << zar->width() << " at " << at.x
             << " opacity " << int{ZarDrawState::opacity} << (ZarDrawState::shaded ? " shaded" : "")
             << (ZarDrawState::scanlines ? " scanlines" : "");
     }
-}
-
-TEST_F(ZarVectorBlendTest, switchingOffFallsBackAndOnRestoresThePath) {
-    setZarVectorBlend(false);
-    EXPECT_FALSE(zarVectorBlendEnabled());
-    setZarVectorBlend(true);
-    EXPECT_TRUE(zarVectorBlendEnabled());
 }
 
 /// Rows of opaque stretches whose lengths sit on and around the vector
@@ -292,7 +288,7 @@ Ref<ImageZAR> longOpaqueRunsPicture(Lcg& random) {
     return makeRef<ImageZAR>(*colour, *alpha, false);
 }
 
-TEST_F(ZarVectorBlendTest, longOpaqueRunsMatchTheScalarLoopsWhenBlendedOrShaded) {
+TEST_P(ZarVectorBlendTest, longOpaqueRunsMatchTheScalarLoopsWhenBlendedOrShaded) {
     // Opacity, scan lines, shade: the three ways an opaque run is blended or shaded, alone and together.
     const struct {
         bool blended;
@@ -323,9 +319,9 @@ TEST_F(ZarVectorBlendTest, longOpaqueRunsMatchTheScalarLoopsWhenBlendedOrShaded)
         const Rect source(left, 0, zar->width(), zar->height());
         const bool clipped = random.next() % 2 == 0;
 
-        setZarVectorBlend(false);
+        takePlainPath();
         zar->copyTo(*scalar, at, clipped ? &source : nullptr, nullptr);
-        setZarVectorBlend(true);
+        takeVectorPath();
         zar->copyTo(*vector, at, clipped ? &source : nullptr, nullptr);
         ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*scalar))
             << "round " << round << " " << formatNames[format] << " at " << at.x << " opacity "
@@ -333,7 +329,7 @@ TEST_F(ZarVectorBlendTest, longOpaqueRunsMatchTheScalarLoopsWhenBlendedOrShaded)
     }
 }
 
-TEST_F(ZarVectorBlendTest, wholeOpaqueRowsMatchTheScalarLoopsAcrossTheirWholeWidth) {
+TEST_P(ZarVectorBlendTest, wholeOpaqueRowsMatchTheScalarLoopsAcrossTheirWholeWidth) {
     // Rows with no other kind of run: the opaque row functions take many
     // neighbouring runs in one go, so wide rows show where a long row is cut
     // into parts (the shade must carry on across the cut).
@@ -368,9 +364,9 @@ TEST_F(ZarVectorBlendTest, wholeOpaqueRowsMatchTheScalarLoopsAcrossTheirWholeWid
         }
         const Point at(static_cast<std::int32_t>(random.next() % 8), 0);
 
-        setZarVectorBlend(false);
+        takePlainPath();
         zar->copyTo(*scalar, at, nullptr, nullptr);
-        setZarVectorBlend(true);
+        takeVectorPath();
         zar->copyTo(*vector, at, nullptr, nullptr);
         ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*scalar))
             << "round " << round << " " << formatNames[format] << " width " << width << " opacity "
@@ -380,17 +376,9 @@ TEST_F(ZarVectorBlendTest, wholeOpaqueRowsMatchTheScalarLoopsAcrossTheirWholeWid
 
 // The byte-permute copy of plain opaque 32-bit runs against the scalar copy.
 
-class ZarCopy32Test : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!zarByteShuffleSupported()) GTEST_SKIP() << "this machine has no AVX-512 VBMI";
-        resetZarDrawStateForTests();
-    }
-    void TearDown() override {
-        setZarByteShuffle(true);
-        resetZarDrawStateForTests();
-    }
-};
+class ZarCopy32Test : public VectorPathTest {};
+INSTANTIATE_TEST_SUITE_P(Paths, ZarCopy32Test, ::testing::ValuesIn(vectorPaths()), pathName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ZarCopy32Test);
 
 /// The pixels around an opaque stretch: none, transparent, translucent,
 /// shadow (translucent near-black) or a single opaque pixel of its own run
@@ -496,7 +484,7 @@ void forEveryStretchDraw(Lcg& random, Draw&& draw) {
     }
 }
 
-TEST_F(ZarCopy32Test, opaqueStretchesOfEveryLengthMatchTheScalarCopy) {
+TEST_P(ZarCopy32Test, opaqueStretchesOfEveryLengthMatchTheScalarCopy) {
     const char* formatNames[] = {"32-bit", "32-bit red low"};
     Lcg random(8484);
     forEveryStretchDraw(random, [&](const StretchDraw& d) {
@@ -509,9 +497,9 @@ TEST_F(ZarCopy32Test, opaqueStretchesOfEveryLengthMatchTheScalarCopy) {
             ZarDrawState::alphaTest = true;
             ZarDrawState::alphaThreshold = random.byte();
         }
-        setZarByteShuffle(false);
+        takePlainPath();
         d.picture.copyTo(*scalar, d.at, &d.source, nullptr);
-        setZarByteShuffle(true);
+        takeVectorPath();
         d.picture.copyTo(*vector, d.at, &d.source, nullptr);
         ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*scalar))
             << "length " << d.length << " between " << kStretchNeighbourNames[d.lead] << " and "
@@ -520,7 +508,7 @@ TEST_F(ZarCopy32Test, opaqueStretchesOfEveryLengthMatchTheScalarCopy) {
     });
 }
 
-TEST_F(ZarCopy32Test, randomDrawsMatchTheScalarCopy) {
+TEST_P(ZarCopy32Test, randomDrawsMatchTheScalarCopy) {
     Lcg random(9595);
     for (int round = 0; round < 600; ++round) {
         Ref<ImageZAR> zar = randomPicture(random);
@@ -535,16 +523,16 @@ TEST_F(ZarCopy32Test, randomDrawsMatchTheScalarCopy) {
         const Rect source(left, 0, zar->width(), zar->height());
         const bool clipped = random.next() % 2 == 0;
 
-        setZarByteShuffle(false);
+        takePlainPath();
         zar->copyTo(*scalar, at, clipped ? &source : nullptr, nullptr);
-        setZarByteShuffle(true);
+        takeVectorPath();
         zar->copyTo(*vector, at, clipped ? &source : nullptr, nullptr);
         ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*scalar))
             << "round " << round << " width " << zar->width() << " at " << at.x;
     }
 }
 
-TEST_F(ZarVectorBlendTest, opaqueStretchesOfEveryLengthMatchTheScalarLoopsAtEveryOpacity) {
+TEST_P(ZarVectorBlendTest, opaqueStretchesOfEveryLengthMatchTheScalarLoopsAtEveryOpacity) {
     // The blended and shaded opaque rows over the same stretches as the
     // copy: lengths 0 to 70 between neighbours of every kind, cut by either
     // edge or started inside, into every format, at the opacities that
@@ -572,9 +560,9 @@ TEST_F(ZarVectorBlendTest, opaqueStretchesOfEveryLengthMatchTheScalarLoopsAtEver
                 for (Color& c : corners) c = Color(random.byte(), random.byte(), random.byte(), random.byte());
                 setZarShade(corners);
             }
-            setZarVectorBlend(false);
+            takePlainPath();
             d.picture.copyTo(*scalar, d.at, &d.source, nullptr);
-            setZarVectorBlend(true);
+            takeVectorPath();
             d.picture.copyTo(*vector, d.at, &d.source, nullptr);
             ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*scalar))
                 << "length " << d.length << " at " << d.at.x << " from column " << d.source.left << " into "
@@ -598,7 +586,7 @@ void warmUpReadyPixels(ImageZAR& zar, const Image& like, Point at, const Rect* s
     zar.copyTo(*scratch, at, source, nullptr);
 }
 
-TEST_F(ZarVectorBlendTest, readyOpaqueStretchesOfEveryLengthMatchTheScalarLoopsAtEveryOpacity) {
+TEST_P(ZarVectorBlendTest, readyOpaqueStretchesOfEveryLengthMatchTheScalarLoopsAtEveryOpacity) {
     // Lengths 0 to 70 cross the 16-pixel steps and the longest stored run;
     // neighbours of every kind; cut by either edge or started inside a run;
     // both byte orders; every opacity class, and scan lines, whose dimmed
@@ -618,9 +606,9 @@ TEST_F(ZarVectorBlendTest, readyOpaqueStretchesOfEveryLengthMatchTheScalarLoopsA
             resetZarDrawState();
             ZarDrawState::opacity = way.opacity;
             ZarDrawState::scanlines = way.scanlines;
-            setZarVectorBlend(false);
+            takePlainPath();
             d.picture.copyTo(*scalar, d.at, &d.source, nullptr);
-            setZarVectorBlend(true);
+            takeVectorPath();
             warmUpReadyPixels(d.picture, *vector, d.at, &d.source);
             d.picture.copyTo(*vector, d.at, &d.source, nullptr);
             ASSERT_TRUE(d.picture.hasReadyPixels());
@@ -632,7 +620,7 @@ TEST_F(ZarVectorBlendTest, readyOpaqueStretchesOfEveryLengthMatchTheScalarLoopsA
     });
 }
 
-TEST_F(ZarVectorBlendTest, readyPixelsFollowTheColoursOpacityAndRunsOfEachDraw) {
+TEST_P(ZarVectorBlendTest, readyPixelsFollowTheColoursOpacityAndRunsOfEachDraw) {
     // One image drawn over and over while its opacity, its palette's colours,
     // its runs or the target's byte order change now and then: no draw may
     // use products made for another table, opacity or picture, and a draw
@@ -667,9 +655,9 @@ TEST_F(ZarVectorBlendTest, readyPixelsFollowTheColoursOpacityAndRunsOfEachDraw) 
             ZarDrawState::opacity = opacity;
             const Point at(static_cast<std::int32_t>(random.next() % 8) - 4,
                            static_cast<std::int32_t>(random.next() % 2));
-            setZarVectorBlend(false);
+            takePlainPath();
             zar->copyTo(*scalar, at, nullptr, nullptr);
-            setZarVectorBlend(true);
+            takeVectorPath();
             zar->copyTo(*vector, at, nullptr, nullptr);
             ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*scalar))
                 << "round " << round << " step " << step << " after a change of " << what << " opacity "
@@ -682,7 +670,7 @@ TEST_F(ZarVectorBlendTest, readyPixelsFollowTheColoursOpacityAndRunsOfEachDraw) 
     }
 }
 
-TEST_F(ZarVectorBlendTest, readyPixelsAreBuiltOnTheSecondDrawAndDroppedWithNewRuns) {
+TEST_P(ZarVectorBlendTest, readyPixelsAreBuiltOnTheSecondDrawAndDroppedWithNewRuns) {
     Lcg random(3535);
     Ref<ImageZAR> zar = longOpaqueRunsPicture(random);
     Ref<Image> target = blankOfFormat(0, Point(zar->width(), zar->height()));
@@ -699,6 +687,85 @@ TEST_F(ZarVectorBlendTest, readyPixelsAreBuiltOnTheSecondDrawAndDroppedWithNewRu
     EXPECT_FALSE(zar->hasReadyPixels());
     EXPECT_EQ(zar->readyPixelBytes(), 0u);
     EXPECT_LT(zar->memorySize(), imageBytes);
+}
+
+
+/// One run of a kind and length in each row, preceded by 0 to 3 transparent
+/// pixels (so its first pixel lands at every offset of a vector step) and
+/// followed by two: runs past the longest stored run follow each other.
+Ref<ImageZAR> oneRunPicture(ZarRunKind kind, std::int32_t length, Lcg& random) {
+    const Point size(length + 5, 4);
+    Ref<Image8Pal> colour = makeRef<Image8Pal>(size);
+    std::vector<Color> colours;
+    // Entries 0 to 7 are near black: translucent pixels of them become shadow.
+    for (int i = 0; i < 256; ++i)
+        colours.push_back(i < 8 ? Color(static_cast<std::uint8_t>(i), 1, 2, 255)
+                                : Color(random.byte(), random.byte(), random.byte(), 255));
+    colour->setPalette(imagegen::paletteOf(colours));
+    Ref<Image8Gray> alpha = makeRef<Image8Gray>(size);
+    ImageLock colourLock(*colour);
+    ImageLock alphaLock(*alpha);
+    for (std::int32_t y = 0; y < size.y; ++y) {
+        for (std::int32_t x = 0; x < size.x; ++x) {
+            const bool inRun = x >= y && x < y + length;
+            std::uint8_t index = static_cast<std::uint8_t>(8 + random.next() % 248);
+            std::uint8_t a = 0;
+            if (inRun && kind == ZarRunKind::Opaque) a = 255;
+            if (inRun && kind == ZarRunKind::Translucent) a = static_cast<std::uint8_t>(1 + random.next() % 254);
+            if (inRun && kind == ZarRunKind::Shadow) {
+                index = static_cast<std::uint8_t>(random.next() % 8);
+                a = static_cast<std::uint8_t>(1 + random.next() % 254);
+            }
+            colour->row(y)[x] = index;
+            alpha->row(y)[x] = a;
+        }
+    }
+    return makeRef<ImageZAR>(*colour, *alpha, false);
+}
+
+TEST_P(ZarVectorBlendTest, everyRunKindLengthAndStartMatchesThePlainLoopInEveryFormatAndMode) {
+    static constexpr ZarRunKind kKinds[] = {ZarRunKind::Opaque, ZarRunKind::Translucent, ZarRunKind::Shadow};
+    static constexpr std::int32_t kLengths[] = {1, 2, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 63, 64, 65, 100};
+    const char* kindNames[] = {"", "opaque", "translucent", "shadow"};
+    const char* formatNames[] = {"32-bit", "32-bit red low", "565", "555"};
+    enum class Mode { Plain, Blend, Scanlines, Shaded, ShadedBlend };
+    const struct {
+        Mode mode;
+        const char* name;
+    } modes[] = {{Mode::Plain, "plain"},
+                 {Mode::Blend, "blend"},
+                 {Mode::Scanlines, "scan lines"},
+                 {Mode::Shaded, "shaded"},
+                 {Mode::ShadedBlend, "shaded blend"}};
+    const Color corners[4] = {Color(250, 240, 230, 0), Color(200, 180, 160, 0), Color(90, 120, 150, 0),
+                              Color(40, 60, 80, 0)};
+    Lcg random(8181);
+    for (const ZarRunKind kind : kKinds) {
+        for (const std::int32_t length : kLengths) {
+            Ref<ImageZAR> zar = oneRunPicture(kind, length, random);
+            for (int format = 0; format < 4; ++format) {
+                for (const auto& m : modes) {
+                    resetZarDrawState();
+                    if (m.mode == Mode::Blend || m.mode == Mode::ShadedBlend) ZarDrawState::opacity = 150;
+                    if (m.mode == Mode::Scanlines) ZarDrawState::scanlines = true;
+                    if (m.mode == Mode::Shaded || m.mode == Mode::ShadedBlend) setZarShade(corners);
+                    const auto [plain, vector] = twinTargets(format, Point(zar->width() + 3, zar->height()), random);
+                    // Two draws: the second takes what the image keeps for blends drawn again alike.
+                    for (int draw = 0; draw < 2; ++draw) {
+                        const Point at(draw, 0);
+                        takePlainPath();
+                        zar->copyTo(*plain, at, nullptr, nullptr);
+                        takeVectorPath();
+                        zar->copyTo(*vector, at, nullptr, nullptr);
+                    }
+                    resetZarDrawState();
+                    ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*plain))
+                        << kindNames[static_cast<int>(kind)] << " run of " << length << " in "
+                        << formatNames[format] << ", " << m.name;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
