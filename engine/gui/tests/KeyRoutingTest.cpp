@@ -6,11 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <string>
-#include <vector>
-
 #include <deque>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/display/HeadlessDisplay.h"
 #include "engine/event/EventManager.h"
@@ -242,8 +241,7 @@ TEST_F(KeyRoutingTest, escapeClosesTheProfilerAndAQuestionAskedUnderItStandsAbov
             ASSERT_NE(question, nullptr) << "the question is not the topmost window";
             click(question->buttons().at(1));
         });
-        answer = messageBox(game, String("Leave"), String("LEAVE THIS GAME?"),
-                            DialogResult::kYes | DialogResult::kNo);
+        answer = messageBox(game, String("Leave"), String("LEAVE THIS GAME?"), DialogResult::kYes | DialogResult::kNo);
         game->close(1);
     });
     game->execute();
