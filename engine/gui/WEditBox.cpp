@@ -82,7 +82,6 @@ std::string printable(const std::string& latin1) {
     return kept;
 }
 
-
 /// The keys a box has no use for, left to its dialog or screen: Escape, the
 /// function keys and Ctrl or Alt chords that edit nothing (a save, a quit).
 bool leavesKeyToOwner(std::uint8_t key, std::uint16_t modifiers) {
