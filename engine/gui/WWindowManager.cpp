@@ -287,7 +287,8 @@ void WWindowManager::runModal(WWindow* window, bool runLoop) {
     window->setState(kInModalLoop | kOnModalList, true);
     modalList_.insert(modalList_.begin(), window);
     topModal_ = window;
-    keepModalOnTop();
+    // A window opened modeless runs no loop and asks nothing: it keeps its place.
+    if (runLoop) keepModalOnTop();
     if (runLoop && application_ != nullptr) application_->loop(window->modalRunning());
     window->setState(kInModalLoop, false);
 }
