@@ -66,92 +66,103 @@ void netCheckFull(StartState& s) {
 }
 
 /// One option: its long name, its letter, or both (the same effect); the
-/// placeholder of its value when it takes one; the usage line's gap and help.
+/// placeholder of its value when it takes one; the usage line's help.
 /// The usage is drawn from this table, in its order.
 struct Option {
     const char* name;
     char letter;
     const char* value;
-    const char* gap;
     const char* help;
     void (*apply)(StartState& state, const String& value);
     bool internal = false;
+    /// Changes the game's rules: a letter group setting it says so, so a typo is seen.
+    bool changesRules = false;
 };
 
 const Option kOptions[] = {
-    {"-dx3", '3', nullptr, "\t\t", "Use DirectX 3", [](StartState& s, const String&) { s.useDirectX3 = true; }},
-    {"-dx7", '7', nullptr, "\t\t", "Use DirectX 7", [](StartState& s, const String&) { useDirectX7(s); }},
-    {"-fullscreen", 'f', nullptr, "\t", "Fullscreen mode", [](StartState& s, const String&) { s.fullScreen = true; }},
-    {"-gdi", 'g', nullptr, "\t\t", "Use Windows GDI", [](StartState& s, const String&) { s.useGdi = true; }},
-    {"-nomusic", 'm', nullptr, "\t", "Music off", [](StartState& s, const String&) { s.musicEnabled = false; }},
-    {"-nosound", 's', nullptr, "\t", "Sound off", [](StartState& s, const String&) { s.soundEnabled = false; }},
-    {"-window", 'w', nullptr, "\t", "Windowed mode", [](StartState& s, const String&) { s.fullScreen = false; }},
-    {"-path", 0, "path", "\t", "Path to game/mod files", appendSearchPath},
-    {"-height", 0, "N", "\t", "Specify screen height N",
+    {"-dx3", '3', nullptr, "Use DirectX 3 (a Windows display path, emulated here)",
+     [](StartState& s, const String&) { s.useDirectX3 = true; }},
+    {"-dx7", '7', nullptr, "Use DirectX 7 (a Windows display path, emulated here)",
+     [](StartState& s, const String&) { useDirectX7(s); }},
+    {"-fullscreen", 'f', nullptr, "Fullscreen mode", [](StartState& s, const String&) { s.fullScreen = true; }},
+    {"-gdi", 'g', nullptr, "Use Windows GDI (a Windows display path, emulated here)",
+     [](StartState& s, const String&) { s.useGdi = true; }},
+    {"-nomusic", 'm', nullptr, "Music off", [](StartState& s, const String&) { s.musicEnabled = false; }},
+    {"-nosound", 's', nullptr, "Sound off", [](StartState& s, const String&) { s.soundEnabled = false; }},
+    {"-window", 'w', nullptr, "Windowed mode", [](StartState& s, const String&) { s.fullScreen = false; }},
+    {"-path", 0, "path", "Path to game/mod files", appendSearchPath},
+    {"-height", 0, "N", "Specify screen height N",
      [](StartState& s, const String& v) { s.requestedHeight = decimalOr(v, 600); }},
-    {"-width", 0, "N", "\t\t", "Specify screen width N",
+    {"-width", 0, "N", "Specify screen width N",
      [](StartState& s, const String& v) { s.requestedWidth = decimalOr(v, 800); }},
-    {"-bpp", 0, "N", "\t\t", "Specify screen bits per pixel N",
+    {"-bpp", 0, "N", "Specify screen bits per pixel N",
      [](StartState& s, const String& v) { s.requestedBpp = decimalOr(v, 32); }},
-    {"-mission", 0, "mission", "\t", "Start and run this mission",
+    {"-mission", 0, "mission", "Start and run this mission",
      [](StartState& s, const String& v) { s.startMissionPath = v; }},
-    {"-save", 0, "savegame", "\t", "Start and run this savegame",
+    {"-save", 0, "savegame", "Start and run this savegame",
      [](StartState& s, const String& v) { s.startSavePath = v; }},
-    {"-ticks", 0, "N", "\t\t", "Headless: play N ticks of the mission or savegame, then end", setTicks},
-    {"-host", 0, nullptr, "\t\t", "Host a network game of the mission",
+    {"-ticks", 0, "N", "Headless: play N ticks of the mission or savegame, then end", setTicks},
+    {"-host", 0, nullptr, "Host a network game of the mission",
      [](StartState& s, const String&) { s.hostNetworkGame = true; }},
-    {"-join", 0, "address", "\t", "Join the network game at the address (host[:port])",
+    {"-join", 0, "address", "Join the network game at the address (host[:port])",
      [](StartState& s, const String& v) { s.joinAddress = v; }},
-    {"-noendgame", 0, nullptr, "\t", "No countdown ends a timed game",
+    {"-noendgame", 0, nullptr, "No countdown ends a timed game",
      [](StartState& s, const String&) { s.noEndGame = true; }},
-    {"-netcheck", 0, nullptr, "\t", "Report a checksum mismatch between machines in detail",
+    {"-netcheck", 0, nullptr, "Report a checksum mismatch between machines in detail",
      [](StartState& s, const String&) { s.netCheck = true; }},
-    {"-netcheckFull", 0, nullptr, "\t", "As -netcheck, the checksums covering each entity's whole state",
+    {"-netcheckFull", 0, nullptr, "As -netcheck, the checksums covering each entity's whole state",
      [](StartState& s, const String&) { netCheckFull(s); }},
-    {"-recordInput", 0, nullptr, "\t", "Record the input to replays/last.inp",
+    {"-recordInput", 0, nullptr, "Record the input to replays/last.inp",
      [](StartState& s, const String&) { s.recordInput = true; }},
-    {"-playInput", 0, "file", "\t", "Play recorded input back",
-     [](StartState& s, const String& v) { s.playInputPath = v; }},
-    {"-ailevel", 0, "N", "\t", "Add N to the computer players' level",
+    {"-playInput", 0, "file", "Play recorded input back", [](StartState& s, const String& v) { s.playInputPath = v; }},
+    {"-ailevel", 0, "N", "Add N to the computer players' level",
      [](StartState& s, const String& v) { readDecimal(v, s.aiLevelOffset); }},
-    {"-nomission", 0, nullptr, "\t", "Accepted; no effect", [](StartState&, const String&) {}},
-    {"-nosave", 0, nullptr, "\t", "Accepted; no effect", [](StartState&, const String&) {}},
-    {"-hardware", 'h', nullptr, "\t", "Use hardware acceleration through Direct3D",
+    {"-nomission", 0, nullptr, "Accepted; no effect", [](StartState&, const String&) {}},
+    {"-nosave", 0, nullptr, "Accepted; no effect", [](StartState&, const String&) {}},
+    {"-hardware", 'h', nullptr, "Use hardware acceleration through Direct3D (emulated here; h in a letter group)",
      [](StartState& s, const String&) { useHardware(s); }},
-    {"-profile", 'p', nullptr, "\t\t", "Turn profiling on",
+    {"-profile", 'p', nullptr, "Turn profiling on",
      [](StartState& s, const String&) { s.profilingEnabled = !s.profilingEnabled; }},
-    {nullptr, 'e', nullptr, "", "Show World Warnings",
+    {nullptr, 'e', nullptr, "Show World Warnings",
      [](StartState& s, const String&) {
          s.worldWarnings = !s.worldWarnings;
          s.noExperience = true;
      },
-     true},
-    {nullptr, 'a', nullptr, "", "No Action Point or Ammo cost",
+     true, true},
+    {nullptr, 'a', nullptr, "No Action Point or Ammo cost",
      [](StartState& s, const String&) {
          s.noActionPointCost = true;
          s.noAmmoCost = true;
      },
-     true},
-    {nullptr, 'n', nullptr, "", "Turn off AI", [](StartState& s, const String&) { s.turnOffAI = true; }, true},
-    {nullptr, 'd', nullptr, "", "No Damage. Actors are always alive",
+     true, true},
+    {nullptr, 'n', nullptr, "Turn off AI", [](StartState& s, const String&) { s.turnOffAI = true; }, true, true},
+    {nullptr, 'd', nullptr, "No Damage. Actors are always alive",
      [](StartState& s, const String&) {
          s.protectHumanUnits = true;
          s.oneHitKills = true;
          s.revealAll = true;
      },
-     true},
-    {nullptr, 'u', nullptr, "", "Unrestricted Mission Paths",
-     [](StartState& s, const String&) { s.unrestrictedMissionPaths = true; }, true},
-    {nullptr, 'i', nullptr, "", "Enable sound warnings(for Obrenvale)",
+     true, true},
+    {nullptr, 'u', nullptr, "Unrestricted Mission Paths",
+     [](StartState& s, const String&) { s.unrestrictedMissionPaths = true; }, true, true},
+    {nullptr, 'i', nullptr, "Enable sound warnings(for Obrenvale)",
      [](StartState& s, const String&) { s.soundWarnings = true; }, true},
-    {nullptr, 'z', nullptr, "", "Autoload default mission",
+    {nullptr, 'z', nullptr, "Autoload default mission",
      [](StartState& s, const String&) { s.autoloadDefaultMission = true; }, true},
-    {nullptr, 'q', nullptr, "", "Autoload quick save", [](StartState& s, const String&) { s.autoloadQuickSave = true; },
+    {nullptr, 'q', nullptr, "Autoload quick save", [](StartState& s, const String&) { s.autoloadQuickSave = true; },
      true},
-    {nullptr, 'x', nullptr, "", "No experience", [](StartState& s, const String&) { s.noExperience = true; }, true},
-    {"-ovioynmbbic", 0, nullptr, "", "Enable cheating", [](StartState& s, const String&) { s.cheatsEnabled = true; },
-     true},
+    {nullptr, 'x', nullptr, "No experience", [](StartState& s, const String&) { s.noExperience = true; }, true, true},
+    {"-ovioynmbbic", 0, nullptr, "Enable cheating", [](StartState& s, const String&) { s.cheatsEnabled = true; }, true},
 };
+
+/// The words that ask for the usage: it is printed and the program ends.
+bool asksForUsage(const String& argument) {
+    // A lone -h asks for help; in a letter group h keeps its hardware meaning.
+    for (const char* word : {"-help", "--help", "-?", "-h"}) {
+        if (argument == word) return true;
+    }
+    return false;
+}
 
 const Option* longOption(const String& argument) {
     for (const Option& option : kOptions) {
@@ -202,6 +213,21 @@ void reportUsage(const String& word) {
     reportFatal("main", 337, "\"%s\" is not an option (the options are listed above)", word.c_str());
 }
 
+/// A group that changes the game's rules names, on one line, every flag it
+/// set: "-dam" meant as a word must not pass unseen.
+void announceRuleChanges(const std::string& group, const std::vector<const Option*>& applied) {
+    if (std::none_of(applied.begin(), applied.end(), [](const Option* o) { return o->changesRules; })) return;
+    String line;
+    line.format("-%s sets:", group.c_str());
+    for (std::size_t i = 0; i < applied.size(); ++i) {
+        line += String(i == 0 ? " " : "; ");
+        line += String(applied[i]->help);
+    }
+    line += '\n';
+    getLogStream()->write(line.c_str(), static_cast<std::int32_t>(line.length()));
+    getLogStream()->flush();
+}
+
 /// False when the usage was reported (and the reporter returned): a word
 /// that is no option, an unknown letter or a misspelt long option.
 bool parseLetters(const String& text, StartState& state) {
@@ -219,6 +245,7 @@ bool parseLetters(const String& text, StartState& state) {
             reportUsage(text);
             return false;
         }
+        std::vector<const Option*> applied;
         for (; p != end; ++p) {
             const Option* option = letterOption(*p);
             if (option == nullptr) {
@@ -226,7 +253,9 @@ bool parseLetters(const String& text, StartState& state) {
                 return false;
             }
             option->apply(state, String());
+            applied.push_back(option);
         }
+        announceRuleChanges(group, applied);
         while (isWhite(*p)) ++p;
     }
     return true;
@@ -248,6 +277,10 @@ void parseCommandLine(const std::vector<String>& arguments, StartState& state) {
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const String& argument = arguments[i];
         if (argument.empty() && i + 1 == arguments.size()) break;
+        if (asksForUsage(argument)) {
+            state.usageAsked = true;
+            return;
+        }
         const Option* match = longOption(argument);
         if (match == nullptr) {
             if (!parseLetters(argument, state)) return;
@@ -263,27 +296,38 @@ void parseCommandLine(const std::vector<String>& arguments, StartState& state) {
     }
 }
 
+/// An option's words as the usage shows them: "-3 -dx3", "-path [path]".
+std::string optionWords(const Option& option) {
+    std::string words;
+    // A lone -h asks for this text: h stands for hardware only within a group.
+    if (option.letter != 0 && option.letter != 'h') {
+        words += '-';
+        words += option.letter;
+        if (option.name != nullptr) words += ' ';
+    }
+    if (option.name != nullptr) words += option.name;
+    if (option.value != nullptr) words += std::string(" [") + option.value + "]";
+    return words;
+}
+
 String usageText() {
+    static const std::string kHelpWords = "-h, -help, --help, -?";
+    // One column for the help texts, past the longest option's words.
+    std::size_t column = kHelpWords.size();
+    for (const Option& option : kOptions) column = std::max(column, optionWords(option).size());
+    column += 2;
+    const auto line = [column](std::string words, const char* help) {
+        words.resize(column, ' ');
+        return String((words + ": " + help + "\n").c_str());
+    };
     String text("\n\nQEL\nCommand Line Options\n\n");
     bool internal = false;
     for (const Option& option : kOptions) {
         if (option.internal && !internal) text += String("\n\n FOR INTERNAL USE ONLY\n\n");
         internal = option.internal;
-        if (option.letter != 0) {
-            text += '-';
-            text += option.letter;
-            if (option.name != nullptr) text += ' ';
-        }
-        if (option.name != nullptr) text += String(option.name);
-        if (option.value != nullptr) {
-            text += String(" [");
-            text += String(option.value);
-            text += ']';
-        }
-        text += String(option.gap);
-        text += String(": ");
-        text += String(option.help);
-        text += '\n';
+        text += line(optionWords(option), option.help);
     }
+    text += String("\n");
+    text += line(kHelpWords, "Show this text and end");
     return text;
 }

@@ -49,6 +49,8 @@ struct StartState {
     bool autoloadQuickSave = false;
     /// A game between machines: -host hosts one, -join <host[:port]> joins one.
     bool hostNetworkGame = false;
+    /// -h, -help, --help or -?: the usage is printed and the program ends there.
+    bool usageAsked = false;
     String joinAddress;
 
     // -width, -height and -bpp are read but not applied: the screen mode comes
@@ -69,9 +71,10 @@ void resetStartStateForTests();
 
 /// Walks the argument list ("exeName", the words, one trailing empty String).
 /// An option that takes a value consumes the next element whatever it is.
+/// A word asking for the usage sets usageAsked and ends the walk.
 void parseCommandLine(const std::vector<String>& arguments, StartState& state = startState());
 /// Handles an argument that is not a long option: groups of letters after '-'.
 /// An unknown letter reports the usage text as a fatal error.
 void parseShortOptions(const String& text, StartState& state = startState());
-/// The usage text reported for an unknown letter.
+/// The usage text, reported for an unknown letter and printed on asking.
 String usageText();

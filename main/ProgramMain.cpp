@@ -1,5 +1,7 @@
 #include "main/ProgramMain.h"
 
+#include <cstdio>
+
 #include "common/CommandLine.h"
 #include "engine/exception/Exception.h"
 #include "engine/file/FileDevice.h"
@@ -124,6 +126,13 @@ int logWarning(const char* text) {
 void programMain(const std::vector<String>& arguments) {
     try {
         parseCommandLine(arguments);
+        if (startState().usageAsked) {
+            // Asked for, the usage is the answer: on the standard output, and nothing starts.
+            const String usage = usageText();
+            std::fwrite(usage.c_str(), 1, usage.length(), stdout);
+            std::fflush(stdout);
+            return;
+        }
         if (startState().profilingEnabled) Profiler::enable();
         runApplication();
     } catch (const Exception& escaped) {

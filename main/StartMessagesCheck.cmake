@@ -1,7 +1,8 @@
 # What a newcomer sees on the terminal when a start goes wrong: without data
 # one line naming the folders searched and how to give data; an option that
 # is no option (a bare word, a misspelt name) the usage once and one line
-# naming the word; a -path run with data warns of no folder it was not given.
+# naming the word; a -path run with data warns of no folder it was not given;
+# asked for, the usage and exit 0; a rule-changing letter group names its flags.
 # -DPROGRAM= -DDATA= -DWORK=
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/empty/locale)
@@ -37,6 +38,22 @@ foreach(words IN ITEMS "-window;missions/outpost.mis" "-windw" "-bogus")
     message(FATAL_ERROR "${words}: exit ${said_status}, ${count} usages:\n${said}")
   endif()
 endforeach()
+
+# Asked for, the usage is printed once and the program ends well, starting nothing.
+foreach(word IN ITEMS "-h" "-help" "--help" "-?")
+  run_program(said ${word})
+  string(REGEX MATCHALL "Command Line Options" usages "${said}")
+  list(LENGTH usages count)
+  if(NOT said_status EQUAL 0 OR NOT count EQUAL 1 OR said MATCHES "fatal|No game data")
+    message(FATAL_ERROR "${word}: exit ${said_status}, ${count} usages:\n${said}")
+  endif()
+endforeach()
+
+# A letter group that changes the rules names what it set, before anything starts.
+run_program(said -dam -nosound)
+if(NOT said MATCHES "-dam sets: No Damage\\. Actors are always alive; No Action Point or Ammo cost; Music off\n")
+  message(FATAL_ERROR "-dam did not name its flags:\n${said}")
+endif()
 
 # Data given by -path alone: no word of the default core folder not being there.
 run_program(said -nosound -path ${DATA} -mission missions/outpost.mis -ticks 5)

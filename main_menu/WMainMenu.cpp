@@ -253,44 +253,51 @@ void WMainMenu::tryClose(std::int32_t result) {
     if (canClose()) quitApplicationOf(this);
 }
 
+const std::vector<WMainMenu::KeyAction>& WMainMenu::keyActions() {
+    static const std::vector<KeyAction> actions = {
+        {kEscapeKey, 0, [](WMainMenu& menu) { menu.tryClose(16); }},
+        {kDefaultMissionKey, 0, [](WMainMenu& menu) { menu.startDefaultMission(); }},
+        {kQuickLoadKey, 0, [](WMainMenu& menu) { menu.startQuickLoad(); }},
+        {kLetterL, kAltHeld, [](WMainMenu& menu) { menu.startQuickLoad(); }},
+        {kSinglePlayerKey, 0, [](WMainMenu& menu) { menu.onSinglePlayer(nullptr); }},
+        {kJoinGameKey, 0, [](WMainMenu& menu) { menu.onJoinGame(nullptr); }},
+        {kLocalGameKey, 0, [](WMainMenu& menu) { menu.onSinglePlayerSetup(); }},
+        {kLoadGameKey, 0, [](WMainMenu& menu) { menu.onLoadGame(nullptr); }},
+        {kLogKey, 0, [](WMainMenu& menu) { menu.onLogWindow(); }},
+        {kIntroKey, 0, [](WMainMenu& menu) { menu.onIntroMovie(); }},
+        {kSpriteEditorKey, 0, [](WMainMenu& menu) { menu.onSpriteEditor(); }},
+        {kTileToolKey, 0, [](WMainMenu& menu) { menu.onTileTool(); }},
+        {kLetterG, kControlHeld, [](WMainMenu& menu) { menu.onGrapher(); }},
+    };
+    return actions;
+}
+
 bool WMainMenu::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
     (void)character;
-    if (key == kEscapeKey) {
-        tryClose(16);
-    } else if (key == kDefaultMissionKey) {
-        // The key asks for the default mission: nothing named must say so.
-        if (defaultMissionPath().empty()) {
-            // The player knows the folder, not the engine's drive letter.
-            String text = Language::interfaceTexts.Find(String("defaultMission_none"));
-            if (const auto folder = platform::driveFolder('c')) text = text + " " + folder->c_str();
-            qelErrorBox(this, text);
-            return true;
-        }
-        startState().autoloadDefaultMission = true;
-        runStartChecks();
-    } else if (key == kQuickLoadKey || (key == kLetterL && (modifiers & kAltHeld) != 0)) {
-        startState().autoloadQuickSave = true;
-        runStartChecks();
-    } else if (key == kSinglePlayerKey) {
-        onSinglePlayer(nullptr);
-    } else if (key == kJoinGameKey) {
-        onJoinGame(nullptr);
-    } else if (key == kLocalGameKey) {
-        onSinglePlayerSetup();
-    } else if (key == kLoadGameKey) {
-        onLoadGame(nullptr);
-    } else if (key == kLogKey) {
-        onLogWindow();
-    } else if (key == kIntroKey) {
-        onIntroMovie();
-    } else if (key == kSpriteEditorKey) {
-        onSpriteEditor();
-    } else if (key == kTileToolKey) {
-        onTileTool();
-    } else if (key == kLetterG && (modifiers & kControlHeld) != 0) {
-        onGrapher();
+    for (const KeyAction& action : keyActions()) {
+        if (action.key != key || (action.modifiers != 0 && (modifiers & action.modifiers) == 0)) continue;
+        action.run(*this);
+        break;
     }
     return true;
+}
+
+void WMainMenu::startDefaultMission() {
+    // The key asks for the default mission: nothing named must say so.
+    if (defaultMissionPath().empty()) {
+        // The player knows the folder, not the engine's drive letter.
+        String text = Language::interfaceTexts.Find(String("defaultMission_none"));
+        if (const auto folder = platform::driveFolder('c')) text = text + " " + folder->c_str();
+        qelErrorBox(this, text);
+        return;
+    }
+    startState().autoloadDefaultMission = true;
+    runStartChecks();
+}
+
+void WMainMenu::startQuickLoad() {
+    startState().autoloadQuickSave = true;
+    runStartChecks();
 }
 
 void WMainMenu::tick() {

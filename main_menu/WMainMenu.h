@@ -8,6 +8,7 @@
 // lines above the footer name every key.
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/gui/WWindow.h"
 #include "engine/time/TimeManager.h"
@@ -37,6 +38,15 @@ public:
     static constexpr std::uint8_t kLetterG = 71;
     static constexpr std::uint16_t kAltHeld = 0x40;
     static constexpr std::uint16_t kControlHeld = 0x08;
+    /// A key the menu acts on: the code, the modifiers that must be held
+    /// (any of them; 0 for none) and what it does.
+    struct KeyAction {
+        std::uint8_t key;
+        std::uint16_t modifiers;
+        void (*run)(WMainMenu& menu);
+    };
+    /// Every key the menu acts on, in the order they are tested; onKeyPress reads it.
+    static const std::vector<KeyAction>& keyActions();
     /// Where the buttons' column starts and the gap between rows.
     static constexpr std::int32_t kButtonX = 550;
     static constexpr std::int32_t kFirstRowY = 50;
@@ -61,6 +71,10 @@ public:
     /// The headless run's line saying how long the menu runs.
     static void announceFrames();
     void runStartChecks();
+    /// F6: the default mission, or a box saying none is named.
+    void startDefaultMission();
+    /// F7 and Alt+L: the quick save.
+    void startQuickLoad();
 
     void onFirstTick(Event* event);
     void onPngToZar(Event* event);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/CommandLine.h"
@@ -62,7 +64,16 @@ TEST(CommandLineTest, optionsSetExactlyTheirFields) {
              s.useDirectX3 = true;
              s.useGdi = true;
          }},
-        {{"-3", "-g", "-h"}, [](StartState& s) { s.useHardware = true; }},
+        {{"-3", "-gh"}, [](StartState& s) { s.useHardware = true; }},
+        // Asked for, the usage is the whole answer: nothing after it is taken.
+        {{"-h", "-w"}, [](StartState& s) { s.usageAsked = true; }},
+        {{"-help"}, [](StartState& s) { s.usageAsked = true; }},
+        {{"-m", "--help", "-w"},
+         [](StartState& s) {
+             s.musicEnabled = false;
+             s.usageAsked = true;
+         }},
+        {{"-?"}, [](StartState& s) { s.usageAsked = true; }},
         {{"-gdi", "-hardware"}, [](StartState& s) { s.useHardware = true; }},
         {{"-37"}, [](StartState&) {}},
         {{"-nomission", "-nosave"}, [](StartState&) {}},
@@ -208,18 +219,67 @@ TEST(CommandLineTest, nothingAfterAnUnknownLetterIsProcessed) {
     EXPECT_TRUE(state.fullScreen);
 }
 
-TEST(CommandLineTest, usageTextListsTheOptionsInOrder) {
+/// The usage's option lines: each up to its colon, and the text after it.
+std::vector<std::pair<std::string, std::string>> usageLines() {
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::istringstream in(usageText().c_str());
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("-", 0) != 0) continue;
+        const std::size_t colon = line.find(':');
+        lines.emplace_back(line.substr(0, colon), line.substr(colon + 2));
+    }
+    return lines;
+}
+
+TEST(CommandLineTest, usageTextListsTheOptionsInOrderWithTheirHelpInOneColumn) {
     const std::string text = usageText().c_str();
     EXPECT_EQ(text.rfind("\n\n", 0), 0u);
-    EXPECT_NE(text.find("\nCommand Line Options\n\n-3 -dx3\t\t: Use DirectX 3\n-7 -dx7\t\t: Use DirectX 7\n"),
-              std::string::npos);
-    EXPECT_NE(text.find("-bpp [N]\t\t: Specify screen bits per pixel N\n-mission [mission]\t: Start and run this "
-                        "mission\n"),
-              std::string::npos);
-    EXPECT_NE(text.find("-p -profile\t\t: Turn profiling on\n\n\n FOR INTERNAL USE ONLY\n\n-e: Show World Warnings\n"),
-              std::string::npos);
-    const std::string last = "-q: Autoload quick save\n-x: No experience\n-ovioynmbbic: Enable cheating\n";
-    EXPECT_EQ(text.substr(text.size() - last.size()), last);
+    EXPECT_NE(text.find("\nCommand Line Options\n\n-3 -dx3 "), std::string::npos);
+    EXPECT_NE(text.find("\n\n FOR INTERNAL USE ONLY\n\n-e "), std::string::npos);
+    EXPECT_EQ(text.find('\t'), std::string::npos) << "tabs line up only at some widths";
+    const auto lines = usageLines();
+    ASSERT_GE(lines.size(), 35u);
+    EXPECT_EQ(lines.front().first.rfind("-3 -dx3 ", 0), 0u);
+    EXPECT_EQ(lines[lines.size() - 2].first.rfind("-ovioynmbbic ", 0), 0u);
+    EXPECT_EQ(lines.back().first.rfind("-h, -help, --help, -? ", 0), 0u);
+    for (const auto& [words, help] : lines) {
+        EXPECT_EQ(words.size(), lines.front().first.size()) << words << ": its help stands in another column";
+        EXPECT_FALSE(help.empty()) << words;
+    }
+    // The display paths of another system say what they are here.
+    for (const char* windowsOnly : {"-3 -dx3", "-7 -dx7", "-g -gdi", "-hardware"}) {
+        const auto line =
+            std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.first.rfind(windowsOnly, 0) == 0; });
+        ASSERT_NE(line, lines.end()) << windowsOnly;
+        EXPECT_NE(line->second.find("emulated here"), std::string::npos) << windowsOnly;
+    }
+}
+
+// A letter group that changes the game's rules says, on one line, every flag
+// it set: "-dam" typed for a word shows no damage, no costs and no music.
+TEST(CommandLineTest, aLetterGroupChangingTheRulesNamesEveryFlagItSetOnOneLine) {
+    struct Case {
+        const char* group;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"-dam", "-dam sets: No Damage. Actors are always alive; No Action Point or Ammo cost; Music off\n"},
+        {"-n", "-n sets: Turn off AI\n"},
+        {"-xu", "-xu sets: No experience; Unrestricted Mission Paths\n"},
+        {"-wm", ""},
+        {"-zq", ""},
+        {"-p", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        const Ref<StringFile> log = makeRef<StringFile>();
+        setLogStream(log.get());
+        StartState state;
+        parseCommandLine(argumentList({c.group, "-nosound"}), state);
+        setLogStream(nullptr);
+        EXPECT_EQ(std::string(log->text().c_str()), c.said);
+        EXPECT_FALSE(state.soundEnabled) << "the words after the group are still taken";
+    }
 }
 
 // The usage names every option the guides use, and every option it names is taken.
@@ -227,9 +287,8 @@ TEST(CommandLineTest, theUsageNamesEveryOptionAndEveryOptionItNamesIsTaken) {
     const std::string text = usageText().c_str();
     for (const char* option : {"-host", "-join", "-ticks", "-recordInput", "-playInput", "-noendgame", "-netcheck",
                                "-path", "-mission", "-save", "-window", "-nosound"}) {
-        const bool named = text.find("\n" + std::string(option) + "\t") != std::string::npos ||
-                           text.find("\n" + std::string(option) + " [") != std::string::npos ||
-                           text.find(" " + std::string(option) + "\t") != std::string::npos;
+        const bool named = text.find("\n" + std::string(option) + " ") != std::string::npos ||
+                           text.find(" " + std::string(option) + " ") != std::string::npos;
         EXPECT_TRUE(named) << option;
     }
     testsupport::FatalThrows fatal;
@@ -237,6 +296,7 @@ TEST(CommandLineTest, theUsageNamesEveryOptionAndEveryOptionItNamesIsTaken) {
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("-", 0) != 0) continue;
+        if (line.find("--help") != std::string::npos) continue;
         std::istringstream words(line.substr(0, line.find(':')));
         const bool takesValue = line.find(" [") != std::string::npos;
         for (std::string word; words >> word && word[0] == '-';) {

@@ -11,6 +11,7 @@
 #include "engine/gui/ControlSupport.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/style/Style.h"
+#include "engine/window/KeyState.h"
 #include "platform/window/Window.h"
 
 namespace {
@@ -33,6 +34,8 @@ constexpr std::uint8_t kKeypadEnter = 155;
 constexpr std::uint8_t kKeyC = 67;
 constexpr std::uint8_t kKeyV = 86;
 constexpr std::uint8_t kKeyX = 88;
+constexpr std::uint8_t kFirstFunctionKey = 129;  // F1
+constexpr std::uint8_t kLastFunctionKey = 140;   // F12
 constexpr std::uint16_t kShift = 0x0001;
 constexpr std::uint16_t kControl = 0x0008;
 
@@ -77,6 +80,28 @@ std::string printable(const std::string& latin1) {
         if (byte >= 32 && byte != 127) kept.push_back(c);
     }
     return kept;
+}
+
+/// The keys a box has no use for, left to its dialog or screen: Escape, the
+/// function keys and Ctrl or Alt chords that edit nothing (a save, a quit).
+bool leavesKeyToOwner(std::uint8_t key, std::uint16_t modifiers) {
+    if (key == controls::kEscapeKey) return true;
+    if (key >= kFirstFunctionKey && key <= kLastFunctionKey) return true;
+    if ((modifiers & (kControl | keymod::kLeftAlt)) == 0) return false;
+    switch (key) {
+        case kBackspace:
+        case kDelete:
+        case kInsert:
+        case kLeft:
+        case kRight:
+        case kPageUp:
+        case kPageDown:
+        case kHome:
+        case kEnd:
+            return false;
+        default:
+            return true;
+    }
 }
 
 }  // namespace
@@ -455,6 +480,15 @@ bool WEditBox::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_
         return true;
     }
 
+    if (leavesKeyToOwner(key, modifiers)) {
+        // The text goes back as editing began; the dialog then takes the Escape.
+        if (key == controls::kEscapeKey) {
+            revert();
+            stopEditing();
+        }
+        return false;
+    }
+
     const std::int32_t quarter = width() / 4;
     const auto moved = [&] {
         if (!shift) anchorPos_ = caretPos_;
@@ -483,10 +517,6 @@ bool WEditBox::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_
         case kKeypadEnter:
             setFlag(kCommittedByEnter, true);
             commitAndNotify();
-            stopEditing();
-            return true;
-        case controls::kEscapeKey:
-            revert();
             stopEditing();
             return true;
         case kInsert:

@@ -27,6 +27,7 @@ constexpr std::int64_t kTooltipDelayMs = 500;
 constexpr std::uint8_t kKeyR = 82;
 constexpr std::uint8_t kKeyP = 80;
 constexpr std::uint8_t kKeyB = 66;
+constexpr std::uint8_t kEscapeKey = 11;
 constexpr std::uint16_t kDebugKeyModifiers = keymod::kControl | keymod::kAlt;
 
 /// Marks a mouse button held or released in the table of held keys.
@@ -286,8 +287,28 @@ void WWindowManager::runModal(WWindow* window, bool runLoop) {
     window->setState(kInModalLoop | kOnModalList, true);
     modalList_.insert(modalList_.begin(), window);
     topModal_ = window;
+    // A window opened modeless runs no loop and asks nothing: it keeps its place.
+    if (runLoop) keepModalOnTop();
     if (runLoop && application_ != nullptr) application_->loop(window->modalRunning());
     window->setState(kInModalLoop, false);
+}
+
+void WWindowManager::keepModalOnTop() {
+    WWindow* modal = nullptr;
+    for (WWindow* window : modalList_) {
+        if (window != nullptr && window->hasState(kInModalLoop)) {
+            modal = window;
+            break;
+        }
+    }
+    if (modal == nullptr) return;
+    WWindow* branch = modal;
+    while (branch->parent_ != nullptr && branch->parent_ != this) branch = branch->parent_;
+    if (branch->parent_ != this || branch == lastChild_) return;
+    // Restacked in place: the branch keeps its focus and hover, only its drawing order changes.
+    unlink(branch);
+    link(branch, false);
+    branch->invalidate();
 }
 
 // ---- Capture, drag, tool tip and cursor -------------------------------------------------
@@ -490,19 +511,53 @@ void WWindowManager::evtMouseMove(MouseMoveEvent* event) {
     invalidateSoftwareCursor();
 }
 
-WWindow* WWindowManager::keyTarget() {
-    if (captureWindow_ != nullptr) return captureWindow_;
-    // While a dialog runs, its keys stay in it: a screen beneath would act on
-    // a key the dialog left unused, unseen by the person typing into the dialog.
+WWindow* WWindowManager::runningDialog() const {
     for (WWindow* window : modalList_) {
         if (window != nullptr && window->hasWindowFlag(kModalFlag)) return window;
     }
-    return this;
+    return nullptr;
+}
+
+bool WWindowManager::deliverKey(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers, bool press) {
+    const auto send = [&](WWindow* target) {
+        return press ? target->keyPress(key, character, modifiers) : target->keyRelease(key, character, modifiers);
+    };
+    // A key the capture holder leaves (an edit box's Escape or Ctrl+S) is the
+    // dialog's or the screen's, as if nothing held the mouse.
+    if (captureWindow_ != nullptr && send(captureWindow_)) return true;
+    WWindow* dialog = runningDialog();
+    if (dialog == nullptr) {
+        if (send(this)) return true;
+    } else {
+        // While a dialog runs, its keys stay in it: a screen beneath would act
+        // on a key the dialog left unused, unseen by the person typing into
+        // it. Windows opened on the root above the dialog's branch (an editor
+        // beside the running front end, the profiler) stand over it and are
+        // asked first, topmost first.
+        WWindow* branch = dialog;
+        while (branch->parent_ != nullptr && branch->parent_ != this) branch = branch->parent_;
+        std::vector<WWindow*> above;
+        for (WWindow* child = branch->parent_ == this ? lastChild_ : nullptr; child != branch;
+             child = child->previous_) {
+            if (child->isVisible()) above.push_back(child);
+        }
+        for (WWindow* window : above) {
+            if (send(window)) return true;
+        }
+        if (send(dialog)) return true;
+    }
+    if (!press || key != kEscapeKey) return false;
+    // Escape that no window takes cancels the innermost running dialog, as its Cancel does.
+    if (dialog != nullptr && dialog->hasState(kInModalLoop) && dialog->modalRunning()) {
+        dialog->tryClose(16);
+        return true;
+    }
+    return false;
 }
 
 void WWindowManager::evtKeyPress(KeyPressEvent* event) {
     lastInputTime_ = frameTimeMs;
-    keyTarget()->keyPress(event->key, event->character, event->modifiers);
+    deliverKey(event->key, event->character, event->modifiers, true);
     record(InputRecord::kKeyPress, event->key, event->character, event->modifiers, Point(), 0);
     if ((event->modifiers & kDebugKeyModifiers) != kDebugKeyModifiers) return;
     if (event->key == kKeyR) {
@@ -520,7 +575,7 @@ void WWindowManager::evtKeyPress(KeyPressEvent* event) {
 void WWindowManager::evtKeyRelease(KeyReleaseEvent* event) {
     lastInputTime_ = frameTimeMs;
     record(InputRecord::kKeyRelease, event->key, event->character, event->modifiers, Point(), 0);
-    keyTarget()->keyRelease(event->key, event->character, event->modifiers);
+    deliverKey(event->key, event->character, event->modifiers, false);
 }
 
 void WWindowManager::evtDisplayChange(DisplayChangeEvent* event) {

@@ -164,14 +164,21 @@ private:
 
     /// The style and its normal font become the root's.
     void takeStyle(Style* style);
+    /// The running modal window's branch of the root drawn above every other:
+    /// a question hidden under a window opened before it could not be answered.
+    void keepModalOnTop();
     /// A dying window leaves every list and the capture without callbacks.
     void forgetWindow(WWindow* window);
     void record(InputRecord::Kind kind, std::uint8_t key, std::uint8_t character, std::uint16_t modifiers, Point at,
                 std::int32_t wheel);
     /// The mouse target: the capture window (position translated) or the root.
     WWindow* mouseTarget(Point& point);
-    /// The key target: the capture window, else the innermost running dialog, else the root.
-    WWindow* keyTarget();
+    /// The innermost running dialog, or null.
+    WWindow* runningDialog() const;
+    /// A key to the capture window, then to the windows standing above the
+    /// running dialog and the dialog (else the root); an Escape nothing takes
+    /// cancels the innermost running dialog. Answers whether a window took it.
+    bool deliverKey(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers, bool press);
     /// Input coordinates kept on the screen before any window arithmetic.
     Point screenPoint(std::int32_t x, std::int32_t y) const;
     /// The window leaves the holders waiting to take the capture back.

@@ -43,9 +43,27 @@
 
 namespace {
 
+/// Every form the program takes, replays and games between processes alike.
+void printUsage(std::FILE* to) {
+    std::fprintf(to,
+                 "usage: netpeer record|play|script|alter <drive> <data> <mission|replay> <ticks|tick>\n"
+                 "       netpeer --host <data> <mission> <ticks> [--timeout-ms N] [--frame-ms N] [--players N]\n"
+                 "               [--start-wait-ms N] [--name S] [--netcheck]\n"
+                 "       netpeer --join <address> <data> <ticks> [--perturb-at T] [--frame-ms N] [--netcheck]\n"
+                 "               (--host and --join either with [--password P] [--screens] [--type-password]\n"
+                 "               [--leave-at T])\n"
+                 "       netpeer --guest <address> <seconds> <name> <character> [<go file>] [--team N]\n"
+                 "       netpeer --rogue <address> <seconds> [--silent-setup|--silent-ready]\n"
+                 "       netpeer --help\n");
+}
+
 int replayUsage() {
-    std::fprintf(stderr, "usage: netpeer record|play|script|alter <drive> <data> <mission|replay> <ticks|tick>\n");
+    printUsage(stderr);
     return 2;
+}
+
+bool asksForHelp(const std::string& word) {
+    return word == "-h" || word == "-help" || word == "--help" || word == "-?";
 }
 
 void print(const HeadlessMissionResult& result, const std::string& characters) {
@@ -80,20 +98,30 @@ void useAsDriveC(const char* drive) {
 }
 
 /// The named replay: a host path from the root as it stands, any other on the drive or in the data.
-bool loadReplay(Recording& recording, const std::string& named) {
+/// What became of reading the named replay.
+enum class ReplayRead { kRead, kNotFound, kNoReplay };
+
+ReplayRead loadReplay(Recording& recording, const std::string& named) {
     const std::filesystem::path host(named);
-    if (!host.is_absolute()) return recording.load(String(named.c_str()));
+    if (!host.is_absolute()) {
+        if (!fileManager().exists(String(named.c_str()))) return ReplayRead::kNotFound;
+        return recording.load(String(named.c_str())) ? ReplayRead::kRead : ReplayRead::kNoReplay;
+    }
     const Ref<Win32FileDevice> folder = makeRef<Win32FileDevice>(String(host.parent_path().c_str()));
     const Ref<File> file = Ref<File>::adopt(folder->open(String(host.filename().c_str()), 1));
-    if (!file) return false;
+    if (!file) return ReplayRead::kNotFound;
     BIStream in(true, file.get());
     recording.read(in);
-    return !in.failed();
+    return in.failed() ? ReplayRead::kNoReplay : ReplayRead::kRead;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && asksForHelp(argv[1])) {
+        printUsage(stdout);
+        return 0;
+    }
     if (argc >= 2 && std::string(argv[1]) == "--rogue") return runRoguePeer(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "--guest") return runGuestPeer(argc, argv);
     if (argc >= 2 && isNetPeerGame(argv[1])) {
@@ -151,7 +179,15 @@ int main(int argc, char** argv) {
         }
     } else {
         Recording recording;
-        if (!loadReplay(recording, argv[4])) {
+        const ReplayRead read = loadReplay(recording, argv[4]);
+        if (read == ReplayRead::kNotFound) {
+            // A relative path is looked for on the drive and in the data, not from the working folder.
+            std::fprintf(stderr, "netpeer: %s not found%s\n", argv[4],
+                         std::filesystem::path(argv[4]).is_absolute() ? ""
+                                                                      : " on the drive or in the data (a host path "
+                                                                        "starts at /)");
+            status = 1;
+        } else if (read == ReplayRead::kNoReplay) {
             std::fprintf(stderr, "netpeer: %s is no replay\n", argv[4]);
             status = 1;
         } else {

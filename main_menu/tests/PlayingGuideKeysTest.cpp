@@ -53,25 +53,11 @@ std::string bindingName(std::uint8_t code, std::uint16_t modifiers) {
     return name + keyCodeName(code);
 }
 
-/// Every key the title menu acts on.
+/// Every key the title menu acts on, from the menu's own key table.
 std::set<std::string> titleMenuKeys() {
-    const std::pair<std::uint8_t, std::uint16_t> keys[] = {
-        {WMainMenu::kEscapeKey, 0},
-        {WMainMenu::kSinglePlayerKey, 0},
-        {WMainMenu::kJoinGameKey, 0},
-        {WMainMenu::kLoadGameKey, 0},
-        {WMainMenu::kSpriteEditorKey, 0},
-        {WMainMenu::kTileToolKey, 0},
-        {WMainMenu::kDefaultMissionKey, 0},
-        {WMainMenu::kQuickLoadKey, 0},
-        {WMainMenu::kLetterL, WMainMenu::kAltHeld},
-        {WMainMenu::kLogKey, 0},
-        {WMainMenu::kIntroKey, 0},
-        {WMainMenu::kLocalGameKey, 0},
-        {WMainMenu::kLetterG, WMainMenu::kControlHeld},
-    };
     std::set<std::string> names;
-    for (const auto& [code, modifiers] : keys) names.insert(bindingName(code, modifiers));
+    for (const WMainMenu::KeyAction& action : WMainMenu::keyActions())
+        names.insert(bindingName(action.key, action.modifiers));
     return names;
 }
 

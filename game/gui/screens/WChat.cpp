@@ -3,6 +3,7 @@
 #include "common/Language.h"
 #include "common/WQELControls.h"
 #include "common/WQELText.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/gui/WEditBox.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/net/Client.h"
@@ -33,7 +34,9 @@ public:
                 static_cast<std::uint8_t>(character >= 'a' && character <= 'z' ? character - 32 : character);
             if (key == 0 && upper == opener) return true;
         }
-        return WQELEditBox::keyPress(key, character, modifiers);
+        // Escape drops the line and leaves the bar waiting: the game beneath must not take it as a quit.
+        const bool dropsTheLine = key == controls::kEscapeKey && isEditing();
+        return WQELEditBox::keyPress(key, character, modifiers) || dropsTheLine;
     }
     bool keyRelease(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override {
         if (key == bar_->openingKey) bar_->openingKey = 0;

@@ -1,0 +1,251 @@
+// Keys as a person presses them, through the window manager, while the
+// program's own screens run modally: a window standing above the running
+// screen, an edit box holding the mouse, a dialog with a text field, the
+// profiler over a screen and a question asked beneath it.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/display/HeadlessDisplay.h"
+#include "engine/event/EventManager.h"
+#include "engine/gui/StandardDialogs.h"
+#include "engine/gui/WButton.h"
+#include "engine/gui/WEditBox.h"
+#include "engine/gui/WProfile.h"
+#include "engine/gui/WWindowManager.h"
+#include "engine/object/Ref.h"
+#include "engine/style/Style.h"
+#include "engine/window/KeyEvent.h"
+#include "engine/window/KeyState.h"
+#include "engine/window/MouseEvent.h"
+
+namespace keyrouting {
+
+std::string text(const String& s) { return std::string(s.c_str(), s.length()); }
+
+/// The application's frames, one scripted step each, in whichever loop is
+/// innermost; a loop gives up after a bound so a broken test cannot hang.
+class StepLoop : public ApplicationLoop {
+public:
+    void loop(bool& running) override {
+        running = true;
+        for (int frame = 0; running && frame < 200; ++frame) step(running);
+        if (running) ++abandonedLoops;
+        running = false;
+    }
+    WWindowManager* manager = nullptr;
+    std::deque<std::function<void()>> script;
+    int abandonedLoops = 0;
+
+private:
+    void step(bool& running) {
+        manager->flushDeletes();
+        while (eventManager()._flushEvents()) {
+        }
+        if (!running) return;
+        if (!script.empty()) {
+            const auto action = std::move(script.front());
+            script.pop_front();
+            action();
+        }
+        while (eventManager()._flushEvents()) {
+        }
+        if (!running) return;
+        manager->tick();
+        manager->refresh();
+    }
+};
+
+/// A window manager over a headless 640 x 480 screen.
+class KeyRoutingFixture : public testing::Test {
+public:
+    KeyRoutingFixture() : manager(&loop, style.get()) {
+        resetHeadlessScreenForTests();
+        eventManager().resetForTests();
+        loop.manager = &manager;
+        display = makeRef<HeadlessDisplay>(false);
+        EXPECT_TRUE(display->setMode(640, 480, 0));
+        EXPECT_TRUE(manager.openDisplay(display.get()));
+    }
+    ~KeyRoutingFixture() override {
+        EXPECT_EQ(loop.abandonedLoops, 0);
+        manager.flushDeletes();
+        manager.closeDisplay();
+        eventManager().resetForTests();
+        resetHeadlessScreenForTests();
+    }
+    void then(std::function<void()> action) { loop.script.push_back(std::move(action)); }
+    /// A left click in the middle of the window, as the display hands it over.
+    void click(WWindow* window) {
+        const Point origin = window->screenOrigin();
+        const Point at(origin.x + window->width() / 2, origin.y + window->height() / 2);
+        MouseMoveEvent move(at.x, at.y, 0, 0);
+        manager.evtMouseMove(&move);
+        MousePressEvent press(at.x, at.y, 1, 0, 0);
+        manager.evtMousePress(&press);
+        MouseReleaseEvent release(at.x, at.y, 1, 0, 0);
+        manager.evtMouseRelease(&release);
+    }
+
+    Ref<Style> style = makeRef<Style>();
+    StepLoop loop;
+    WWindowManager manager;
+    Ref<HeadlessDisplay> display;
+};
+
+constexpr std::uint8_t kEscape = 11;
+constexpr std::uint8_t kLetterS = 83;
+constexpr std::uint8_t kLetterN = 78;
+constexpr std::uint8_t kF8 = 136;
+
+/// A screen that notes the keys that reach it and takes them all, as the
+/// editors and the title menu do.
+class WKeyScreen : public WWindow {
+public:
+    WKeyScreen(WWindow* parent, const Rect& rect) : WWindow(parent, rect) {}
+    bool onKeyPress(std::uint8_t key, std::uint8_t, std::uint16_t modifiers) override {
+        keys.push_back({key, modifiers});
+        return true;
+    }
+    bool saw(std::uint8_t key, std::uint16_t modifiers = 0) const {
+        for (const auto& [k, m] : keys) {
+            if (k == key && m == modifiers) return true;
+        }
+        return false;
+    }
+    std::vector<std::pair<std::uint8_t, std::uint16_t>> keys;
+};
+
+/// A screen that leaves every key unused, as a plain screen run modally does.
+class WQuietScreen : public WWindow {
+public:
+    WQuietScreen(WWindow* parent, const Rect& rect) : WWindow(parent, rect) {}
+};
+
+class KeyRoutingTest : public KeyRoutingFixture {
+protected:
+    void press(std::uint8_t code, std::uint16_t modifiers = 0, std::uint8_t character = 0) {
+        KeyPressEvent down(0, character, code, modifiers);
+        manager.evtKeyPress(&down);
+        KeyReleaseEvent up(0, character, code, modifiers);
+        manager.evtKeyRelease(&up);
+    }
+};
+
+// The front end runs modally on the root; the entity editor opens on the root
+// beside it. The editor's chords and function keys are its own, not the
+// running screen's, fresh and after a click in it.
+TEST_F(KeyRoutingTest, aWindowOpenedOnTheRootAboveTheRunningScreenTakesTheKeys) {
+    auto* front = new WKeyScreen(&manager, Rect(0, 0, 640, 480));
+    WKeyScreen* editor = nullptr;
+    then([&] { editor = new WKeyScreen(&manager, Rect(0, 0, 640, 480)); });
+    then([&] { press(kLetterN, keymod::kControl); });
+    then([&] { press(kF8); });
+    then([&] { click(editor); });
+    then([&] { press(kLetterS, keymod::kControl); });
+    then([&] { front->close(1); });
+    front->execute();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->saw(kLetterN, keymod::kControl));
+    EXPECT_TRUE(editor->saw(kF8));
+    EXPECT_TRUE(editor->saw(kLetterS, keymod::kControl));
+    EXPECT_TRUE(front->keys.empty()) << "the screen beneath took the editor's keys";
+}
+
+// An edit box holds the mouse while it edits. Letters stay in it; a chord it
+// has no use for (save) and a function key go on to the screen holding it.
+TEST_F(KeyRoutingTest, anEditingBoxKeepsItsLettersAndLeavesChordsAndFunctionKeysToItsScreen) {
+    auto* front = new WQuietScreen(&manager, Rect(0, 0, 640, 480));
+    WKeyScreen* editor = nullptr;
+    WEditBox* property = nullptr;
+    then([&] {
+        editor = new WKeyScreen(&manager, Rect(0, 0, 640, 480));
+        property = new WEditBox(editor, Rect(10, 10, 200, 30), String("armour"), EventCallback());
+    });
+    then([&] { click(property); });
+    then([&] {
+        EXPECT_TRUE(property->isEditing());
+        press(kLetterS, keymod::kShift, 'S');
+        press(kLetterS, keymod::kControl);
+        press(kF8);
+    });
+    then([&] { front->close(1); });
+    front->execute();
+    ASSERT_NE(property, nullptr);
+    EXPECT_EQ(text(property->getText()), "S") << "the typed letter replaces the selected text";
+    EXPECT_TRUE(editor->saw(kLetterS, keymod::kControl)) << "Ctrl+S never reached the editor";
+    EXPECT_TRUE(editor->saw(kF8));
+    EXPECT_FALSE(editor->saw(kLetterS, keymod::kShift)) << "a typed letter went past the box";
+}
+
+// A dialog whose text field takes the keys at once: Escape puts the text back
+// and cancels the dialog, as its Cancel does, whatever kind of window it is.
+TEST_F(KeyRoutingTest, escapeInADialogsTextFieldCancelsTheDialog) {
+    struct Case {
+        const char* name;
+        bool typeFirst;
+    };
+    for (const Case& c : {Case{"fresh", false}, Case{"after typing", true}}) {
+        SCOPED_TRACE(c.name);
+        auto* screen = new WKeyScreen(&manager, Rect(0, 0, 640, 480));
+        auto* box = new WInputBox(screen, centredRect(screen, 150, 60), String("Save"), String("Name"), String("old"));
+        if (c.typeFirst) then([&] { press(kLetterN, keymod::kShift, 'N'); });
+        then([&] { press(kEscape); });
+        then([&] { box->close(1); });  // only reached when Escape left the box open
+        EXPECT_EQ(box->execute(), 16);
+        EXPECT_FALSE(screen->saw(kEscape)) << "the screen beneath saw the dialog's Escape";
+        manager.flushDeletes();
+        delete screen;
+        loop.script.clear();
+    }
+}
+
+// Escape nothing takes cancels the running box: a box of pictures and
+// buttons with no key handling of its own (the host box, a file dialog).
+TEST_F(KeyRoutingTest, escapeCancelsARunningBoxThatHasNoKeyHandling) {
+    auto* screen = new WKeyScreen(&manager, Rect(0, 0, 640, 480));
+    auto* box = new WQuietScreen(screen, Rect(100, 100, 400, 300));
+    auto* ok = new WButton(box, Rect(10, 10, 90, 30), EventCallback(box, &WWindow::closeOk), "Ok");
+    (void)ok;
+    then([&] { press(kEscape); });
+    then([&] { box->close(1); });
+    EXPECT_EQ(box->execute(), 16);
+    EXPECT_FALSE(screen->saw(kEscape));
+}
+
+// The profiler opens over a running screen (Ctrl+Alt+P): Escape closes it
+// and the screen never sees that Escape; a question the screen asks later
+// stands above the profiler, and its button takes the click where it shows.
+TEST_F(KeyRoutingTest, escapeClosesTheProfilerAndAQuestionAskedUnderItStandsAboveIt) {
+    auto* game = new WKeyScreen(&manager, Rect(0, 0, 640, 480));
+    std::int32_t answer = -1;
+    then([&] { press(80, keymod::kControl | keymod::kAlt); });
+    then([&] {
+        EXPECT_NE(dynamic_cast<WProfile*>(manager.lastChild()), nullptr) << "Ctrl+Alt+P opened no profiler";
+        press(kEscape);
+    });
+    then([&] {
+        EXPECT_EQ(dynamic_cast<WProfile*>(manager.lastChild()), nullptr) << "Escape left the profiler open";
+        EXPECT_FALSE(game->saw(kEscape)) << "the game took the profiler's Escape";
+        press(80, keymod::kControl | keymod::kAlt);
+    });
+    then([&] {
+        then([&] {
+            // The question's "No" where it is drawn, clicked as a person clicks it.
+            auto* question = dynamic_cast<WMessageBox*>(manager.lastChild()->lastChild());
+            ASSERT_NE(question, nullptr) << "the question is not the topmost window";
+            click(question->buttons().at(1));
+        });
+        answer = messageBox(game, String("Leave"), String("LEAVE THIS GAME?"), DialogResult::kYes | DialogResult::kNo);
+        game->close(1);
+    });
+    game->execute();
+    EXPECT_EQ(answer, DialogResult::kNo);
+}
+
+}  // namespace keyrouting
