@@ -1,6 +1,6 @@
 // The file dialog with the data outside drive C, as an installed tree or a
 // QEL_DRIVE_C set elsewhere leaves it: the guide's own setup (an empty
-// folder of the author's on drive C first, the starter data second). The
+// folder of the author's first, the starter data second), both off drive C. The
 // level editor's Open starts in missions/; Up, the root button and a typed
 // "/" lead to the root, and from there the data tree is entered again by a
 // double click and by a typed name, relative names typed anywhere included.
@@ -19,6 +19,7 @@
 #include "engine/gui/WText.h"
 #include "platform/window/Window.h"
 #include "tests/screens/ScreenSweep.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -65,14 +66,17 @@ void note(ScriptWindow& script, WWindow& root, Seen& into) {
 
 class FileDialogDataRoot : public sweep::SweepFixture {
 protected:
-    FileDialogDataRoot() { std::filesystem::create_directories(drive.path() / "mymod"); }
+    FileDialogDataRoot() { std::filesystem::create_directories(ownFolder()); }
+    std::filesystem::path ownFolder() const { return elsewhere.path() / "mymod"; }
+    /// A folder off drive C, where the author keeps the own folder.
+    testsupport::TempDir elsewhere;
 };
 
 TEST_F(FileDialogDataRoot, upRootAndSlashLeadBackIntoTheDataTreeByAClickAndByTyping) {
     Seen start, up, tilesByClick, missionsTyped, slashRoot, tilesTyped, fromAssault;
     std::string typedAtOpen;
     std::string opened;
-    const std::string own = (drive.path() / "mymod").string();
+    const std::string own = ownFolder().string();
     const std::string failure = sweep::runProgram(
         {800, 600},
         [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
