@@ -269,6 +269,10 @@ public:
     /// data tree as it stands, a drive path inside a data folder made relative
     /// to that folder, any other as it was (outside every data folder).
     static String placeInDataFolders(const String& path);
+    /// Why a campaign chosen at the path (as a file dialog gives it) cannot be
+    /// stored and played again, as the player reads it; empty when it can.
+    /// The editor's save and Custom Campaign both ask here.
+    static String refusedCampaignName(const String& path);
     /// The first path the reader would refuse, named by its field ("core
     /// mission 'Outpost': ../x.mis"); empty when every path may be stored.
     String refusedPath(bool reference) const;

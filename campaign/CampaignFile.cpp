@@ -8,6 +8,7 @@
 
 #include "campaign/Campaign.h"
 #include "campaign/CampaignInternal.h"
+#include "common/Language.h"
 #include "common/SafeDataPath.h"
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
@@ -239,6 +240,13 @@ bool Campaign::isStoredCampaignPath(const String& path) { return isSafeDataFile(
 
 String Campaign::placeInDataFolders(const String& path) {
     return isSafeDataPath(path) ? path : fileManager().relativePath(path);
+}
+
+String Campaign::refusedCampaignName(const String& path) {
+    const String inData = placeInDataFolders(path);
+    if (!isSafeDataPath(inData)) return Language::errorText(String("campaign_outsidedata")) + " " + path;
+    if (!isStoredCampaignPath(inData)) return Language::errorText(String("campaign_notcam")) + " " + inData;
+    return String();
 }
 
 // ---- Reading -------------------------------------------------------------------------------

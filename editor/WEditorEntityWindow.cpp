@@ -85,7 +85,7 @@ void WEditorEntityWindow::draw(DrawContext& context) {
 
 void WEditorEntityWindow::fillList() {
     FolderListing listing;
-    if (!fileManager().getFolder(currentFolder_, listing)) {
+    if (!fileManager().getFolderSorted(currentFolder_, listing)) {
         ErrorReporter::reportAt(ErrorReporter::warningReporter(), kPaletteSource, __LINE__, "%s",
                                 "could not get folder information");
         return;

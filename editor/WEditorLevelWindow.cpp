@@ -144,16 +144,19 @@ void WEditorLevelWindow::onMapClick(const Integer3& position) {
     const MapProjection& projection = theWorld->map.projection();
     const Vector3 click = projection.screenToWorldFloat(projection.worldToScreenInt(position), kBoundsPlaneHeight);
     const CameraBounds old = theWorld->map.getPlayArea();
-    CameraBounds bounds = old;
-    if (setTopPending_ != 0) {
-        bounds[2] = click.x;
-        bounds[3] = click.z;
-    } else {
-        bounds[0] = click.x;
-        bounds[1] = click.z;
+    // Bounds changed since (undone, a new level) start again from their own corners.
+    if (!cornersKnown_ || cornersGave_ != old) {
+        bottomCorner_ = {old[0], old[1]};
+        topCorner_ = {old[2], old[3]};
     }
-    if (bounds[0] > bounds[2]) std::swap(bounds[0], bounds[2]);
-    if (bounds[1] > bounds[3]) std::swap(bounds[1], bounds[3]);
+    if (setTopPending_ != 0)
+        topCorner_ = {click.x, click.z};
+    else
+        bottomCorner_ = {click.x, click.z};
+    const CameraBounds bounds{std::min(bottomCorner_[0], topCorner_[0]), std::min(bottomCorner_[1], topCorner_[1]),
+                              std::max(bottomCorner_[0], topCorner_[0]), std::max(bottomCorner_[1], topCorner_[1])};
+    cornersGave_ = bounds;
+    cornersKnown_ = true;
     frame->undoManager.push(std::make_unique<OperationChangeCameraBounds>(old, bounds));
     disarm();
 }

@@ -148,4 +148,12 @@ private:
     WButton* triggersButton_ = nullptr;
     std::uint8_t setTopPending_ = 0;
     std::uint8_t setBottomPending_ = 0;
+    /// The corners the author last clicked with Set Top and Set Bottom (x, z)
+    /// and the bounds they gave: ordering the axes may swap a click into the
+    /// other corner's place, so the next click of the other button keeps the
+    /// first one's corner rather than replacing it.
+    std::array<float, 2> topCorner_{};
+    std::array<float, 2> bottomCorner_{};
+    CameraBounds cornersGave_{};
+    bool cornersKnown_ = false;
 };

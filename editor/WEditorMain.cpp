@@ -138,6 +138,7 @@ void WEditorMain::buildTopBar() {
     pathText_ = new WText(this, Rect(), String(), Style::kRight);
     infoText_ = new WText(this, Rect(), String(), 0);
     selectionText_ = new WText(this, Rect(), String(), 0);
+    saveNoteText_ = new WText(this, Rect(), String(), 0);
     entPathButton_ = new WButton(this, Rect(), EventCallback(this, &WEditorMain::onEntPathButton), String("..."));
     cursorText_ = new WText(this, Rect(), String(), 0);
     gridLabel_ = new WText(this, Rect(), String("Grid Res:"), 0);
@@ -146,6 +147,7 @@ void WEditorMain::buildTopBar() {
                                         EventCallback(this, &WEditorMain::onColorPicked), String());
     infoText_->hide();
     selectionText_->hide();
+    saveNoteText_->hide();
     entPathButton_->hide();
     showGridResolution();
 }
@@ -182,6 +184,7 @@ void WEditorMain::onParentResized(const Point& parentSize) {
     pathText_->setRect(Rect(215, 0, split, 20));
     infoText_->setRect(Rect(split + 5, 0, d, 20));
     selectionText_->setRect(Rect(split + 5, 0, d, 20));
+    saveNoteText_->setRect(Rect(split + 5, 0, d, 20));
     entPathButton_->setRect(Rect(w - 298, 3, w - 281, 17));
     cursorText_->setRect(Rect(w - 275, 0, w - 160, 20));
     // Four pixels wider on the left than its place: the label's text needs 54.
@@ -248,6 +251,11 @@ void WEditorMain::setMode(std::int32_t mode) {
     if (mode == ManGroupMode) openManGroupWindow();
     if (mode == LevelMode) openLevelWindow();
     if (mode == ZoneMode) openZoneWindow();
+    // The save's note keeps the line until the level changes.
+    if (saveNoteText_->isVisible()) {
+        infoText_->hide();
+        selectionText_->hide();
+    }
     mapView_->invalidate();
 }
 
@@ -329,16 +337,18 @@ void WEditorMain::onModeButton(CheckBoxChangeEvent* event) {
     }
 }
 
-void WEditorMain::showFittingInfo(const std::vector<String>& texts) {
+void WEditorMain::showFittingInfo(const std::vector<String>& texts) { showFitting(*selectionText_, texts); }
+
+void WEditorMain::showFitting(WText& line, const std::vector<String>& texts) {
     if (texts.empty()) return;
-    const Font* font = selectionText_->labelFont();
+    const Font* font = line.labelFont();
     for (const String& text : texts) {
-        if (font == nullptr || font->textSize(text).x <= selectionText_->width()) {
-            selectionText_->setText(text);
+        if (font == nullptr || font->textSize(text).x <= line.width()) {
+            line.setText(text);
             return;
         }
     }
-    selectionText_->setText(texts.back());
+    line.setText(texts.back());
 }
 
 void WEditorMain::updateSelectionStatus() {
@@ -444,7 +454,20 @@ void WEditorMain::dragSelectionTo(const Vector3& target) {
 
 // ---- Modified state -----------------------------------------------------------------
 
-void WEditorMain::refreshPathText() { pathText_->setText(isModified() ? missionPath + String("*") : missionPath); }
+void WEditorMain::refreshPathText() {
+    pathText_->setText(isModified() ? missionPath + String("*") : missionPath);
+    // A note of the last save no longer tells of the level once it changed.
+    if (isModified()) hideSaveNote();
+}
+
+void WEditorMain::hideSaveNote() {
+    if (!saveNoteText_->isVisible()) return;
+    saveNoteText_->hide();
+    saveNoteText_->setText(String());
+    const std::int32_t mode = currentMode();
+    if (mode == TileMode) infoText_->show();
+    if (mode == EntityMode || mode == EntityEditMode) selectionText_->show();
+}
 
 void WEditorMain::onDirtyChanged(Event* event) {
     (void)event;

@@ -223,8 +223,15 @@ public:
     WText* pathText() const { return pathText_; }
     WText* infoText() const { return infoText_; }
     WText* selectionText() const { return selectionText_; }
+    /// What the last save noted of how the level plays; shown in every mode
+    /// until the level changes or another is opened.
+    WText* saveNoteText() const { return saveNoteText_; }
     /// Shows on the info line the first of the texts (longest first) that fits it whole.
     void showFittingInfo(const std::vector<String>& texts);
+    /// The first of the texts that fits the line, else the last.
+    static void showFitting(WText& line, const std::vector<String>& texts);
+    /// Takes the save's note off the line, giving it back to the mode's own.
+    void hideSaveNote();
     /// After a save, a line on the info box for what the level would play like
     /// as saved: no character for a player, or tiles outside the camera bounds.
     void showSaveNotes();
@@ -286,6 +293,7 @@ private:
     WText* pathText_ = nullptr;
     WText* infoText_ = nullptr;
     WText* selectionText_ = nullptr;
+    WText* saveNoteText_ = nullptr;
     WText* cursorText_ = nullptr;
     WButton* entPathButton_ = nullptr;
     WColorPickButton* colorButton_ = nullptr;

@@ -16,6 +16,7 @@
 #include "editor/WHeightSlider.h"
 #include "engine/exception/Exception.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/gui/SaveFile.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WFileDialog.h"
 #include "engine/gui/WText.h"
@@ -73,6 +74,10 @@ void WEditorMain::resetForNewLevel(const Box3& bounds) {
     setMode(mapView_->mode);
 
     const Vector3 centre = boundsCentre(bounds, 32.0f);
+    // The slider is told the new level's height as Open tells it: left at
+    // the old level, its next step would leave the floor.
+    const auto floorLevel = static_cast<std::int32_t>(centre.y * 4.0f);
+    if (heightSlider_ != nullptr && heightSlider_->getLevel() != floorLevel) heightSlider_->showLevel(floorLevel);
     mapView_->centreOn(centre);
     // The new World's map knows no editing height, and the slider tells only a
     // change: left at 0, the mini map would show the band under the floor.
@@ -86,6 +91,7 @@ void WEditorMain::resetForNewLevel(const Box3& bounds) {
     undoManager.reset(false);
     changedOutsideUndo_ = false;
     refreshPathText();
+    hideSaveNote();
     theWorld->map.setReady(true);
 }
 
@@ -142,8 +148,10 @@ bool WEditorMain::loadMission(const String& path, bool tilesOnly) {
 
 bool WEditorMain::saveMission(bool askName) {
     if (theWorld == nullptr) return false;
-    if (askName || !fileManager().exists(missionPath)) {
-        if (!saveFileBox(this, missionPath, String("Save As"))) return false;
+    // The level keeps the name it was last written to until a save under another succeeds.
+    String chosen = missionPath;
+    if (askName || !fileManager().exists(chosen)) {
+        if (!saveFileBox(this, chosen, String("Save As"))) return false;
     }
     unselect();
     closeToolWindows();
@@ -153,21 +161,18 @@ bool WEditorMain::saveMission(bool askName) {
     theWorld->map.flagTilesOutsideArea();
     // Saving changes nothing: the relations an author edits are set as they are edited.
     theWorld->flushDeletedEntities();
-    bool written = false;
-    const String why = makeSaveFolder(missionPath);
-    if (why.empty()) {
+    const bool written = saveFile(this, chosen, [this](const String& at) {
         WQELStatus progress(this);
         // The palette's preview took free slots and gave them back renumbered:
         // the level is written with its free slots as they were read.
         World::FreeSlots asUsed;
         if (editorstate::levelFreeSlotsKept) asUsed = theWorld->replaceFreeSlots(editorstate::levelFreeSlots);
-        written = theWorld->save(missionPath, &progress, nullptr, nullptr);
+        const bool done = theWorld->save(at, &progress, nullptr, nullptr);
         if (editorstate::levelFreeSlotsKept) theWorld->replaceFreeSlots(asUsed);
-    }
-    if (!written) {
-        failedWriteBox(this, missionPath, why);
-        return false;
-    }
+        return done;
+    });
+    if (!written) return false;
+    missionPath = chosen;
     setMode(mapView_->mode);
     undoManager.markClean();
     changedOutsideUndo_ = false;
@@ -177,10 +182,12 @@ bool WEditorMain::saveMission(bool askName) {
 }
 
 void WEditorMain::showSaveNotes() {
+    hideSaveNote();
     if (theWorld == nullptr) return;
     // What a level saved as made plays like: a player with no character of
     // their own only watches, and tiles outside the camera bounds stay dark.
-    bool character = false;
+    // A network map's squads come from the lobby: it needs no character.
+    bool character = theWorld->mplayerHeader.gameType != MPlayerHeader::Normal;
     for (std::size_t i = 1; i < theWorld->table().size() && !character; ++i) {
         Entity* entity = liveEntity(theWorld->handleOfSlot(i));
         character = entity != nullptr && entity->playerIndex >= 1 && entity->isActor();
@@ -196,11 +203,16 @@ void WEditorMain::showSaveNotes() {
         whole.format("Saved: %d tiles outside the camera bounds", static_cast<int>(outside));
         String shorter;
         shorter.format("%d tiles outside camera", static_cast<int>(outside));
-        lines = {whole, shorter};
+        String shortest;
+        shortest.format("%d outside camera", static_cast<int>(outside));
+        lines = {whole, shorter, shortest};
     }
     if (lines.empty()) return;
-    showFittingInfo(lines);
-    infoText_->setText(selectionText_->text());
+    // Its own line over the mode's, in every mode: Level mode shows neither of the others.
+    showFitting(*saveNoteText_, lines);
+    infoText_->hide();
+    selectionText_->hide();
+    saveNoteText_->show();
 }
 
 bool WEditorMain::askSaveChanges() {

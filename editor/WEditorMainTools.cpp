@@ -17,6 +17,7 @@
 #include "editor/WEditorMap.h"
 #include "editor/WEditorZoneWindow.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/gui/SaveFile.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WPullDown.h"
 #include "engine/map/FallbackTiles.h"
@@ -192,20 +193,16 @@ void WEditorMain::outputTileList(WindowEvent* event) {
     if (theWorld == nullptr) return;
     String path;
     if (!saveFileBox(this, path, String("Save As"))) return;
-    Ref<File> file = fileManager().openRef(path, kToolFileWriteMode);
-    if (!file) {
-        reportWarning(kToolsSource, __LINE__, "Failed to open tile list (%s) for write", path.c_str());
-        return;
-    }
-    TOStream out(true, file.get());
-    const MapManager& map = theWorld->map;
-    const auto count = static_cast<std::uint16_t>(map.getTileCount());
-    std::int32_t lines = 0;
-    for (; lines < count; ++lines)
-        out.writeText(map.getTileFileName(static_cast<std::uint16_t>(lines))).writeText("\r\n");
-    out.writeText("The total number of tiles listed is: ").writeInt(lines).writeText("\r\n");
-    if (out.failed() || !file->commit())
-        reportWarning(kToolsSource, __LINE__, "Failed to write tile list (%s)", path.c_str());
+    saveFileBytes(this, path, [](File& file) {
+        TOStream out(true, &file);
+        const MapManager& map = theWorld->map;
+        const auto count = static_cast<std::uint16_t>(map.getTileCount());
+        std::int32_t lines = 0;
+        for (; lines < count; ++lines)
+            out.writeText(map.getTileFileName(static_cast<std::uint16_t>(lines))).writeText("\r\n");
+        out.writeText("The total number of tiles listed is: ").writeInt(lines).writeText("\r\n");
+        return !out.failed();
+    });
 }
 
 void WEditorMain::copyMinTileSet(WindowEvent* event) {
@@ -320,14 +317,10 @@ void WEditorMain::exportSoundZones(WindowEvent* event) {
     theWorld->collectSoundZoneNames(names);
     ZoneList zones;
     for (const String& zoneName : names) zones.push_back(theWorld->findZone(zoneName));
-    Ref<File> file = fileManager().openRef(path, kToolFileWriteMode);
-    if (!file) {
-        reportWarning(kToolsSource, __LINE__, "Failed to open sound zone file (%s) for write", path.c_str());
-        return;
-    }
-    BOStream out(true, file.get());
-    if (!soundzonefile::writeSoundZones(out, zones) || !file->commit())
-        reportWarning(kToolsSource, __LINE__, "Failed to write sound zone file (%s)", path.c_str());
+    saveFileBytes(this, path, [&zones](File& file) {
+        BOStream out(true, &file);
+        return soundzonefile::writeSoundZones(out, zones) && !out.failed();
+    });
 }
 
 // ---- Render flags --------------------------------------------------------------------------
@@ -344,12 +337,11 @@ void WEditorMain::setSelectedTileFlag(WindowEvent* event) {
 
 // ---- Actor dump ----------------------------------------------------------------------------
 
-void WEditorMain::dumpActors(WindowEvent* event) {
-    (void)event;
-    if (theWorld == nullptr) return;
-    Ref<File> file = fileManager().openRef(String(kActorDumpPath), kToolFileWriteMode);
-    if (!file) return;
-    TOStream out(true, file.get());
+namespace {
+
+/// The level's actors by team and player, with their levels and experience.
+bool writeActorDump(File& file) {
+    TOStream out(true, &file);
 
     const World& world = *theWorld;
     std::vector<DumpedActor> actors;
@@ -398,6 +390,13 @@ void WEditorMain::dumpActors(WindowEvent* event) {
     }
     out.writeText("\n\n=====Total Actors: ").writeInt(static_cast<std::int32_t>(actors.size()));
     out.writeText(", Total XP: ").writeText(std::to_string(experience).c_str()).writeText("=====\n");
-    if (out.failed() || !file->commit())
-        reportWarning(kToolsSource, __LINE__, "Failed to write the actor dump (%s)", kActorDumpPath);
+    return !out.failed();
+}
+
+}  // namespace
+
+void WEditorMain::dumpActors(WindowEvent* event) {
+    (void)event;
+    if (theWorld == nullptr) return;
+    saveFileBytes(this, String(kActorDumpPath), [](File& file) { return writeActorDump(file); });
 }

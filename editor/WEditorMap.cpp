@@ -62,8 +62,10 @@ void WEditorMap::clearGesture() {
     mouseDown = false;
     bandSelecting = false;
     dragging = false;
-    dragBox[0] = Integer3(0, 0, 0);
-    dragBox[1] = Integer3(1, 1, 1);
+    // The box stays on the cursor's cell: the floor grid is drawn at its
+    // height, and the cursor may not move again before the next frame.
+    dragBox[0] = lastCell;
+    dragBox[1] = Integer3(lastCell.x + 1, lastCell.y + 1, lastCell.z + 1);
 }
 
 std::int32_t WEditorMap::snapToGrid(std::int32_t value, std::int32_t grid) {

@@ -24,6 +24,14 @@ std::int32_t startRegions(std::int32_t low, std::int32_t high) {
 
 WEditorNewWorldWindow::WEditorNewWorldWindow(WWindow* parent, const Rect& rect)
     : WDialog(parent, rect, String("New Level")) {
+    before_.placementSet = editorstate::tilePlacementSet;
+    before_.placementLast = editorstate::tilePlacementLast;
+    before_.placementCurrent = editorstate::tilePlacementCurrent;
+    if (theWorld != nullptr) before_.mapNameKey = theWorld->mplayerHeader.mapNameKey;
+    if (WEditorMain* frame = editorstate::editorMain) {
+        if (frame->mapView() != nullptr) before_.fillHeight = frame->mapView()->fillHeight;
+        if (frame->tileWindow() != nullptr) before_.tileSetPath = frame->tileWindow()->tileSetPath;
+    }
     editorstate::tilePlacementLast = 0;
     const std::int32_t w = width();
     const std::int32_t h = height();
@@ -48,8 +56,27 @@ WEditorNewWorldWindow::WEditorNewWorldWindow(WWindow* parent, const Rect& rect)
                 String("Change Fill Tile Set"));
     new WButton(this, Rect(20, 236, w - 20, 256), EventCallback(this, &WEditorNewWorldWindow::onNoFillTileSet),
                 String("No Fill Tile Set"));
+    new WButton(this, Rect(w - 140, h - 30, w - 80, h - 10), EventCallback(this, &WWindow::closeCancel),
+                String("Cancel"));
     new WButton(this, Rect(w - 70, h - 30, w - 10, h - 10), EventCallback(this, &WEditorNewWorldWindow::onOk),
                 String("OK"));
+    closeOnEscapeAndFocus();
+}
+
+void WEditorNewWorldWindow::tryClose(std::int32_t result) {
+    if (result != DialogResult::kCancel) {
+        WDialog::tryClose(result);
+        return;
+    }
+    editorstate::tilePlacementSet = before_.placementSet;
+    editorstate::tilePlacementLast = before_.placementLast;
+    editorstate::tilePlacementCurrent = before_.placementCurrent;
+    if (theWorld != nullptr) theWorld->mplayerHeader.mapNameKey = before_.mapNameKey;
+    if (WEditorMain* frame = editorstate::editorMain) {
+        if (frame->mapView() != nullptr) frame->mapView()->fillHeight = before_.fillHeight;
+        if (frame->tileWindow() != nullptr) frame->tileWindow()->tileSetPath = before_.tileSetPath;
+    }
+    WDialog::tryClose(result);
 }
 
 WEditorNewWorldWindow::~WEditorNewWorldWindow() = default;

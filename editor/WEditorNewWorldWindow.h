@@ -3,9 +3,11 @@
 // fill height and a floor tile set. OK rebuilds the editor around an empty
 // level of that size, named as typed and laid with the set's floor tiles.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "editor/EditorState.h"
 #include "engine/gui/WDialog.h"
 
 class ButtonPressEvent;
@@ -32,6 +34,8 @@ public:
     void onChangeFillTileSet(ButtonPressEvent* event);
     void onNoFillTileSet(ButtonPressEvent* event);
     void onOk(ButtonPressEvent* event);
+    /// Cancel and Escape leave the level and the palette as they were.
+    void tryClose(std::int32_t result) override;
 
     WEditBox* nameBox() const { return nameBox_; }
     WIntBox* widthBox() const { return widthBox_; }
@@ -47,4 +51,13 @@ private:
     WText* fillTileSetText_ = nullptr;
     /// The typed name, carried into the World the reset makes.
     String typedName_;
+    /// What the dialog changes as it is filled in, given back on Cancel.
+    struct Before {
+        std::array<std::int32_t, editorstate::kTilePlacementSize> placementSet{};
+        std::int32_t placementLast = 0;
+        std::int32_t placementCurrent = 0;
+        String mapNameKey;
+        std::int32_t fillHeight = 0;
+        String tileSetPath;
+    } before_;
 };

@@ -4,6 +4,7 @@
 #include "editor/EditorState.h"
 #include "editor/WEditorMain.h"
 #include "editor/WEditorMap.h"
+#include "engine/gui/SaveFile.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WCheckBox.h"
@@ -87,11 +88,7 @@ void WEditorSelectWindow::onSaveClip(ButtonPressEvent*) {
         return;
     }
     if (!saveFileBox(getRoot(), savePath, String("Save As"))) return;
-    const String why = makeSaveFolder(savePath);
-    if (!why.empty() || !theWorld->map.saveClip(savePath)) {
-        failedWriteBox(this, savePath, why);
-        return;
-    }
+    if (!saveFile(this, savePath, [](const String& at) { return theWorld->map.saveClip(at); })) return;
     // The file dialog takes the part after the last dot as the type: the next
     // Load Clip offers the saved file's whole name with the clip type.
     loadPath = savePath + String(".clp");

@@ -11,6 +11,7 @@
 #include "engine/font/Font.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/ControlSupport.h"
+#include "engine/gui/SaveFile.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WCheckBox.h"
@@ -146,7 +147,7 @@ Ref<Image> WEditorTileWindow::loadTileImage(const String& path) {
 
 void WEditorTileWindow::rebuildList() {
     FolderListing listing;
-    if (!fileManager().getFolder(currentFolder, listing)) {
+    if (!fileManager().getFolderSorted(currentFolder, listing)) {
         paletteWarning("could not get folder information");
         return;
     }
@@ -261,8 +262,7 @@ void WEditorTileWindow::onScale(TextChangedEvent* event) {
 void WEditorTileWindow::onSaveTileSet(ButtonPressEvent*) {
     if (editorstate::tilePlacementLast == 0 || theWorld == nullptr) return;
     if (!saveFileBox(getRoot(), tileSetPath, String("Save As"))) return;
-    const String why = makeSaveFolder(tileSetPath);
-    if (!why.empty() || !tilesetfile::writeTileSet(tileSetPath, theWorld->map)) failedWriteBox(this, tileSetPath, why);
+    saveFile(this, tileSetPath, [](const String& at) { return tilesetfile::writeTileSet(at, theWorld->map); });
 }
 
 void WEditorTileWindow::onLoadTileSet(ButtonPressEvent*) { loadTileSet(); }

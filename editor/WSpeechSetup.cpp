@@ -3,6 +3,7 @@
 #include "editor/MissionTextKeys.h"
 #include "engine/file/File.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/gui/SaveFile.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WCheckBox.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr std::int32_t kSpeechItemHeight = 18;
 constexpr std::int32_t kSpeechFileRead = 1;
 /// Written beside the old file, which it replaces only when every write succeeded.
-constexpr std::int32_t kSpeechFileSafeWrite = 2;
 constexpr const char* kNoLine = "None";
 constexpr const char* kSpeechStartPath = "editor/triggers/.spe";
 
@@ -196,22 +196,10 @@ void WSpeechSetup::onSave(ButtonPressEvent* event) {
     String path(kSpeechStartPath);
     // The speech editor is a tool window: its dialogs hang from the screen.
     if (!saveFileBox(getRoot(), path, String("Save"))) return;
-    Ref<File> file = fileManager().openRef(path, kSpeechFileSafeWrite);
-    if (!file) {
-        errorBox(getRoot(), String("Could Not Open File!"));
-        return;
-    }
-    bool written = false;
-    {
-        BOStream out(true, file.get());
-        written = theWorld != nullptr && theWorld->writeSpeechList(out);
-    }
-    // A failed write leaves the old file: the new one takes its place only when whole.
-    written = written && file->commit();
-    file.reset();
-    if (!written) {
-        errorBox(getRoot(), String("Could Not Write File!"));
-    }
+    saveFileBytes(getRoot(), path, [](File& file) {
+        BOStream out(true, &file);
+        return theWorld != nullptr && theWorld->writeSpeechList(out) && !out.failed();
+    });
 }
 
 void WSpeechSetup::onLoad(ButtonPressEvent* event) {

@@ -117,11 +117,12 @@ void WSingleMain::onCustomCampaign(Event* event) {
     if (!openFileBox(this, path, String("Select Custom Campaign"))) return;
     // Its saved games name the campaign by its place in the data folders: one
     // chosen elsewhere could be played but never loaded again.
-    path = Campaign::placeInDataFolders(path);
-    if (!Campaign::isStoredCampaignPath(path)) {
-        qelErrorBox(this, Language::errorText(String("campaign_outsidedata")) + String(" ") + path);
+    const String refusal = Campaign::refusedCampaignName(path);
+    if (!refusal.empty()) {
+        qelErrorBox(this, refusal);
         return;
     }
+    path = Campaign::placeInDataFolders(path);
     if (!beginCampaign(path)) qelErrorBox(this, String("campaign_failedcustom"));
 }
 

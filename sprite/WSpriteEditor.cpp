@@ -4,6 +4,7 @@
 
 #include "common/WSegmentColorPicker.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/gui/SaveFile.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WCheckBox.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr std::int32_t kSpriteFileRead = 1;
 // Truncating write: a safe save through a temporary file beside the old one.
-constexpr std::int32_t kSpriteFileSafeWrite = 2;
 constexpr std::int32_t kSlowFirstStep = 400;
 constexpr std::int32_t kRotationPage = 11;
 constexpr std::int32_t kListItemHeight = 16;
@@ -528,25 +528,22 @@ bool WSpriteEditor::openSprite() {
 bool WSpriteEditor::save(bool askName) {
     if (!askName) {
         if (!modified) return true;
-        if (fileManager().exists(savePath)) return saveSprite();
+        if (fileManager().exists(savePath)) return saveSprite(savePath);
     }
     String path = savePath;
     if (!saveFileBox(this, path, String("Save As"))) return false;
-    savePath = path;
-    return saveSprite();
+    return saveSprite(path);
 }
 
-bool WSpriteEditor::saveSprite() {
-    bool good = false;
-    if (Ref<File> file = fileManager().openRef(savePath, kSpriteFileSafeWrite)) {
-        BOStream out(true, file.get());
+bool WSpriteEditor::saveSprite(const String& path) {
+    const bool good = saveFileBytes(this, path, [this](File& file) {
+        BOStream out(true, &file);
         sprite_->write(out);
-        good = !out.failed() && file->commit();
-    }
-    if (!good) {
-        errorBox(this, String("Could not save File!"));
-        return false;
-    }
+        return !out.failed();
+    });
+    // The sprite keeps the name it was last written to until a save under another succeeds.
+    if (!good) return false;
+    savePath = path;
     sprite_->setFileName(savePath);
     openPath = savePath;
     refreshBounds();

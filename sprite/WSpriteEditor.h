@@ -55,8 +55,9 @@ public:
     void onOpen();
     /// Reads openPath into a fresh sprite; on failure keeps everything.
     bool openSprite();
-    /// Writes the sprite to savePath through a safe save.
-    bool saveSprite();
+    /// Writes the sprite to the path through the editors' save; on success
+    /// the path becomes savePath and the sprite counts as unchanged.
+    bool saveSprite(const String& path);
     bool save(bool askName);
     /// Yes saves; No goes on; Cancel (or a failed save) answers false.
     bool askSaveChanges();

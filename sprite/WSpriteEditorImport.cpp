@@ -119,11 +119,10 @@ bool WSpriteEditor::importFolder(const String& path, Status& status) {
             return false;
         }
         sprite_->setSequenceFrame(0, 0, 0, String("default"));
-        savePath = FileManager::makePath(folder, name, String("spr"));
-        if (importfolder::mayWrite(this, savePath, name, yesToAll, noToAll) && !saveSprite()) {
-            errorBox(this, String("error saving a file"));
-            return false;
-        }
+        const String spritePath = FileManager::makePath(folder, name, String("spr"));
+        savePath = spritePath;
+        // A failed save says why in its own box.
+        if (importfolder::mayWrite(this, spritePath, name, yesToAll, noToAll) && !saveSprite(spritePath)) return false;
         return true;
     };
     if (!importfolder::importEach(

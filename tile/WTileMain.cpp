@@ -3,6 +3,7 @@
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
 #include "engine/gui/GuiColour.h"
+#include "engine/gui/SaveFile.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WCheckBox.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr std::int32_t kTileFileRead = 1;
 // Truncating write: a safe save through a temporary file beside the old one.
-constexpr std::int32_t kTileFileSafeWrite = 2;
 constexpr std::uint8_t kTileKeyUp = 26;
 constexpr std::uint8_t kTileKeyDown = 27;
 constexpr std::int32_t kTileListItemHeight = 18;
@@ -308,20 +308,15 @@ bool WTileMain::openSelectedTile() {
 }
 
 bool WTileMain::saveTile(const String& path) {
-    Ref<File> file = fileManager().openRef(path, kTileFileSafeWrite);
-    if (!file) return false;
     applyControls();
-    bool good = false;
-    {
-        BOStream out(true, file.get());
+    const bool good = saveFileBytes(this, path, [this](File& file) {
+        BOStream out(true, &file);
         tile_->write(out);
         tileData_->write(out);
-        good = !out.failed() && file->commit();
-    }
-    if (!good) {
-        errorBox(this, String("Save Failed"));
-        return false;
-    }
+        return !out.failed();
+    });
+    if (!good) return false;
+    currentFile = path;
     showTile();
     fileNameText_->setText(path);
     modified = false;
@@ -336,7 +331,6 @@ bool WTileMain::saveCurrent(bool asNew) {
     }
     String path = currentFile;
     if (!saveFileBox(this, path, String("Save As"))) return false;
-    currentFile = path;
     return saveTile(path);
 }
 
@@ -350,7 +344,7 @@ bool WTileMain::askSaveChanges() {
 
 void WTileMain::refreshFileList() {
     FolderListing listing;
-    if (!fileManager().getFolder(tileFolder, listing)) {
+    if (!fileManager().getFolderSorted(tileFolder, listing)) {
         reportWarning(kTileToolSource, __LINE__, "could not get folder information");
         return;
     }

@@ -182,10 +182,8 @@ bool WTileMain::importFolder(const String& path, Status& status) {
         const String target = FileManager::makePath(folder, name, String("til"));
         fileNameText()->setText(target);
         if (oneByOne && index + 1 < count) anyKeyBox(this, String("Loading Directory One by One"));
-        if (importfolder::mayWrite(this, target, name, yesToAll, noToAll) && !saveTile(target)) {
-            errorBox(this, String("error saving a file"));
-            return false;
-        }
+        // A failed save says why in its own box.
+        if (importfolder::mayWrite(this, target, name, yesToAll, noToAll) && !saveTile(target)) return false;
         return true;
     };
     if (!importfolder::importEach(this, path, status, kTileImportSource, __LINE__, "load tiles", nullptr, importOne))

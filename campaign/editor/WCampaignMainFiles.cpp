@@ -8,6 +8,7 @@
 #include "common/SafeDataPath.h"
 #include "common/WQELStatus.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/gui/SaveFile.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WFileDialog.h"
 #include "engine/gui/WText.h"
@@ -66,30 +67,31 @@ bool WCampaignMain::openCampaign() {
 
 bool WCampaignMain::saveCampaign(bool saveAs) {
     if (theCampaign == nullptr) return false;
-    if (saveAs || !fileManager().exists(path)) {
-        if (!saveFileBox(campaignDialogParent(this), path, String("Save As"))) return false;
+    // A refused name is not kept: the campaign stays under the name it was last written to.
+    String chosen = path;
+    if (saveAs || !fileManager().exists(chosen)) {
+        if (!saveFileBox(campaignDialogParent(this), chosen, String("Save As"))) return false;
     }
-    // A campaign saved outside the data folders could be written but never played.
-    const String inData = Campaign::placeInDataFolders(path);
-    if (!isSafeDataPath(inData)) {
+    // The untouched default name is the editor's own scratch file, played by no one.
+    const String refusal = chosen == kNoCampaignPath ? String() : Campaign::refusedCampaignName(chosen);
+    if (!refusal.empty()) {
+        errorBox(campaignDialogParent(this), String("Failed write!\n") + refusal);
+        return false;
+    }
+    chosen = Campaign::placeInDataFolders(chosen);
+    // A path the campaign could not be opened with again is named, so it can be mended.
+    const String refused = theCampaign->refusedPath(false);
+    if (!refused.empty()) {
         errorBox(campaignDialogParent(this),
-                 String("Failed write!\n") + Language::errorText(String("campaign_outsidedata")) + " " + path);
+                 String("Failed write!\n") + chosen + "\nNot a path inside the data folders: " + refused);
         return false;
     }
-    path = inData;
-    String why = makeSaveFolder(path);
-    bool written = false;
-    if (why.empty()) {
+    const bool written = saveFile(campaignDialogParent(this), chosen, [this](const String& at) {
         WQELStatus progress(this);
-        written = theCampaign->save(path, &progress, false);
-    }
-    if (!written) {
-        // A path the campaign could not be opened with again is named, so it can be mended.
-        const String refused = theCampaign->refusedPath(false);
-        if (!refused.empty()) why = String("Not a path inside the data folders: ") + refused;
-        failedWriteBox(campaignDialogParent(this), path, why);
-        return false;
-    }
+        return theCampaign->save(at, &progress, false);
+    });
+    if (!written) return false;
+    path = chosen;
     fileNameText_->setText(path);
     undo.markClean();
     return true;

@@ -13,9 +13,11 @@
 #include "editor/WEditorMain.h"
 #include "editor/WEditorNewWorldWindow.h"
 #include "editor/WEditorTileWindow.h"
+#include "editor/WHeightSlider.h"
 #include "editor/WMinimapDlg.h"
 #include "editor/tests/EntityPaletteFixture.h"
 #include "engine/font/Font.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WCheckBox.h"
@@ -27,6 +29,7 @@
 #include "engine/gui/tests/ShownWindows.h"
 #include "engine/image/Image.h"
 #include "game/entity/Entity.h"
+#include "game/world/World.h"
 #include "platform/fs/Fs.h"
 
 namespace {
@@ -256,21 +259,111 @@ TEST_F(OwnFolderTest, aLongPathKeepsTheFileNameAndTheStarOfUnsavedWorkInView) {
     EXPECT_TRUE(endInView) << "the end of the path is drawn at the box's right";
 }
 
-// A level saved with no character for a player says so on the info line:
-// played as saved, the player would only watch.
-TEST_F(OwnFolderTest, aLevelSavedWithoutAPlayerCharacterSaysSoOnTheInfoLine) {
+// The note of a save reaches the author in every mode, whole at the
+// editor's smallest screen: a level with no character for a player, tiles
+// outside the camera bounds; a network map, whose squads come from the lobby,
+// needs no character. Opening another level takes the note away.
+TEST_F(OwnFolderTest, theSaveNoteShowsWholeInEveryModeUntilAnotherLevelOpens) {
     controltest::FakeFont font;
-    frame->selectionText()->setFont(&font);
-    frame->infoText()->setFont(&font);
-    putTile(Integer3(0, 128, 0));
-    whileOpen("File", "Save As", [&] { typeNameAndPress("watched", "Save"); });
-    ASSERT_TRUE(std::filesystem::is_regular_file(dataFolder() / "missions" / "watched.mis"));
-    manager.invalidate();
-    manager.refresh();
-    const std::string shown = text(frame->infoText()->text());
-    EXPECT_NE(shown.find("player"), std::string::npos) << shown;
-    EXPECT_LE(font.textSize(frame->infoText()->text()).x, frame->infoText()->width()) << shown << " is cut";
-    EXPECT_NE(font.text().find(shown), std::string::npos) << "the line is drawn";
+    frame->saveNoteText()->setFont(&font);
+    struct Case {
+        const char* name;
+        std::int32_t mode;
+        std::int32_t gameType;
+        const char* said;  ///< a word of the note, or null for none
+    };
+    const Case cases[] = {
+        {"level mode", LevelMode, MPlayerHeader::Normal, "player"},
+        {"tile mode", TileMode, MPlayerHeader::Normal, "player"},
+        {"entity mode", EntityMode, MPlayerHeader::Normal, "player"},
+        {"a network map", LevelMode, MPlayerHeader::Assault, "outside"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        putTile(Integer3(0, 128, 0));
+        theWorld->mplayerHeader.gameType = c.gameType;
+        frame->setMode(c.mode);
+        const std::string name = std::string("watched_") + std::to_string(c.mode) + "_" + std::to_string(c.gameType);
+        whileOpen("File", "Save As", [&] { typeNameAndPress(name, "Save"); });
+        ASSERT_TRUE(std::filesystem::is_regular_file(dataFolder() / "missions" / (name + ".mis")));
+        manager.invalidate();
+        manager.refresh();
+        WText* note = frame->saveNoteText();
+        const std::string shown = text(note->text());
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_NE(shown.find(c.said), std::string::npos) << shown;
+        EXPECT_LE(font.textSize(note->text()).x, note->width()) << shown << " is cut";
+        EXPECT_NE(font.text().find(shown), std::string::npos) << "the line is drawn";
+    }
+    whileOpen("File", "Open", [&] { typeNameAndPress("skirmish.mis", "Open"); });
+    EXPECT_FALSE(frame->saveNoteText()->isVisible()) << "the last level's note went with it";
+}
+
+// The entity palette lists a folder of the author's among the starter data's
+// in one order by name, not the own folder's first.
+TEST_F(OwnFolderTest, theEntityPaletteListsOwnAndStarterFoldersInOneSortedList) {
+    writeDataFile("entities/items/books/mine.ent");
+    writeDataFile("entities/items/zzz_mine/mine.ent");
+    platform::invalidateNameCache();
+    frame->setMode(EntityMode);
+    openFolderRow("items");
+    // The starter data's items/ holds folders only, as the own folder's does.
+    const std::vector<std::string> folders = rowTexts();
+    ASSERT_GT(folders.size(), 3u);
+    EXPECT_EQ(folders.back(), "zzz_mine");
+    std::vector<std::string> sorted = folders;
+    std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+        return String(a.c_str()).compareNoCase(String(b.c_str())) < 0;
+    });
+    EXPECT_EQ(folders, sorted);
+}
+
+// New after Open tells the height slider the new floor's height, as Open
+// tells it the opened level's: a step up stays over the new floor.
+TEST_F(OwnFolderTest, afterOpenThenNewTheSliderStandsAtTheNewFloorsHeight) {
+    whileOpen("File", "Open", [&] { typeNameAndPress("skirmish.mis", "Open"); });
+    whileOpen("File", "New", [&] {
+        auto* level = shown<WEditorNewWorldWindow>();
+        ASSERT_NE(level, nullptr);
+        pressControl(buttonBelow(*level, "OK"));
+    });
+    const std::int32_t floor = static_cast<std::int32_t>(theWorld->map.getViewHeight() * 4.0f);
+    EXPECT_EQ(frame->heightSlider()->getLevel(), floor);
+    frame->focus();
+    key(0x1c);  // Page Up
+    flushEvents();
+    EXPECT_EQ(frame->heightSlider()->getLevel(), floor + 1);
+    EXPECT_EQ(theWorld->map.getViewHeight(), static_cast<float>(floor + 1) * 0.25f);
+}
+
+// New Level's Cancel and Escape leave the level, its name and the palette's
+// picked tiles as they were, whatever was filled in.
+TEST_F(OwnFolderTest, newLevelsCancelAndEscapeLeaveTheLevelAsItWas) {
+    whileOpen("File", "Open", [&] { typeNameAndPress("skirmish.mis", "Open"); });
+    const Box3 bounds = theWorld->map.getBounds();
+    const String nameKey = theWorld->mplayerHeader.mapNameKey;
+    const std::int32_t picked = editorstate::tilePlacementLast;
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel");
+        whileOpen("File", "New", [&] {
+            auto* level = shown<WEditorNewWorldWindow>();
+            ASSERT_NE(level, nullptr);
+            click(level->nameBox());
+            for (const char c : std::string("other")) key(static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c));
+            key(dialogtest::kEnter);
+            flushEvents();
+            if (escape)
+                key(controls::kEscapeKey);
+            else
+                click(buttonBelow(*level, "Cancel"));
+            flushEvents();
+        });
+        EXPECT_EQ(shown<WEditorNewWorldWindow>(), nullptr);
+        EXPECT_EQ(theWorld->map.getBounds(), bounds);
+        EXPECT_EQ(text(theWorld->mplayerHeader.mapNameKey), text(nameKey));
+        EXPECT_EQ(editorstate::tilePlacementLast, picked);
+        EXPECT_EQ(text(frame->missionPath), "missions/skirmish.mis");
+    }
 }
 
 // Each starter mission, opened as listed: View -> "Show Mini Map" draws the

@@ -113,7 +113,10 @@ TEST_F(TileSetFileTest, rejectedFilesLeaveTheSetAndSkippedNamesEmptyIt) {
 
 TEST_F(TileSetFileTest, readingStopsAtTheSetsSize) {
     std::string bytes = "SavedTileSetV1.0\n";
-    for (int i = 0; i < 500; ++i) bytes += std::string(i % 2 == 0 ? kGroundName : kWallName) + "\n";
+    for (int i = 0; i < 500; ++i) {
+        bytes += i % 2 == 0 ? kGroundName : kWallName;
+        bytes += '\n';
+    }
     writeFile("editor/tileSets/long.tse", bytes);
     std::int32_t appended = 0;
     ASSERT_TRUE(tilesetfile::readTileSet(String("editor/tileSets/long.tse"), map(), appended));

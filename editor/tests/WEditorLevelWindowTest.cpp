@@ -147,6 +147,27 @@ TEST_F(LevelWindowTest, aTopClickBeyondTheBottomCornerSwapsPerAxisInOneStepThatU
     EXPECT_EQ(bounds(), (CameraBounds{5.0f, 7.0f, 10.25f, 20.5f}));
 }
 
+// Each button keeps its own corner: a click that the ordering swapped into
+// the other corner's place is not replaced by the other button's click, so
+// either order of the two corners bounds the whole of what they span.
+TEST_F(LevelWindowTest, setTopAndSetBottomOnOppositeCornersBoundWhatTheySpanInEitherOrder) {
+    for (const bool topFirstOnTheNearCorner : {true, false}) {
+        SCOPED_TRACE(topFirstOnTheNearCorner ? "Set Top on the near corner" : "Set Top on the far corner");
+        setBounds({30.0f, 30.0f, 40.0f, 40.0f});
+        press(level, "Set Top");
+        level->onMapClick(topFirstOnTheNearCorner ? onPlane(0.0f, 0.0f) : onPlane(64.0f, 64.0f));
+        press(level, "Set Bottom");
+        level->onMapClick(topFirstOnTheNearCorner ? onPlane(64.0f, 64.0f) : onPlane(0.0f, 0.0f));
+        EXPECT_EQ(bounds(), (CameraBounds{0.0f, 0.0f, 64.0f, 64.0f}));
+    }
+    // Undone, the next click starts again from the bounds as they stand.
+    frame->undoManager.undo();
+    const CameraBounds undone = bounds();
+    press(level, "Set Bottom");
+    level->onMapClick(onPlane(1.0f, 1.0f));
+    EXPECT_EQ(bounds(), (CameraBounds{1.0f, 1.0f, undone[2], undone[3]}));
+}
+
 TEST_F(LevelWindowTest, aPressOnTheMapViewIsLaidOnTheBoundsPlane) {
     setBounds({0.0f, 0.0f, 1000.0f, 1000.0f});
     press(level, "Set Bottom");

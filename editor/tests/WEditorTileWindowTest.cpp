@@ -111,14 +111,13 @@ protected:
     WEditorTileWindow* window = nullptr;
 };
 
-TEST_F(TileWindowTest, listsFoldersFirstThenTilesThatPassTheOrientationFilter) {
+TEST_F(TileWindowTest, listsFoldersSortedFirstThenTilesThatPassTheOrientationFilter) {
     ASSERT_TRUE(frame->toolWindow(TileMode)->isVisible());
     std::vector<std::string> all = listed();
     ASSERT_FALSE(all.empty());
-    // Folders first: the test's own, then the starter data's.
-    const std::vector<std::string> folders{"test_walls", all[1], all[2]};
-    EXPECT_EQ(all.front(), "test_walls");
-    EXPECT_EQ(std::set<std::string>(all.begin() + 1, all.begin() + 3), (std::set<std::string>{"walls", "floors"}));
+    // Folders first, the test's own among the starter data's in one order by name.
+    const std::vector<std::string> folders{"floors", "test_walls", "walls"};
+    EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 3), folders);
     for (const char* tile : {"tiles/aaa_ne.til", "tiles/bbb_NE.TIL", "tiles/ccc_SW.til", "tiles/skirmish_ground.til"})
         EXPECT_NE(entry(tile), nullptr) << tile;
     EXPECT_EQ(entry("tiles/SPECIAL_no_tile.til"), nullptr);

@@ -191,6 +191,18 @@ bool FileManager::getFolder(const String& path, FolderListing& listing) {
     return any;
 }
 
+bool FileManager::getFolderSorted(const String& path, FolderListing& listing) {
+    FolderListing merged;
+    if (!getFolder(path, merged)) return false;
+    std::vector<std::size_t> order(merged.names.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&merged](std::size_t a, std::size_t b) {
+        return compareIgnoringCase(merged.names[a], merged.names[b]) < 0;
+    });
+    for (const std::size_t i : order) listing.add(merged.names[i], merged.infos[i]);
+    return true;
+}
+
 bool FileManager::exists(const String& path) {
     const String normal = normalisePath(path);
     return anyDevice(devicesFor(normal, false), normal,

@@ -63,6 +63,10 @@ public:
     /// listed (letter case aside) is left out, since that device answers every
     /// open of it.
     bool getFolder(const String& path, FolderListing& listing);
+    /// As getFolder, the entries of every device in one order by name
+    /// (letter case aside): the data tree as an author browses it, an own
+    /// folder's entries among the starter data's rather than before them.
+    bool getFolderSorted(const String& path, FolderListing& listing);
     bool exists(const String& path);
     /// Asks every device to remove from the folder the temporary files that
     /// unfinished saves left behind (they never show in listings); answers how

@@ -1,8 +1,6 @@
 #include "engine/gui/WFileDialog.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "engine/display/DrawContext.h"
@@ -114,13 +112,25 @@ void WFileDialog::draw(DrawContext& context) {
                                              Rect(list.left - 2, list.top - 2, list.right + 2, list.bottom + 2), false);
 }
 
+bool WFileDialog::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
+    constexpr std::uint8_t kEnterKey = 10;
+    const bool typed = character >= 32 || key == kEnterKey;
+    if (!typed || key == controls::kEscapeKey || nameBox_->isEditing())
+        return WDialog::onKeyPress(key, character, modifiers);
+    nameBox_->startEditing();
+    return nameBox_->onKeyPress(key, character, modifiers);
+}
+
 void WFileDialog::refresh() {
     if (currentFolder_ == "/") {
         folderLabel_->setText("root");
     } else {
         const std::uint32_t from = currentFolder_.length() >= 2 ? currentFolder_.length() - 2 : 0;
         const std::int32_t slash = currentFolder_.rfind("/", from);
-        folderLabel_->setText(currentFolder_.substr(static_cast<std::uint32_t>(slash + 1)));
+        String label = currentFolder_.substr(static_cast<std::uint32_t>(slash + 1));
+        // A folder reached by a typed path ends in '/': the label names the folder alone.
+        if (!label.empty() && label[label.length() - 1] == '/') label.erase(label.length() - 1, 1);
+        folderLabel_->setText(label);
     }
 
     FolderListing listing;
@@ -164,9 +174,27 @@ void WFileDialog::openFolder(const String& name) {
         return;
     }
     if (!isPlainName(name)) return;
-    currentFolder_ = FileManager::makePath(currentFolder_, name, "");
+    currentFolder_ = childFolder(name);
     touched_ = true;
     refresh();
+}
+
+String WFileDialog::childFolder(const String& name) const {
+    // A data folder at the root stays a path of the data tree, wherever its search folders lie.
+    if (currentFolder_ == "/") return namesDrive(name) ? String("/") + name : name;
+    String child = currentFolder_;
+    if (child.empty() || child[child.length() - 1] != '/') child += '/';
+    return child + name;
+}
+
+bool WFileDialog::listsName(const String& name) const {
+    FolderListing listing;
+    listCurrentFolder(listing);
+    for (const String& listed : listing.names)
+        if (listed.compareNoCase(name) == 0) return true;
+    for (const String& listed : listing.folders)
+        if (listed.compareNoCase(name) == 0) return true;
+    return false;
 }
 
 void WFileDialog::goUp() {
@@ -187,6 +215,15 @@ void WFileDialog::goToRoot() {
 void WFileDialog::enterPath(const String& text) {
     if (!text.empty() && (text[0] == '/' || text[0] == '\\')) currentFolder_ = "/";
     String rest = text;
+    // A relative name the folder shown does not hold is a path of the data
+    // tree, which the root lists: "tiles" typed from a drive's folder leads there.
+    String first = rest;
+    const String firstComponent = takeFirstPathComponent(first);
+    if (currentFolder_ != "/" && !firstComponent.empty() && firstComponent != ".." && !listsName(firstComponent)) {
+        const String saved = currentFolder_;
+        currentFolder_ = "/";
+        if (!listsName(firstComponent) || namesDrive(firstComponent)) currentFolder_ = saved;
+    }
     bool intoFolder = true;
     while (!rest.empty()) {
         const String component = takeFirstPathComponent(rest);
@@ -215,9 +252,7 @@ bool WFileDialog::processComponent(const String& component, bool last) {
         if (folder.compareNoCase(component) != 0 || !isPlainName(folder)) continue;
         // The name as listed: the host's names may be case-sensitive.
         folderLabel_->setText(folder);
-        if (currentFolder_.empty() || currentFolder_[currentFolder_.length() - 1] != '/') currentFolder_ += '/';
-        currentFolder_ += folder;
-        currentFolder_ += '/';
+        currentFolder_ = childFolder(folder);
         refresh();
         return true;
     }
@@ -248,6 +283,20 @@ void WFileDialog::listCurrentFolder(FolderListing& listing) const {
     // The root lists the device roots: as a path of the data it would name the data's own top.
     const String folder = currentFolder_ == "/" ? currentFolder_ : fileManager().relativePath(currentFolder_);
     if (!fileManager().getFolder(folder, listing)) warn(295, "getFolder failed");
+    if (currentFolder_ != "/") return;
+    // Beside the drives the root lists the data tree's folders, so that the
+    // data can be entered again wherever its search folders lie.
+    FolderListing data;
+    if (!fileManager().getFolder(String(), data)) return;
+    for (const String& folder : data.folders) {
+        if (!isPlainName(folder) || namesDrive(folder)) continue;
+        const bool listed = std::any_of(listing.folders.begin(), listing.folders.end(),
+                                        [&folder](const String& there) { return there.compareNoCase(folder) == 0; });
+        if (listed) continue;
+        FileInfo info;
+        info.flags = FileInfo::kFolder;
+        listing.add(folder, info);
+    }
 }
 
 bool WFileDialog::isPlainName(const String& name) const {
@@ -347,50 +396,4 @@ void WFileDialog::onFileSelect(Event* event) {
 void WFileDialog::onFileActivate(Event* event) {
     const auto* item = dynamic_cast<WStdItem*>(static_cast<WindowEvent*>(event)->window);
     if (item != nullptr) acceptFile(item->itemText());
-}
-
-namespace {
-
-/// "<where>: <reason>", the place as the device's full path.
-String shownReason(FileDevice& device, const String& path, int reason) {
-    String shown;
-    if (!device.fullPath(path, shown, false)) shown = path;
-    if (namesDrive(shown)) shown = String("/") + shown;
-    return shown + ": " + (reason != 0 ? std::strerror(reason) : "outside the data folder");
-}
-
-}  // namespace
-
-String makeSaveFolder(const String& path) {
-    const String normal = FileManager::normalisePath(path);
-    // A path of a drive names its own folder: only the data tree's folders are made.
-    if (normal.empty() || normal[0] == '/' || namesDrive(normal)) return String();
-    std::vector<FileDevice*> devices;
-    fileManager().listDevices(devices);
-    if (devices.empty()) return String();
-    FileDevice* first = devices.front();
-    String folder;
-    FileManager::splitPath(normal, &folder, nullptr, nullptr);
-    String made;
-    String rest = folder;
-    while (!rest.empty()) {
-        const String component = takeFirstPathComponent(rest);
-        if (component.empty()) continue;
-        made = FileManager::makePath(made, component, String());
-        FileInfo info;
-        const bool there = first->stat(made, info);
-        if (there && info.isFolder()) continue;
-        errno = 0;
-        if (!there && first->makeFolder(made)) continue;
-        const int reason = there ? ENOTDIR : errno;
-        return shownReason(*first, made, reason);
-    }
-    // A folder where the file would go takes no save.
-    FileInfo target;
-    if (first->stat(normal, target) && target.isFolder()) return shownReason(*first, normal, EISDIR);
-    return String();
-}
-
-void failedWriteBox(WWindow* parent, const String& path, const String& why) {
-    errorBox(parent, String("Failed write!\n") + (why.empty() ? String("Could not write ") + path : why));
 }

@@ -26,6 +26,10 @@ public:
 
     /// The dialog, then a sunken frame around the list.
     void draw(DrawContext& context) override;
+    /// The name box takes the keys at once, before any click: the first
+    /// typed letter starts its editing (over the offered name) and Enter
+    /// takes the name as it stands. Other keys are the dialog's.
+    bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
 
     /// Enters the text as a path, component by component.
     void enterPath(const String& text);
@@ -75,6 +79,11 @@ private:
     bool processComponent(const String& component, bool last);
     /// A bare name fit to become a file of the current folder.
     bool isPlainName(const String& name) const;
+    /// The current folder's sub-folder of the name as listed: at the root a
+    /// drive ("/C:/") or a folder of the data tree ("tiles/").
+    String childFolder(const String& name) const;
+    /// Whether the current folder lists the name (folder or file, case aside).
+    bool listsName(const String& name) const;
 
     WText* folderLabel_ = nullptr;
     WEditBox* nameBox_ = nullptr;
@@ -103,13 +112,3 @@ bool chooseFolderBox(WWindow* parent, String& folder, const String& title, const
 
 /// Takes the first component off the path ('\' counts as '/'); the path keeps the rest.
 String takeFirstPathComponent(String& path);
-
-/// Makes the folders a file saved at the data path needs inside the first
-/// search folder, where every write goes, so that a folder listed from a later
-/// folder (the starter data) can be saved into. Answers why a file cannot be
-/// written there ("<folder>: <reason>"), or nothing when the folder is ready.
-String makeSaveFolder(const String& path);
-
-/// The box of a save that failed: "Failed write!" and why (the folder and the
-/// reason makeSaveFolder gave, else the path that could not be written).
-void failedWriteBox(WWindow* parent, const String& path, const String& why);

@@ -1,5 +1,6 @@
 #include "engine/report/ErrorReporter.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "engine/report/LogStream.h"
@@ -66,7 +67,11 @@ int ErrorReporter::reportV(const char* format, va_list arguments) {
     const long lineNumber = reporter.line_;
     if (formatLine(line, lineFormat, reporter.sourceFile_, lineNumber, message) < 0) line[0] = '\0';
     if (reporter.callback_ == nullptr) return 0;
-    return reporter.callback_(line);
+    // A failure is often warned before its caller reads errno to say why.
+    const int reason = errno;
+    const int answer = reporter.callback_(line);
+    errno = reason;
+    return answer;
 }
 
 int ErrorReporter::reportAt(ErrorReporter& reporter, const char* sourceFile, long line, const char* format, ...) {

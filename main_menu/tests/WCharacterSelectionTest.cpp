@@ -505,14 +505,17 @@ TEST_F(CharacterSelectionTest, aCustomCampaignChosenInTheFileDialogShowsTheSelec
     std::ifstream starterAgain(std::filesystem::path(QEL_STARTER_DATA) / "campaigns/qel.cam", std::ios::binary);
     otherDrive.write("mycamp.cam",
                      std::string(std::istreambuf_iterator<char>(starterAgain), std::istreambuf_iterator<char>()));
+    // And one in the data folders whose name the campaign editor would not store.
+    data.write("campaigns/mycamp.txt", data.read("campaigns/custom.cam"));
     fileManager().setSearchPath(String((data.path().string() + ";" + QEL_STARTER_DATA).c_str()));
     struct Case {
         const char* chosen;
         bool loads;
         const char* said;
     };
-    for (const Case& c : {Case{"broken.cam", false, "campaign_failedcustom"},
-                          Case{"/d:/mycamp.cam", false, "campaign_outsidedata"}, Case{"custom.cam", true, ""}}) {
+    for (const Case& c :
+         {Case{"broken.cam", false, "campaign_failedcustom"}, Case{"/d:/mycamp.cam", false, "campaign_outsidedata"},
+          Case{"mycamp.txt", false, "campaign_notcam"}, Case{"custom.cam", true, ""}}) {
         SCOPED_TRACE(c.chosen);
         auto* single = new WSingleMain(menus);
         std::string message;
@@ -543,8 +546,11 @@ TEST_F(CharacterSelectionTest, aCustomCampaignChosenInTheFileDialogShowsTheSelec
         } else {
             EXPECT_EQ(menus->screen(), single);
             EXPECT_NE(message.find(c.said), std::string::npos) << message;
-            if (std::string(c.said) == "campaign_outsidedata") {
-                EXPECT_NE(message.find("mycamp.cam"), std::string::npos) << "the box names the file";
+            if (std::string(c.said) != "campaign_failedcustom") {
+                EXPECT_NE(message.find("mycamp."), std::string::npos) << "the box names the file";
+            }
+            if (std::string(c.said) == "campaign_notcam") {
+                EXPECT_EQ(message.find("campaign_outsidedata"), std::string::npos) << "the real reason only";
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/gui/SaveFile.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WFileDialog.h"
 #include "script/TriggerFile.h"
@@ -121,4 +122,6 @@ void WTriggerMenu::loadFrom(const String& path) {
     refresh();
 }
 
-void WTriggerMenu::saveTo(const String& path) { triggerfile::save(path, manager_); }
+void WTriggerMenu::saveTo(const String& path) {
+    saveFile(getRoot(), path, [this](const String& at) { return triggerfile::save(at, manager_); });
+}

@@ -8,6 +8,7 @@
 #include "common/ToolBarParam.h"
 #include "common/WQELStatus.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/gui/SaveFile.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
 #include "engine/report/ErrorReporter.h"
@@ -22,7 +23,6 @@
 namespace {
 
 const char* const kFolderToolSource = "sprite/wentity_editor";
-constexpr std::int32_t kPrintFileWrite = 2;
 
 /// The folder print under way: the sample's type, the chosen columns and the open table.
 struct FolderPrintRun {
@@ -117,13 +117,14 @@ void WEntityEditor::printFolder(Event* event) {
     const bool chosen =
         chooseFieldsToPrint(this, sampleHandle, run.fieldFlags) && saveFileBox(this, tablePath, String("Save As"));
     if (chosen) {
-        Ref<File> file = fileManager().openRef(tablePath, kPrintFileWrite);
-        TOStream out(true, file.get());
-        if (file) sample->dumpText(out, run.fieldFlags, true);
-        run.stream = file ? &out : nullptr;
-        walkTemplates(this, samplePath, printMatchingEntity);
-        run.stream = nullptr;
-        if (file && !out.failed()) file->commit();
+        saveFileBytes(this, tablePath, [&](File& file) {
+            TOStream out(true, &file);
+            sample->dumpText(out, run.fieldFlags, true);
+            run.stream = &out;
+            walkTemplates(this, samplePath, printMatchingEntity);
+            run.stream = nullptr;
+            return !out.failed();
+        });
     }
     if (Entity* stillThere = liveEntity(sampleHandle)) stillThere->remove();
 }
@@ -135,11 +136,11 @@ void WEntityEditor::printCurrentEntity() {
     if (!chooseFieldsToPrint(this, entity, flags)) return;
     String tablePath("entities/.txt");
     if (!saveFileBox(this, tablePath, String("Save As"))) return;
-    Ref<File> file = fileManager().openRef(tablePath, kPrintFileWrite);
-    if (!file) return;
-    TOStream out(true, file.get());
-    if (Entity* still = currentEntity()) still->dumpText(out, flags, false);
-    if (!out.failed()) file->commit();
+    saveFileBytes(this, tablePath, [&](File& file) {
+        TOStream out(true, &file);
+        if (Entity* still = currentEntity()) still->dumpText(out, flags, false);
+        return !out.failed();
+    });
 }
 
 // ---- Batch update ------------------------------------------------------------

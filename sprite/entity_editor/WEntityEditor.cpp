@@ -3,11 +3,13 @@
 #include <optional>
 #include <string>
 
+#include "engine/display/DrawContext.h"
 #include "engine/file/FileDevice.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
+#include "engine/gui/SaveFile.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WDialog.h"
@@ -117,8 +119,8 @@ void WEntityEditor::draw(DrawContext& context) {
     if (look == nullptr) return;
     look->fillRect(context, Rect(0, 0, width(), height()), look->color_panelFace, true);
     const Rect t = pathText_->rect();
-    look->fillRect(context, Rect(t.left - 2, t.top + 1, t.right + 2, t.bottom - 1),
-                   ColorVector(120.0f / 255.0f, 120.0f / 255.0f, 120.0f / 255.0f), false);
+    // The path box's grey outline: the style's fillRect without fill draws nothing.
+    context.rect(Rect(t.left - 2, t.top + 1, t.right + 2, t.bottom - 1), Color(120, 120, 120, 255), 0, nullptr);
     look->drawSunkenFrame(context, toolBar_->rect(), false);
     look->drawSunkenFrame(context, fileList_->rect(), false);
 }
@@ -213,7 +215,7 @@ void WEntityEditor::stepListSelection(std::int32_t delta) {
 
 void WEntityEditor::refreshFileList() {
     FolderListing listing;
-    if (!fileManager().getFolder(listFolder, listing)) {
+    if (!fileManager().getFolderSorted(listFolder, listing)) {
         reportWarning(kEditorSource, __LINE__, "could not get folder information");
         return;
     }
@@ -255,9 +257,36 @@ void WEntityEditor::openListedFile(Event* event) {
         return;
     }
     const String path = FileManager::makePath(listFolder, row->itemText(), String("ent"));
-    // Unsaved changes are saved without asking; a save that did not happen keeps them here.
-    if (undoManager.isDirty() && !save(false)) return;
+    // Unsaved changes are asked about as anywhere else: a failed or cancelled
+    // save keeps them here, and the list shows their row again.
+    if (undoManager.isDirty() && !askSaveChanges()) {
+        selectShownRow();
+        return;
+    }
     if (openTemplate(path)) browsePath = path;
+}
+
+void WEntityEditor::listSavedTemplate() {
+    String folder;
+    FileManager::splitPath(entityPath, &folder, nullptr, nullptr);
+    if (folder.compareNoCase(listFolder) != 0) return;
+    refreshFileList();
+    selectShownRow();
+}
+
+void WEntityEditor::selectShownRow() {
+    String folder, name;
+    FileManager::splitPath(entityPath, &folder, &name, nullptr);
+    const std::vector<WListItem*>& rows = fileList_->items();
+    for (std::size_t i = static_cast<std::size_t>(folderRows_);
+         folder.compareNoCase(listFolder) == 0 && i < rows.size(); ++i) {
+        const auto* row = dynamic_cast<const WStdItem*>(rows[i]);
+        if (row == nullptr || row->itemText().compareNoCase(name) != 0) continue;
+        fileList_->selectIndex(static_cast<std::int32_t>(i), true);
+        return;
+    }
+    // No row of the shown template here: a clicked row must not pass for it.
+    fileList_->clearSelection(false);
 }
 
 bool WEntityEditor::openTemplate(const String& path) {
@@ -381,20 +410,18 @@ bool WEntityEditor::save(bool askName) {
         errorBox(this, String("Trying to save null entity"));
         return false;
     }
-    if (askName || !fileManager().exists(entityPath)) {
-        String path = entityPath;
+    // The template keeps the name it was last written to until a save under another succeeds.
+    String path = entityPath;
+    if (askName || !fileManager().exists(path)) {
         if (!saveFileBox(this, path, String("Save As"))) return false;
-        entityPath = path;
     }
     Entity* current = currentEntity();
     current->entPath = String();
-    if (!saveEntityToFile(entityPath, entity)) {
-        reportWarning(kEditorSource, __LINE__, "write entity failed");
-        showPath();
-        return false;
-    }
+    if (!saveFile(this, path, [this](const String& at) { return saveEntityToFile(at, entity); })) return false;
+    entityPath = path;
     undoManager.markClean();
     showPath();
+    listSavedTemplate();
     return true;
 }
 
@@ -412,8 +439,8 @@ void WEntityEditor::saveCharacter(Event* event) {
     FileManager::splitPath(currentEntity()->entPath, &folder, &name, nullptr);
     // A character read from a file is written back beside that file, not into the data tree.
     if (!characterFolder_.empty()) folder = characterFolder_;
-    if (!saveCharacterFile(FileManager::makePath(folder, name, String("chr")), entity))
-        reportWarning(kEditorSource, __LINE__, "write entity failed");
+    const String path = FileManager::makePath(folder, name, String("chr"));
+    saveFile(this, path, [this](const String& at) { return saveCharacterFile(at, entity); });
 }
 
 bool WEntityEditor::askSaveChanges() {

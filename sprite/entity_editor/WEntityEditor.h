@@ -129,6 +129,11 @@ private:
     bool savable() const;
     void removeCurrent();
     void showPath();
+    /// The list made again when the template was saved into the folder it
+    /// shows, so a new template is listed at once, and its row selected.
+    void listSavedTemplate();
+    /// Selects the row of the template shown, when the list holds it.
+    void selectShownRow();
     void stepListSelection(std::int32_t delta);
     void onToggleSprite(Event* event);
     void onUndoOptions(Event* event);

@@ -182,8 +182,7 @@ TEST_F(SpriteEditorTest, aFailedOpenKeepsTheSpriteItsPathAndItsFlag) {
 
 TEST_F(SpriteEditorTest, aSavedSpriteReopensByteForByte) {
     openWalker();
-    editor->savePath = "/f:/sprites/copy.spr";
-    ASSERT_TRUE(editor->saveSprite());
+    ASSERT_TRUE(editor->saveSprite(String("/f:/sprites/copy.spr")));
     EXPECT_FALSE(editor->modified);
     EXPECT_EQ(shown(editor->modifiedLabel()), "");
     EXPECT_EQ(dialogtest::text(editor->openPath), "/f:/sprites/copy.spr");
@@ -196,19 +195,21 @@ TEST_F(SpriteEditorTest, aSavedSpriteReopensByteForByte) {
 TEST_F(SpriteEditorTest, aFailedSaveKeepsTheFlagAndTheOldFile) {
     openWalker();
     editor->markModified();
-    editor->savePath = "/f:/no such folder/walker.spr";
     std::string message;
     closeErrorBox(&message);
-    EXPECT_FALSE(editor->saveSprite());
-    EXPECT_EQ(message, "Could not save File!\n");
+    EXPECT_FALSE(editor->saveSprite(String("/f:/no such folder/walker.spr")));
+    // The box names the file, its folder and the system's reason.
+    EXPECT_EQ(message.rfind("Failed write!", 0), 0u) << message;
+    EXPECT_NE(message.find("walker.spr"), std::string::npos) << message;
+    EXPECT_NE(message.find("No such file or directory"), std::string::npos) << message;
+    EXPECT_EQ(dialogtest::text(editor->savePath), "/f:/sprites/walker.spr") << "the name it was last written to";
     EXPECT_TRUE(editor->modified);
     EXPECT_EQ(shown(editor->modifiedLabel()), "Modified");
 }
 
 TEST_F(SpriteEditorTest, saveWithNothingModifiedWritesNothingAndANewSpriteAsksForAName) {
     openWalker();
-    editor->savePath = "/f:/sprites/walker.spr";
-    ASSERT_TRUE(editor->saveSprite());
+    ASSERT_TRUE(editor->saveSprite(String("/f:/sprites/walker.spr")));
     drive.write("sprites/walker.spr", "untouched");
     EXPECT_TRUE(editor->save(false));
     EXPECT_EQ(drive.read("sprites/walker.spr"), "untouched");

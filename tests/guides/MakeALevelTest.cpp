@@ -33,6 +33,7 @@
 #include "engine/gui/WPullDown.h"
 #include "engine/gui/WText.h"
 #include "engine/map/MapObjectCore.h"
+#include "engine/map/TileFlags.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
 #include "game/net/Client.h"
@@ -288,6 +289,7 @@ TEST_F(GuideMakeALevel, aLevelMadeAsTheGuideSaysSavesIntoTheOwnFolderAndOpensAga
     std::string placedSummary;
     std::string triggerSummary;
     bool boundsCover = false;
+    int outsideTiles = 0;
     const std::string own = ownFolder().string();
     const std::filesystem::path saved = ownFolder() / "missions" / "mylevel.mis";
     const std::string failure = sweep::runProgram(
@@ -367,15 +369,18 @@ TEST_F(GuideMakeALevel, aLevelMadeAsTheGuideSaysSavesIntoTheOwnFolderAndOpensAga
             // 5. Level mode (F7), "Triggers...": a trigger with a condition and the action End Mission.
             script.then([&driver] { driver.pressKey(platform::vk::kF1 + 6); });
             script.settle(5);
-            // The camera bounds over the whole level: "Set Top" and a click on its
-            // far corner, "Set Bottom" and a click on the near one.
+            // The camera bounds over the whole level, as the guide says: "Set Top"
+            // and a click a little beyond its near corner, "Set Bottom" and a
+            // click a little beyond the far one.
             const auto corner = [](bool far) {
                 const Box3& b = theWorld->map.getBounds();
                 const auto level = static_cast<std::int32_t>(theWorld->map.getViewHeight() * 4.0f);
-                return far ? Integer3(b.x1, level, b.z1) : Integer3(b.x0, level, b.z0);
+                constexpr std::int32_t kBeyond = 24;
+                return far ? Integer3(b.x1 + kBeyond, level, b.z1 + kBeyond)
+                           : Integer3(b.x0 - kBeyond, level, b.z0 - kBeyond);
             };
-            for (const bool far : {true, false}) {
-                script.then([&driver, far] { driver.click(far ? "Set Top" : "Set Bottom"); });
+            for (const bool far : {false, true}) {
+                script.then([&driver, far] { driver.click(far ? "Set Bottom" : "Set Top"); });
                 script.settle(2);
                 clickLevelPoint(script, driver, root, far ? "the far corner" : "the near corner",
                                 [corner, far] { return corner(far); });
@@ -408,7 +413,11 @@ TEST_F(GuideMakeALevel, aLevelMadeAsTheGuideSaysSavesIntoTheOwnFolderAndOpensAga
             chooseFromMenu(script, driver, "File", "Save As");
             nameAndPress(script, driver, root, "mylevel", "Save");
             script.settle(5);
-            script.then([&] { firstSave = fileBytes(saved); });
+            script.then([&] {
+                firstSave = fileBytes(saved);
+                theWorld->map.forEachTile(
+                    [&](MapObjectCore& tile) { outsideTiles += (tile.flags & TileFlag::kOutsideArea) != 0; });
+            });
             // Opened again from the list, and saved again as it is.
             chooseFromMenu(script, driver, "File", "Open");
             nameAndPress(script, driver, root, "mylevel.mis", "Open");
@@ -447,6 +456,7 @@ TEST_F(GuideMakeALevel, aLevelMadeAsTheGuideSaysSavesIntoTheOwnFolderAndOpensAga
     EXPECT_EQ(failure, "");
     EXPECT_EQ(fillShown, "earth_and_gravel.tse");
     EXPECT_TRUE(boundsCover) << "the camera bounds set over the whole level";
+    EXPECT_EQ(outsideTiles, 0) << "no tile of the level left outside the camera bounds";
     EXPECT_EQ(triggerSummary, "Quantity - Player -> End Mission");
     EXPECT_EQ(placedSummary, "walls 3, door 1, item 1, lamp 1, character of player 1: 1");
     EXPECT_FALSE(firstSave.empty()) << "saved into " << saved;

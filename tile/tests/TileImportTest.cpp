@@ -165,7 +165,9 @@ TEST_F(TileImportTest, aTileThatCannotBeSavedStopsTheFolderImport) {
     EXPECT_FALSE(tool->importFolder("/c:/renders/a.cfg", status));
     ASSERT_EQ(boxTitles.size(), 2u);
     EXPECT_EQ(boxTitles[1], "Error");
-    EXPECT_NE(warningText().find("error saving a file"), std::string::npos);
+    // The box says which file could not be written, and why.
+    EXPECT_NE(warningText().find("Failed write!"), std::string::npos) << warningText();
+    EXPECT_NE(warningText().find("a.til: Is a directory"), std::string::npos) << warningText();
 }
 
 TEST_F(TileImportTest, importTileAndImportDirStartInTheDataTreesRendersAndSaveBesideTheConfigurations) {

@@ -171,7 +171,7 @@ TEST_F(TileMainTest, aSavedTileReopensEqualAndAFailedOpenKeepsTheTile) {
         EXPECT_EQ(boxTitles.back(), "Error");
         EXPECT_EQ(tool->tile(), shown);
         EXPECT_EQ(tool->tileData()->frames().size(), 1u);
-        EXPECT_EQ(plain(tool->currentFile), "tiles/alpha.til");
+        EXPECT_EQ(plain(tool->currentFile), "tiles/copy.til") << "the file last written";
     }
 }
 

@@ -117,6 +117,33 @@ TEST_F(CampaignOwnFolderTest, aSaveOutsideTheDataFoldersIsRefusedWithTheReason) 
     EXPECT_NE(shownMessages[0].find("A campaign is played from the game's data folders only"), std::string::npos)
         << shownMessages[0];
     EXPECT_FALSE(std::filesystem::exists(drive.path() / "mycamp.cam"));
+    // The refused name is not where the next Save As starts: that stays in campaigns/.
+    std::string startsIn;
+    then([&] {
+        auto* dialog = shown<WFileDialog>();
+        ASSERT_NE(dialog, nullptr);
+        startsIn = text(dialog->folderLabel()->text());
+        click(dialog->cancelButton());
+    });
+    choose("File", "Save As");
+    EXPECT_EQ(startsIn, "campaigns");
+}
+
+// A campaign is stored under a ".cam" name, the rule Custom Campaign plays
+// by: another name is refused with that reason, nothing is written, and the
+// refused name is not where the next Save As starts.
+TEST_F(CampaignOwnFolderTest, aSaveUnderANameOtherThanCamIsRefusedWithThatReason) {
+    then([&] {
+        then([&] { noteAndCloseBox(); });
+        typeNameAndPress("mycamp.txt", "Save");
+    });
+    choose("File", "Save As");
+    ASSERT_EQ(shownMessages.size(), 1u);
+    EXPECT_NE(shownMessages[0].find("campaigns/mycamp.txt"), std::string::npos) << shownMessages[0];
+    EXPECT_NE(shownMessages[0].find(".cam"), std::string::npos) << shownMessages[0];
+    EXPECT_EQ(shownMessages[0].find("data folders only"), std::string::npos) << "the real reason only";
+    EXPECT_FALSE(std::filesystem::exists(dataFolder() / "campaigns" / "mycamp.txt"));
+    EXPECT_EQ(fileName().rfind("campaigns/.cam", 0), 0u) << fileName();
 }
 
 // A save that cannot make its folder says which folder and why.
@@ -129,7 +156,7 @@ TEST_F(CampaignOwnFolderTest, aSaveThatCannotMakeItsFolderSaysWhyInTheBox) {
     });
     choose("File", "Save As");
     ASSERT_EQ(shownMessages.size(), 1u);
-    EXPECT_EQ(shownMessages[0], "Failed write!\n/c:/data/campaigns: Not a directory");
+    EXPECT_EQ(shownMessages[0], "Failed write!\ncampaigns/mycamp.cam\n/c:/data/campaigns: Not a directory");
 }
 
 }  // namespace

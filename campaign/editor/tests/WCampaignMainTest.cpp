@@ -112,7 +112,8 @@ TEST_F(CampaignFrameTest, aDirtyCampaignAsksBeforeLeavingAndCancelOrAFailedSaveK
     pressKey('Q', kControl);
     EXPECT_EQ(leaves, 0) << "the save failed";
     ASSERT_EQ(shownMessages.size(), 3u);
-    EXPECT_EQ(shownMessages[2], "Failed write!\n/c:/data/campaigns/blocked.cam: Is a directory") << "the box says why";
+    EXPECT_EQ(shownMessages[2], "Failed write!\ncampaigns/blocked.cam\n/c:/data/campaigns/blocked.cam: Is a directory")
+        << "the box says why";
     EXPECT_TRUE(editor->undo.isDirty());
     EXPECT_EQ(editor->parent(), holder);
 

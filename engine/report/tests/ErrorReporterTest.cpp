@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "engine/report/ErrorReporter.h"
@@ -120,6 +121,19 @@ TEST_F(ErrorReporterTest, answerIsTheCallbacksAnswerOrZeroWithoutCallback) {
     }
     ErrorReporter::warningReporter().setCallback(nullptr);
     EXPECT_EQ(reportWarning("a", 1, "x"), 0);
+}
+
+// A failed write is often warned before its caller reads errno to say why:
+// a warning whose writing touches errno must not change the reason shown.
+TEST_F(ErrorReporterTest, aWarningLeavesErrnoAsTheFailureLeftIt) {
+    const ErrorReporter::Callback before = ErrorReporter::warningReporter().setCallback([](const char*) {
+        errno = EBADF;
+        return 0;
+    });
+    errno = EACCES;
+    reportWarning("a", 1, "Could not write %s", "x");
+    EXPECT_EQ(errno, EACCES);
+    ErrorReporter::warningReporter().setCallback(before);
 }
 
 TEST_F(ErrorReporterTest, captureRestoresThePreviousCallback) {

@@ -242,7 +242,7 @@ TEST_F(EntityEditorFilesTest, theFramesPerSecondBoxInTheCornerLiesUnderNoControl
     }
 }
 
-TEST_F(EntityEditorFilesTest, theFileListOpensClickedRowsAndSavesChangesFirst) {
+TEST_F(EntityEditorFilesTest, theFileListOpensClickedRowsAndAsksAboutChangesFirst) {
     listCopies({"knife", "pistol", "rifle"});
     ASSERT_EQ(listed(), (std::vector<std::string>{"knife", "pistol", "rifle"}));
     clickRow(0);
@@ -254,8 +254,9 @@ TEST_F(EntityEditorFilesTest, theFileListOpensClickedRowsAndSavesChangesFirst) {
     clickRow(0);
     EXPECT_EQ(editor->entity, knife);
 
-    // Up on the first row saves the change and opens the file again.
+    // Up on the first row asks about the change, saves it on Yes and opens the file again.
     changeText("Display Name", "Sharp");
+    pressButton(1);
     driver.pressKey(platform::vk::kUp, 0, true);
     while (eventManager()._flushEvents()) {
     }
@@ -267,17 +268,22 @@ TEST_F(EntityEditorFilesTest, theFileListOpensClickedRowsAndSavesChangesFirst) {
     changeText("Display Name", "Blunt");
     editor->entityPath = "/c:/work/.ent";
     const EntityHandle current = editor->entity;
+    pressButton(1);
     cancelFileDialog();
     clickRow(2);
     EXPECT_EQ(editor->entity, current);
     EXPECT_TRUE(editor->undoManager.isDirty());
     EXPECT_EQ(plain(editor->currentEntity()->displayName), "Blunt");
-    // Named in the dialog, it is saved and the clicked file opens.
+    EXPECT_EQ(editor->fileList()->getSelected(), nullptr) << "the clicked row does not pass for the file shown";
+    // Named in the dialog, it is saved, listed at once, and the clicked file opens.
     editor->fileList()->selectIndex(1, false);
+    pressButton(1);
     choosePath("/c:/work/blunt.ent");
     clickRow(2);
     EXPECT_EQ(plain(editor->entityPath), "/c:/work/rifle.ent");
     EXPECT_TRUE(drive.exists("work/blunt.ent"));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"blunt", "knife", "pistol", "rifle"}));
+    EXPECT_EQ(boxTexts, (std::vector<std::string>{"Save Changes?", "Save Changes?", "Save Changes?"}));
 }
 
 TEST_F(EntityEditorFilesTest, saveChrWritesBesideAReadyMadeCharacterAndRefusesOthers) {
