@@ -250,7 +250,9 @@ TEST_F(WorldCursorTest, aPeersChatInADarkColourIsLightenedAndABrightOneKept) {
         const int channels[] = {colour.r, colour.g, colour.b};
         const int strongest = c.strongest == 16 ? 0 : c.strongest == 8 ? 1 : 2;
         for (int other = 0; other < 3; ++other) {
-            if (other != strongest) EXPECT_GT(channels[strongest], channels[other]);
+            if (other != strongest) {
+                EXPECT_GT(channels[strongest], channels[other]);
+            }
         }
     }
     view->showEntityChat(nullptr, unit->getHandle(), String("hi"));
