@@ -253,7 +253,9 @@ TEST_F(MessagesTest, everyStarterReasonReadsWithAndWithoutASubject) {
                 EXPECT_EQ(line.find_first_of("<>"), std::string::npos) << line;
                 EXPECT_EQ(line.find("  ", line.find_first_not_of(' ')), std::string::npos) << line;
                 EXPECT_EQ(line.find(" ."), std::string::npos) << line;
-                if (!named) EXPECT_EQ(line.find("ferryman"), std::string::npos) << line;
+                if (!named) {
+                    EXPECT_EQ(line.find("ferryman"), std::string::npos) << line;
+                }
             }
             EXPECT_FALSE(warnings.contains("didnt replace tokens"));
         }
