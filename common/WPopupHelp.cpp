@@ -58,7 +58,10 @@ void WPopupHelp::onTextChanged() {
         Point place(std::max(0, std::min(at.x, owner->width() - width())),
                     std::max(0, std::min(at.y + kPointerGap, owner->height() - height())));
         const WWindowManager* manager = windowManager();
-        if (manager != nullptr && owner == manager) place = clearOf(manager->tooltipSubject(), place, above);
+        if (manager != nullptr && owner == manager) {
+            place = clearOf(manager->tooltipSubject(), place, above);
+            place = awayFromNeighbours(manager->tooltipSubject(), manager->tooltipNeighbours(), place);
+        }
         moveTo(place);
     }
     textList_->moveTo(Point(3 - left, 2));
@@ -81,6 +84,49 @@ Point WPopupHelp::clearOf(const Rect& subject, Point place, bool preferAbove) co
     const std::int32_t left = subject.left - kSubjectGap - width();
     const std::int32_t x = left >= 0 ? left : std::min(subject.right + kSubjectGap, owner->width() - width());
     return Point(std::max(0, x), place.y);
+}
+
+Point WPopupHelp::awayFromNeighbours(const Rect& subject, const std::vector<Rect>& neighbours, Point place) const {
+    const WWindow* owner = parent();
+    if (owner == nullptr) return place;
+    const auto boxAt = [this](Point at) { return Rect(at.x, at.y, at.x + width(), at.y + height()); };
+    const auto covers = [&](const Rect& box, const Rect& other) { return !box.intersected(other).isEmpty(); };
+    const auto coversAny = [&](const Rect& box) {
+        return std::any_of(neighbours.begin(), neighbours.end(), [&](const Rect& r) { return covers(box, r); });
+    };
+    if (!coversAny(boxAt(place))) return place;
+    // Another control lies under the box: the nearest place beside the edges of
+    // the controls around that covers none of them (nor the described one);
+    // where every place covers one, the box stays where it was.
+    std::vector<std::int32_t> xs{place.x, subject.left - kSubjectGap - width(), subject.right + kSubjectGap};
+    std::vector<std::int32_t> ys{place.y, subject.top - kSubjectGap - height(), subject.bottom + kSubjectGap};
+    for (const Rect& r : neighbours) {
+        xs.push_back(r.left - kSubjectGap - width());
+        xs.push_back(r.right + kSubjectGap);
+        ys.push_back(r.top - kSubjectGap - height());
+        ys.push_back(r.bottom + kSubjectGap);
+    }
+    const std::int32_t maxX = std::max(0, owner->width() - width());
+    const std::int32_t maxY = std::max(0, owner->height() - height());
+    bool found = false;
+    Point best = place;
+    std::int64_t bestDistance = 0;
+    for (std::int32_t y : ys) {
+        for (std::int32_t x : xs) {
+            const Point at(std::clamp(x, 0, maxX), std::clamp(y, 0, maxY));
+            const Rect box = boxAt(at);
+            if ((!subject.isEmpty() && covers(box, subject)) || coversAny(box)) continue;
+            const std::int64_t dx = at.x - place.x;
+            const std::int64_t dy = at.y - place.y;
+            const std::int64_t distance = dx * dx + dy * dy;
+            if (!found || distance < bestDistance) {
+                found = true;
+                best = at;
+                bestDistance = distance;
+            }
+        }
+    }
+    return best;
 }
 
 void WPopupHelp::draw(DrawContext& context) {

@@ -3,6 +3,8 @@
 // manager shows beside the pointer when it rests over a window with a help
 // text. Its text is a key of the help-text table or the text itself.
 
+#include <vector>
+
 #include "engine/gui/WWindow.h"
 
 class WTextList;
@@ -36,6 +38,9 @@ public:
 private:
     /// The place moved off the described control's rectangle, when it lies on it.
     Point clearOf(const Rect& subject, Point place, bool preferAbove) const;
+    /// The nearest place to the given one where the box covers neither the
+    /// other controls nor the described one; the given place when none is free.
+    Point awayFromNeighbours(const Rect& subject, const std::vector<Rect>& neighbours, Point place) const;
 
     WTextList* textList_;
 };

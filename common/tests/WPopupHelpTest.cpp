@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/Language.h"
 #include "common/WPopupHelp.h"
@@ -126,6 +127,47 @@ TEST_F(PopupHelpTest, theToolTipStaysInsideTheScreenAndOffTheControlItDescribes)
         manager.frameTimeMs = (clock += 10);
         manager.tick();
     }
+}
+
+// The game bar's corner: a column of buttons on the right and END TURN over
+// its top. Whichever the pointer rests on, its tip covers none of the others
+// (END TURN's once lay on SKL, KAV's on CHR) while there is room elsewhere.
+TEST_F(PopupHelpTest, aToolTipCoversNoOtherControlWhereItCanStandElsewhere) {
+    controltest::ManualTicks ticks;
+    manager.removeChild(tip);
+    manager.setTooltipWindow(tip);
+    struct Control {
+        const char* name;
+        Rect place;
+    } const controls[] = {
+        {"END TURN", Rect(190, 176, 300, 196)}, {"SKL", Rect(254, 200, 300, 218)},
+        {"INV", Rect(254, 220, 300, 238)},      {"CHR", Rect(254, 240, 300, 258)},
+        {"KAV", Rect(254, 260, 300, 278)},      {"MNU", Rect(254, 280, 300, 298)},
+    };
+    std::vector<WWindow*> windows;
+    for (const Control& c : controls) {
+        windows.push_back(new WWindow(&manager, c.place));
+        windows.back()->helpText = String("Opens the ") + c.name + " screen of the member";
+    }
+    std::uint32_t clock = 0;
+    for (const Control& rested : controls) {
+        const Point pointer(rested.place.right - 6, rested.place.top + 4);
+        move(pointer);
+        manager.frameTimeMs = (clock += 1000);
+        manager.tick();
+        ASSERT_TRUE(tip->isVisible()) << rested.name;
+        const Rect box = tip->rect();
+        EXPECT_GE(box.top, 0) << rested.name;
+        EXPECT_LE(box.right, manager.width()) << rested.name;
+        for (const Control& other : controls) {
+            EXPECT_TRUE(box.intersected(other.place).isEmpty())
+                << rested.name << "'s tip lies on " << other.name << " at " << box.left << "," << box.top;
+        }
+        move(Point(pointer.x - 1, pointer.y));
+        manager.frameTimeMs = (clock += 10);
+        manager.tick();
+    }
+    for (WWindow* window : windows) delete window;
 }
 
 TEST_F(PopupHelpTest, aMarkupHelpTextKeepsItsTagsAndItsQuotedParts) {

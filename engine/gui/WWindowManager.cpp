@@ -153,14 +153,33 @@ void WWindowManager::tick() {
             const Point base = screenOrigin();
             tooltipSubject_ =
                 Rect(at.x - base.x, at.y - base.y, at.x - base.x + under->width(), at.y - base.y + under->height());
+            tooltipNeighbours_.clear();
+            collectTooltipNeighbours(*this, under);
             tooltipWindow_->moveTo(mousePosition_);
             tooltipWindow_->setText(under->helpText);
         }
     } else if (attached) {
         tooltipSubject_ = Rect();
+        tooltipNeighbours_.clear();
         tooltipWindow_->setText(String(""));
         tooltipWindow_->moveTo(Point(-1000, -1000));
         removeChild(tooltipWindow_);
+    }
+}
+
+void WWindowManager::collectTooltipNeighbours(const WWindow& window, const WWindow* subject) {
+    const Point base = screenOrigin();
+    for (WWindow* child = window.firstChild(); child != nullptr; child = child->next()) {
+        if (!child->isVisible() || child == tooltipWindow_ || child == subject) continue;
+        if (!child->helpText.empty()) {
+            const Point at = child->screenOrigin();
+            const Rect place(at.x - base.x, at.y - base.y, at.x - base.x + child->width(),
+                             at.y - base.y + child->height());
+            // A panel around the described control is its setting, not a neighbour.
+            if (!place.isEmpty() && place.intersected(tooltipSubject_) != tooltipSubject_)
+                tooltipNeighbours_.push_back(place);
+        }
+        collectTooltipNeighbours(*child, subject);
     }
 }
 

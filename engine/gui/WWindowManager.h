@@ -89,6 +89,10 @@ public:
     /// The place, in this window's coordinates, of the window the shown tool
     /// tip describes; empty when none is shown. The tool tip keeps off it.
     const Rect& tooltipSubject() const { return tooltipSubject_; }
+    /// The places, in this window's coordinates, of the other controls (shown
+    /// windows with a help text) while a tool tip is shown: it keeps off them
+    /// where it can.
+    const std::vector<Rect>& tooltipNeighbours() const { return tooltipNeighbours_; }
 
     void showCursor(bool visible);
     bool cursorVisible() const { return cursorVisible_; }
@@ -169,6 +173,8 @@ private:
     void keepModalOnTop();
     /// A dying window leaves every list and the capture without callbacks.
     void forgetWindow(WWindow* window);
+    /// Notes the shown controls below the window other than the subject.
+    void collectTooltipNeighbours(const WWindow& window, const WWindow* subject);
     void record(InputRecord::Kind kind, std::uint8_t key, std::uint8_t character, std::uint16_t modifiers, Point at,
                 std::int32_t wheel);
     /// The mouse target: the capture window (position translated) or the root.
@@ -199,6 +205,7 @@ private:
     WWindow* topModal_ = nullptr;
     WWindow* tooltipWindow_ = nullptr;
     Rect tooltipSubject_;
+    std::vector<Rect> tooltipNeighbours_;
     WWindow* captureWindow_ = nullptr;
     /// Holders whose capture a window inside them borrowed, innermost last.
     std::vector<WWindow*> outerCaptures_;

@@ -38,3 +38,10 @@ inline ActionResult withCode(std::int32_t code) {
     result.code = code;
     return result;
 }
+
+/// The refusal of a target out of reach or out of sight; it names the target.
+inline ActionResult outOfReach(EntityHandle target) {
+    ActionResult result = withCode(256);
+    result.subject = target;
+    return result;
+}

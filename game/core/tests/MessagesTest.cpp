@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/Language.h"
@@ -213,6 +216,64 @@ TEST_F(MessagesTest, reasonsShowTheirTextsForHumanCharacters) {
     lost.reason = "needKey";
     lost.report(EntityHandle());
     EXPECT_TRUE(warnings.contains("No focus character for msg: needKey"));
+}
+
+// Every reason the starter table holds reads as a sentence whether or not the
+// refusal names what it concerned: a click on someone out of reach once showed
+// "WREN CANNOT REACH <THING>." with the log's complaint about tokens.
+TEST_F(MessagesTest, everyStarterReasonReadsWithAndWithoutASubject) {
+    std::ifstream in(std::string(QEL_STARTER_DATA) + "/locale/game/reason.txt", std::ios::binary);
+    const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(Language::reasonTexts.parse(table.c_str(), String("reason.txt")));
+    Character* wren = character(1, "Wren");
+    Character* ferryman = character(0, "Ferryman");
+    ferryman->customName = "the ferryman";
+    std::vector<String> keys;
+    Language::reasonTexts.keys(keys);
+    int reasons = 0;
+    for (const String& key : keys) {
+        if (key.findText("log_") != 0 && key.findText("ent_") != 0) continue;
+        // The stat lines are filled by the stat-change report, never as a reason.
+        if (key == "log_statRaised" || key == "log_statLowered") continue;
+        ++reasons;
+        for (const bool named : {true, false}) {
+            SCOPED_TRACE(std::string(key.c_str()) + (named ? " naming the ferryman" : " naming nothing"));
+            handler.messages.clear();
+            handler.popups.clear();
+            WarningCapture warnings;
+            ReasonInfo info;
+            info.code = 1;
+            info.reason = key.substr(4);
+            if (named) info.subject = ferryman->getHandle();
+            info.report(wren->getHandle());
+            std::vector<std::string> shown = messages();
+            for (const auto& popup : handler.popups) shown.push_back(popup.text);
+            ASSERT_FALSE(shown.empty());
+            for (const std::string& line : shown) {
+                EXPECT_EQ(line.find_first_of("<>"), std::string::npos) << line;
+                EXPECT_EQ(line.find("  ", line.find_first_not_of(' ')), std::string::npos) << line;
+                EXPECT_EQ(line.find(" ."), std::string::npos) << line;
+                if (!named) {
+                    EXPECT_EQ(line.find("ferryman"), std::string::npos) << line;
+                }
+            }
+            EXPECT_FALSE(warnings.contains("didnt replace tokens"));
+        }
+    }
+    EXPECT_GT(reasons, 100);
+
+    // The case that was seen: named, the target's name; unnamed, a plain word.
+    const std::pair<bool, const char*> reach[] = {{true, "Wren cannot reach the ferryman."},
+                                                  {false, "Wren cannot reach it."}};
+    for (const auto& [named, expected] : reach) {
+        handler.messages.clear();
+        ReasonInfo info;
+        info.code = 256;
+        if (named) info.subject = ferryman->getHandle();
+        info.report(wren->getHandle());
+        ASSERT_FALSE(handler.messages.empty());
+        EXPECT_EQ(handler.messages.front().text, expected);
+    }
 }
 
 TEST_F(MessagesTest, statChangesListRaisedAndLoweredStats) {

@@ -14,6 +14,7 @@
 #include "game/core/GameData.h"
 #include "game/core/Tables.h"
 #include "game/entity/EntityLookup.h"
+#include "game/entity/GodMode.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/actor/ActorInternal.h"
 #include "game/entity/actor/ActorNames.h"
@@ -58,9 +59,6 @@ using actorinternal::controllerOf;
 void tauntFor(Actor& actor, std::int32_t kind) {
     if (Entity* controller = controllerOf(&actor)) controller->sayTaunt(actor.getHandle(), kind);
 }
-
-/// The developer switches never change a lockstep game.
-bool developerSwitchesOn() { return startState().cheatsEnabled && (theWorld == nullptr || theWorld->multiplayer == 0); }
 
 /// The angle in degrees between two directions; 0 when the cosine leaves -1..1.
 float angleBetween(const Vector3& a, const Vector3& b) {
@@ -165,13 +163,7 @@ void Actor::applyDamage(EntityHandle attacker, std::int32_t rounds, std::int32_t
     if (!isAlive() || damage == 0) return;
     Player* own = playerOf(this);
     const bool human = own != nullptr && own->isHuman();
-    if (developerSwitchesOn() && startState().protectHumanUnits && human) {
-        // Human characters lose nothing.
-    } else if (developerSwitchesOn() && startState().oneHitKills && !human) {
-        status.hitPoints = 0;
-    } else {
-        status.hitPoints = saturateToInt32(static_cast<std::int64_t>(status.hitPoints) - damage);
-    }
+    status.hitPoints = hitPointsAfterHit(status.hitPoints, damage, human);
     updateSituationalStates();
     if (!sneakLink.isNull() && damage > sheet.current.skills[Skills::Sneak] / 10) setSneaking(false);
     if (!isAlive()) die(attacker, rounds, damage, type);

@@ -308,7 +308,7 @@ ActionResult Actor::removeAny(EntityHandle item, EntityHandle& removed, std::int
 }
 
 ActionResult Actor::pickUpItem(EntityHandle item, EntityHandle& taken, std::int32_t count, bool skipReach) {
-    if (!skipReach && !isWithinReach(item)) return withCode(256);
+    if (!skipReach && !isWithinReach(item)) return outOfReach(item);
     EntityHandle target = item;
     ActionResult result = checkTrapOn(target);
     if (result.code != 0 || theWorld == nullptr) return result;
@@ -322,7 +322,7 @@ ActionResult Actor::pickUpItem(EntityHandle item, EntityHandle& taken, std::int3
 }
 
 ActionResult Actor::pickUpAndEquip(EntityHandle item, EntityHandle& taken, std::int32_t slot, bool skipReach) {
-    if (!skipReach && !isWithinReach(item)) return withCode(256);
+    if (!skipReach && !isWithinReach(item)) return outOfReach(item);
     EntityHandle target = item;
     ActionResult result = checkTrapOn(target);
     if (result.code != 0 || theWorld == nullptr) return result;

@@ -349,7 +349,7 @@ ActionResult Actor::doUseItemOn(const NetCommand& command) {
     };
     if (targetHandle != ownHandle && (!isWithinReach(targetHandle) || !canSee(targetHandle))) {
         updateIdleAction();
-        return withCode(256);
+        return outOfReach(targetHandle);
     }
     if (targetHandle == ownHandle && !item->isUsable()) return refuse(64);
     if ((item->isCollectable() || item->isUsable()) && !item->canBeUsedBy(ownHandle, targetHandle)) return refuse(32);

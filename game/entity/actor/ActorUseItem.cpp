@@ -23,7 +23,7 @@ std::int32_t targetOption(EntityHandle target) { return static_cast<std::int32_t
 ActionResult Actor::useEntity(EntityHandle item, EntityHandle target) {
     Entity* used = liveEntity(item);
     if (used == nullptr) {
-        if (!isWithinReach(target) || !canSee(target)) return withCode(256);
+        if (!isWithinReach(target) || !canSee(target)) return outOfReach(target);
         ActionResult result = checkTrapOn(target);
         if (result.code != 0) return result;
         Entity* other = target.resolve();

@@ -38,6 +38,45 @@ String tokenName(Entity* entity, const char* missing) {
     return name;
 }
 
+/// Whether a word put at this place starts a sentence.
+bool startsSentence(const String& text, std::int32_t at) {
+    std::int32_t i = at - 1;
+    while (i >= 0 && text[static_cast<std::uint32_t>(i)] == ' ') --i;
+    if (i < 0) return true;
+    const char c = text[static_cast<std::uint32_t>(i)];
+    return c == '.' || c == '!' || c == '?' || c == ':';
+}
+
+/// A token the record had nothing for takes the table's stand-in ("unnamed_" + its
+/// name, capitalised at a sentence's start); without one it leaves with a space
+/// beside it, so no bracketed token ever reaches the screen.
+void fillUnnamedToken(String& text, const char* name) {
+    const String token = String("<") + name + ">";
+    const String standIn = reasonText(String("unnamed_") + name);
+    for (std::int32_t at = text.find(token); at >= 0; at = text.find(token, static_cast<std::uint32_t>(at))) {
+        const std::uint32_t start = static_cast<std::uint32_t>(at);
+        if (!standIn.empty()) {
+            String word = standIn;
+            if (startsSentence(text, at) && word[0] >= 'a' && word[0] <= 'z')
+                word[0] = static_cast<char>(word[0] - 'a' + 'A');
+            text.erase(start, token.length());
+            text.insert(start, word);
+            at += static_cast<std::int32_t>(word.length());
+            continue;
+        }
+        std::uint32_t from = start;
+        std::uint32_t count = token.length();
+        if (from > 0 && text[from - 1] == ' ') {
+            --from;
+            ++count;
+        } else if (from + count < text.length() && text[from + count] == ' ') {
+            ++count;
+        }
+        text.erase(from, count);
+        at = static_cast<std::int32_t>(from);
+    }
+}
+
 }  // namespace
 
 String ReasonMessage::keyOfCode(std::int32_t code) {
@@ -62,6 +101,9 @@ String ReasonMessage::formatReasonText(const String& text) const {
     if (info->location > 0)
         out.replaceAll(String("<location_string>"), getBodyLocationText(info->subject, info->location));
     replaceSexTokens(info->subject, EntityHandle(), out);
+    // A record may lack a subject, a number or a body place (a refusal that
+    // names nobody); its texts still read as sentences.
+    for (const char* name : {"thing", "amount", "location_string"}) fillUnnamedToken(out, name);
     if (out.findText("<") >= 0 && out.findText(">") >= 0) {
         if (Entity* user = live(focus)) user->print("Error, didnt replace tokens in message: %s", out.c_str());
     }

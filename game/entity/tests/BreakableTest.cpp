@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CommandLine.h"
 #include "common/ToolBarValues.h"
 #include "engine/math/Random.h"
 #include "engine/stream/BIStream.h"
@@ -108,6 +109,42 @@ TEST_F(BreakableTest, aBreakableWithoutRadiusBreaksWithSoundAndHurtsNobody) {
     const std::size_t played = sounds.names.size();
     hit(*b, 6);
     EXPECT_EQ(sounds.names.size(), played) << "a broken breakable ignores hits";
+}
+
+// The developer's god mode (both switches, as its key sets them) breaks a
+// breakable with any hit, but only where the developer switches hold.
+TEST_F(BreakableTest, godModeBreaksABreakableWithAnyHitInASinglePlayerGameWithCheats) {
+    struct Row {
+        const char* what;
+        bool cheats;
+        bool godMode;
+        std::int32_t multiplayer;
+        bool broken;
+    };
+    const Row rows[] = {
+        {"god mode", true, true, 0, true},
+        {"no god mode", true, false, 0, false},
+        {"god mode without cheats", false, true, 0, false},
+        {"god mode in multiplayer", true, true, 1, false},
+    };
+    const StartState saved = startState();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        startState().cheatsEnabled = row.cheats;
+        startState().protectHumanUnits = row.godMode;
+        startState().oneHitKills = row.godMode;
+        world->multiplayer = row.multiplayer;
+        sounds.names.clear();
+        Breakable* b = breakable(Vector3(10.0f, 0.0f, 10.0f), 10);
+        hit(*b, 1);
+        EXPECT_EQ(!b->isAlive(), row.broken);
+        EXPECT_EQ(!sounds.names.empty(), row.broken) << "a broken one sounds its destruction";
+        if (!row.broken) {
+            EXPECT_EQ(b->status.hitPoints, 9);
+        }
+    }
+    startState() = saved;
+    world->multiplayer = 0;
 }
 
 TEST_F(BreakableTest, theBlastReachesExactlyItsRadius) {

@@ -14,6 +14,7 @@
 #include "game/entity/EntityFiles.h"
 #include "game/entity/EntitySoundKeys.h"
 #include "game/entity/EntityStream.h"
+#include "game/entity/GodMode.h"
 #include "game/entity/actor/ActorSounds.h"
 #include "game/entity/combat/Messages.h"
 #include "game/world/World.h"
@@ -104,7 +105,8 @@ void Breakable::hum() {
 
 void Breakable::takeDamage(const CombatMessage& hit) {
     if (!isAlive()) return;
-    status.hitPoints -= hit.damage;
+    // Nobody's side is spared here: with god mode on every hit breaks it.
+    status.hitPoints = hitPointsAfterHit(status.hitPoints, hit.damage, false);
     CombatMessage posted = hit;
     posted.post();
     if (!isAlive()) explode();

@@ -805,11 +805,13 @@ void WCharacter::tick() {
     WGameMain* game = WGameMain::current();
     if (game == nullptr || game->worldView == nullptr) return;
     const EntityHandle selected = game->worldView->firstSelectedUnit();
-    if (selected.isNull() || liveEntity(selected) == nullptr) {
-        game->openWindow(0);
+    if (liveEntity(selected) != nullptr) {
+        followTo(selected);
         return;
     }
-    followTo(selected);
+    // With nobody selected the sheet keeps the member it shows (CHR opens the
+    // squad's first then); it goes only when that member has gone too.
+    if (liveEntity(entityHandle) == nullptr) game->openWindow(0);
 }
 
 void WCharacter::followTo(EntityHandle member) {

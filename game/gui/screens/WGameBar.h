@@ -150,6 +150,8 @@ public:
     void onHandDrop(IIDragDropEvent* event);
     void useHandItem(WIIHand* slot);
     void cycleHandWeapon(WIIHand* slot);
+    /// Reloads the weapon in the slot's hand as R does.
+    void reloadHandWeapon(WIIHand* slot);
     void showMinimap(CheckBoxChangeEvent* event);
     void showMessageList(CheckBoxChangeEvent* event);
     void openAccuracy(CheckBoxChangeEvent* event);

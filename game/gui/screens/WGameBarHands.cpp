@@ -53,8 +53,20 @@ void WGameBar::onHandMouse(IIMouseEvent* event) {
         if (main != nullptr && main->squadEquip != nullptr) main->squadEquip->currentItem = slot->item;
         useHandItem(slot);
     } else if (event->button == 2) {
-        cycleHandWeapon(slot);
+        // As the hand's help says: on the mode's name the next mode, elsewhere a reload.
+        if (slot->releasedOnMode && slot->modeCount > 1)
+            cycleHandWeapon(slot);
+        else
+            reloadHandWeapon(slot);
     }
+}
+
+void WGameBar::reloadHandWeapon(WIIHand* slot) {
+    const HandContext context = handContext(actor, slot);
+    if (context.actor == nullptr || !context.item->isWeapon()) return;
+    // The order R gives, for the weapon in this hand.
+    if (WGameWorld* view = WGameBar::view()) view->cancelTargetModes();
+    client.queueReload(context.actor->ownHandle, context.item->ownHandle);
 }
 
 void WGameBar::useHandItem(WIIHand* slot) {

@@ -304,7 +304,10 @@ void WIIHand::draw(DrawContext& context) {
     if (!modeText.empty() && medium != nullptr) {
         Font* font =
             medium->textSize(modeText).x > width() - 10 && look->font_lite != nullptr ? look->font_lite : medium;
-        put(font, text, modeText, Rect(offset.x + 6, offset.y + 6, offset.x + 126, offset.y + 22), 1);
+        put(font, text, modeText,
+            Rect(offset.x + kModeRect.left, offset.y + kModeRect.top, offset.x + kModeRect.right,
+                 offset.y + kModeRect.bottom),
+            1);
     }
     if (outOfAmmo == 0 && capacity > 0) drawGauge(context, offset);
     if (stackCount != 0 && capacity == 0) {
@@ -354,6 +357,7 @@ bool WIIHand::onMouseRelease(const Point& point, std::uint8_t button, std::uint1
     invalidate();
     removeDragImage();
     if (contains(point)) {
+        releasedOnMode = kModeRect.contains(point);
         IIMouseEvent event(this, button, false, modifiers);
         mouseCallback.post(&event);
     }

@@ -39,6 +39,8 @@ public:
     static constexpr int kNoAimedShotTrait = 7;
     /// Gauge rows: a full magazine lights every other one of 38.
     static constexpr std::int32_t kGaugeRows = 38;
+    /// Where the firing mode's name stands: a right click there changes the mode.
+    static constexpr Rect kModeRect{6, 6, 126, 22};
 
     WIIHand(WWindow* parent, Client* owner, const Rect& rect, const EventCallback& mouseCallback,
             const EventCallback& dropCallback, std::int32_t handIndex);
@@ -72,6 +74,8 @@ public:
     std::int32_t handIndex;
     std::int32_t stackCount = 0;
     std::uint8_t aimOn = 0;
+    /// The last click reported to the owner was released on the mode's name.
+    bool releasedOnMode = false;
     std::int32_t aimLocation = -1;
     /// Down, up, down gauge, up gauge, down toggle off, up toggle off, down toggle on, up toggle on.
     std::array<Ref<Image>, 8> images;

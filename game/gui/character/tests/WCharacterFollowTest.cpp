@@ -1,17 +1,21 @@
 // The character window in the game window: it takes the game's client,
-// follows the first selected member to another one, goes with the other
-// screens when nobody is selected, and the game's Return and Escape are its
+// follows the first selected member to another one, keeps the member it
+// shows when nobody is selected, and the game's Return and Escape are its
 // done and cancel.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "game/gui/character/WCharacter.h"
+#include "game/gui/screens/KeyBindings.h"
 #include "game/gui/screens/tests/GameMainFixture.h"
 
 namespace {
 
 using gamemaintest::GameMainTest;
 
-TEST_F(GameMainTest, theCharacterWindowFollowsTheSelectedMemberAndClosesWithNoneSelected) {
+TEST_F(GameMainTest, theCharacterWindowFollowsTheSelectedMemberAndKeepsItWithNoneSelected) {
     auto* second = worldtest::TestUnit::create(Vector3(20.0f, 0.0f, 20.0f));
     ASSERT_NE(second, nullptr);
     worldtest::give(*world, second, 1);
@@ -35,9 +39,57 @@ TEST_F(GameMainTest, theCharacterWindowFollowsTheSelectedMemberAndClosesWithNone
 
     second->mapFlags &= static_cast<std::uint8_t>(~MapObject::kMarked);
     window->tick();
-    EXPECT_TRUE(window->hasState(WWindow::kDeletePending)) << "nobody selected: the screens close";
-    EXPECT_EQ(main->currentWindowId(), 0);
-    manager.flushDeletes();
+    EXPECT_FALSE(window->hasState(WWindow::kDeletePending)) << "nobody selected: the sheet keeps its member";
+    EXPECT_EQ(window->entityHandle, second->getHandle());
+    EXPECT_EQ(main->currentWindowId(), 3);
+}
+
+/// The game window with the bar's buttons as the game draws them, so a
+/// click finds CHR at its place.
+class StarterBarTest : public GameMainTest {
+protected:
+    StarterBarTest() : GameMainTest({"gui/btn/gbar_std_up.zar", "gui/btn/gbar_std_dn.zar"}) {}
+};
+
+// CHR on the bar and its key Z with nobody selected open the real sheet on the
+// squad's first member, and it stays open frame after frame until closed.
+TEST_F(StarterBarTest, characterKeyAndButtonWithNobodySelectedShowTheFirstMember) {
+    select(false);
+    inGameScreenFactories().character = [](WWindow* parent, EntityHandle of, std::int32_t mode) -> WWindow* {
+        return new WCharacter(parent, of, static_cast<CharacterWindowFlags>(mode));
+    };
+    const auto pressZ = [this] {
+        const std::uint8_t code = keyCodeFromName(String("Z"));
+        ASSERT_NE(code, 0);
+        KeyPressEvent event(0, 0, code, 0);
+        manager.evtKeyPress(&event);
+        flush();
+    };
+    const auto clickCharacterButton = [this] {
+        WWindow* button = main->gameBar->characterButton;
+        const Point origin = button->screenOrigin();
+        const Point at(origin.x + button->width() / 2, origin.y + button->height() / 2);
+        click(at);
+        flush();
+    };
+    const std::pair<const char*, std::function<void()>> ways[] = {{"Z", pressZ}, {"CHR", clickCharacterButton}};
+    for (const auto& [name, open] : ways) {
+        SCOPED_TRACE(name);
+        open();
+        for (int frame = 0; frame < 5; ++frame) {
+            manager.tick();
+            manager.flushDeletes();
+        }
+        auto* sheet = dynamic_cast<WCharacter*>(main->character);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(main->currentWindowId(), InGameWindow::kCharacter);
+        EXPECT_FALSE(sheet->hasState(WWindow::kDeletePending));
+        EXPECT_EQ(sheet->entityHandle, unit->getHandle());
+        EXPECT_TRUE(sheet->isVisible());
+        open();  // the same way closes it again
+        manager.flushDeletes();
+        EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView);
+    }
 }
 
 TEST_F(GameMainTest, theGameWindowsReturnAndEscapeAreTheCharacterWindowsDoneAndCancel) {

@@ -58,7 +58,10 @@ class GameMainTest : public controltest::ControlTest {
 protected:
     static constexpr std::int32_t kOwnId = 7;
 
-    GameMainTest() {
+    GameMainTest() : GameMainTest(std::vector<std::string>()) {}
+    /// The same with these files of the starter data served before the window is built.
+    explicit GameMainTest(const std::vector<std::string>& starterFiles) {
+        for (const std::string& name : starterFiles) useStarterFile(name);
         manager.setSize(Point(800, 600));
         world->map.setPlayArea(Box3(0, 0, 0, 2000, 64, 2000));
         worldtest::makePlayers(*world, 3);

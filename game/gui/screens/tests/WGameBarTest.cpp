@@ -43,7 +43,9 @@ public:
     bool isTimerTrap() override { return timerTrap; }
     bool needsUseTarget() override { return needsTarget; }
     bool canBeRemoved() override { return removable; }
+    std::int32_t getModeCount() override { return modes; }
 
+    std::int32_t modes = 1;
     bool usable = false, weapon = false, trap = false, triggerTrap = false, timerTrap = false, needsTarget = false;
     bool removable = true;
 };
@@ -495,14 +497,9 @@ TEST_F(GameBarTest, handClicksSwitchUseOrReloadAndDoubleClicksDoNothing) {
         }
         EXPECT_EQ(main->worldView->itemTargeting != 0, held->needsTarget) << c.label;
     }
-    // The right button cycles a weapon's mode.
     BarItem* gun = item([](BarItem& i) { i.weapon = true; });
     ada->hands[1] = gun->getHandle();
     frame();
-    clearQueue();
-    IIMouseEvent right(bar->rightHand, 2, false, 0);
-    bar->onHandMouse(&right);
-    EXPECT_EQ(opcodes(), std::vector<std::uint8_t>{NetCommand::CycleWeaponMode});
 
     // With the squad screen open a left click also picks the hand's item for its description.
     main->openWindow(1);
@@ -510,6 +507,45 @@ TEST_F(GameBarTest, handClicksSwitchUseOrReloadAndDoubleClicksDoNothing) {
     IIMouseEvent pick(bar->rightHand, 1, false, 0);
     bar->onHandMouse(&pick);
     EXPECT_EQ(main->squadEquip->currentItem, gun->getHandle());
+}
+
+// A right click on a hand, at the hand's place on the screen, does what the
+// hand's help says: on the mode's name the next mode, elsewhere a reload of
+// the weapon in that hand, the order R gives (an empty weapon once only
+// answered "out of ammunition").
+TEST_F(GameBarTest, aRightClickOnAHandReloadsItsWeaponOrOnTheModeChangesTheMode) {
+    BarMember* ada = addMember();
+    choose({ada});
+    struct Case {
+        const char* label;
+        std::int32_t modes;
+        std::int32_t hand;
+        Point at;  // in the hand
+        std::vector<std::uint8_t> expected;
+    } const cases[] = {
+        {"the active hand's body", 2, 1, Point(70, 45), {NetCommand::Reload}},
+        {"the other hand's body", 2, 0, Point(70, 45), {NetCommand::Reload}},
+        {"the mode's name", 2, 1, Point(100, 12), {NetCommand::CycleWeaponMode}},
+        {"the name of a weapon's only mode", 1, 1, Point(100, 12), {NetCommand::Reload}},
+    };
+    for (const Case& c : cases) {
+        BarItem* gun = item([&c](BarItem& i) {
+            i.weapon = true;
+            i.modes = c.modes;
+        });
+        ada->hands[0] = ada->hands[1] = gun->getHandle();
+        ada->activeHand = 1;
+        frame();
+        clearQueue();
+        WIIHand* hand = c.hand == 0 ? bar->leftHand : bar->rightHand;
+        const Point origin = hand->screenOrigin();
+        click(Point(origin.x + c.at.x, origin.y + c.at.y), 2);
+        flush();
+        EXPECT_EQ(opcodes(), c.expected) << c.label;
+        if (!queued().empty() && queued().front().opcode == NetCommand::Reload) {
+            EXPECT_EQ(queued().front().secondary, gun->getHandle()) << c.label << ": the weapon in that hand";
+        }
+    }
 }
 
 // Lines come faster than the list shows them in a fight: it follows the

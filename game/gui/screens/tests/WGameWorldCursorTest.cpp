@@ -249,8 +249,11 @@ TEST_F(WorldCursorTest, aPeersChatInADarkColourIsLightenedAndABrightOneKept) {
         EXPECT_GE(readablecolour::luminance(colour), readablecolour::kLeastLuminance - 0.01f);
         const int channels[] = {colour.r, colour.g, colour.b};
         const int strongest = c.strongest == 16 ? 0 : c.strongest == 8 ? 1 : 2;
-        for (int other = 0; other < 3; ++other)
-            if (other != strongest) EXPECT_GT(channels[strongest], channels[other]);
+        for (int other = 0; other < 3; ++other) {
+            if (other != strongest) {
+                EXPECT_GT(channels[strongest], channels[other]);
+            }
+        }
     }
     view->showEntityChat(nullptr, unit->getHandle(), String("hi"));
     EXPECT_EQ(view->popupStackFor(unit->getHandle()).lines.back()->colour(), 0xFFFFFFFFu) << "no speaker: white";
