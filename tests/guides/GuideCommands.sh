@@ -101,6 +101,12 @@ else
     fail "multiplayer.md: host ($host_status, $host_end) and joiner ($guest_status, $guest_end) do not end alike"
     tail -5 "$host/out.txt" "$guest/out.txt" >&2
   fi
+  # A guide's own game says nothing is wrong with it (a mission without
+  # spawn points warns on both machines).
+  if grep -q "warning:.*spawn point" "$host/out.txt" "$guest/out.txt"; then
+    fail "multiplayer.md: the -host and -join lines warn:"
+    grep -h "warning:.*spawn point" "$host/out.txt" "$guest/out.txt" | sed 's/^/    /' >&2
+  fi
   ran=$((ran + 2))
 fi
 
