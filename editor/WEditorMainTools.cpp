@@ -372,14 +372,14 @@ bool writeActorDump(File& file) {
             previousTeam = actor.team;
             if (actor.team >= 0 && actor.team < kDumpedTeams) {
                 out.writeText("\nTEAM(").writeText(world.teams[static_cast<std::size_t>(actor.team)].name);
-                out.writeText(")\n").writeText((dashes('=') + "\n").c_str());
+                out.writeText(")\n").writeText(dashes('=').c_str()).writeText("\n");
             }
         }
         if (actor.player != previousPlayer) {
             previousPlayer = actor.player;
             if (actor.player >= 0 && static_cast<std::size_t>(actor.player) < world.players.size()) {
                 out.writeText("\tPLAYER(").writeText(world.players[static_cast<std::size_t>(actor.player)].name);
-                out.writeText(")\n\t").writeText((dashes('-') + "\n").c_str());
+                out.writeText(")\n\t").writeText(dashes('-').c_str()).writeText("\n");
             }
         }
         const std::int32_t xp = entity->getExperienceReward();

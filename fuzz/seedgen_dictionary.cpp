@@ -11,7 +11,9 @@ namespace {
 
 /// A starter data file's bytes; empty when it cannot be read.
 std::string starterDictionaryFile(const char* name) {
-    std::ifstream in(std::string(QEL_STARTER_DATA) + "/" + name, std::ios::binary);
+    std::string path = QEL_STARTER_DATA;
+    path.append("/").append(name);
+    std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 

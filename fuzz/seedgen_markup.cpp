@@ -40,7 +40,9 @@ std::vector<std::string> tagPieces() {
 
 /// The starter help page's text; empty when it cannot be read.
 std::string starterHelpText() {
-    std::ifstream in(std::string(QEL_STARTER_DATA) + "/locale/gui/help.txt", std::ios::binary);
+    std::string path = QEL_STARTER_DATA;
+    path += "/locale/gui/help.txt";
+    std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 

@@ -17,7 +17,7 @@ bool writeAll(const std::string& folder) {
     const std::vector<seedwriter::Seed> seeds = {
         {"plain", "qel_m1\nqel_m2\nqel_m3\n"},
         {"crlf_and_empty", "\r\n\nfirst\r\n\r\n\nsecond\r\nlast"},
-        {"long_line", std::string(600, 'x') + "\nshort\n"},
+        {"long_line", std::string(600, 'x').append("\nshort\n")},
         {"too_many", full},
         {"no_line_end", std::string(300, 'y')},
         {"nul_inside", nul},

@@ -128,7 +128,7 @@ private:
     }
     void takeScreen(WMultiRecruit& screen) {
         took = shot.take();
-        PictureSample picture((std::string(WMultiRecruit::kBackground) + ".zar").c_str());
+        PictureSample picture(std::string(WMultiRecruit::kBackground).append(".zar").c_str());
         backRead = static_cast<bool>(picture.image);
         if (backRead) {
             for (int y = 0; y < 600; ++y)

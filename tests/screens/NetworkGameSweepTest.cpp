@@ -145,7 +145,7 @@ struct ListCase {
 };
 
 /// The longest name the wire carries, in wide letters; each ends in its own letter.
-std::string longName(char last) { return std::string(254, 'W') + last; }
+std::string longName(char last) { return std::string(254, 'W').append(1, last); }
 /// A password as long as the box shows, in wide letters.
 const std::string kLongPassword(40, 'W');
 
@@ -412,7 +412,7 @@ struct TeamCase {
 };
 
 /// The widest letters, as many as the name boxes and the wire take.
-std::string longGuest(char last) { return std::string(30, 'M') + last; }
+std::string longGuest(char last) { return std::string(30, 'M').append(1, last); }
 
 const TeamCase kTeamCases[] = {
     {"firstState", "", {"Guest"}, {2}, false},

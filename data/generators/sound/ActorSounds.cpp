@@ -82,7 +82,7 @@ std::vector<SoundShape> shapes() {
         for (const char* weight : {"Normal", "Heavy"}) {
             for (const char* body : {"", "Leath", "Metal"}) {
                 for (const Floor& floor : floors) {
-                    if (std::string(stance) + weight + body + floor.name == "StandNormalGravel") continue;
+                    if (std::string(stance).append(weight).append(body).append(floor.name) == "StandNormalGravel") continue;
                     addSteps(stance, weight, body, floor, stepSeed);
                 }
             }
