@@ -56,11 +56,9 @@ void Actor::clearQueuedActions(bool all) {
 }
 
 void Actor::returnToIdle() {
-    clearQueuedActions(true);
     // The way was laid out on the map it was planned on: followed on another,
     // it walks the member off to where it was going there.
     stopMoving(false);
-    if (isMoving()) onSequenceFinished();
 }
 
 void Actor::queueAction(const NetCommand& command) {
