@@ -95,7 +95,10 @@ void Campaign::storeCarriedEntity(EntityHandle handle) {
         entity->playerIndex = 0;
         return;
     }
+    // Carried standing: a member still walking when the squad left would walk
+    // the old place's way on in the next one.
     entity->clearQueuedActions(true);
+    entity->returnToIdle();
     for (EntityHandle item : entity->getInventory(false)) removeOnExitItem(*entity, item);
     for (std::int32_t hand = 0; hand < 3; ++hand) {
         const EntityHandle held = entity->getHandItem(hand);

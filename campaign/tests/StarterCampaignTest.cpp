@@ -82,7 +82,7 @@ TEST_F(StarterCampaignTest, loadsAsATwelveByEightGridWithItsLocationsForcesAndTa
     }
     EXPECT_EQ(campaign.coreMissions.size(), 2u);
     EXPECT_EQ(campaign.specialMissions.size(), 1u);
-    EXPECT_EQ(campaign.randomForces.size(), 2u);
+    EXPECT_EQ(campaign.randomForces.size(), 3u);
     EXPECT_EQ(campaign.landscapes.size(), 2u);
     EXPECT_EQ(campaign.prefabs.size(), 2u);
     EXPECT_FALSE(campaign.quarterMasterRows.empty());

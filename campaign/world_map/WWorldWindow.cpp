@@ -16,6 +16,7 @@
 #include "engine/sound/SoundManager.h"
 #include "engine/time/Clock.h"
 #include "engine/window/KeyState.h"
+#include "game/core/GameTime.h"
 
 using worldmapinternal::cellOf;
 using worldmapinternal::rollInRange;
@@ -244,6 +245,18 @@ void WWorldWindow::tick() {
     }
 
     setView(campaign.viewX + (newX - campaign.partyX), campaign.viewY + (newY - campaign.partyY));
+    // The date follows the way, not the frames drawn: each step is paid for
+    // what it covered, and the arriving one for the way left to the
+    // destination, wherever within its step the party stops. A journey then
+    // takes the same game time at any frame rate.
+    if (!editorMode_ && speed > 0.0f) {
+        const bool arriving = turningPoints_.empty() && std::fabs(newX - destination_[0]) < step &&
+                              std::fabs(newY - destination_[1]) < step;
+        const float covered = arriving ? distance : std::hypot(newX - campaign.partyX, newY - campaign.partyY);
+        const float seconds = covered / (speed * 30.0f);
+        campaign.gameClock = GameTime::advanceClock(
+            campaign.gameClock, static_cast<std::int64_t>(std::llround(seconds * 1000.0f * kDateMsPerTravelMs)));
+    }
     campaign.partyX = newX;
     campaign.partyY = newY;
     campaign.revealAround(column, row);

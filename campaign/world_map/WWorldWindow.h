@@ -53,6 +53,8 @@ public:
     static constexpr std::uint32_t kScrollPeriodMs = 67;
     static constexpr std::uint32_t kEncounterPeriodMs = 180;
     static constexpr const char* kLogSource = "campaign/wworld_window";
+    /// Game milliseconds per millisecond of travel: one date step per 1/60 s.
+    static constexpr float kDateMsPerTravelMs = 24000.0f;
 
     WWorldWindow(WWindow* parent, const Rect& rect, bool editorMode);
     ~WWorldWindow() override;
@@ -108,6 +110,11 @@ public:
 
     // ---- Encounters --------------------------------------------------------------
     void checkEncounter(float speed);
+    /// The forces one roll of the way brings over a tile of the weights, as
+    /// the checks roll them: empty when the first pass brings none, else the
+    /// first force and those the later passes add.
+    static std::vector<String> rollForces(const Campaign& campaign, const std::vector<std::int32_t>& weights,
+                                          float speed, Random& random);
     void onEncounterTimer(Event* event);
     /// The question put to the player: the confirm text and each force's text once.
     String encounterText() const;

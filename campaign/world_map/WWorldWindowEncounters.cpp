@@ -79,25 +79,33 @@ void WWorldWindow::checkEncounter(float speed) {
 
     // The tile may be replaced below us by the editor; copy what the passes read.
     const std::vector<std::int32_t> weights = tile->forceWeights;
-    campaign.encounterForces.clear();
+    campaign.encounterForces = rollForces(campaign, weights, speed, random_);
+    if (campaign.encounterForces.empty()) return;
+    travelling_ = false;
+    beginEncounter();
+}
+
+std::vector<String> WWorldWindow::rollForces(const Campaign& campaign, const std::vector<std::int32_t>& weights,
+                                             float speed, Random& random) {
+    std::vector<String> forces;
     const std::int64_t total = sumOf(weights);
+    std::int32_t c = 0;
     for (std::int32_t pass = 0; pass < kForcePasses; ++pass) {
-        if (rollInRange(random_, std::max<std::int64_t>(total, 100), c) && !campaign.randomForces.empty()) {
-            float accumulated = campaign.encounterForces.empty() ? 0.0f : kLaterForceHeadStart;
+        if (rollInRange(random, std::max<std::int64_t>(total, 100), c) && !campaign.randomForces.empty()) {
+            float accumulated = forces.empty() ? 0.0f : kLaterForceHeadStart;
             for (std::size_t i = 0; i < weights.size(); ++i) {
                 accumulated += static_cast<float>(weights[i]) / 10.0f * speed * 0.25f;
                 if (!(accumulated > static_cast<float>(c))) continue;
                 const RandomForce& force = campaign.randomForces[std::min(i, campaign.randomForces.size() - 1)];
                 // A disabled force takes no roll: the walk goes on to the next.
                 if (!force.enabled) continue;
-                campaign.encounterForces.push_back(force.name);
+                forces.push_back(force.name);
                 break;
             }
         }
-        if (campaign.encounterForces.empty()) return;
+        if (forces.empty()) break;
     }
-    travelling_ = false;
-    beginEncounter();
+    return forces;
 }
 
 void WWorldWindow::beginEncounter() {

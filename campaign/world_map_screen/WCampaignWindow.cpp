@@ -47,8 +47,6 @@ constexpr std::uint8_t kLetterSCode = 83;
 /// F6 and F7: the quick save's keys in a mission too; Alt+S and Alt+L as well.
 constexpr std::uint8_t kQuickSaveCode = 134;
 constexpr std::uint8_t kQuickLoadCode = 135;
-/// Frames longer than this move the party no further (the view's own cap).
-constexpr std::int64_t kLongestTravelFrameMs = 100;
 
 std::function<void(WCampaignWindow&)>& campaignMenuRunner() {
     static std::function<void(WCampaignWindow&)> runner;
@@ -145,7 +143,6 @@ WCampaignWindow::WCampaignWindow(WWindow* parent, Client& client, Server* server
     } else {
         updateDate();
     }
-    lastDateTime_ = WWorldWindow::engineTimeMs();
     dateTimer_.start(1, true);
 }
 
@@ -208,6 +205,7 @@ void WCampaignWindow::updateDate() {
 
 void WCampaignWindow::showDate() {
     if (theCampaign == nullptr) return;
+    shownClock_ = theCampaign->gameClock;
     GameTime time;
     time.fromMilliseconds(theCampaign->gameClock, true);
     time.toCalendar();
@@ -220,13 +218,8 @@ void WCampaignWindow::showDate() {
 }
 
 void WCampaignWindow::onDateTimer(Event*) {
-    const std::int64_t now = WWorldWindow::engineTimeMs();
-    const std::int64_t elapsed = std::clamp<std::int64_t>(now - lastDateTime_, 0, kLongestTravelFrameMs);
-    lastDateTime_ = now;
-    if (theCampaign == nullptr || worldView_ == nullptr) return;
-    if (!worldView_->isTravelling() || worldView_->paused) return;
-    // The counters show the clock after the frame's share of the journey.
-    theCampaign->gameClock = GameTime::advanceClock(theCampaign->gameClock, elapsed * kDateMsPerTravelMs);
+    // The view moves the clock with the party; the counters follow it.
+    if (theCampaign == nullptr || theCampaign->gameClock == shownClock_) return;
     showDate();
 }
 

@@ -45,8 +45,6 @@ public:
     static constexpr std::int32_t kEntered = 4;
     static constexpr std::int32_t kLeave = 16;
     static constexpr std::int64_t kDateStepMs = 400000;
-    /// The clock moves one date step per 1/60 s of travel, whatever the frame rate.
-    static constexpr std::int64_t kDateMsPerTravelMs = 24000;
     static constexpr std::uint32_t kGuardMs = 100;
     /// How long the line that a quick save was written stays.
     static constexpr std::int64_t kSavedLineMs = 3000;
@@ -73,7 +71,7 @@ public:
     void updateDate();
     /// The date's counters and pictures for the campaign's clock.
     void showDate();
-    /// During travel, the clock follows the engine time travelled since the last call.
+    /// The counters follow the clock as travel moves it.
     void onDateTimer(Event* event);
     /// No encounter is showing.
     bool isViewIdle() const;
@@ -140,7 +138,8 @@ private:
     std::int32_t monthIndex_ = 0;
     std::int32_t hourIndex_ = 0;
     RepeatTimer dateTimer_;
-    std::int64_t lastDateTime_ = 0;
+    /// The clock the counters show.
+    std::int64_t shownClock_ = -1;
     Ref<Image> background_;
     WListBox* missionList_ = nullptr;
     WWorldWindow* worldView_ = nullptr;

@@ -16,6 +16,7 @@
 
 #include "campaign/Campaign.h"
 #include "campaign/CampaignWorldServices.h"
+#include "data/generators/art/SkirmishArt.h"
 #include "data/generators/campaigns/CampaignMissions.h"
 #include "data/generators/entities/StarterTemplates.h"
 #include "engine/dictionary/Dictionary.h"
@@ -237,7 +238,8 @@ TEST_F(StarterCampaignMissionsTest, eachLandscapeHasItsMeetingPointGroupPointsIn
 TEST_F(StarterCampaignMissionsTest, bothForcesOfTheCampaignMeetTheSquadInEachLandscape) {
     Campaign campaign;
     ASSERT_TRUE(campaign.load(String("campaigns/qel.cam"), nullptr, false, false, false));
-    ASSERT_EQ(campaign.randomForces.size(), 2u);
+    // The lone stray first, then the raiders and the vermin the tiles weigh.
+    ASSERT_EQ(campaign.randomForces.size(), 3u);
     {
         // The label over a person the squad meets says what it is, not its race.
         const menutest::RunWorld run;
@@ -258,7 +260,7 @@ TEST_F(StarterCampaignMissionsTest, bothForcesOfTheCampaignMeetTheSquadInEachLan
         const menutest::RunWorld run;
         Client client;
         theWorld->loadMission(String(campaignmissiongen::landscapePath(index)), true, nullptr, &client);
-        campaign.encounterForces = {campaign.randomForces[0].name, campaign.randomForces[1].name};
+        campaign.encounterForces = {campaign.randomForces[1].name, campaign.randomForces[2].name};
         testsupport::WarningCapture warnings;
         ASSERT_TRUE(theWorld->beginSpawning());
         EXPECT_FALSE(warnings.contains("spawn point")) << "every group found its point";
@@ -274,12 +276,16 @@ TEST_F(StarterCampaignMissionsTest, bothForcesOfTheCampaignMeetTheSquadInEachLan
                 if (entity == nullptr || !entity->isActor() || entity->playerIndex != static_cast<std::int32_t>(player))
                     continue;
                 ++members;
-                const Vector3 d = entity->worldPosition() - meeting;
-                const float away = std::sqrt(d.x * d.x + d.z * d.z);
-                EXPECT_GT(away, 36.0f - 15.0f);
-                EXPECT_LT(away, 36.0f + 15.0f);
+                // Clear of the squad in the middle and of the exit band round the edge.
+                const Vector3 at = entity->worldPosition();
+                const Vector3 d = at - meeting;
+                EXPECT_GT(std::sqrt(d.x * d.x + d.z * d.z), 15.0f);
+                constexpr float band = skirmishart::kGroundSide * 0.25f;
+                constexpr float edge = campaignmissiongen::kLandscapeSize * 0.25f;
+                EXPECT_GT(std::min(at.x, at.z), band + 4.0f);
+                EXPECT_LT(std::max(at.x, at.z), edge - band - 4.0f);
             }
-            EXPECT_GE(members, campaign.randomForces[player - 2].minCount);
+            EXPECT_GE(members, campaign.randomForces[player - 1].minCount);
         }
     }
     CampaignWorldServices::install(false);
@@ -334,6 +340,8 @@ TEST_F(StarterCampaignMissionsTest, eachPlaceGivesItsObjectiveAndTheGameBarFlags
         const Arrival seen = arriveIn(campaignmissiongen::missionPath(index), key);
         EXPECT_EQ(seen.objectives, std::vector<String>{key});
         EXPECT_FALSE(seen.said.empty()) << "the briefings show the objective's text";
+        EXPECT_TRUE(!seen.said.empty() && seen.said.c_str()[seen.said.length() - 1] == '.')
+            << "a sentence ends with its full stop: " << seen.said.c_str();
         EXPECT_TRUE(seen.flagged) << "a player arriving is told there is an objective";
     }
 }

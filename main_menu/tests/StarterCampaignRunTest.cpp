@@ -34,6 +34,7 @@
 #include "common/MissionOutcome.h"
 #include "common/Options.h"
 #include "common/WQELMessageBox.h"
+#include "data/generators/art/SkirmishArt.h"
 #include "data/generators/campaigns/CampaignMissions.h"
 #include "data/generators/entities/StarterRecruits.h"
 #include "data/generators/entities/StarterTemplates.h"
@@ -775,48 +776,123 @@ std::size_t enemiesStanding() {
     return standing;
 }
 
-// The first fights of the starter campaign, as the world map brings them to
-// the squad a new game has after the outpost (its leader with the kit and two
-// recruits): each of the campaign's forces, by day and by night, is won more
-// often than lost.
-TEST_F(StarterCampaignRunTest, theStartSquadWinsTheStarterEncountersMoreOftenThanItLoses) {
-    struct Case {
-        const char* name;
-        std::vector<const char*> forces;
-    } const cases[] = {
-        {"raiders", {"qel_raiders"}},
-        {"vermin", {"qel_vermin"}},
-    };
-    // Hours into the campaign's fortieth day: the hour sets the encounter's draws and the light.
-    const std::int64_t hours[] = {1, 5, 10, 14, 19, 23};
+/// Every member of every side but the squad's, living or dead.
+std::vector<EntityHandle> enemyHandles() {
+    std::vector<EntityHandle> found;
+    for (std::size_t slot = 0; slot < theWorld->players.size(); ++slot) {
+        if (slot == static_cast<std::size_t>(campaignmissiongen::kSquadPlayer)) continue;
+        for (EntityHandle handle : theWorld->players[slot].squad) found.push_back(handle);
+    }
+    return found;
+}
+
+/// A meeting as the world map rolls it: the forces one roll of the way
+/// brings over a tile of the starter campaign, at full speed.
+struct RolledMeeting {
+    std::vector<String> forces;
+    bool east = false;
+};
+
+/// The first meeting of more than one force the world map rolls on its way
+/// over the tile, its generator seeded as given, with at least the count.
+RolledMeeting rollMeetingOf(const Campaign& campaign, bool east, std::uint32_t seed, std::size_t atLeast) {
+    const std::size_t column = east ? campaign.grid.size() - 1 : 0;
+    const CampaignTile& tile = campaign.grid[column].front();
+    Random random;
+    random.seed = seed;
+    for (;;) {
+        // Full speed: travel factor 1 on open ground, doubled.
+        std::vector<String> forces = WWorldWindow::rollForces(campaign, tile.forceWeights, 2.0f, random);
+        if (forces.size() >= atLeast) return {forces, east};
+    }
+}
+
+/// How a fight ended, read from the deaths: won when every enemy met lies
+/// dead, lost when the whole squad does.
+struct FightRecord {
+    FightEnd end = FightEnd::Undecided;
+    std::size_t enemies = 0;
+    std::size_t membersDead = 0;
+    /// The nearest any enemy stood to a member, and to the field's edge, when first seen.
+    float nearestToSquad = 1000.0f;
+    float nearestToEdge = 1000.0f;
+};
+
+// The ctest entry starter_encounters_as_rolled runs this: the meetings of
+// the starter campaign as the world map rolls them, pairs and triples of
+// forces (about half of all meetings bring more than one), on the roads'
+// side and on the east bank, at hours round the clock, met by the squad a
+// new game has after the outpost (its leader with the kit and the outpost's
+// first two recruits). The enemies stand clear of the squad and of the exit
+// band when the fight opens; at every hour the squad wins more fights than it
+// loses, as the deaths tell.
+TEST_F(StarterCampaignRunTest, theStartSquadWinsTheMeetingsAsTheWorldMapRollsThemAtEveryHour) {
+    Campaign starter;
+    ASSERT_TRUE(starter.load(String("campaigns/qel.cam"), nullptr, false, false, false));
     constexpr std::int32_t kMostFightTicks = 16 * 60 * 3;
-    for (const Case& c : cases) {
+    constexpr float kEdgeBand = skirmishart::kGroundSide * 0.25f;
+    constexpr float kFieldSide = campaignmissiongen::kLandscapeSize * 0.25f;
+    const std::int64_t hours[] = {1, 5, 10, 14, 19};
+    std::uint32_t seed = 1;
+    std::int32_t fought = 0;
+    for (const std::int64_t hour : hours) {
         std::int32_t won = 0;
         std::int32_t lost = 0;
-        for (const std::int64_t hour : hours) {
-            ASSERT_TRUE(writeStartSquadSave(kSavedCampaignClockMs + hour * 3600 * 1000));
-            FightEnd end = FightEnd::Undecided;
+        // Each hour: a pair on one side, a triple on the other, and a pair again.
+        const std::pair<bool, std::size_t> asked[] = {
+            {hour % 2 == 0, 2}, {hour % 2 != 0, 3}, {hour % 2 != 0, 2}};
+        for (const auto& [east, count] : asked) {
+            const RolledMeeting meeting = rollMeetingOf(starter, east, seed++ * 7919u, count);
+            std::string name = "hour " + std::to_string(hour) + (east ? ", east:" : ", west:");
+            for (const String& force : meeting.forces) name += std::string(" ") + force.c_str();
+            const std::string landscape = campaignmissiongen::landscapePath(fought++ % campaignmissiongen::kLandscapeCount);
+            // Each meeting is a fresh game's: nothing of the fights before it in the temporary folder.
+            std::filesystem::remove_all(driveC.path() / "$$current$$");
+            std::filesystem::create_directories(driveC.path() / "$$current$$");
+            ASSERT_TRUE(writeStartSquadSave(kSavedCampaignClockMs + hour * 3600 * 1000)) << name;
+            FightRecord record;
             bool entered = false;
-            bool enemiesSeen = false;
+            std::vector<EntityHandle> enemies;
             std::int32_t lastOrders = -1;
             int worldMapFrames = 0;
             loop.frames = 0;
             loop.eachFrame = [&] {
                 const auto meetTheForces = [&](WCampaignWindow& screen) {
                     entered = true;
-                    theCampaign->encounterForces.clear();
-                    for (const char* force : c.forces) theCampaign->encounterForces.push_back(String(force));
-                    screen.enterMission(String(campaignmissiongen::landscapePath(0)), MissionKindRandomEncounter);
+                    theCampaign->encounterForces = meeting.forces;
+                    screen.enterMission(String(landscape.c_str()), MissionKindRandomEncounter);
                 };
                 if (onTheWorldMap(worldMapFrames, entered, meetTheForces)) return;
                 WGameMain* main = WGameMain::current();
-                if (main == nullptr || theWorld == nullptr || theWorld->tickCount < 2 || end != FightEnd::Undecided)
+                if (main == nullptr || theWorld == nullptr || theWorld->tickCount < 2 ||
+                    record.end != FightEnd::Undecided || loop.quitting)
                     return;
                 const std::vector<Actor*> squad = squadMembers();
-                const std::size_t enemies = enemiesStanding();
-                enemiesSeen = enemiesSeen || enemies > 0;
-                if (squad.empty() || (enemiesSeen && enemies == 0) || theWorld->tickCount > kMostFightTicks) {
-                    end = squad.empty() ? FightEnd::Lost : (enemies == 0 ? FightEnd::Won : FightEnd::Undecided);
+                if (enemies.empty()) {
+                    enemies = enemyHandles();
+                    record.enemies = enemies.size();
+                    for (EntityHandle handle : enemies) {
+                        Entity* enemy = liveEntity(handle);
+                        if (enemy == nullptr) continue;
+                        const Vector3 at = enemy->worldPosition();
+                        record.nearestToEdge = std::min({record.nearestToEdge, at.x, at.z, kFieldSide - at.x,
+                                                         kFieldSide - at.z});
+                        for (Actor* member : squad) {
+                            const Vector3 d = at - member->worldPosition();
+                            record.nearestToSquad = std::min(record.nearestToSquad, std::sqrt(d.x * d.x + d.z * d.z));
+                        }
+                    }
+                }
+                const bool enemiesDead = std::all_of(enemies.begin(), enemies.end(), [](EntityHandle handle) {
+                    Entity* enemy = liveEntity(handle);
+                    return enemy != nullptr && enemy->isDead();
+                });
+                if (squad.empty() || enemiesDead || theWorld->tickCount > kMostFightTicks) {
+                    record.end = squad.empty() ? FightEnd::Lost : (enemiesDead ? FightEnd::Won : FightEnd::Undecided);
+                    for (EntityHandle handle : theWorld->players[campaignmissiongen::kSquadPlayer].squad) {
+                        Entity* member = liveEntity(handle);
+                        record.membersDead += member != nullptr && member->isDead() ? 1 : 0;
+                    }
                     loop.quitting = true;
                     return;
                 }
@@ -826,11 +902,16 @@ TEST_F(StarterCampaignRunTest, theStartSquadWinsTheStarterEncountersMoreOftenTha
             };
             playSave(kCampaignSavePath);
             loop.quitting = false;
-            EXPECT_TRUE(enemiesSeen) << c.name << ", hour " << hour;
-            won += end == FightEnd::Won ? 1 : 0;
-            lost += end == FightEnd::Won ? 0 : 1;
+            EXPECT_GE(record.enemies, meeting.forces.size()) << name << ": a member for each force at least";
+            EXPECT_GT(record.nearestToSquad, 12.0f) << name << ": no enemy at arm's length";
+            EXPECT_GT(record.nearestToEdge, kEdgeBand + 2.0f) << name << ": no enemy on the exit band";
+            won += record.end == FightEnd::Won ? 1 : 0;
+            lost += record.end == FightEnd::Lost ? 1 : 0;
+            std::printf("%s: %s, %zu of the squad dead\n", name.c_str(),
+                        record.end == FightEnd::Won ? "won" : (record.end == FightEnd::Lost ? "lost" : "undecided"),
+                        record.membersDead);
         }
-        EXPECT_GT(won, lost) << c.name << ": won " << won << " of " << won + lost;
+        EXPECT_GT(won, lost) << "hour " << hour << ": won " << won << ", lost " << lost;
     }
 }
 

@@ -107,29 +107,94 @@ TEST_F(CampaignWindowTest, eachBuildAdvancesTheClockOneStepAndShowsItsMonthPictu
     }
 }
 
-TEST_F(CampaignWindowTest, travelAdvancesTheClockByTravelTimeWhateverTheFrameRate) {
-    // Full-speed terrain everywhere, no encounters on the way.
-    campaign.background = worldmaptest::solidPicture(Point(300, 225), Color(0, 0, 255, 255));
-    for (const int framesPerSecond : {30, 60, 144}) {
+/// Where one journey ended and the date it ended on.
+struct Arrival {
+    float partyX = 0.0f;
+    std::int64_t clock = 0;
+    std::int32_t shownTime = 0;
+    std::int32_t frames = 0;
+};
+
+class CampaignTravelClockTest : public CampaignWindowTest {
+protected:
+    /// The screen open on the window manager, the party sent 450 pixels east
+    /// over full-speed ground and the frames run at the rate until it stops:
+    /// the engine clock, the timers and the window tree, as the program's loop runs them.
+    Arrival journey(int framesPerSecond) {
+        campaign.background = worldmaptest::solidPicture(Point(300, 225), Color(0, 0, 255, 255));
         campaign.partyX = 100.0f;
+        campaign.partyY = 100.0f;
         campaign.gameClock = 0;
         WCampaignWindow& shown = openScreen();
+        passGuard();
         shown.worldView()->setDestination(550.0f, 100.0f);
+        Arrival arrival;
         const std::int64_t start = now;
-        const std::int64_t clockBefore = campaign.gameClock;
-        for (int frame = 1; frame <= framesPerSecond; ++frame) {
-            now = start + frame * 1000 / framesPerSecond;
-            shown.worldView()->tick();
-            shown.onDateTimer(nullptr);
+        const std::uint32_t startTicks = ticks;
+        while (shown.worldView()->isTravelling() && arrival.frames < 60 * framesPerSecond) {
+            ++arrival.frames;
+            const std::int64_t elapsed = std::int64_t{arrival.frames} * 1000 / framesPerSecond;
+            now = start + elapsed;
+            ticks = startTicks + static_cast<std::uint32_t>(elapsed);
+            timeManager().processEvents();
+            eventManager()._flushEvents();
+            manager.tick();
         }
-        ASSERT_TRUE(shown.worldView()->isTravelling()) << framesPerSecond;
-        EXPECT_EQ(campaign.gameClock - clockBefore, 24000000) << framesPerSecond << " frames a second";
-
-        shown.worldView()->paused = true;
-        now += 500;
-        shown.onDateTimer(nullptr);
-        EXPECT_EQ(campaign.gameClock - clockBefore, 24000000) << "a paused view keeps the date";
+        // The counters catch up at the next frame's timers.
+        ticks += 1000 / static_cast<std::uint32_t>(framesPerSecond);
+        timeManager().processEvents();
+        eventManager()._flushEvents();
+        arrival.partyX = campaign.partyX;
+        arrival.clock = campaign.gameClock;
+        arrival.shownTime = shown.timeSpinner()->value();
+        return arrival;
     }
+};
+
+// The ctest entry world_map_travel_clock runs this: the date moves with the
+// way the party covers, so the same journey ends on the same date however
+// fast the machine draws its frames; the counters show that date.
+TEST_F(CampaignTravelClockTest, oneJourneyAtTwoFrameRatesEndsOnOneDate) {
+    const Arrival slow = journey(24);
+    const Arrival fast = journey(240);
+    ASSERT_LT(slow.frames, 60 * 24) << "the party arrived";
+    ASSERT_LT(fast.frames, 60 * 240) << "the party arrived";
+    EXPECT_GT(fast.frames, 5 * slow.frames);
+    EXPECT_NEAR(slow.partyX, 550.0f, 3.0f);
+    EXPECT_NEAR(fast.partyX, 550.0f, 3.0f);
+    // 450 pixels at 60 a second: 7.5 s of travel, a date step each 1/60 s,
+    // and the step built with the screen.
+    const std::int64_t expected = 450 * WCampaignWindow::kDateStepMs + WCampaignWindow::kDateStepMs;
+    EXPECT_NEAR(static_cast<double>(slow.clock), static_cast<double>(expected), 1000.0);
+    EXPECT_NEAR(static_cast<double>(fast.clock), static_cast<double>(slow.clock), 1000.0)
+        << "one arrival date, to the game second";
+    for (const Arrival& arrival : {slow, fast})
+        EXPECT_EQ(arrival.shownTime, calendarOf(arrival.clock).hours * 100 + calendarOf(arrival.clock).minutes)
+            << "the counters show the date arrived at";
+}
+
+TEST_F(CampaignWindowTest, theDateStandsStillWhileThePartyStandsOrTheViewIsPaused) {
+    campaign.background = worldmaptest::solidPicture(Point(300, 225), Color(0, 0, 255, 255));
+    campaign.partyX = 100.0f;
+    WCampaignWindow& shown = openScreen();
+    const std::int64_t built = campaign.gameClock;
+    for (int frame = 0; frame < 30; ++frame) {
+        now += 33;
+        shown.worldView()->tick();
+    }
+    EXPECT_EQ(campaign.gameClock, built) << "no travel, no time";
+    shown.worldView()->setDestination(550.0f, 100.0f);
+    now += 33;
+    shown.worldView()->tick();
+    EXPECT_EQ(campaign.gameClock, built) << "the first step only samples the ground";
+    now += 33;
+    shown.worldView()->tick();
+    EXPECT_NEAR(static_cast<double>(campaign.gameClock - built), 33.0 * 24000.0, 100.0);
+    const std::int64_t moving = campaign.gameClock;
+    shown.worldView()->paused = true;
+    now += 500;
+    shown.worldView()->tick();
+    EXPECT_EQ(campaign.gameClock, moving) << "a paused view keeps the date";
 }
 
 TEST_F(CampaignWindowTest, aClockAtTheEndOfTheDatesShowsTheLastYearAndTravelKeepsItThere) {

@@ -417,7 +417,7 @@ std::string speechText(std::int32_t index) {
                 "// The outpost's texts, added to the generic mission texts.\n"
                 "qel_outpost_objective = \"Search the abandoned outpost, then leave by the north edge. On the world "
                 "map, "
-                "cross the river's bridge to the east and go to the ferry landing, marked on the map\"\n"
+                "cross the river's bridge to the east and go to the ferry landing, marked on the map.\"\n"
                 "\n"
                 "// The wrist computer's map markers.\n"
                 "qel_outpost_marker_shed = \"The shed's door faces south. Search inside.\"\n"
@@ -430,7 +430,7 @@ std::string speechText(std::int32_t index) {
         case 1:
             text =
                 "// The ferry's texts.\n"
-                "qel_ferry_objective = \"Cross the landing through the gap in the fence and go north\"\n"
+                "qel_ferry_objective = \"Cross the landing through the gap in the fence and go north.\"\n"
                 "\n"
                 "// The wrist computer's map markers.\n"
                 "qel_ferry_marker_gap = \"The landing's gap, the one way through the fence.\"\n"
@@ -444,7 +444,7 @@ std::string speechText(std::int32_t index) {
         case 2:
             text =
                 "// The wreck's texts.\n"
-                "qel_wreck_objective = \"Look over the wreck, then leave by the north edge\"\n"
+                "qel_wreck_objective = \"Look over the wreck, then leave by the north edge.\"\n"
                 "\n"
                 "// The wrist computer's map markers.\n"
                 "qel_wreck_marker_wreck = \"What is left of the wreck lies strewn here.\"\n"
@@ -515,8 +515,10 @@ bool fillLandscape(World& world, std::int32_t index) {
     // The squad meets the encounter in the middle; its groups come from the generic points around.
     if (!placeSpawn("Revisit", kSquadPlayer, kLandscapeCentre, kLandscapeCentre)) return false;
     const float c = kLandscapeCentre;
-    const float r = kLandscapeRing;
-    for (const auto& [x, z] : {std::pair{c - r, c}, std::pair{c + r, c}, std::pair{c, c - r}, std::pair{c, c + r}}) {
+    const float a = kLandscapeAcross;
+    const float b = kLandscapeAlong;
+    for (const auto& [x, z] :
+         {std::pair{c - a, c - b}, std::pair{c + a, c - b}, std::pair{c - a, c + b}, std::pair{c + a, c + b}}) {
         if (!placeSpawn("Generic", 0, x, z)) return false;
     }
     constexpr std::int32_t last = kLandscapeSize - skirmishart::kGroundSide;

@@ -72,9 +72,14 @@ inline constexpr const char* kFerryMovieTitle = "qel_movie_ferry";
 inline constexpr std::int32_t kLandscapeCount = 2;
 /// Map units on each side of a landscape: 96 world units.
 inline constexpr std::int32_t kLandscapeSize = 384;
-/// The landscape's "Revisit" point in the middle, and how far its generic points lie from it (world units).
+/// The landscape's "Revisit" point in the middle, and how far across and
+/// along its generic points lie from it (world units): inside the ring the
+/// world spawns a meeting's forces on (30 to 50 units out), and with the ten
+/// units a member may be put off its point, clear of the squad and of the
+/// exit band round the edge.
 inline constexpr float kLandscapeCentre = 48.0f;
-inline constexpr float kLandscapeRing = 36.0f;
+inline constexpr float kLandscapeAcross = 24.0f;
+inline constexpr float kLandscapeAlong = 20.0f;
 /// The mission file of a landscape under a data folder.
 const char* landscapePath(std::int32_t index);
 /// The text table both landscapes read, written from landscapeSpeechText.

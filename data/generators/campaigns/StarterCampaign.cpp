@@ -2,7 +2,7 @@
 // (land, roads, a river with one bridge) cut into 75-pixel cells on a 12 x 8 grid, its
 // movement map (red is the speed; the river is 0, which the party cannot
 // cross), two story locations and a special location (its own missions, made
-// by make_campaign_missions), two encounter forces, two
+// by make_campaign_missions), three encounter forces, two
 // encounter landscapes, the prefabs and the quartermaster and recruit rows.
 // Its lists also go to "tables/campaign.txt", the table the campaign editor
 // imports, and its pictures to "campaigns/maps/starter.png" and
@@ -148,6 +148,11 @@ void fillStarterCampaign(Campaign& campaign) {
     // A new game begins at the first story location, as the table import sets it.
     campaign.currentMissionFile = campaign.coreMissions.front().missionFile;
 
+    // The world map's later rolls of a meeting start with a head start that
+    // lands on the first force whatever a tile weighs: about half the meetings
+    // bring it along. It is a lone stray, so a pair or a triple stays a fight
+    // a new squad wins; no tile weighs it, so no meeting is only a stray.
+    campaign.randomForces.push_back(encounterForce("qel_strays", "critter", {"entities/characters/Rat.ent"}));
     // Raiders without a Vorrak: its hide outlasts a new squad's guns.
     campaign.randomForces.push_back(encounterForce("qel_raiders", "bad", {startertemplates::kRaiderCharacter}));
     campaign.randomForces.push_back(
@@ -169,8 +174,9 @@ void fillStarterCampaign(Campaign& campaign) {
             CampaignTile& tile = campaign.grid[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)];
             tile.image = groundPicture(column * kCell, row * kCell, kCell, kCell, 1, kGroundColours);
             // Raiders keep to the roads' country in the west, vermin to the east
-            // bank; about one meeting on the way from the outpost to the ferry.
-            tile.forceWeights = {column < kColumns / 2 ? 2 : 1, column < kColumns / 2 ? 1 : 2};
+            // bank (a meeting's first force is the first a tile weighs); about
+            // one meeting on the way from the outpost to the ferry.
+            tile.forceWeights = {0, column < kColumns / 2 ? 1 : 0, column < kColumns / 2 ? 0 : 1};
             tile.specialWeights = {row >= kRows / 2 && column < kColumns / 2 ? 1 : 0};
             tile.landscapeWeights = {1, 1};
             // The land is known to the player, only not yet walked: the map shows

@@ -623,6 +623,8 @@ public:
     /// clearActions: empties the queue and the pending use; all clears the
     /// pending pick-up too.
     void clearQueuedActions(bool all) override;
+    /// Drops the orders and the way being walked: a member entering a place stands where it is put.
+    void returnToIdle() override;
     /// Least forms until their own subsystems build them: a posture command
     /// queue, the status clocks, the stay-down test and the turn state.
     void queueAction(const NetCommand& command);

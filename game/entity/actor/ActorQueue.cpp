@@ -55,6 +55,12 @@ void Actor::clearQueuedActions(bool all) {
     }
 }
 
+void Actor::returnToIdle() {
+    // The way was laid out on the map it was planned on: followed on another,
+    // it walks the member off to where it was going there.
+    stopMoving(false);
+}
+
 void Actor::queueAction(const NetCommand& command) {
     if (!isAlive() || unconscious != 0 || isClimbing()) return;
     actionQueue.emplace_back(command, 0.0f);

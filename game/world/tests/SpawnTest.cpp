@@ -19,6 +19,7 @@
 #include "game/entity/EntityStream.h"
 #include "game/entity/SpawnPoint.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/actor/PathPlanner.h"
 #include "game/entity/ai/Controller.h"
 #include "game/entity/vehicle/Vehicle.h"
 #include "game/world/MissionFile.h"
@@ -264,6 +265,41 @@ TEST_F(VehicleSquadTest, withoutVehiclesTheCrewIsReleasedAndTheVehicleStaysWithT
     EXPECT_EQ(driver->playerIndex, 1);
     EXPECT_FALSE(driver->footprint.isZero()) << "placed at the spawn point";
     EXPECT_EQ(scope.campaign.carriedEntities.size(), 1u) << "the vehicle";
+}
+
+// A member still walking to the exit when the squad left the last place
+// kept the way it was walking: in the next place it walked on towards that
+// place's edge, off a smaller field. Every member who enters stands at its
+// point of the ring, going nowhere.
+TEST_F(VehicleSquadTest, aMemberCarriedWhileWalkingEntersStandingAtItsRingPoint) {
+    worldtest::CampaignScope scope;
+    const Vector3 centre(8.0f, 0.0f, 6.0f);
+    point(centre);
+    Actor* walker = Actor::createRegistered();
+    walker->displayName = String("walker");
+    walker->setSquadPosition(1);
+    walker->setWorldPosition(Vector3(93.58f, 0.0f, 94.07f));
+    walker->pathPlanner = std::make_unique<PathPlanner>(Integer3(4, 8, 4), nullptr, false);
+    walker->pathPlanner->waypoints = {Integer3(360, 0, 360), Integer3(380, 0, 382)};
+    ASSERT_NE(walker->getMoveDestination(), walker->worldPosition()) << "the old place's way";
+    Ref<StringFile> file = makeRef<StringFile>();
+    {
+        BOStream out(true, file.get());
+        ASSERT_TRUE(writeEntityFile(out, walker->getHandle()));
+    }
+    bytes.emplace_back(file->text().c_str(), file->text().length());
+    walker->remove();
+    world->flushDeletedEntities();
+    Ref<RamFile> ram = makeRef<RamFile>();
+    ram->openReadOnly(bytes.back().data(), static_cast<std::int32_t>(bytes.back().size()));
+    World::SquadList squad{ram.get()};
+    world->beginSpawning();
+    ASSERT_TRUE(world->spawnPlayer(entry(1), squad, true, true));
+    auto* entered = dynamic_cast<Actor*>(find("walker"));
+    ASSERT_NE(entered, nullptr);
+    EXPECT_EQ(entered->worldPosition(), centre + Vector3(1.5f, 0.0f, 0.0f));
+    EXPECT_EQ(entered->getMoveDestination(), entered->worldPosition()) << "it goes nowhere";
+    EXPECT_FALSE(entered->isMoving());
 }
 
 TEST_F(SpawnTest, aMultiplayerSquadIsCutToTheMemberLimit) {
