@@ -252,7 +252,9 @@ void WWorldWindow::tick() {
     if (!editorMode_ && speed > 0.0f) {
         const bool arriving = turningPoints_.empty() && std::fabs(newX - destination_[0]) < step &&
                               std::fabs(newY - destination_[1]) < step;
-        const float covered = arriving ? distance : std::hypot(newX - campaign.partyX, newY - campaign.partyY);
+        const float coveredX = newX - campaign.partyX;
+        const float coveredY = newY - campaign.partyY;
+        const float covered = arriving ? distance : std::sqrt(coveredX * coveredX + coveredY * coveredY);
         const float seconds = covered / (speed * 30.0f);
         campaign.gameClock = GameTime::advanceClock(
             campaign.gameClock, static_cast<std::int64_t>(std::llround(seconds * 1000.0f * kDateMsPerTravelMs)));

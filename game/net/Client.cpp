@@ -105,6 +105,7 @@ void Client::forgetLastGameOrders() {
     receivedChecksums.clear();
     localChecksums.clear();
     outOfSyncReported = false;
+    ordersRestored_ = false;
     commandQueue_.clear();
     pendingSelection_.clear();
     pendingSpeechPartner_.clear();

@@ -480,6 +480,9 @@ private:
     bool showOutcome(bool randomDeath);
 
     std::deque<CommandFrame> frames_;
+    /// A saved game gave back this game's orders and frames: the start seed
+    /// that follows the load must keep them.
+    bool ordersRestored_ = false;
     std::vector<ClientWindow*> windows_;
     std::unique_ptr<Server> hostedServer_;
     Ref<Network> hostedTransport_;

@@ -93,6 +93,7 @@ bool Client::readOrdersInFlight(BIStream& in) {
     pendingSelection_ = std::move(selection);
     pendingSpeechPartner_ = std::move(speechPartner);
     frames_ = std::move(frames);
+    ordersRestored_ = true;
     // A game saved without a hosted server has nothing of one to give back.
     if (server != nullptr && hosted != 0) server->pendingFrame = std::move(pending);
     return true;

@@ -164,8 +164,10 @@ void Client::receiveStartSeed(const std::uint8_t* data, std::uint32_t size) {
     }
     settings.firstField = seed;
     joined = true;
-    // Whatever of the last game arrived after its end names its ticks and entities.
-    forgetLastGameOrders();
+    // Whatever of the last game arrived after its end names its ticks and
+    // entities; what a load gave back is this game's own.
+    if (!ordersRestored_) forgetLastGameOrders();
+    ordersRestored_ = false;
     if (ClientWindow* screen = screenOf(*this)) screen->onGameStarting();
     // A new game starts: a replay holds one game only.
     if (!replayMode) recording.clearFrames();

@@ -181,10 +181,13 @@ TEST_F(NestedLoopTest, aLoopNestedInTheProcessStepSkipsProcessingButStillHandles
     outer->onTick = [&] {
         if (outer->ticks == 1) {
             const std::uint64_t before = windows->frameCount();
+            // The outer loop's own pass may have ticked the dialog already:
+            // the outer window, run modally, is raised above it.
+            const int dialogTicksBefore = dialog->ticks;
             receiver.post();
             dialog->execute();
             nestedFrames = windows->frameCount() - before;
-            dialogTicks = dialog->ticks;
+            dialogTicks = dialog->ticks - dialogTicksBefore;
             outerTicksAfterNested = outer->ticks;
         } else {
             outer->close(0);
