@@ -31,6 +31,13 @@ public:
         std::vector<std::string> environment{window ? "QEL_BACKEND=sdl" : "QEL_BACKEND=headless",
                                              "QEL_NET_BIND=127.0.0.1", "QEL_NET_PORT=0",
                                              "QEL_NET_DISCOVERY_PORT=0", "QEL_DRIVE_C=" + folder.string()};
+        if (window) {
+            // The desktop's message bus library keeps a buffer to the end of a
+            // windowed process: not ours to free, so the leak check passes over it.
+            const std::filesystem::path suppressions = folder / "leaks-outside-the-program.txt";
+            std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+            environment.push_back("LSAN_OPTIONS=suppressions=" + suppressions.string());
+        }
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string text = *entry;
             bool replaced = false;
