@@ -18,6 +18,7 @@
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WProfile.h"
 #include "engine/gui/WWindowManager.h"
+#include "engine/gui/tests/DialogFixture.h"
 #include "engine/object/Ref.h"
 #include "engine/style/Style.h"
 #include "engine/window/KeyEvent.h"
@@ -26,77 +27,11 @@
 
 namespace keyrouting {
 
-std::string text(const String& s) { return std::string(s.c_str(), s.length()); }
+using dialogtest::text;
 
-/// The application's frames, one scripted step each, in whichever loop is
-/// innermost; a loop gives up after a bound so a broken test cannot hang.
-class StepLoop : public ApplicationLoop {
-public:
-    void loop(bool& running) override {
-        running = true;
-        for (int frame = 0; running && frame < 200; ++frame) step(running);
-        if (running) ++abandonedLoops;
-        running = false;
-    }
-    WWindowManager* manager = nullptr;
-    std::deque<std::function<void()>> script;
-    int abandonedLoops = 0;
-
-private:
-    void step(bool& running) {
-        manager->flushDeletes();
-        while (eventManager()._flushEvents()) {
-        }
-        if (!running) return;
-        if (!script.empty()) {
-            const auto action = std::move(script.front());
-            script.pop_front();
-            action();
-        }
-        while (eventManager()._flushEvents()) {
-        }
-        if (!running) return;
-        manager->tick();
-        manager->refresh();
-    }
-};
-
-/// A window manager over a headless 640 x 480 screen.
-class KeyRoutingFixture : public testing::Test {
-public:
-    KeyRoutingFixture() : manager(&loop, style.get()) {
-        resetHeadlessScreenForTests();
-        eventManager().resetForTests();
-        loop.manager = &manager;
-        display = makeRef<HeadlessDisplay>(false);
-        EXPECT_TRUE(display->setMode(640, 480, 0));
-        EXPECT_TRUE(manager.openDisplay(display.get()));
-    }
-    ~KeyRoutingFixture() override {
-        EXPECT_EQ(loop.abandonedLoops, 0);
-        manager.flushDeletes();
-        manager.closeDisplay();
-        eventManager().resetForTests();
-        resetHeadlessScreenForTests();
-    }
-    void then(std::function<void()> action) { loop.script.push_back(std::move(action)); }
-    /// A left click in the middle of the window, as the display hands it over.
-    void click(WWindow* window) {
-        const Point origin = window->screenOrigin();
-        const Point at(origin.x + window->width() / 2, origin.y + window->height() / 2);
-        MouseMoveEvent move(at.x, at.y, 0, 0);
-        manager.evtMouseMove(&move);
-        MousePressEvent press(at.x, at.y, 1, 0, 0);
-        manager.evtMousePress(&press);
-        MouseReleaseEvent release(at.x, at.y, 1, 0, 0);
-        manager.evtMouseRelease(&release);
-    }
-
-    Ref<Style> style = makeRef<Style>();
-    StepLoop loop;
-    WWindowManager manager;
-    Ref<HeadlessDisplay> display;
-};
+/// A window manager over a headless 640 x 480 screen whose loop runs one
+/// scripted step a frame, in whichever loop is innermost.
+using KeyRoutingFixture = dialogtest::DialogTest;
 
 constexpr std::uint8_t kEscape = 11;
 constexpr std::uint8_t kLetterS = 83;
