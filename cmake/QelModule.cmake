@@ -1,13 +1,13 @@
 # qel_module(<name> SOURCES <files...> [DEPS <modules...>] [LIBS <targets...>] [OBJECT]
-#            [SHARD_SOURCES <n>] [SHARD_EXCLUDE <test patterns...>])
+#            [SHARD_SOURCES <n>] [SHARD_EXCLUDE <test patterns...>] [SHARD_COST <c>])
 #
 # Adds the library target qel_<name> from the calling folder, links it to the
 # named modules (qel_<dep>) and outside targets, and, when the folder has a
 # tests/ subfolder, a test binary test_<name> from every tests/*.cpp in it,
-# registered as shards (see qel_gtest_shards; SHARD_SOURCES and SHARD_EXCLUDE
-# are its PER_SHARD and EXCLUDE).
+# registered as shards (see qel_gtest_shards; SHARD_SOURCES, SHARD_EXCLUDE and
+# SHARD_COST are its PER_SHARD, EXCLUDE and COST).
 function(qel_module name)
-  cmake_parse_arguments(M "OBJECT" "SHARD_SOURCES" "SOURCES;DEPS;LIBS;TEST_LIBS;SHARD_EXCLUDE" ${ARGN})
+  cmake_parse_arguments(M "OBJECT" "SHARD_SOURCES;SHARD_COST" "SOURCES;DEPS;LIBS;TEST_LIBS;SHARD_EXCLUDE" ${ARGN})
   if(M_OBJECT)
     add_library(qel_${name} OBJECT ${M_SOURCES})
   else()
@@ -34,12 +34,41 @@ function(qel_module name)
       if(M_SHARD_EXCLUDE)
         list(APPEND shard_options EXCLUDE ${M_SHARD_EXCLUDE})
       endif()
+      if(M_SHARD_COST)
+        list(APPEND shard_options COST ${M_SHARD_COST})
+      endif()
       qel_gtest_shards(test_${name} ${source_count} ${shard_options})
     endif()
   endif()
 endfunction()
 
-# qel_gtest_shards(<target> <source count> [PER_SHARD <n>] [EXCLUDE <test patterns...>])
+# qel_apply_optimisation_levels()
+#
+# QEL_LIBRARY_OPT and QEL_PROGRAM_OPT, when set, replace the build type's
+# optimisation level for every library and for every program but the
+# benchmarks (which keep the build type's, so their figures stay comparable).
+# The test builds spend compile time where the tests spend run time: the
+# sanitized build optimises the libraries a little, so tests that play whole
+# games run several times faster under the sanitizers, and the optimised build
+# compiles the test programs' own sources at -O1 while the engine they test
+# stays at -O2. Call it once, after every target has been added.
+function(qel_apply_optimisation_levels)
+  qel_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY")
+      if(QEL_LIBRARY_OPT)
+        target_compile_options(${target} PRIVATE ${QEL_LIBRARY_OPT})
+      endif()
+    elseif(type STREQUAL "EXECUTABLE" AND NOT target MATCHES "^bench_")
+      if(QEL_PROGRAM_OPT)
+        target_compile_options(${target} PRIVATE ${QEL_PROGRAM_OPT})
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# qel_gtest_shards(<target> <source count> [PER_SHARD <n>] [EXCLUDE <test patterns...>] [COST <c>])
 #
 # Registers a GoogleTest binary with ctest as shards run through GoogleTest's
 # own sharding (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX): one shard for every
@@ -49,29 +78,65 @@ endfunction()
 # sanitized test binary takes a fifth of a second to start); whole binaries
 # would leave cores idle behind the largest. The shards are named
 # <target>/<index>, so `ctest -R <target>/` runs one binary's tests. EXCLUDE
-# names the tests (GoogleTest patterns) that have entries of their own: the
-# shards leave them out rather than run them a second time.
+# names tests (GoogleTest patterns) the shards leave out; the tests that
+# qel_gtest_entry gives entries of their own in the same folder are left out
+# as well, so nothing runs twice. COST is each shard's rough run time in
+# seconds: ctest starts the costliest first, so a long one does not trail the
+# run alone.
 function(qel_gtest_shards target source_count)
-  cmake_parse_arguments(S "" "PER_SHARD" "EXCLUDE" ${ARGN})
+  cmake_parse_arguments(S "" "PER_SHARD;COST" "EXCLUDE" ${ARGN})
   if(NOT S_PER_SHARD)
     set(S_PER_SHARD 3)
+  endif()
+  if(NOT S_COST)
+    set(S_COST 0)
   endif()
   math(EXPR shards "(${source_count} + ${S_PER_SHARD} - 1) / ${S_PER_SHARD}")
   if(shards LESS 1)
     set(shards 1)
   endif()
+  # Added when the folder is done, once every entry of its own is known. A
+  # deferred call reads its variables when it runs: pass the values now.
+  set(args "[[${target}]] ${shards} ${S_COST}")
+  foreach(pattern IN LISTS S_EXCLUDE)
+    string(APPEND args " [[${pattern}]]")
+  endforeach()
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL qel_add_gtest_shards ${args})")
+endfunction()
+
+function(qel_add_gtest_shards target shards cost)
+  get_property(own GLOBAL PROPERTY QEL_OWN_ENTRIES_${target})
+  set(excluded_patterns ${ARGN} ${own})
   set(filter "")
-  if(S_EXCLUDE)
-    list(JOIN S_EXCLUDE ":" excluded)
+  if(excluded_patterns)
+    list(JOIN excluded_patterns ":" excluded)
     set(filter ";GTEST_FILTER=-${excluded}")
   endif()
   math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
     add_test(NAME ${target}/${index} COMMAND ${target})
     set_tests_properties(${target}/${index} PROPERTIES
-                         TIMEOUT 600
+                         TIMEOUT 600 COST ${cost}
                          ENVIRONMENT "QEL_BACKEND=headless;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}${filter}")
   endforeach()
+endfunction()
+
+# qel_gtest_entry(<name> <target> <test pattern> [TIMEOUT <s>] [COST <c>])
+#
+# A ctest entry of its own for the tests of <target> that match the
+# GoogleTest pattern, run headless; the target's shards leave them out. Call
+# it in the folder that made the target's shards.
+function(qel_gtest_entry name target pattern)
+  cmake_parse_arguments(E "" "TIMEOUT;COST" "" ${ARGN})
+  if(NOT E_TIMEOUT)
+    set(E_TIMEOUT 600)
+  endif()
+  if(NOT E_COST)
+    set(E_COST 0)
+  endif()
+  add_test(NAME ${name} COMMAND ${target} --gtest_filter=${pattern})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QEL_BACKEND=headless" TIMEOUT ${E_TIMEOUT} COST ${E_COST})
+  set_property(GLOBAL APPEND PROPERTY QEL_OWN_ENTRIES_${target} ${pattern})
 endfunction()
 
 # qel_starter_generator(<executable> SOURCES <files...> [LIBS <targets...>] [CHECK <test name>])

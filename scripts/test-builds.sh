@@ -5,18 +5,21 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
 sanitized="$root/build/test"
 optimised="$root/build/test-opt"
-# Unoptimised with light debug information: a third of the compile time of an
-# optimised build, and the sanitizers see the same faults. The benchmarks are
-# left out here: the optimised build runs them, and a sanitized program over
-# the whole engine is some 150 MB on disk against some 8 MB optimised.
+# Light debug information; the test programs' own sources unoptimised (most
+# of the compile time is theirs) and the libraries at -O1, where tests that
+# play whole games spend their time: the sanitizers see the same faults. The
+# benchmarks are left out here: the optimised build runs them, and a sanitized
+# program over the whole engine is some 150 MB on disk against some 8 MB
+# optimised. Both builds stop on a compiler warning.
 cmake -S "$root" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O0 -g1" -DQEL_SANITIZE=ON \
-      -DQEL_BENCH=OFF >/dev/null
-# -O2 with the assertions kept (no NDEBUG); it also builds the benchmarks, and
-# its ctest runs each once, briefly (bench_run/<program>).
+      -DQEL_LIBRARY_OPT=-O1 -DQEL_PROGRAM_OPT= -DQEL_WERROR=ON -DQEL_BENCH=OFF >/dev/null
+# -O2 with the assertions kept (no NDEBUG), the test programs' own sources at
+# -O1; it also builds the benchmarks (at -O2), and its ctest runs each once,
+# briefly (bench_run/<program>).
 cmake -S "$root" -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       "-DCMAKE_CXX_FLAGS_RELEASE=-O2" "-DCMAKE_C_FLAGS_RELEASE=-O2" -DQEL_SANITIZE=OFF \
-      -DQEL_BENCH=ON >/dev/null
+      -DQEL_LIBRARY_OPT= -DQEL_PROGRAM_OPT=-O1 -DQEL_WERROR=ON -DQEL_BENCH=ON >/dev/null
 # As many jobs as the cores this process may use (nproc follows taskset and
 # cgroup limits), for the builds and for ctest.
 jobs="$(nproc)"
