@@ -144,6 +144,10 @@ QEL_AVX2 inline __m256i load256(const std::uint8_t* at) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
+QEL_AVX2 inline __m256i loadWords(const std::uint16_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
 QEL_AVX2 inline void store256(std::uint8_t* at, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), v); }
 
 // --- opaque copies -----------------------------------------------------------
@@ -319,6 +323,68 @@ struct Blends {
     }
 };
 
+/// Field M of sixteen 16-bit pixels, shifted down to bit 0.
+template <std::uint32_t M>
+QEL_AVX2 inline __m256i fieldOf16(__m256i d) {
+    constexpr int kShift = std::countr_zero(M);
+    constexpr std::uint32_t kField = M >> kShift;
+    __m256i v = d;
+    if constexpr (kShift > 0) v = _mm256_srli_epi16(d, kShift);
+    // A field that ends at bit 15 needs no mask after the shift.
+    if constexpr (kShift + std::popcount(kField) < 16) {
+        v = _mm256_and_si256(v, _mm256_set1_epi16(static_cast<short>(kField)));
+    }
+    return v;
+}
+
+/// Opaque 16-bit pixels whose colours are ready products (ZarReadyPixels):
+/// per field (D * (255 - w) + C * w) >> 8, with C * w read, not computed;
+/// the sum is at most 255 * 63, so 16-bit lanes hold it. The same values as
+/// the scalar blend (see blendFields16).
+template <std::uint32_t R, std::uint32_t G, std::uint32_t B>
+struct ReadyBlend16 {
+    template <std::uint32_t M>
+    static std::uint32_t scalarField(std::uint32_t d, std::uint32_t product, std::uint32_t inverse) {
+        constexpr int kShift = std::countr_zero(M);
+        return (((((d & M) >> kShift) * inverse + product) >> 8) << kShift) & M;
+    }
+
+    QEL_AVX2 static __m256i sixteen(__m256i d, __m256i red, __m256i green, __m256i blue, __m256i inverse) {
+        const __m256i r = _mm256_add_epi16(_mm256_mullo_epi16(fieldOf16<R>(d), inverse), red);
+        const __m256i g = _mm256_add_epi16(_mm256_mullo_epi16(fieldOf16<G>(d), inverse), green);
+        const __m256i b = _mm256_add_epi16(_mm256_mullo_epi16(fieldOf16<B>(d), inverse), blue);
+        return _mm256_or_si256(_mm256_or_si256(fieldOfSum16<R>(r), fieldOfSum16<G>(g)), fieldOfSum16<B>(b));
+    }
+
+    /// A stretch of 16 pixels or more goes in whole steps, the last one
+    /// overlapping the step before it (its destination read before that
+    /// step writes); a shorter one pixel by pixel.
+    QEL_AVX2 static void blend(std::uint8_t* dst, const std::uint16_t* red, const std::uint16_t* green,
+                               const std::uint16_t* blue, std::int32_t count, std::uint32_t opacity) {
+        const std::uint32_t inverse = 255 - opacity;
+        if (count < 16) {
+            for (std::int32_t x = 0; x < count; ++x) {
+                std::uint8_t* at = dst + 2 * static_cast<std::size_t>(x);
+                const std::uint32_t d = load16(at);
+                store16(at, scalarField<R>(d, red[x], inverse) | scalarField<G>(d, green[x], inverse) |
+                                scalarField<B>(d, blue[x], inverse));
+            }
+            return;
+        }
+        const __m256i inverseWords = _mm256_set1_epi16(static_cast<short>(inverse));
+        const auto stepAt = [&](std::int32_t x) QEL_AVX2 {
+            return sixteen(load256(dst + 2 * static_cast<std::size_t>(x)), loadWords(red + x), loadWords(green + x),
+                           loadWords(blue + x), inverseWords);
+        };
+        const std::int32_t last = count - 16;
+        const bool overlaps = count % 16 != 0;
+        __m256i lastOut = _mm256_setzero_si256();
+        if (overlaps) lastOut = stepAt(last);
+        for (std::int32_t x = 0; x + 16 <= count; x += 16) store256(dst + 2 * static_cast<std::size_t>(x), stepAt(x));
+        if (overlaps) store256(dst + 2 * static_cast<std::size_t>(last), lastOut);
+    }
+};
+
 using Blends565 = Blends<0xF800, 0x07E0, 0x001F, false>;
 using Blends555 = Blends<0x7C00, 0x03E0, 0x001F, false>;
 // Every byte blends alike, so one set serves both byte orders.
@@ -371,6 +437,12 @@ ZarVectorRowFunction zarAvx2OpaqueRowFunction(ZarVectorFormat format, ZarVectorK
         case ZarVectorFormat::Rgb555:
             return Blends555::opaqueRow;
     }
+    return nullptr;
+}
+
+ZarReadyBlend16Function zarAvx2ReadyBlend16Function(ZarVectorFormat format) {
+    if (format == ZarVectorFormat::Rgb565) return zaravx2::ReadyBlend16<0xF800, 0x07E0, 0x001F>::blend;
+    if (format == ZarVectorFormat::Rgb555) return zaravx2::ReadyBlend16<0x7C00, 0x03E0, 0x001F>::blend;
     return nullptr;
 }
 

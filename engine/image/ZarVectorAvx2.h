@@ -1,6 +1,6 @@
 #pragma once
 // The AVX2 path of the ImageZAR loops: opaque copies, unshaded blends of
-// opaque, translucent and shadow runs, and the ready-product blend, for
+// opaque, translucent and shadow runs, and the ready-product blends, for
 // machines without the AVX-512 byte permutes. Colours come from gathers; a
 // 16-bit table is gathered from a copy padded past its last entry (see
 // zarAvx2PadTable16). The scalar loops in ZarPixelLoops.cpp are the
@@ -34,6 +34,9 @@ ZarVectorRunFunction zarAvx2RunFunction(ZarVectorFormat format, ZarVectorKind ki
 ZarVectorRowFunction zarAvx2OpaqueRowFunction(ZarVectorFormat format, ZarVectorKind kind, bool shaded);
 /// What the AVX2 functions take as run.fields: the padded table in 16 bits, nothing in 32.
 void zarAvx2FieldTables(ZarVectorFormat format, const std::uint8_t* table, std::uint8_t* out);
+/// The ready-product blend of 565 and 555 pixels (null for 32 bits); the
+/// AVX-512 path takes it too.
+ZarReadyBlend16Function zarAvx2ReadyBlend16Function(ZarVectorFormat format);
 /// As the AVX-512 ready-product blend.
 void zarAvx2ReadyBlend(std::uint8_t* dst, const std::uint32_t* outer, const std::uint16_t* middle, std::int32_t count,
                        std::uint32_t opacity);
