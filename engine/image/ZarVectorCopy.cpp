@@ -42,7 +42,7 @@ ZarCopyPath zarCopyPath(bool wide) {
             break;
         case CpuVectorPath::Avx2:
             // Gathers copied whole opaque screens at half the scalar copy's
-            // speed (AMD EPYC, Zen 4): a copy has no arithmetic to share them with.
+            // speed on an AMD EPYC (family 26): a copy has no arithmetic to share them with.
             break;
         case CpuVectorPath::Avx512Vbmi:
             if (wide) return {zarCopyPlanes32, copyOpaqueRuns32Vbmi, kShortestVbmiRun32};
