@@ -51,9 +51,10 @@ std::size_t ImageZAR::memorySize() const {
     return runData_.size() + format_.memorySize() + (palette_ ? palette_->memorySize() : 0) + readyPixelBytes() + 16;
 }
 
-const ZarReadyPixels* ImageZAR::readyPixels(const std::uint8_t* table, std::uint32_t opacity) const {
+const ZarReadyPixels* ImageZAR::readyPixels(ZarReadyForm form, const std::uint8_t* table,
+                                            std::uint32_t opacity) const {
     if (!ready_) ready_ = std::make_unique<ZarReadyPixels>();
-    return ready_->prepare(*this, table, opacity) ? ready_.get() : nullptr;
+    return ready_->prepare(*this, form, table, opacity) ? ready_.get() : nullptr;
 }
 
 std::size_t ImageZAR::readyPixelBytes() const { return ready_ ? ready_->memorySize() : 0; }

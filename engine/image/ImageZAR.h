@@ -21,6 +21,7 @@ class Image8Gray;
 class Image8Pal;
 class Image32;
 class ZarReadyPixels;
+enum class ZarReadyForm : std::uint8_t;
 
 enum class ZarRunKind : std::uint8_t {
     Transparent = 0,
@@ -102,10 +103,11 @@ public:
                                        std::int32_t& remaining);
 
     std::uint8_t shadowIndex() const { return shadowIndex_; }
-    /// The opaque pixels ready for an unshaded blend into 32 bits with this
-    /// table (256 entries) and opacity (see ZarReadyPixels.h); null until the
-    /// same pair is drawn twice running. Changing the runs drops them.
-    const ZarReadyPixels* readyPixels(const std::uint8_t* table, std::uint32_t opacity) const;
+    /// The opaque pixels ready for an unshaded blend with this table (256
+    /// entries of the form's size) and opacity (see ZarReadyPixels.h); null
+    /// until the same form, table and opacity are drawn twice running.
+    /// Changing the runs drops them.
+    const ZarReadyPixels* readyPixels(ZarReadyForm form, const std::uint8_t* table, std::uint32_t opacity) const;
     /// Bytes the ready pixels hold, 0 when there are none.
     std::size_t readyPixelBytes() const;
     /// True while ready pixels are built for the last blend's table and opacity.

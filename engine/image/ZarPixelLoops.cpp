@@ -144,10 +144,12 @@ struct Setup {
     ZarVectorRunFunction vectorShadow = nullptr;
     /// Opaque runs, blended or shaded, a row at a time.
     ZarVectorRowFunction vectorOpaqueRow = nullptr;
-    /// Unshaded 32-bit blends: the image's colours as ready products at opacity
-    /// (rows dimmed by scan lines keep the row function above), and their blend.
+    /// Unshaded blends: the image's colours as ready products at opacity
+    /// (rows dimmed by scan lines keep the row function above), and their
+    /// blend into 32 or 16 bits.
     const ZarReadyPixels* ready = nullptr;
     ZarReadyBlendFunction readyBlend = nullptr;
+    ZarReadyBlend16Function readyBlend16 = nullptr;
     /// The table's field tables (16 bits, unshaded) or byte planes (32 bits), for that row function.
     alignas(64) std::uint8_t fieldTables[768] = {};
     static_assert(sizeof(fieldTables) >= kZarAvx2PaddedTable16Bytes);
@@ -287,8 +289,8 @@ struct Runs {
     static constexpr bool kPlainOpaque = !Shaded && !Checker && M != Mode::Blend;
     /// Blended or shaded opaque runs the vector row function may take.
     static constexpr bool kOpaqueRows = !Checker && (Shaded || M == Mode::Blend);
-    /// Unshaded 32-bit blends of opaque runs may take the ready products.
-    static constexpr bool kReadyRows = !Checker && !Shaded && M == Mode::Blend && F::kBytes == 4;
+    /// Unshaded blends of opaque runs may take the ready products.
+    static constexpr bool kReadyRows = !Checker && !Shaded && M == Mode::Blend;
 
     static void opaque(const Setup& s, const std::uint8_t* p, std::uint8_t* dst, std::int32_t first, std::int32_t n,
                        std::uint32_t opacity, const RowShade& shade, std::int32_t along) {
@@ -469,8 +471,14 @@ struct Runs {
                         const std::int32_t sourceX = s.source.left + (width - left);
                         if (const ZarReadyPixels::Stretch* stretch = s.ready->stretchAt(sourceY, sourceX)) {
                             const std::int32_t count = std::min(stretch->end - sourceX, left);
-                            s.readyBlend(dst, s.ready->outerAt(sourceY, sourceX), s.ready->middleAt(sourceY, sourceX),
-                                         count, opacity);
+                            if constexpr (F::kBytes == 4) {
+                                s.readyBlend(dst, s.ready->outerAt(sourceY, sourceX),
+                                             s.ready->middleAt(sourceY, sourceX), count, opacity);
+                            } else {
+                                s.readyBlend16(dst, s.ready->fieldAt(0, sourceY, sourceX),
+                                               s.ready->fieldAt(1, sourceY, sourceX),
+                                               s.ready->fieldAt(2, sourceY, sourceX), count, opacity);
+                            }
                             left -= count;
                             if (left == 0) break;
                             dst += static_cast<std::size_t>(count) * kBytes;
@@ -607,9 +615,16 @@ void runLoop(Profile& section, const ImageZAR& image, const Rect& source, const 
         if (Shaded || mode == Mode::Blend) {
             s.vectorOpaqueRow = zarVectorOpaqueRowFunction(
                 format, mode == Mode::Blend ? ZarVectorKind::OpaqueBlend : ZarVectorKind::OpaqueShade, Shaded);
-            if (!Shaded && F::kBytes == 4 && mode == Mode::Blend && s.vectorOpaqueRow != nullptr) {
-                s.readyBlend = zarVectorReadyBlendFunction();
-                if (s.readyBlend != nullptr) s.ready = image.readyPixels(table, s.opacity);
+            if (!Shaded && mode == Mode::Blend && s.vectorOpaqueRow != nullptr) {
+                if constexpr (F::kBytes == 4) {
+                    s.readyBlend = zarVectorReadyBlendFunction();
+                    if (s.readyBlend != nullptr) s.ready = image.readyPixels(ZarReadyForm::Bytes32, table, s.opacity);
+                } else {
+                    s.readyBlend16 = zarVectorReadyBlend16Function(format);
+                    const ZarReadyForm form =
+                        format == ZarVectorFormat::Rgb565 ? ZarReadyForm::Rgb565 : ZarReadyForm::Rgb555;
+                    if (s.readyBlend16 != nullptr) s.ready = image.readyPixels(form, table, s.opacity);
+                }
             }
         }
         // What the row and run functions read beside the table: field tables

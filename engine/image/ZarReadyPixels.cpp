@@ -5,12 +5,15 @@
 
 #include "engine/image/ImageZAR.h"
 
-bool ZarReadyPixels::prepare(const ImageZAR& image, const std::uint8_t* table, std::uint32_t opacity) {
-    if (opacity == opacity_ && std::memcmp(table, table_.data(), table_.size()) == 0) {
+bool ZarReadyPixels::prepare(const ImageZAR& image, ZarReadyForm form, const std::uint8_t* table,
+                             std::uint32_t opacity) {
+    const std::size_t bytes = tableBytes(form);
+    if (form == form_ && opacity == opacity_ && std::memcmp(table, table_.data(), bytes) == 0) {
         if (!built_) build(image);
         return built_;
     }
-    std::memcpy(table_.data(), table, table_.size());
+    std::memcpy(table_.data(), table, bytes);
+    form_ = form;
     opacity_ = opacity;
     built_ = false;
     // The old products are of no use to another table or opacity.
@@ -19,6 +22,8 @@ bool ZarReadyPixels::prepare(const ImageZAR& image, const std::uint8_t* table, s
     std::vector<Stretch>().swap(stretches_);
     std::vector<std::uint32_t>().swap(outer_);
     std::vector<std::uint16_t>().swap(middle_);
+    std::vector<std::uint16_t>().swap(fields_);
+    fieldPlane_ = 0;
     return false;
 }
 
@@ -78,17 +83,45 @@ void ZarReadyPixels::build(const ImageZAR& image) {
         }
     }
     rowStretches_[static_cast<std::size_t>(height)] = static_cast<std::int32_t>(stretches_.size());
-    outer_.assign(total, 0);
-    middle_.assign(total, 0);
+
+    // The products of every entry once, then of every pixel from them.
+    std::array<std::uint16_t, 256> products[3];
+    const std::uint8_t* entries = table_.data();
+    const std::uint32_t w = opacity_;
+    for (std::size_t i = 0; i < 256; ++i) {
+        if (form_ == ZarReadyForm::Bytes32) {
+            for (std::size_t k = 0; k < 3; ++k) products[k][i] = static_cast<std::uint16_t>(entries[4 * i + k] * w);
+        } else {
+            const std::uint32_t c = entries[2 * i] | std::uint32_t{entries[2 * i + 1]} << 8;
+            const bool is565 = form_ == ZarReadyForm::Rgb565;
+            const std::uint32_t red = is565 ? c >> 11 : (c >> 10) & 0x1F;
+            const std::uint32_t green = is565 ? (c >> 5) & 0x3F : (c >> 5) & 0x1F;
+            products[0][i] = static_cast<std::uint16_t>(red * w);
+            products[1][i] = static_cast<std::uint16_t>(green * w);
+            products[2][i] = static_cast<std::uint16_t>((c & 0x1F) * w);
+        }
+    }
+    const bool wide = form_ == ZarReadyForm::Bytes32;
+    if (wide) {
+        outer_.assign(total, 0);
+        middle_.assign(total, 0);
+    } else {
+        fields_.assign(3 * total, 0);
+        fieldPlane_ = total;
+    }
     for (std::int32_t y = 0; y < height; ++y) {
         const std::ptrdiff_t base = rowBase_[static_cast<std::size_t>(y)];
         eachRun(y, [&](ZarRunKind kind, std::int32_t x, std::int32_t n, std::int32_t, const std::uint8_t* indices) {
             if (kind != ZarRunKind::Opaque) return;
             for (std::int32_t i = 0; i < n; ++i) {
-                const std::uint8_t* entry = table_.data() + 4 * std::size_t{indices[i]};
+                const std::uint8_t index = indices[i];
                 const auto at = static_cast<std::size_t>(base + x + i);
-                outer_[at] = entry[0] * opacity_ | (entry[2] * opacity_) << 16;
-                middle_[at] = static_cast<std::uint16_t>(entry[1] * opacity_);
+                if (wide) {
+                    outer_[at] = products[0][index] | std::uint32_t{products[2][index]} << 16;
+                    middle_[at] = products[1][index];
+                } else {
+                    for (std::size_t k = 0; k < 3; ++k) fields_[k * total + at] = products[k][index];
+                }
             }
         });
     }
@@ -108,5 +141,6 @@ const ZarReadyPixels::Stretch* ZarReadyPixels::stretchAt(std::int32_t y, std::in
 std::size_t ZarReadyPixels::memorySize() const {
     return sizeof(*this) + rowBase_.capacity() * sizeof(std::ptrdiff_t) +
            rowStretches_.capacity() * sizeof(std::int32_t) + stretches_.capacity() * sizeof(Stretch) +
-           outer_.capacity() * sizeof(std::uint32_t) + middle_.capacity() * sizeof(std::uint16_t);
+           outer_.capacity() * sizeof(std::uint32_t) + middle_.capacity() * sizeof(std::uint16_t) +
+           fields_.capacity() * sizeof(std::uint16_t);
 }

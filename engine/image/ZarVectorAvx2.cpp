@@ -144,50 +144,51 @@ QEL_AVX2 inline __m256i load256(const std::uint8_t* at) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
+QEL_AVX2 inline __m256i loadWords(const std::uint16_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
 QEL_AVX2 inline void store256(std::uint8_t* at, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), v); }
 
-// --- opaque copies -----------------------------------------------------------
+// --- opaque rows -------------------------------------------------------------
 
-/// Walks the opaque runs from the cursor's on, as copyOpaqueRuns16Vbmi: each
-/// run's pixels to draw(p, dst, count), then the next control byte.
+/// Walks the opaque runs from the cursor's on, as copyOpaqueRuns16Vbmi, up
+/// to the row's end or a run of another kind, and hands draw(indices, dst,
+/// count) spans of neighbouring runs' indices gathered in one buffer: a
+/// stored run holds at most 63 pixels, and drawing each alone left up to a
+/// step less one pixel of it to the scalar expressions.
 template <std::size_t kBytes, class Draw>
-inline void eachOpaqueRun(ZarRowCursor& cursor, Draw&& draw) {
+inline void eachOpaqueSpan(ZarRowCursor& cursor, Draw&& draw) {
+    constexpr std::int32_t kSpan = 512;
+    std::uint8_t indices[kSpan];
     const std::uint8_t* p = cursor.p;
     std::uint8_t* dst = cursor.dst;
     std::int32_t n = cursor.n;
     std::int32_t left = cursor.left;
     std::uint8_t kind = cursor.kind;
-    for (;;) {
-        const std::int32_t take = std::min(n, left);
-        left -= take;
-        draw(p, dst, take);
-        p += take;
-        dst += kBytes * static_cast<std::size_t>(take);
-        if (left == 0) break;
-        const std::uint8_t control = *p++;
-        kind = control & 3;
-        n = control >> 2;
-        if (kind != kOpaque) break;
+    for (bool full = true; full;) {
+        full = false;
+        std::int32_t count = 0;
+        for (;;) {
+            const std::int32_t take = std::min(n, left);
+            if (count + take > kSpan) {
+                full = true;
+                break;
+            }
+            std::memcpy(indices + count, p, static_cast<std::size_t>(take));
+            count += take;
+            p += take;
+            left -= take;
+            if (left == 0) break;
+            const std::uint8_t control = *p++;
+            kind = control & 3;
+            n = control >> 2;
+            if (kind != kOpaque) break;
+        }
+        draw(static_cast<const std::uint8_t*>(indices), dst, count);
+        dst += kBytes * static_cast<std::size_t>(count);
     }
     cursor = {p, dst, n, left, kind};
-}
-
-QEL_AVX2 void copyRun16(const std::uint8_t* padded, const std::uint8_t* p, std::uint8_t* dst, std::int32_t n) {
-    std::int32_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        store256(dst + 2 * static_cast<std::size_t>(i), entries16OfBytes(padded, bytes));
-    }
-    for (; i < n; ++i) std::memcpy(dst + 2 * static_cast<std::size_t>(i), padded + 2 * std::size_t{p[i]}, 2);
-}
-
-QEL_AVX2 void copyRun32(const std::uint8_t* table, const std::uint8_t* p, std::uint8_t* dst, std::int32_t n) {
-    std::int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i indices = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i)));
-        store256(dst + 4 * static_cast<std::size_t>(i), entries32(table, indices));
-    }
-    for (; i < n; ++i) std::memcpy(dst + 4 * static_cast<std::size_t>(i), table + 4 * std::size_t{p[i]}, 4);
 }
 
 // --- blended runs ------------------------------------------------------------
@@ -227,12 +228,22 @@ struct Blends {
         }
     }
 
-    QEL_AVX2 static void opaqueRun(const ZarVectorRun& run, const std::uint8_t* p, std::uint8_t* dst, std::int32_t n) {
+    /// count pixels from their indices: whole steps, the last one
+    /// overlapping the step before it (its destination read before that step
+    /// writes), so no pixel of a span of a step or more takes the scalar
+    /// blend; a shorter span pixel by pixel.
+    QEL_AVX2 static void opaqueSpan(const ZarVectorRun& run, const std::uint8_t* p, std::uint8_t* dst,
+                                    std::int32_t count) {
+        if (count < kStep) {
+            for (std::int32_t i = 0; i < count; ++i) {
+                std::uint8_t* at = dst + kBytes * static_cast<std::size_t>(i);
+                storePixel(at, scalar(loadPixel(at), entry(run, p[i]), run.opacity));
+            }
+            return;
+        }
         const __m256i w = Wide ? _mm256_set1_epi32(static_cast<int>(run.opacity))
                                : _mm256_set1_epi16(static_cast<short>(run.opacity));
-        std::int32_t i = 0;
-        for (; i + kStep <= n; i += kStep) {
-            std::uint8_t* at = dst + kBytes * static_cast<std::size_t>(i);
+        const auto stepAt = [&](std::int32_t i) QEL_AVX2 {
             __m256i c;
             if constexpr (Wide) {
                 c = entries32(run.table,
@@ -240,17 +251,21 @@ struct Blends {
             } else {
                 c = entries16OfBytes(run.fields, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
             }
-            store256(at, step(load256(at), c, w));
+            return step(load256(dst + kBytes * static_cast<std::size_t>(i)), c, w);
+        };
+        const std::int32_t last = count - kStep;
+        const bool overlaps = count % kStep != 0;
+        __m256i lastOut = _mm256_setzero_si256();
+        if (overlaps) lastOut = stepAt(last);
+        for (std::int32_t i = 0; i + kStep <= count; i += kStep) {
+            store256(dst + kBytes * static_cast<std::size_t>(i), stepAt(i));
         }
-        for (; i < n; ++i) {
-            std::uint8_t* at = dst + kBytes * static_cast<std::size_t>(i);
-            storePixel(at, scalar(loadPixel(at), entry(run, p[i]), run.opacity));
-        }
+        if (overlaps) store256(dst + kBytes * static_cast<std::size_t>(last), lastOut);
     }
 
     QEL_AVX2 static void opaqueRow(const ZarVectorRun& run, ZarRowCursor& cursor) {
-        eachOpaqueRun<kBytes>(cursor, [&](const std::uint8_t* p, std::uint8_t* dst, std::int32_t n)
-                                          QEL_AVX2 { opaqueRun(run, p, dst, n); });
+        eachOpaqueSpan<kBytes>(cursor, [&](const std::uint8_t* p, std::uint8_t* dst, std::int32_t count)
+                                           QEL_AVX2 { opaqueSpan(run, p, dst, count); });
     }
 
     QEL_AVX2 static void translucent(const ZarVectorRun& run) {
@@ -319,6 +334,200 @@ struct Blends {
     }
 };
 
+/// Opaque runs shaded, not blended, a row at a time: each channel times its
+/// factor as the scalar loop has it. The factors lie between 0 and 65280,
+/// so each product's part that lands in the channel is the high half of a
+/// 16-bit product (see shadeField16 in ZarVectorBlend.cpp), and the factors
+/// are kept in 16-bit lanes. Steps of sixteen pixels in 16 bits, eight in 32.
+template <std::uint32_t R, std::uint32_t G, std::uint32_t B, bool Wide>
+struct Shades {
+    static constexpr std::int32_t kStep = Wide ? 8 : 16;
+    static constexpr std::size_t kBytes = Wide ? 4 : 2;
+    /// 32 bits: the channels of bytes 0 and 2 (red low or high).
+    static constexpr int kLow = R == 0xFFu ? 0 : 2;
+    static constexpr int kHigh = 2 - kLow;
+
+    /// The scalar loop's shaded channel, masked.
+    template <std::uint32_t M>
+    static std::uint32_t channel(std::uint32_t c, std::uint32_t s) {
+        if constexpr (M == 0xFF0000u) {
+            return (((c >> 16) & 0xFFu) * s) & M;
+        } else {
+            return (((c & M) * s) >> 16) & M;
+        }
+    }
+
+    /// The factor of channel k at pixel at of the row function's pixels.
+    static std::uint32_t factor(const ZarVectorRun& run, int k, std::uint32_t at) {
+        return static_cast<std::uint32_t>(run.shade[k]) + static_cast<std::uint32_t>(run.step[k]) * at;
+    }
+
+    /// low in the low word of every 32-bit lane, high in the high one.
+    QEL_AVX2 static __m256i pair(std::uint32_t low, std::uint32_t high) {
+        return _mm256_set1_epi32(static_cast<int>((low & 0xFFFFu) | high << 16));
+    }
+
+    /// A step's factors from pixel at on: in 16 bits one vector per channel;
+    /// in 32 bits those of bytes 0 and 2 as the low and high word, then byte 1's.
+    struct Factors {
+        __m256i f0, f1, f2;
+    };
+    QEL_AVX2 static Factors factorsAt(const ZarVectorRun& run, std::uint32_t at) {
+        if constexpr (Wide) {
+            const __m256i lanes = _mm256_setr_epi32(0, 0x10001, 0x20002, 0x30003, 0x40004, 0x50005, 0x60006, 0x70007);
+            const auto steps = [&](int low, int high) QEL_AVX2 {
+                return _mm256_mullo_epi16(
+                    pair(static_cast<std::uint32_t>(run.step[low]), static_cast<std::uint32_t>(run.step[high])), lanes);
+            };
+            return Factors{_mm256_add_epi16(pair(factor(run, kLow, at), factor(run, kHigh, at)), steps(kLow, kHigh)),
+                           _mm256_add_epi16(pair(factor(run, 1, at), factor(run, 1, at)), steps(1, 1)),
+                           _mm256_setzero_si256()};
+        } else {
+            const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+            const auto lane = [&](int k) QEL_AVX2 {
+                return _mm256_add_epi16(
+                    _mm256_set1_epi16(static_cast<short>(factor(run, k, at))),
+                    _mm256_mullo_epi16(_mm256_set1_epi16(static_cast<short>(run.step[k])), lanes));
+            };
+            return Factors{lane(0), lane(1), lane(2)};
+        }
+    }
+
+    template <std::uint32_t M>
+    QEL_AVX2 static __m256i field16(__m256i c, __m256i s) {
+        const __m256i mask = _mm256_set1_epi16(static_cast<short>(M));
+        return _mm256_and_si256(_mm256_mulhi_epu16(_mm256_and_si256(c, mask), s), mask);
+    }
+
+    /// One step of pixels from their indices at p.
+    QEL_AVX2 static __m256i stepOf(const ZarVectorRun& run, const std::uint8_t* p, const Factors& f) {
+        if constexpr (Wide) {
+            const __m256i c =
+                entries32(run.table, _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+            const __m256i outer = _mm256_mulhi_epu16(_mm256_and_si256(c, _mm256_set1_epi32(0x00FF00FF)), f.f0);
+            const __m256i inner = _mm256_mulhi_epu16(_mm256_and_si256(c, _mm256_set1_epi32(0x0000FF00)), f.f1);
+            return _mm256_or_si256(outer, _mm256_and_si256(inner, _mm256_set1_epi32(0x0000FF00)));
+        } else {
+            const __m256i c = entries16OfBytes(run.fields, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+            return _mm256_or_si256(_mm256_or_si256(field16<R>(c, f.f0), field16<G>(c, f.f1)), field16<B>(c, f.f2));
+        }
+    }
+
+    QEL_AVX2 static void opaqueSpan(const ZarVectorRun& run, const std::uint8_t* p, std::uint8_t* dst,
+                                    std::int32_t count, std::uint32_t at) {
+        if (count < kStep) {
+            for (std::int32_t i = 0; i < count; ++i) {
+                const auto x = at + static_cast<std::uint32_t>(i);
+                const std::uint32_t c = Wide ? load32(run.table + 4 * std::size_t{p[i]})
+                                             : load16(run.fields + 2 * std::size_t{p[i]});
+                const std::uint32_t out = channel<R>(c, factor(run, 0, x)) | channel<G>(c, factor(run, 1, x)) |
+                                          channel<B>(c, factor(run, 2, x));
+                std::uint8_t* to = dst + kBytes * static_cast<std::size_t>(i);
+                if constexpr (Wide) {
+                    store32(to, out);
+                } else {
+                    store16(to, out);
+                }
+            }
+            return;
+        }
+        // Nothing is read from the destination, so the last step may simply overlap.
+        const std::int32_t last = count - kStep;
+        store256(dst + kBytes * static_cast<std::size_t>(last),
+                 stepOf(run, p + last, factorsAt(run, at + static_cast<std::uint32_t>(last))));
+        Factors f = factorsAt(run, at);
+        const Factors on = stepOn(run);
+        for (std::int32_t i = 0; i + kStep <= count; i += kStep) {
+            store256(dst + kBytes * static_cast<std::size_t>(i), stepOf(run, p + i, f));
+            f = Factors{_mm256_add_epi16(f.f0, on.f0), _mm256_add_epi16(f.f1, on.f1), _mm256_add_epi16(f.f2, on.f2)};
+        }
+    }
+
+    /// What the factors grow by in one step.
+    QEL_AVX2 static Factors stepOn(const ZarVectorRun& run) {
+        const auto grown = [&](int k) { return static_cast<std::uint32_t>(run.step[k]) * kStep; };
+        if constexpr (Wide) {
+            return Factors{_mm256_set1_epi32(static_cast<int>((grown(kLow) & 0xFFFFu) | grown(kHigh) << 16)),
+                           _mm256_set1_epi32(static_cast<int>((grown(1) & 0xFFFFu) | grown(1) << 16)),
+                           _mm256_setzero_si256()};
+        } else {
+            return Factors{_mm256_set1_epi16(static_cast<short>(grown(0))),
+                           _mm256_set1_epi16(static_cast<short>(grown(1))),
+                           _mm256_set1_epi16(static_cast<short>(grown(2)))};
+        }
+    }
+
+    QEL_AVX2 static void opaqueRow(const ZarVectorRun& run, ZarRowCursor& cursor) {
+        std::uint32_t at = 0;
+        eachOpaqueSpan<kBytes>(cursor, [&](const std::uint8_t* p, std::uint8_t* dst, std::int32_t count) QEL_AVX2 {
+            opaqueSpan(run, p, dst, count, at);
+            at += static_cast<std::uint32_t>(count);
+        });
+    }
+};
+
+/// Field M of sixteen 16-bit pixels, shifted down to bit 0.
+template <std::uint32_t M>
+QEL_AVX2 inline __m256i fieldOf16(__m256i d) {
+    constexpr int kShift = std::countr_zero(M);
+    constexpr std::uint32_t kField = M >> kShift;
+    __m256i v = d;
+    if constexpr (kShift > 0) v = _mm256_srli_epi16(d, kShift);
+    // A field that ends at bit 15 needs no mask after the shift.
+    if constexpr (kShift + std::popcount(kField) < 16) {
+        v = _mm256_and_si256(v, _mm256_set1_epi16(static_cast<short>(kField)));
+    }
+    return v;
+}
+
+/// Opaque 16-bit pixels whose colours are ready products (ZarReadyPixels):
+/// per field (D * (255 - w) + C * w) >> 8, with C * w read, not computed;
+/// the sum is at most 255 * 63, so 16-bit lanes hold it. The same values as
+/// the scalar blend (see blendFields16).
+template <std::uint32_t R, std::uint32_t G, std::uint32_t B>
+struct ReadyBlend16 {
+    template <std::uint32_t M>
+    static std::uint32_t scalarField(std::uint32_t d, std::uint32_t product, std::uint32_t inverse) {
+        constexpr int kShift = std::countr_zero(M);
+        return (((((d & M) >> kShift) * inverse + product) >> 8) << kShift) & M;
+    }
+
+    QEL_AVX2 static __m256i sixteen(__m256i d, __m256i red, __m256i green, __m256i blue, __m256i inverse) {
+        const __m256i r = _mm256_add_epi16(_mm256_mullo_epi16(fieldOf16<R>(d), inverse), red);
+        const __m256i g = _mm256_add_epi16(_mm256_mullo_epi16(fieldOf16<G>(d), inverse), green);
+        const __m256i b = _mm256_add_epi16(_mm256_mullo_epi16(fieldOf16<B>(d), inverse), blue);
+        return _mm256_or_si256(_mm256_or_si256(fieldOfSum16<R>(r), fieldOfSum16<G>(g)), fieldOfSum16<B>(b));
+    }
+
+    /// A stretch of 16 pixels or more goes in whole steps, the last one
+    /// overlapping the step before it (its destination read before that
+    /// step writes); a shorter one pixel by pixel.
+    QEL_AVX2 static void blend(std::uint8_t* dst, const std::uint16_t* red, const std::uint16_t* green,
+                               const std::uint16_t* blue, std::int32_t count, std::uint32_t opacity) {
+        const std::uint32_t inverse = 255 - opacity;
+        if (count < 16) {
+            for (std::int32_t x = 0; x < count; ++x) {
+                std::uint8_t* at = dst + 2 * static_cast<std::size_t>(x);
+                const std::uint32_t d = load16(at);
+                store16(at, scalarField<R>(d, red[x], inverse) | scalarField<G>(d, green[x], inverse) |
+                                scalarField<B>(d, blue[x], inverse));
+            }
+            return;
+        }
+        const __m256i inverseWords = _mm256_set1_epi16(static_cast<short>(inverse));
+        const auto stepAt = [&](std::int32_t x) QEL_AVX2 {
+            return sixteen(load256(dst + 2 * static_cast<std::size_t>(x)), loadWords(red + x), loadWords(green + x),
+                           loadWords(blue + x), inverseWords);
+        };
+        const std::int32_t last = count - 16;
+        const bool overlaps = count % 16 != 0;
+        __m256i lastOut = _mm256_setzero_si256();
+        if (overlaps) lastOut = stepAt(last);
+        for (std::int32_t x = 0; x + 16 <= count; x += 16) store256(dst + 2 * static_cast<std::size_t>(x), stepAt(x));
+        if (overlaps) store256(dst + 2 * static_cast<std::size_t>(last), lastOut);
+    }
+};
+
 using Blends565 = Blends<0xF800, 0x07E0, 0x001F, false>;
 using Blends555 = Blends<0x7C00, 0x03E0, 0x001F, false>;
 // Every byte blends alike, so one set serves both byte orders.
@@ -333,16 +542,6 @@ using zaravx2::Blends565;
 void zarAvx2PadTable16(const std::uint8_t* table, std::uint8_t* padded) {
     std::memcpy(padded, table, 512);
     std::memset(padded + 512, 0, kZarAvx2PaddedTable16Bytes - 512);
-}
-
-QEL_AVX2 void copyOpaqueRuns16Avx2(const std::uint8_t* padded, ZarRowCursor& cursor) {
-    zaravx2::eachOpaqueRun<2>(cursor, [&](const std::uint8_t* p, std::uint8_t* dst, std::int32_t n)
-                                          QEL_AVX2 { zaravx2::copyRun16(padded, p, dst, n); });
-}
-
-QEL_AVX2 void copyOpaqueRuns32Avx2(const std::uint8_t* table, ZarRowCursor& cursor) {
-    zaravx2::eachOpaqueRun<4>(cursor, [&](const std::uint8_t* p, std::uint8_t* dst, std::int32_t n)
-                                          QEL_AVX2 { zaravx2::copyRun32(table, p, dst, n); });
 }
 
 ZarVectorRunFunction zarAvx2RunFunction(ZarVectorFormat format, ZarVectorKind kind, bool shaded) {
@@ -361,6 +560,19 @@ ZarVectorRunFunction zarAvx2RunFunction(ZarVectorFormat format, ZarVectorKind ki
 }
 
 ZarVectorRowFunction zarAvx2OpaqueRowFunction(ZarVectorFormat format, ZarVectorKind kind, bool shaded) {
+    if (shaded && kind == ZarVectorKind::OpaqueShade) {
+        switch (format) {
+            case ZarVectorFormat::Rgb32:
+                return zaravx2::Shades<0xFF0000, 0x00FF00, 0x0000FF, true>::opaqueRow;
+            case ZarVectorFormat::Bgr32:
+                return zaravx2::Shades<0x0000FF, 0x00FF00, 0xFF0000, true>::opaqueRow;
+            case ZarVectorFormat::Rgb565:
+                return zaravx2::Shades<0xF800, 0x07E0, 0x001F, false>::opaqueRow;
+            case ZarVectorFormat::Rgb555:
+                return zaravx2::Shades<0x7C00, 0x03E0, 0x001F, false>::opaqueRow;
+        }
+        return nullptr;
+    }
     if (shaded || kind != ZarVectorKind::OpaqueBlend) return nullptr;
     switch (format) {
         case ZarVectorFormat::Rgb32:
@@ -371,6 +583,12 @@ ZarVectorRowFunction zarAvx2OpaqueRowFunction(ZarVectorFormat format, ZarVectorK
         case ZarVectorFormat::Rgb555:
             return Blends555::opaqueRow;
     }
+    return nullptr;
+}
+
+ZarReadyBlend16Function zarAvx2ReadyBlend16Function(ZarVectorFormat format) {
+    if (format == ZarVectorFormat::Rgb565) return zaravx2::ReadyBlend16<0xF800, 0x07E0, 0x001F>::blend;
+    if (format == ZarVectorFormat::Rgb555) return zaravx2::ReadyBlend16<0x7C00, 0x03E0, 0x001F>::blend;
     return nullptr;
 }
 

@@ -845,6 +845,12 @@ ZarReadyBlendFunction zarVectorReadyBlendFunction() {
     return nullptr;
 }
 
+ZarReadyBlend16Function zarVectorReadyBlend16Function(ZarVectorFormat format) {
+    // The AVX-512 path has the AVX2 instructions too, and with ready products
+    // a step is loads, multiplies and adds: the byte permutes buy nothing there.
+    return cpuVectorPath() == CpuVectorPath::Plain ? nullptr : zarAvx2ReadyBlend16Function(format);
+}
+
 void zarVectorFieldTables(ZarVectorFormat format, const std::uint8_t* table, std::uint8_t* out) {
     if (cpuVectorPath() == CpuVectorPath::Avx2) return zarAvx2FieldTables(format, table, out);
     if (cpuVectorPath() != CpuVectorPath::Avx512Vbmi) return;

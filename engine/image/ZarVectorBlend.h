@@ -58,6 +58,14 @@ using ZarReadyBlendFunction = void (*)(std::uint8_t* dst, const std::uint32_t* o
 /// Null on the plain path.
 ZarReadyBlendFunction zarVectorReadyBlendFunction();
 
+/// Blends count opaque 16-bit pixels whose colours are ready products at
+/// opacity (ZarReadyPixels::fieldAt: red, green and blue) into dst, as an
+/// unshaded OpaqueBlend does.
+using ZarReadyBlend16Function = void (*)(std::uint8_t* dst, const std::uint16_t* red, const std::uint16_t* green,
+                                         const std::uint16_t* blue, std::int32_t count, std::uint32_t opacity);
+/// The function of a 565 or 555 format; null on the plain path and for 32 bits.
+ZarReadyBlend16Function zarVectorReadyBlend16Function(ZarVectorFormat format);
+
 /// Fills out (768 bytes) for the opaque row functions: from a 16-bit table
 /// (unshaded blends) each entry's red, green and blue field value, shifted
 /// down, at i, 256 + i and 512 + i; from a 32-bit one its bytes 0, 1 and 2

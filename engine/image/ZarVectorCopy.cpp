@@ -23,7 +23,6 @@
 #include "engine/image/CpuVectorSupport.h"
 #include "engine/image/ImageZAR.h"
 #include "engine/image/VectorLaneMasks.h"
-#include "engine/image/ZarVectorAvx2.h"
 
 namespace {
 
@@ -34,9 +33,6 @@ constexpr std::uint8_t kOpaque = static_cast<std::uint8_t>(ZarRunKind::Opaque);
 /// Shorter 32-bit runs drew no faster with the byte planes, whose set-up
 /// loads four of them: sprites whose rows hold one opaque run of 16 to 40 pixels.
 constexpr std::int32_t kShortestVbmiRun32 = 40;
-/// A gather of fewer than a step's pixels leaves only the scalar tail.
-constexpr std::int32_t kShortestAvx2Run16 = 16;
-constexpr std::int32_t kShortestAvx2Run32 = 8;
 
 }  // namespace
 
@@ -45,8 +41,9 @@ ZarCopyPath zarCopyPath(bool wide) {
         case CpuVectorPath::Plain:
             break;
         case CpuVectorPath::Avx2:
-            if (wide) return {nullptr, copyOpaqueRuns32Avx2, kShortestAvx2Run32};
-            return {zarAvx2PadTable16, copyOpaqueRuns16Avx2, kShortestAvx2Run16};
+            // Gathers copied whole opaque screens at half the scalar copy's
+            // speed on an AMD EPYC (family 26): a copy has no arithmetic to share them with.
+            break;
         case CpuVectorPath::Avx512Vbmi:
             if (wide) return {zarCopyPlanes32, copyOpaqueRuns32Vbmi, kShortestVbmiRun32};
             return {nullptr, copyOpaqueRuns16Vbmi, 0};

@@ -1,6 +1,7 @@
 #pragma once
 // The opaque runs of the 16-bit and 32-bit ImageZAR loops copied with byte
-// permutes (AVX-512 VBMI) or gathers (AVX2), as cpuVectorPath() chooses.
+// permutes (AVX-512 VBMI) when cpuVectorPath() chooses it; the AVX2 path
+// keeps the scalar copy.
 // The scalar copies in ZarPixelLoops.cpp are the reference: every path
 // writes the same bytes.
 

@@ -576,30 +576,31 @@ TEST_P(ZarVectorBlendTest, opaqueStretchesOfEveryLengthMatchTheScalarLoopsAtEver
 
 namespace {
 
-// Unshaded 32-bit blends of an image drawn again with the same colours and
-// opacity take its ready products instead of its indices: the same pixels.
+// Unshaded blends of an image drawn again with the same colours and opacity
+// take its ready products instead of its indices: the same pixels.
 
 /// Draws once into a scratch image of the target's size and format, so the
 /// next draw of the same image, colours and opacity finds them ready.
-void warmUpReadyPixels(ImageZAR& zar, const Image& like, Point at, const Rect* source) {
-    Ref<Image> scratch = makeRef<Image32Masked>(like.format(), Point(like.width(), like.height()));
+void warmUpReadyPixels(ImageZAR& zar, int format, const Image& like, Point at, const Rect* source) {
+    Ref<Image> scratch = blankOfFormat(format, Point(like.width(), like.height()));
     zar.copyTo(*scratch, at, source, nullptr);
 }
 
 TEST_P(ZarVectorBlendTest, readyOpaqueStretchesOfEveryLengthMatchTheScalarLoopsAtEveryOpacity) {
     // Lengths 0 to 70 cross the 16-pixel steps and the longest stored run;
     // neighbours of every kind; cut by either edge or started inside a run;
-    // both byte orders; every opacity class, and scan lines, whose dimmed
-    // rows keep the table lookups beside ready rows.
+    // both 32-bit byte orders, 565 and 555; every opacity class, and scan
+    // lines, whose dimmed rows keep the table lookups beside ready rows.
     const struct {
         std::uint8_t opacity;
         bool scanlines;
     } ways[] = {{0, false},   {1, false},   {127, false}, {128, false},
                 {160, false}, {254, false}, {255, true},  {200, true}};
+    const char* formatNames[] = {"32-bit", "32-bit red low", "565", "555"};
     Lcg random(1313);
     int draw = 0;
     forEveryStretchDraw(random, [&](const StretchDraw& d) {
-        for (int format = 0; format < 2; ++format, ++draw) {
+        for (int format = 0; format < 4; ++format, ++draw) {
             const auto& way = ways[static_cast<std::size_t>(draw) % std::size(ways)];
             const auto [scalar, vector] =
                 twinTargets(format, Point(d.picture.width() + 8, d.picture.height() + 1), random);
@@ -609,12 +610,12 @@ TEST_P(ZarVectorBlendTest, readyOpaqueStretchesOfEveryLengthMatchTheScalarLoopsA
             takePlainPath();
             d.picture.copyTo(*scalar, d.at, &d.source, nullptr);
             takeVectorPath();
-            warmUpReadyPixels(d.picture, *vector, d.at, &d.source);
+            warmUpReadyPixels(d.picture, format, *vector, d.at, &d.source);
             d.picture.copyTo(*vector, d.at, &d.source, nullptr);
             ASSERT_TRUE(d.picture.hasReadyPixels());
             ASSERT_EQ(imagegen::rowBytesOf(*vector), imagegen::rowBytesOf(*scalar))
-                << "length " << d.length << " at " << d.at.x << " from column " << d.source.left
-                << (format == 0 ? " into 32-bit" : " into 32-bit red low") << " opacity " << int{way.opacity}
+                << "length " << d.length << " at " << d.at.x << " from column " << d.source.left << " into "
+                << formatNames[format] << " opacity " << int{way.opacity}
                 << (way.scanlines ? " scanlines" : "");
         }
     });
@@ -622,7 +623,7 @@ TEST_P(ZarVectorBlendTest, readyOpaqueStretchesOfEveryLengthMatchTheScalarLoopsA
 
 TEST_P(ZarVectorBlendTest, readyPixelsFollowTheColoursOpacityAndRunsOfEachDraw) {
     // One image drawn over and over while its opacity, its palette's colours,
-    // its runs or the target's byte order change now and then: no draw may
+    // its runs or the target's format change now and then: no draw may
     // use products made for another table, opacity or picture, and a draw
     // like the one before reuses them.
     Lcg random(2424);
@@ -647,8 +648,8 @@ TEST_P(ZarVectorBlendTest, readyPixelsFollowTheColoursOpacityAndRunsOfEachDraw) 
                 ASSERT_TRUE(zar->encode(*decoded, false));
                 what = "runs";
             } else if (change == 4) {
-                format = 1 - format;
-                what = "byte order";
+                format = (format + 1 + static_cast<int>(random.next() % 3)) % 4;
+                what = "format";
             }
             const auto [scalar, vector] = twinTargets(format, Point(zar->width() + 8, zar->height() + 2), random);
             resetZarDrawState();
@@ -671,22 +672,26 @@ TEST_P(ZarVectorBlendTest, readyPixelsFollowTheColoursOpacityAndRunsOfEachDraw) 
 }
 
 TEST_P(ZarVectorBlendTest, readyPixelsAreBuiltOnTheSecondDrawAndDroppedWithNewRuns) {
+    const char* formatNames[] = {"32-bit", "32-bit red low", "565", "555"};
     Lcg random(3535);
-    Ref<ImageZAR> zar = longOpaqueRunsPicture(random);
-    Ref<Image> target = blankOfFormat(0, Point(zar->width(), zar->height()));
-    ZarDrawState::opacity = 100;
-    zar->copyTo(*target, Point(0, 0), nullptr, nullptr);
-    EXPECT_FALSE(zar->hasReadyPixels());
-    zar->copyTo(*target, Point(0, 0), nullptr, nullptr);
-    EXPECT_TRUE(zar->hasReadyPixels());
-    // Six bytes for each pixel from a row's first opaque pixel to its last.
-    EXPECT_GE(zar->readyPixelBytes(), std::size_t{6} * static_cast<std::size_t>(zar->width() / 2));
-    const std::size_t imageBytes = zar->memorySize();
-    Ref<Image32> decoded = zar->createImage32(Rect(0, 0, zar->width(), zar->height()));
-    ASSERT_TRUE(zar->encode(*decoded, false));
-    EXPECT_FALSE(zar->hasReadyPixels());
-    EXPECT_EQ(zar->readyPixelBytes(), 0u);
-    EXPECT_LT(zar->memorySize(), imageBytes);
+    for (int format = 0; format < 4; ++format) {
+        SCOPED_TRACE(formatNames[format]);
+        Ref<ImageZAR> zar = longOpaqueRunsPicture(random);
+        Ref<Image> target = blankOfFormat(format, Point(zar->width(), zar->height()));
+        ZarDrawState::opacity = 100;
+        zar->copyTo(*target, Point(0, 0), nullptr, nullptr);
+        EXPECT_FALSE(zar->hasReadyPixels());
+        zar->copyTo(*target, Point(0, 0), nullptr, nullptr);
+        EXPECT_TRUE(zar->hasReadyPixels());
+        // Six bytes for each pixel from a row's first opaque pixel to its last.
+        EXPECT_GE(zar->readyPixelBytes(), std::size_t{6} * static_cast<std::size_t>(zar->width() / 2));
+        const std::size_t imageBytes = zar->memorySize();
+        Ref<Image32> decoded = zar->createImage32(Rect(0, 0, zar->width(), zar->height()));
+        ASSERT_TRUE(zar->encode(*decoded, false));
+        EXPECT_FALSE(zar->hasReadyPixels());
+        EXPECT_EQ(zar->readyPixelBytes(), 0u);
+        EXPECT_LT(zar->memorySize(), imageBytes);
+    }
 }
 
 
