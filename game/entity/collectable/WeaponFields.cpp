@@ -73,7 +73,7 @@ void Weapon::describeFields(EntityStream& s) {
     s.transferStruct("Modifiers", &modifiers, false);
     s.beginGroup("Weapon Modes");
     for (int i = 0; i < kModeSlots; ++i) {
-        char key[16];
+        char key[24];
         std::snprintf(key, sizeof key, "Mode[%d]", i);
         s.beginSection(key);
         s.transferStruct(key, &modes[static_cast<std::size_t>(i)], false);

@@ -206,7 +206,7 @@ void printCombatDetails(const CombatMessage& m, EntityHandle person, Entity* who
     const String prefix = String("Extra") + type;
     std::vector<String> keys;
     for (int n = 1; n <= 8; ++n) {
-        char digits[8];
+        char digits[12];
         std::snprintf(digits, sizeof digits, "%02d", n);
         if ((detail >> (n - 1)) & 1u) keys.push_back(prefix + digits);
     }

@@ -71,7 +71,7 @@ WNumberPad::~WNumberPad() = default;
 
 void WNumberPad::buildKeypad(EntityHandle item) {
     for (std::int32_t digit = 0; digit < 10; ++digit) {
-        char label[4];
+        char label[12];
         std::snprintf(label, sizeof label, "%d", static_cast<int>(digit));
         WImageButton* button = numberPadRoundButton(this, kNumberPadDigits[digit], false, String(label),
                                                     EventCallback(this, &WNumberPad::onDigit));
