@@ -293,5 +293,70 @@ TEST_F(CampaignRunTest, theFerryEndsTheCampaignWonWithItsObjectiveDoneAndAClosin
         << "the win screen";
 }
 
+// The outpost entered, left over its exit band, entered again at its
+// "Revisit" point and left again: each time the whole squad, selected and sent onto
+// the band with one click, leaves together for the world map.
+TEST_F(CampaignRunTest, aPlaceLeftAndEnteredAgainIsLeftWholeByOneClickOnItsExitBandEveryTime) {
+    struct Case {
+        std::size_t members;
+        std::int32_t formation;
+    } const cases[] = {{3, 0}, {3, 1}, {5, 0}, {5, 1}};
+    const std::int32_t formationBefore = Options::instance().formationMode;
+    constexpr std::int32_t kMostTicksAfterTheClick = 600;  // a minute of the game's time
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.members) + " members, formation " + std::to_string(c.formation));
+        Options::instance().formationMode = c.formation;
+        Campaign starter;
+        ASSERT_TRUE(starter.load(String("campaigns/qel.cam"), nullptr, false, false, false));
+        const CoreMission& outpost = starter.coreMissions.front();
+        std::filesystem::remove_all(driveC.path() / "$$current$$");
+        std::filesystem::create_directories(driveC.path() / "$$current$$");
+        ASSERT_TRUE(writeCampaignSave(c.members, Point(outpost.locX, outpost.locY)));
+
+        std::vector<std::size_t> membersLeaving;
+        std::size_t visits = 0, left = 0;
+        bool sent = false;
+        std::int32_t sentAt = 0, lastTick = 0;
+        int worldMapFrames = 0;
+        loop.frames = 0;
+        loop.quitting = false;
+        loop.eachFrame = [&] {
+            if (WCampaignWindow* screen = openCampaignWindow()) {
+                if (sent) {
+                    ++left;
+                    sent = false;
+                    worldMapFrames = 0;
+                }
+                if (visits == 2) {
+                    screen->close(WCampaignWindow::kLeave);
+                } else if (++worldMapFrames == 10) {
+                    ++visits;
+                    clickMapPoint(manager, *screen, theCampaign->partyX, theCampaign->partyY);
+                }
+                return;
+            }
+            WGameMain* main = WGameMain::current();
+            if (main == nullptr || theWorld == nullptr) return;
+            const std::vector<Actor*> squad = squadMembers();
+            lastTick = theWorld->tickCount;
+            if (!sent) {
+                if (theWorld->exitGridsOn == 0 || squad.empty()) return;
+                membersLeaving.push_back(squad.size());
+                main->runKeyAction(String("selectAll"));
+                sent = main->worldView->orderGroupMove(Vector3(16.0f, squad.front()->worldPosition().y, 30.0f), 0);
+                sentAt = lastTick;
+            } else if (lastTick - sentAt > kMostTicksAfterTheClick) {
+                main->tryClose(16);
+                loop.eachFrame = nullptr;
+            }
+        };
+        playSave();
+        EXPECT_EQ(visits, 2u);
+        EXPECT_EQ(membersLeaving, std::vector<std::size_t>(2, c.members)) << "the whole squad came each time";
+        EXPECT_EQ(left, 2u) << "a member never reached the band; tick " << lastTick - sentAt << " after the click";
+    }
+    Options::instance().formationMode = formationBefore;
+}
+
 }  // namespace
 }  // namespace campaignrun
