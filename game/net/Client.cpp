@@ -340,10 +340,8 @@ void Client::sendOutOfSync() {
 // ---- Outgoing commands ---------------------------------------------------------------
 
 bool Client::queueCommand(EntityHandle actor, NetCommand command) {
-    // A replay runs only the recording's commands. An order given while the
-    // game is shown but not yet started waits for the start: dropped, the
-    // player's click would move nobody.
-    if (replayMode) return false;
+    // A replay runs only the recording's commands.
+    if (!started || replayMode) return false;
     command.actor = actor.index;
     commandQueue_.push_back(command);
     return true;
@@ -375,8 +373,8 @@ bool Client::queueSpeechPartner(const Player& player, EntityHandle partner) {
 }
 
 bool Client::queueSelection(const Player& player) {
-    // A replay runs only the recording's selections; one made before the start waits for it.
-    if (replayMode) return false;
+    // A replay runs only the recording's selections.
+    if (!started || replayMode) return false;
     std::vector<gamemessages::SelectionEntry> entries;
     for (EntityHandle member : player.squad) {
         const Entity* unit = theWorld != nullptr && member.index != 0 ? theWorld->lookup(member) : nullptr;

@@ -336,7 +336,8 @@ TEST_F(CampaignRunTest, aPlaceLeftAndEnteredAgainIsLeftWholeByOneClickOnItsExitB
                 return;
             }
             WGameMain* main = WGameMain::current();
-            if (main == nullptr || theWorld == nullptr) return;
+            // Orders count from the game's start: the place shows a moment before it.
+            if (main == nullptr || theWorld == nullptr || !main->client.started) return;
             const std::vector<Actor*> squad = squadMembers();
             lastTick = theWorld->tickCount;
             if (!sent) {
