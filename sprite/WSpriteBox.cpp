@@ -247,7 +247,9 @@ void WSpriteBox::draw(DrawContext& context) {
         const Point foot = sprite_->footPosition();
         drawReleasePoint(context, Point(foot.x + kOriginX, foot.y + kOriginY));
     }
-    if (showBoundingBox) {
+    // A box without size is no box: its twelve edges would meet in a speck.
+    const bool boxHasSize = boundingBox[0] != 0 || boundingBox[1] != 0 || boundingBox[2] != 0;
+    if (showBoundingBox && boxHasSize) {
         drawBoundingBox(context, Point(footPosition.x + kOriginX, footPosition.y + kOriginY), boundingBox[0],
                         boundingBox[1], boundingBox[2]);
     }

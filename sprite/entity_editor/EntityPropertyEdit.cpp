@@ -101,6 +101,10 @@ void WEntityEditor::loadPreviewSprite() {
     Entity* current = currentEntity();
     const Ref<Sprite> sprite = readPreviewSprite(current != nullptr ? current->spritePath : String());
     spriteBox_->setSprite(sprite.get());
+    // The wire box stands on the sprite's foot; an entity without a sprite has neither.
+    const std::uint8_t* box = sprite->boundingBox();
+    spriteBox_->setBoundingBox(box[0], box[1], box[2]);
+    spriteBox_->setFootPosition(sprite->footPosition());
     spriteBox_->setFrame(0);
     const int found = sprite->findSequence(String("default"));
     spriteBox_->setSequence(found >= 0 ? found : 0);

@@ -25,8 +25,11 @@
 #include "game/world/CurrentWorld.h"
 #include "game/world/World.h"
 #include "script/CampaignActions.h"
+#include "script/CharacterActions.h"
 #include "script/Conditions.h"
 #include "script/MissionFlowActions.h"
+#include "script/QuantityConditions.h"
+#include "script/SpeechActions.h"
 #include "script/Trigger.h"
 #include "script/TriggerManager.h"
 
@@ -227,11 +230,62 @@ void addFerryFilm(World& world) {
     addAtFirstCheck(world, "film", film);
 }
 
+/// The squad's living members inside the zone (or outside it), compared with the number.
+TriggerCondition* squadAlive(const char* zone, bool inside, QualifiedNumber number) {
+    auto* alive = new ConditionQuantityCheckPlayer();
+    alive->players = PlayerSelection{PlayerSelection::One, static_cast<std::uint8_t>(kSquadPlayer)};
+    alive->check.type = QuantityType{"Alive", ""};
+    alive->check.zone = zone;
+    alive->check.inLocation = inside;
+    alive->check.number = number;
+    return alive;
+}
+
+/// The campaign's end: once every living member stands on the north band,
+/// the objective is done, the ferry is marked complete, the closing word
+/// shows until the player closes it and the campaign ends won. While this
+/// trigger waits the exit grid stays shut, so the band cannot lead back to
+/// the world map first.
+void addFerryEnd(World& world) {
+    Zone band;
+    band.name = kFerryEndZone;
+    band.x0 = 0.0f;
+    band.x1 = static_cast<float>(kMapSize) * 0.25f;
+    band.z0 = static_cast<float>(kExitFromZ) * 0.25f;
+    band.z1 = static_cast<float>(kMapSize) * 0.25f;
+    band.y0 = 0.0f;
+    band.y1 = 64.0f;
+    band.green = 1.0f;
+    world.zones.push_back(band);
+
+    auto* trigger = new Trigger();
+    trigger->name = "campaign end";
+    trigger->checkInterval = 0.5f;
+    trigger->addProperty(squadAlive(kFerryEndZone, true, QualifiedNumber{QualifiedNumber::MoreThan, 0, 0}));
+    trigger->addProperty(squadAlive(kFerryEndZone, false, QualifiedNumber{QualifiedNumber::LessThan, 1, 1}));
+    auto* done = new ActionCompleteObjective();
+    done->objective = kCampaignMissionFiles[1].objective;
+    trigger->addProperty(done);
+    auto* complete = new ActionMissionComplete();
+    complete->missionKey = kFerryLocationKey;
+    trigger->addProperty(complete);
+    auto* closing = new ActionAddDebriefText();
+    closing->key = kFerryClosingKey;
+    trigger->addProperty(closing);
+    trigger->addProperty(new ActionDisplayDebrief());
+    auto* end = new ActionEndMission();
+    end->exitTo = "Win Screen";
+    trigger->addProperty(end);
+    trigger->computeEventMask();
+    world.triggers.add(trigger);
+}
+
 /// The ferry: its fence, the ferryman lying dead on the landing with his
 /// pistol and pay on him, and a crate of supplies beside the squad's entry.
 bool fillFerry(World& world) {
     if (!placeAll(world, placeTiles(1))) return false;
     addFerryFilm(world);
+    addFerryEnd(world);
     auto* body = skirmishgen::fromTemplate<Actor>(startertemplates::kHumanCharacter);
     if (body == nullptr) return false;
     body->displayName = "ferryman";
@@ -356,7 +410,8 @@ std::vector<MinimapObjective> mapMarkers(std::int32_t index) {
     std::vector<MinimapObjective> markers = {
         markerOver(around(kFirstVisitX, kFirstVisitZ, 0), 1, kStartPos, 0, "qel_marker_arrival"),
         markerOver(around(kRevisitX, kRevisitZ, 0), 0, kStartPos, 0, "qel_marker_return"),
-        markerOver({0, kExitFromZ, kMapSize, kMapSize}, 1, kObjective, 2, "qel_marker_exit")};
+        markerOver({0, kExitFromZ, kMapSize, kMapSize}, 1, kObjective, 2,
+                   index == 1 ? "qel_ferry_marker_end" : "qel_marker_exit")};
     switch (index) {
         case 0: {
             const MapBox kit{mapUnits(kOutpostKitX), mapUnits(kOutpostKitZ), mapUnits(kOutpostKitX) + kOutpostKitSide,
@@ -430,9 +485,17 @@ std::string speechText(std::int32_t index) {
         case 1:
             text =
                 "// The ferry's texts.\n"
-                "qel_ferry_objective = \"Cross the landing through the gap in the fence and go north.\"\n"
+                "qel_ferry_objective = \"Cross the landing through the gap in the fence and bring the whole squad "
+                "to the north edge.\"\n"
+                "\n"
+                "// The closing word, shown once the squad stands on the north edge.\n"
+                "title_qel_ferry_closing = \"The Far Bank\"\n"
+                "qel_ferry_closing = \"The squad stands on the far bank. The landing is behind it, the road north "
+                "lies open, and this journey ends here. Well done.\"\n"
                 "\n"
                 "// The wrist computer's map markers.\n"
+                "qel_ferry_marker_end = \"Bring the whole squad to the north edge to end the journey.\"\n"
+                "title_qel_ferry_marker_end = \"Far bank\"\n"
                 "qel_ferry_marker_gap = \"The landing's gap, the one way through the fence.\"\n"
                 "title_qel_ferry_marker_gap = \"Gap\"\n"
                 "qel_ferry_marker_body = \"The ferryman lies dead on the landing. Search him.\"\n"
@@ -502,8 +565,48 @@ const char* landscapePath(std::int32_t index) {
 std::string landscapeSpeechText() {
     return "// The encounter landscapes' texts, added to the generic mission texts.\n"
            "qel_landscape_hint = \"Deal with them or leave over any edge of the field.\"\n"
+           "\n"
+           "// Shown before anyone moves.\n"
+           "title_qel_landscape_meeting = \"Hostiles Ahead\"\n"
+           "qel_landscape_meeting = \"Hostiles are close by. Nothing moves until this note is closed.\\n\\n"
+           "In real time, press Return to fight turn by turn: your squad moves first. Space ends a member's "
+           "turn, Shift+Space the squad's. Once no hostile is left, Return goes back to real time.\\n\\n"
+           "To open every fight turn by turn, set Turn-based in the game options.\"\n"
            "sentinel = \"!\"\n";
 }
+
+namespace {
+
+/// A trigger run at the first check, once a meeting's side stands on the
+/// field: the squad and the meeting are spawned after the triggers that run
+/// before the first tick.
+Trigger* atFirstCheckWithHostiles(World& world, const char* name) {
+    auto* trigger = new Trigger();
+    trigger->name = name;
+    auto* hostiles = new ConditionQuantityCheckPlayer();
+    hostiles->players = PlayerSelection{PlayerSelection::EnemiesOf, static_cast<std::uint8_t>(kSquadPlayer)};
+    hostiles->check.type = QuantityType{"Alive", ""};
+    hostiles->check.number = QualifiedNumber{QualifiedNumber::MoreThan, 0, 0};
+    trigger->addProperty(hostiles);
+    world.triggers.add(trigger);
+    return trigger;
+}
+
+/// A meeting opens at the first tick, before anyone has had time to act:
+/// turn by turn when the game's setting asks for it, and with a note that
+/// holds the game until it is read and tells how to fight turn by turn.
+void addMeetingStart(World& world) {
+    Trigger* turns = atFirstCheckWithHostiles(world, "meeting in turns");
+    turns->addProperty(new ActionStartCombatMode());
+    turns->computeEventMask();
+    Trigger* note = atFirstCheckWithHostiles(world, "meeting note");
+    auto* text = new ActionDisplayWorldText();
+    text->textKey = "qel_landscape_meeting";
+    note->addProperty(text);
+    note->computeEventMask();
+}
+
+}  // namespace
 
 bool fillLandscape(World& world, std::int32_t index) {
     if (index < 0 || index >= kLandscapeCount) return false;
@@ -512,6 +615,12 @@ bool fillLandscape(World& world, std::int32_t index) {
     setUpSquadSide(world, kLandscapeFiles[index][1], kLandscapeSpeechPath);
     // What the squad may do there stands in its objectives from the start.
     addObjective(world, "qel_landscape_hint");
+    addMeetingStart(world);
+    // The edges lead out from the start: a meeting's triggers, which wait
+    // for hostiles, must not keep them shut on a field without any.
+    auto* exits = new ActionToggleExitGrids();
+    exits->exitGridsOn = true;
+    addAtFirstCheck(world, "exits", exits);
     // The squad meets the encounter in the middle; its groups come from the generic points around.
     if (!placeSpawn("Revisit", kSquadPlayer, kLandscapeCentre, kLandscapeCentre)) return false;
     const float c = kLandscapeCentre;

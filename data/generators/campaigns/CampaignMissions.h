@@ -9,11 +9,15 @@
 // the exit opens. The wrist computer's map page shows the field drawn from
 // the same layout, north up, with markers for the squad's ways in, what the
 // objective names and the exit. The ferry also holds a body and a crate to
-// loot, and shows a film on arrival that the wrist computer's archives keep.
+// loot, and shows a film on arrival that the wrist computer's archives keep;
+// its north edge ends the campaign instead of leading back.
 // Its two encounter landscapes are wider open fields with a
 // "Revisit" point in the middle, where the squad meets an encounter, generic
 // points for the encounter's groups 36 world units around it, and exit grids
-// along every edge. The same index always gives the same bytes.
+// along every edge, open from the start. A meeting opens at the first tick,
+// before anyone has had time to act: turn by turn when the game's setting
+// asks for it, and with a note that holds the game until it is read and
+// tells how to fight turn by turn. The same index always gives the same bytes.
 
 #include <cstdint>
 #include <string>
@@ -67,6 +71,12 @@ inline constexpr float kFerryCrateZ = 8.0f;
 /// computer's archives (a generic mission text, so every mission reads it).
 inline constexpr const char* kFerryMovie = "movie/ferry.avi";
 inline constexpr const char* kFerryMovieTitle = "qel_movie_ferry";
+/// The ferry is the campaign's last place: the whole squad on its north
+/// band completes its objective, the closing word shows and the campaign
+/// ends won. The band is a zone over the exit grid's tiles.
+inline constexpr const char* kFerryEndZone = "ferry north band";
+inline constexpr const char* kFerryLocationKey = "qel_ferry";
+inline constexpr const char* kFerryClosingKey = "qel_ferry_closing";
 
 /// The encounter landscapes (0 fields, 1 riverbank).
 inline constexpr std::int32_t kLandscapeCount = 2;

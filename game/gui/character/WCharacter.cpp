@@ -804,7 +804,7 @@ void WCharacter::tick() {
     if (!followSelection) return;
     WGameMain* game = WGameMain::current();
     if (game == nullptr || game->worldView == nullptr) return;
-    const EntityHandle selected = game->worldView->firstSelectedUnit();
+    const EntityHandle selected = game->worldView->shownMember();
     if (liveEntity(selected) != nullptr) {
         followTo(selected);
         return;

@@ -215,6 +215,8 @@ void WGameMain::openWindow(std::int32_t id) {
     }
     placements = std::move(kept);
     clearScreenPointers();
+    // A member looked at out of turn is shown only by the screen it was picked on.
+    worldView->stopViewing();
     if (windowId == kPause) pauseWindowPause_.set(false);
     windowId = id;
     EntityHandle unit = worldView->firstSelectedUnit();

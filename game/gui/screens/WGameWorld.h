@@ -164,7 +164,14 @@ public:
     bool formationActive() const;
 
     // ---- Selection --------------------------------------------------------------------
+    /// Selects the member, or, when it may not act now (another's turn), only
+    /// views it: the screens that show a member show that one.
     void selectUnit(EntityHandle unit, bool exclusive);
+    /// The member the equipment screen and the character sheet show: the one
+    /// a refused tab click viewed while it lives, else the first selected.
+    EntityHandle shownMember();
+    /// Drops a viewed member: the selection shows again.
+    void stopViewing() { viewedMember_ = EntityHandle(); }
     void selectVehicleDriver(EntityHandle vehicle, bool exclusive);
     void toggleSelected(EntityHandle unit, bool exclusive);
     void selectSquadSlot(std::int32_t slot, bool exclusive);
@@ -278,4 +285,6 @@ private:
 
     /// The base keeps a pointer to it and asks it only after construction.
     ClientMapViewer viewer_;
+    /// Viewing is not acting: no command and no selection goes to the tick.
+    EntityHandle viewedMember_;
 };

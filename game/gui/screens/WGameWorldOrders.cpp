@@ -455,6 +455,7 @@ void WGameWorld::toggleSelected(EntityHandle handle, bool exclusive) {
     if (exclusive) player->clearSelection();
     setSelectedFlag(*unit, !isSelected(*unit));
     shareSelection();
+    stopViewing();
 }
 
 void WGameWorld::selectUnit(EntityHandle handle, bool exclusive) {
@@ -465,6 +466,10 @@ void WGameWorld::selectUnit(EntityHandle handle, bool exclusive) {
     if (player == nullptr || unit == nullptr) return;
     if (!theWorld->canActNow(handle) || !unit->isAlive()) {
         if (exclusive) centreOnEntity(handle);
+        // Out of turn a member may still be looked at: the screens that show
+        // a member show this one until the selection or the screen changes.
+        if (unit->isAlive() && player->indexOfMember(handle) < static_cast<std::int32_t>(player->squad.size()))
+            viewedMember_ = handle;
         return;
     }
     if (exclusive) {
@@ -477,6 +482,12 @@ void WGameWorld::selectUnit(EntityHandle handle, bool exclusive) {
     }
     toggleSelected(handle, exclusive);
     if (isSelected(*unit)) setCurrentEntity(handle);
+}
+
+EntityHandle WGameWorld::shownMember() {
+    Entity* viewed = liveEntity(viewedMember_);
+    if (viewed != nullptr && viewed->isAlive()) return viewedMember_;
+    return firstSelectedUnit();
 }
 
 void WGameWorld::selectVehicleDriver(EntityHandle vehicle, bool exclusive) {

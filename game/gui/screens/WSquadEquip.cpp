@@ -88,7 +88,7 @@ EntityHandle WSquadEquip::chooseActor() const {
     WGameMain* game = main();
     if (game != nullptr && game->barter != nullptr) return game->barter->parties.player;
     WGameWorld* world = view();
-    return world != nullptr ? world->firstSelectedUnit() : EntityHandle();
+    return world != nullptr ? world->shownMember() : EntityHandle();
 }
 
 void WSquadEquip::tick() {

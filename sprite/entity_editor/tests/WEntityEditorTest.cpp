@@ -11,6 +11,7 @@
 #include "engine/gui/WButton.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WListBox.h"
+#include "engine/image/Image.h"
 #include "engine/window/MouseEvent.h"
 #include "game/entity/CharacterFiles.h"
 #include "game/entity/EntityFiles.h"
@@ -221,6 +222,37 @@ TEST_F(EntityEditorFilesTest, theListShowsTheEntitiesFoldersAndAClickedFolderLis
     EXPECT_EQ(plain(editor->listFolder), "entities/items");
     clickNamed("..");
     EXPECT_EQ(listed(), first);
+}
+
+// The preview, drawn to the screen: empty in a fresh editor (it used to show
+// a speck where a box without size met), the template's picture once one opens.
+TEST_F(EntityEditorFilesTest, thePreviewIsEmptyUntilATemplateOpensAndThenShowsIt) {
+    const auto marksInPreview = [&] {
+        manager.refresh();
+        Image* screen = display->getScreenImage();
+        ImageLock lock(*screen);
+        const Point origin = editor->spriteBox()->screenOrigin();
+        const Rect inside(origin.x + 3, origin.y + 3, origin.x + editor->spriteBox()->width() - 3,
+                          origin.y + editor->spriteBox()->height() - 3);
+        const Color background = screen->getPixel(Point(inside.right - 1, inside.bottom - 1));
+        int marks = 0;
+        for (int y = inside.top; y < inside.bottom; ++y)
+            for (int x = inside.left; x < inside.right; ++x) marks += screen->getPixel(Point(x, y)) == background ? 0 : 1;
+        return marks;
+    };
+    EXPECT_EQ(editor->currentEntity(), nullptr);
+    EXPECT_EQ(marksInPreview(), 0) << "nothing shows before a template opens";
+
+    for (const char* row : {"items", "weapons", "pistol"}) {
+        std::vector<std::string> names;
+        for (WListItem* item : editor->fileList()->items())
+            names.push_back(plain(dynamic_cast<WStdItem*>(item)->itemText()));
+        const auto at = std::find(names.begin(), names.end(), row);
+        ASSERT_NE(at, names.end()) << row;
+        clickRow(static_cast<std::int32_t>(at - names.begin()));
+    }
+    ASSERT_NE(editor->currentEntity(), nullptr);
+    EXPECT_GT(marksInPreview(), 100) << "the pistol's picture";
 }
 
 TEST_F(EntityEditorFilesTest, theFramesPerSecondBoxInTheCornerLiesUnderNoControl) {

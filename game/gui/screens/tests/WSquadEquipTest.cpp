@@ -172,26 +172,86 @@ TEST_F(SquadEquipTest, theScreenShowsTheFirstSelectedOrTheBarterPartnerAndCloses
 
 // The squad equipment screen follows the selection, and a click on another
 // member's tab is how a player selects while it is open: the screen shows
-// that member and stays open.
+// that member and stays open. In turn mode a member who may not act now is
+// not selected, but looking is not acting: the screen shows that member too,
+// and the selection stays as it was.
 TEST_F(SquadEquipTest, aClickOnAnotherMembersTabShowsThatMember) {
-    WSquadEquip* screen = openScreen();
-    ASSERT_NE(screen, nullptr);
-    ASSERT_EQ(screen->actor, ada->getHandle());
-    manager.tick();
-    WSquadMember* tab = nullptr;
-    for (WSquadMember* slot : main->gameBar->memberSlots)
-        if (slot != nullptr && slot->member == bo->getHandle()) tab = slot;
-    ASSERT_NE(tab, nullptr);
-    ASSERT_TRUE(tab->isVisible());
-    const Point origin = tab->screenOrigin();
-    move(Point(origin.x + tab->width() / 2, origin.y + tab->height() / 2));
-    click(Point(origin.x + tab->width() / 2, origin.y + tab->height() / 2));
-    flush();
-    manager.tick();
-    EXPECT_EQ(main->windowId, InGameWindow::kSquadEquip) << "the screen stays open";
-    ASSERT_EQ(main->squadEquip, screen);
-    EXPECT_EQ(screen->actor, bo->getHandle());
-    EXPECT_EQ(screen->inventory->entity, bo->getHandle());
+    enum class Turns { RealTime, SquadTurnButBoEnded, OneUnitAtATimeAdaActs, TheOtherSidesTurn };
+    struct Case {
+        const char* name;
+        Turns turns;
+        bool boSelected;
+    } const cases[] = {
+        {"real time", Turns::RealTime, true},
+        {"turn by squad, Bo's turn ended", Turns::SquadTurnButBoEnded, false},
+        {"one unit at a time, Ada acting", Turns::OneUnitAtATimeAdaActs, false},
+        {"the other side's turn", Turns::TheOtherSidesTurn, false},
+    };
+    worldtest::TestUnit* rival = worldtest::TestUnit::create(Vector3(40.0f, 0.0f, 40.0f));
+    worldtest::give(*world, rival, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world->turnMode = 0;
+        world->turnGroups.clear();
+        main->openWindow(0);
+        manager.flushDeletes();
+        WSquadEquip* screen = openScreen();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(screen->actor, ada->getHandle());
+        for (EquipCharacter* member : {ada, bo}) member->havingTurn = true;
+        switch (c.turns) {
+            case Turns::RealTime:
+                break;
+            case Turns::SquadTurnButBoEnded:
+                world->turnMode = 2;
+                world->turnGroups.emplace_back(1, EntityHandle());
+                world->turnGroups.emplace_back(rival->getHandle(), EntityHandle());
+                bo->havingTurn = false;
+                break;
+            case Turns::OneUnitAtATimeAdaActs:
+                world->turnMode = 1;
+                for (worldtest::TestUnit* u : {static_cast<worldtest::TestUnit*>(ada),
+                                               static_cast<worldtest::TestUnit*>(bo), rival})
+                    world->turnGroups.emplace_back(u->getHandle(), EntityHandle());
+                // Only the acting group's members have their turn.
+                bo->havingTurn = false;
+                break;
+            case Turns::TheOtherSidesTurn:
+                world->turnMode = 2;
+                world->turnGroups.emplace_back(rival->getHandle(), EntityHandle());
+                world->turnGroups.emplace_back(1, EntityHandle());
+                rival->havingTurn = true;
+                break;
+        }
+        world->currentTurnGroup = 0;
+        manager.tick();
+        WSquadMember* tab = nullptr;
+        for (WSquadMember* slot : main->gameBar->memberSlots)
+            if (slot != nullptr && slot->member == bo->getHandle()) tab = slot;
+        ASSERT_NE(tab, nullptr);
+        ASSERT_TRUE(tab->isVisible());
+        const Point origin = tab->screenOrigin();
+        move(Point(origin.x + tab->width() / 2, origin.y + tab->height() / 2));
+        click(Point(origin.x + tab->width() / 2, origin.y + tab->height() / 2));
+        flush();
+        manager.tick();
+        EXPECT_EQ(main->windowId, InGameWindow::kSquadEquip) << "the screen stays open";
+        ASSERT_EQ(main->squadEquip, screen);
+        EXPECT_EQ(screen->actor, bo->getHandle());
+        EXPECT_EQ(screen->inventory->entity, bo->getHandle());
+        EXPECT_EQ((bo->mapFlags & MapObject::kMarked) != 0, c.boSelected);
+        EXPECT_EQ((ada->mapFlags & MapObject::kMarked) != 0, !c.boSelected) << "the selection stays as it was";
+
+        // Closed and opened again, the screen follows the selection again.
+        main->openWindow(0);
+        manager.flushDeletes();
+        main->openWindow(InGameWindow::kSquadEquip);
+        ASSERT_NE(main->squadEquip, nullptr);
+        main->squadEquip->tick();
+        EXPECT_EQ(main->squadEquip->actor, c.boSelected ? bo->getHandle() : ada->getHandle());
+    }
+    world->turnMode = 0;
+    world->turnGroups.clear();
 }
 
 TEST_F(SquadEquipTest, leftClicksPickAndDoubleClicksEquipOrUse) {

@@ -1,0 +1,363 @@
+// The starter campaign's meetings and its end, played through the front end
+// as a player plays them: a meeting opens at its first tick with a note
+// that holds the game and says how to fight turn by turn (and turn by turn at
+// once when the game's setting asks for it); Return gives the squad the first
+// turn. The ferry, the last place, ends the campaign won once the whole squad
+// stands on its north edge: its objective done, a closing word, the win
+// screen, and no world map after it. A place left and entered again is left
+// whole by a squad sent onto its exit band with one click.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/CommandLine.h"
+#include "common/Options.h"
+#include "engine/format/ImageFormatManager.h"
+#include "game/gui/screens/WGameWorld.h"
+#include "game/gui/screens/WMovieWindow.h"
+#include "game/gui/screens/WTutor.h"
+#include "main_menu/WEndScreen.h"
+#include "main_menu/tests/CampaignRunFixture.h"
+#include "tests/support/gui/ScreenDriver.h"
+
+namespace campaignrun {
+namespace {
+
+constexpr std::uint8_t kReturnKey = 10;
+
+/// The game's turn setting as it was, given back when the test ends.
+class TurnSettingKept {
+public:
+    TurnSettingKept() : saved_(Options::instance().gameSettings.turnBasedSingle) {}
+    ~TurnSettingKept() { Options::instance().gameSettings.turnBasedSingle = saved_; }
+    TurnSettingKept(const TurnSettingKept&) = delete;
+    TurnSettingKept& operator=(const TurnSettingKept&) = delete;
+
+private:
+    std::int32_t saved_;
+};
+
+/// Every member of every side but the squad's.
+std::vector<Entity*> enemies() {
+    std::vector<Entity*> found;
+    for (std::size_t slot = 0; slot < theWorld->players.size(); ++slot) {
+        if (slot == static_cast<std::size_t>(campaignmissiongen::kSquadPlayer)) continue;
+        for (EntityHandle handle : theWorld->players[slot].squad)
+            if (Entity* enemy = liveEntity(handle); enemy != nullptr && enemy->isActor()) found.push_back(enemy);
+    }
+    return found;
+}
+
+/// The squad's hit points together.
+std::int32_t squadHitPoints() {
+    std::int32_t total = 0;
+    for (Actor* member : squadMembers()) total += member->getHitPoints();
+    return total;
+}
+
+/// What a player saw of a meeting's opening.
+struct Opening {
+    bool entered = false;
+    std::int32_t enemiesMet = 0;
+    /// The tick of the first look, and of the note's showing with its text.
+    std::int32_t firstTick = -1;
+    std::int32_t noteAtTick = -1;
+    std::string note;
+    /// The ticks run while the note stood, read before it was closed.
+    std::int32_t ticksUnderNote = -1;
+    /// When turns began: the tick, whose turn it was, how far the enemies
+    /// had gone and how many hit points the squad had lost.
+    std::int32_t turnsAtTick = -1;
+    std::int32_t firstTurnPlayer = -1;
+    float farthestEnemyStep = 0.0f;
+    std::int32_t hitPointsLost = 0;
+};
+
+// A meeting as the world map rolls it, entered as the world map enters it,
+// with the game's turn setting off (as a new game has it) and on. The note
+// shows at the first tick and nothing moves until the player has read it;
+// with the setting off Return (after Return closed the note) starts turns
+// with the squad first, with it on the meeting opens turn by turn at the
+// first tick. Either way no enemy has moved and no member has been hurt
+// when the first turn begins.
+TEST_F(CampaignRunTest, aMeetingOpensBeforeAnyoneMovesAndTheSquadMayFightItTurnByTurn) {
+    struct Case {
+        const char* name;
+        std::int32_t setting;
+        bool startedByReturn;
+    } const cases[] = {
+        {"turn-based off", 0, true},
+        {"turn-based on", 1, false},
+        {"turn-based by team", 2, false},
+    };
+    Campaign starter;
+    ASSERT_TRUE(starter.load(String("campaigns/qel.cam"), nullptr, false, false, false));
+    const TurnSettingKept settingKept;
+    std::uint32_t seed = 3;
+    std::int32_t landscape = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Options::instance().gameSettings.turnBasedSingle = c.setting;
+        // A pair of forces rolled on a tile of the roads' side, at full speed.
+        Random random;
+        random.seed = seed++ * 7919u;
+        std::vector<String> forces;
+        while (forces.size() < 2)
+            forces = WWorldWindow::rollForces(starter, starter.grid.front().front().forceWeights, 2.0f, random);
+        const String path(campaignmissiongen::landscapePath(landscape++ % campaignmissiongen::kLandscapeCount));
+        std::filesystem::remove_all(driveC.path() / "$$current$$");
+        std::filesystem::create_directories(driveC.path() / "$$current$$");
+        ASSERT_TRUE(writeCampaignSave(3, Point(300, 420)));
+
+        Opening seen;
+        std::vector<Vector3> startedAt;
+        std::int32_t hitPointsAtStart = 0;
+        int worldMapFrames = 0, noteFrames = 0;
+        bool turnsAsked = false;
+        loop.frames = 0;
+        loop.quitting = false;
+        loop.eachFrame = [&] {
+            if (WCampaignWindow* screen = openCampaignWindow()) {
+                if (seen.entered) {
+                    screen->close(WCampaignWindow::kLeave);
+                } else if (++worldMapFrames == 10) {
+                    seen.entered = true;
+                    theCampaign->encounterForces = forces;
+                    screen->enterMission(path, MissionKindRandomEncounter);
+                }
+                return;
+            }
+            WGameMain* main = WGameMain::current();
+            if (main == nullptr || theWorld == nullptr || squadMembers().empty() || loop.quitting) return;
+            if (seen.firstTick < 0) {
+                seen.firstTick = theWorld->tickCount;
+                for (Entity* enemy : enemies()) startedAt.push_back(enemy->worldPosition());
+                seen.enemiesMet = static_cast<std::int32_t>(startedAt.size());
+                hitPointsAtStart = squadHitPoints();
+            }
+            if (theWorld->turnMode != 0 && seen.turnsAtTick < 0) {
+                seen.turnsAtTick = theWorld->tickCount;
+                if (const Player* first = theWorld->currentTurnPlayer()) seen.firstTurnPlayer = first->index;
+                const std::vector<Entity*> now = enemies();
+                for (std::size_t i = 0; i < now.size() && i < startedAt.size(); ++i) {
+                    const Vector3 step = now[i]->worldPosition() - startedAt[i];
+                    seen.farthestEnemyStep =
+                        std::max(seen.farthestEnemyStep, std::sqrt(step.x * step.x + step.z * step.z));
+                }
+                seen.hitPointsLost = hitPointsAtStart - squadHitPoints();
+            }
+            if (WTutor* note = WTutor::openTutor()) {
+                if (seen.noteAtTick < 0) {
+                    seen.noteAtTick = theWorld->tickCount;
+                    seen.note = note->text().c_str();
+                }
+                // The player reads for a second, then Return closes the note.
+                if (++noteFrames < 30) return;
+                seen.ticksUnderNote = theWorld->tickCount - seen.noteAtTick;
+                pressKey(manager, kReturnKey);
+                return;
+            }
+            if (seen.turnsAtTick >= 0) {
+                loop.quitting = true;
+                return;
+            }
+            // Return again, now to the game: the squad asks for turns.
+            if (c.startedByReturn && !turnsAsked && seen.ticksUnderNote >= 0) {
+                turnsAsked = true;
+                pressKey(manager, kReturnKey);
+                return;
+            }
+            // Turns that never come end the case within ten seconds of play.
+            if (theWorld->tickCount > 150) loop.quitting = true;
+        };
+        playSave();
+        loop.quitting = false;
+        ASSERT_TRUE(seen.entered);
+        EXPECT_GE(seen.enemiesMet, 2) << "a member for each force at least";
+        EXPECT_EQ(seen.firstTick, 0) << "the meeting was seen before its first tick";
+        EXPECT_EQ(seen.noteAtTick, 1) << "the note shows at the first tick";
+        EXPECT_NE(seen.note.find("Return"), std::string::npos) << "the note says how to fight turn by turn: "
+                                                               << seen.note;
+        EXPECT_EQ(seen.ticksUnderNote, 0) << "nothing moved while the note stood";
+        EXPECT_GE(seen.turnsAtTick, 0) << "turns began";
+        if (seen.turnsAtTick < 0) continue;
+        if (c.startedByReturn) {
+            EXPECT_LE(seen.turnsAtTick, seen.noteAtTick + 6) << "Return's order ran at once";
+            EXPECT_EQ(seen.firstTurnPlayer, campaignmissiongen::kSquadPlayer) << "the squad that asked moves first";
+        } else {
+            EXPECT_EQ(seen.turnsAtTick, 1) << "turn by turn from the first tick";
+        }
+        EXPECT_LT(seen.farthestEnemyStep, 0.5f) << "no enemy moved before the first turn";
+        EXPECT_EQ(seen.hitPointsLost, 0) << "nobody of the squad was hurt before the first turn";
+        std::printf("%s: turns at tick %d, first the side of player %d\n", c.name, seen.turnsAtTick,
+                    seen.firstTurnPlayer);
+    }
+}
+
+/// What a player saw of the campaign's last place.
+struct Ending {
+    bool ferryEntered = false;
+    bool worldMapAfterFerry = false;
+    std::string closingWord;
+    bool objectiveDone = false;
+    bool ferryComplete = false;
+    std::int32_t frames = 0;
+};
+
+// The ferry played to its end: the squad walks through the fence's gap to
+// the north edge; there the ferry's objective is done and the ferry marked
+// complete, a closing word shows until Return closes it, and the campaign
+// ends on the win screen, not on the world map.
+TEST_F(CampaignRunTest, theFerryEndsTheCampaignWonWithItsObjectiveDoneAndAClosingWord) {
+    {
+        Campaign starter;
+        ASSERT_TRUE(starter.load(String("campaigns/qel.cam"), nullptr, false, false, false));
+        const CoreMission* ferry = starter.findCoreMission(String(campaignmissiongen::kFerryLocationKey));
+        ASSERT_NE(ferry, nullptr);
+        // The party stands at the ferry, known by name since the outpost.
+        ASSERT_TRUE(writeCampaignSave(3, Point(ferry->locX, ferry->locY), {campaignmissiongen::kFerryLocationKey}));
+    }
+    Ending seen;
+    int worldMapFrames = 0;
+    std::int32_t lastOrders = -1;
+    loop.eachFrame = [&] {
+        if (WCampaignWindow* screen = openCampaignWindow()) {
+            if (seen.ferryEntered) {
+                seen.worldMapAfterFerry = true;
+                screen->close(WCampaignWindow::kLeave);
+            } else if (++worldMapFrames == 10) {
+                clickMapPoint(manager, *screen, theCampaign->partyX, theCampaign->partyY);
+            }
+            return;
+        }
+        WGameMain* main = WGameMain::current();
+        if (main == nullptr || theWorld == nullptr) return;
+        if (theCampaign->currentMissionFile != String(campaignmissiongen::missionPath(1))) return;
+        seen.ferryEntered = true;
+        // The ferry's film plays on arrival: the player skips it.
+        if (WMovieWindow* film = guidrive::findWindow<WMovieWindow>(*manager.root())) {
+            const Point origin = film->screenOrigin();
+            const Point at(origin.x + film->width() / 2, origin.y + film->height() / 2);
+            MousePressEvent press(at.x, at.y, 1, 0, 0);
+            MouseReleaseEvent release(at.x, at.y, 1, 0, 0);
+            manager.evtMousePress(&press);
+            manager.evtMouseRelease(&release);
+            return;
+        }
+        if (WTutor* note = WTutor::openTutor()) {
+            seen.closingWord = note->text().c_str();
+            const std::vector<String>& done = theWorld->completedObjectives;
+            seen.objectiveDone = std::find(done.begin(), done.end(),
+                                           String(campaignmissiongen::objectiveKey(1))) != done.end();
+            const std::vector<String>& complete = theCampaign->completedMissions;
+            seen.ferryComplete = std::find(complete.begin(), complete.end(),
+                                           String(campaignmissiongen::kFerryLocationKey)) != complete.end();
+            pressKey(manager, kReturnKey);
+            return;
+        }
+        const std::vector<Actor*> members = squadMembers();
+        if (theWorld->tickCount < 2 || members.empty() || theWorld->tickCount == lastOrders ||
+            theWorld->tickCount % 8 != 0)
+            return;
+        lastOrders = theWorld->tickCount;
+        // Each idle member walks through the gap, then on to its own point of the north edge.
+        float x = 10.0f;
+        for (Actor* member : members) {
+            x += 3.0f;
+            if (!member->actionQueue.empty() || member->isMoving()) continue;
+            const bool south = member->worldPosition().z < 17.0f;
+            const Vector3 target = south ? Vector3(15.0f, member->worldPosition().y, 19.0f)
+                                         : Vector3(x, member->worldPosition().y, 30.0f);
+            main->client.queueMoveTo(member->getHandle(), target, 0);
+        }
+    };
+    playSave();
+    seen.frames = loop.frames;
+    EXPECT_TRUE(seen.ferryEntered);
+    EXPECT_LT(seen.frames, kMostFrames) << "the campaign ended";
+    EXPECT_NE(seen.closingWord.find("journey ends here"), std::string::npos) << seen.closingWord;
+    EXPECT_TRUE(seen.objectiveDone) << "the ferry's objective is done";
+    EXPECT_TRUE(seen.ferryComplete) << "the campaign marks the ferry complete";
+    EXPECT_FALSE(seen.worldMapAfterFerry) << "the ferry's edge ends the campaign, it does not lead back";
+    EXPECT_TRUE(campaign.isEmpty()) << "the campaign is over";
+    WEndScreen* end = nullptr;
+    for (WWindow* w = manager.firstChild(); w != nullptr && end == nullptr; w = w->next())
+        for (WWindow* child = w; child != nullptr && end == nullptr; child = child->firstChild())
+            end = dynamic_cast<WEndScreen*>(child);
+    ASSERT_NE(end, nullptr) << "an end screen follows the campaign";
+    EXPECT_EQ(end->picture(), imageFormatManager().getImage(String("gui/back/winscreen.jpg"), false).get())
+        << "the win screen";
+}
+
+// The outpost entered, left over its exit band, entered again at its
+// "Revisit" point and left again: each time the whole squad, selected and sent onto
+// the band with one click, leaves together for the world map.
+TEST_F(CampaignRunTest, aPlaceLeftAndEnteredAgainIsLeftWholeByOneClickOnItsExitBandEveryTime) {
+    struct Case {
+        std::size_t members;
+        std::int32_t formation;
+    } const cases[] = {{3, 0}, {3, 1}, {5, 0}, {5, 1}};
+    const std::int32_t formationBefore = Options::instance().formationMode;
+    constexpr std::int32_t kMostTicksAfterTheClick = 600;  // a minute of the game's time
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.members) + " members, formation " + std::to_string(c.formation));
+        Options::instance().formationMode = c.formation;
+        Campaign starter;
+        ASSERT_TRUE(starter.load(String("campaigns/qel.cam"), nullptr, false, false, false));
+        const CoreMission& outpost = starter.coreMissions.front();
+        std::filesystem::remove_all(driveC.path() / "$$current$$");
+        std::filesystem::create_directories(driveC.path() / "$$current$$");
+        ASSERT_TRUE(writeCampaignSave(c.members, Point(outpost.locX, outpost.locY)));
+
+        std::vector<std::size_t> membersLeaving;
+        std::size_t visits = 0, left = 0;
+        bool sent = false;
+        std::int32_t sentAt = 0, lastTick = 0;
+        int worldMapFrames = 0;
+        loop.frames = 0;
+        loop.quitting = false;
+        loop.eachFrame = [&] {
+            if (WCampaignWindow* screen = openCampaignWindow()) {
+                if (sent) {
+                    ++left;
+                    sent = false;
+                    worldMapFrames = 0;
+                }
+                if (visits == 2) {
+                    screen->close(WCampaignWindow::kLeave);
+                } else if (++worldMapFrames == 10) {
+                    ++visits;
+                    clickMapPoint(manager, *screen, theCampaign->partyX, theCampaign->partyY);
+                }
+                return;
+            }
+            WGameMain* main = WGameMain::current();
+            // Orders count from the game's start: the place shows a moment before it.
+            if (main == nullptr || theWorld == nullptr || !main->client.started) return;
+            const std::vector<Actor*> squad = squadMembers();
+            lastTick = theWorld->tickCount;
+            if (!sent) {
+                if (theWorld->exitGridsOn == 0 || squad.empty()) return;
+                membersLeaving.push_back(squad.size());
+                main->runKeyAction(String("selectAll"));
+                sent = main->worldView->orderGroupMove(Vector3(16.0f, squad.front()->worldPosition().y, 30.0f), 0);
+                sentAt = lastTick;
+            } else if (lastTick - sentAt > kMostTicksAfterTheClick) {
+                main->tryClose(16);
+                loop.eachFrame = nullptr;
+            }
+        };
+        playSave();
+        EXPECT_EQ(visits, 2u);
+        EXPECT_EQ(membersLeaving, std::vector<std::size_t>(2, c.members)) << "the whole squad came each time";
+        EXPECT_EQ(left, 2u) << "a member never reached the band; tick " << lastTick - sentAt << " after the click";
+    }
+    Options::instance().formationMode = formationBefore;
+}
+
+}  // namespace
+}  // namespace campaignrun
