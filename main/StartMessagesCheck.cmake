@@ -2,7 +2,10 @@
 # one line naming the folders searched and how to give data; an option that
 # is no option (a bare word, a misspelt name) the usage once and one line
 # naming the word; a -path run with data warns of no folder it was not given;
-# asked for, the usage and exit 0; a rule-changing letter group names its flags.
+# asked for, the usage and exit 0; a rule-changing letter group names its flags;
+# a rule table that does not parse is named as damaged, not as missing; a
+# damaged settings file is said to be damaged and kept aside; the working
+# folders a killed run left are gone at the next start.
 # -DPROGRAM= -DDATA= -DWORK=
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/empty/locale)
@@ -59,5 +62,43 @@ endif()
 run_program(said -nosound -path ${DATA} -mission missions/outpost.mis -ticks 5)
 if(NOT said_status EQUAL 0 OR said MATCHES "was not found")
   message(FATAL_ERROR "a -path run (exit ${said_status}):\n${said}")
+endif()
+# A rule table of the own folder that does not parse: named as damaged, not as missing.
+file(WRITE ${WORK}/broken/tables/races.txt "= races\n")
+run_program(said -nosound -path ${WORK}/broken -path ${DATA} -mission missions/outpost.mis -ticks 5)
+if(NOT said_status EQUAL 3 OR NOT said MATCHES "The rule table tables/races.txt could not be read: it is damaged"
+   OR said MATCHES "was not found in the data")
+  message(FATAL_ERROR "a damaged rule table (exit ${said_status}):\n${said}")
+endif()
+file(REMOVE_RECURSE ${WORK}/broken)
+
+# Settings files the writer never makes: a raw line break inside a braced
+# value (a stray brace closed by another lines later), and one cut just after
+# its "=". Each is said to be damaged and kept aside; the run goes on.
+foreach(case IN ITEMS stray cut)
+  if(case STREQUAL "stray")
+    file(WRITE ${WORK}/qel.cfg "{misc.playerName} = {Ann}\r\n{misc.lastMap} = {missions/x\r\n{misc.lastIP} = {10.0.0.1}\r\n{misc.lastCampaign} = }\r\n")
+  else()
+    file(WRITE ${WORK}/qel.cfg "{misc.playerName} = {Ann}\r\n{misc.lastIP} = ")
+  endif()
+  file(REMOVE ${WORK}/qel.cfg.bad)
+  run_program(said -nosound -path ${DATA} -mission missions/outpost.mis -ticks 5)
+  if(NOT said_status EQUAL 0 OR NOT said MATCHES "The settings file /c:/qel.cfg is damaged" OR NOT EXISTS ${WORK}/qel.cfg.bad)
+    message(FATAL_ERROR "a damaged settings file (${case}, exit ${said_status}):\n${said}")
+  endif()
+endforeach()
+file(REMOVE ${WORK}/qel.cfg ${WORK}/qel.cfg.bad)
+
+# What a run killed while making its working folder, and a run whose working
+# folder holds a tree deeper than any the program makes, leave behind.
+set(deep "${WORK}/$$current$$/run.1.abcdef")
+foreach(level RANGE 1 100)
+  string(APPEND deep "/d")
+endforeach()
+file(WRITE ${deep}/m1.sav "left by a killed run")
+file(WRITE "${WORK}/$$current$$/.making.run.1.ghijkl/x.txt" "left by a run killed while making it")
+run_program(said -nosound -path ${DATA} -mission missions/outpost.mis -ticks 5)
+if(NOT said_status EQUAL 0 OR EXISTS "${WORK}/$$current$$/run.1.abcdef" OR EXISTS "${WORK}/$$current$$/.making.run.1.ghijkl")
+  message(FATAL_ERROR "the folders a killed run left are still there (exit ${said_status}):\n${said}")
 endif()
 file(REMOVE_RECURSE ${WORK})

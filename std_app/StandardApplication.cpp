@@ -204,7 +204,9 @@ bool StandardApplication::initManagers() {
     if (!gameData().load()) {
         // Without its rules nothing can be played: the fatal path other missing data takes.
         if (!gameData().missingTable().empty())
-            reportFatal(kStdAppSource, __LINE__, "The rule table %s was not found in the data",
+            reportFatal(kStdAppSource, __LINE__,
+                        gameData().missingTableUnreadable() ? "The rule table %s could not be read: it is damaged"
+                                                            : "The rule table %s was not found in the data",
                         gameData().missingTable().c_str());
         return false;
     }

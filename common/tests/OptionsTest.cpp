@@ -221,6 +221,9 @@ TEST_F(OptionsTest, aDamagedSettingsFileIsKeptAsideAndWhatCouldBeReadStays) {
         {"one stray brace inside a value", head + "{misc.lastMap} = {missions/a{b}\r\n" + tail, true, ""},
         {"two stray braces inside a value", head + "{misc.lastMap} = {a{b{c}\r\n" + tail, true, ""},
         {"a stray closing brace between keys", head + "}\r\n" + tail, true, "10.0.0.1"},
+        {"a stray brace closed by a stray brace lines later",
+         head + "{misc.lastMap} = {missions/x\r\n" + tail + "{misc.lastCampaign} = }\r\n", true, ""},
+        {"cut just after the equals sign", tail + head + "{misc.lastMap} = ", true, "10.0.0.1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

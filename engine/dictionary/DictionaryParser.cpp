@@ -91,6 +91,7 @@ DictionaryParser::Read DictionaryParser::readQuoted(Token& out) {
         if (c == '\\') {
             readEscape(out.text);
         } else {
+            if (rawLineBreakIsDamage(c)) return Read::error;
             if (c != '\n' && c != '\r') out.text += c;
             skipOne();
         }
@@ -121,6 +122,7 @@ DictionaryParser::Read DictionaryParser::readBlock(Token& out) {
         } else if (c == '/' && cursor_[1] == '*') {
             skipBlockComment();
         } else {
+            if (rawLineBreakIsDamage(c)) return Read::error;
             if (c == '{') {
                 ++depth;
             } else if (c == '}' && --depth == 0) {
@@ -131,6 +133,14 @@ DictionaryParser::Read DictionaryParser::readBlock(Token& out) {
             skipOne();
         }
     }
+}
+
+bool DictionaryParser::rawLineBreakIsDamage(char c) {
+    // The writer escapes line breaks: a raw one inside a value is a stray
+    // brace or quote that would take the keys of the lines after it.
+    if (!refuseDamage_ || (c != '\n' && c != '\r')) return false;
+    damaged_ = true;
+    return true;
 }
 
 void DictionaryParser::readWord(Token& out) {
@@ -241,7 +251,14 @@ bool DictionaryParser::parseInto(Dictionary& table) {
             if (value.kind == Kind::equals) {
                 const Read r = readToken(value);
                 if (r == Read::error) return false;
-                if (r == Read::end) value.text.clear();
+                if (r == Read::end) {
+                    // A file cut just after the '=' lost the value.
+                    if (refuseDamage_) {
+                        damaged_ = true;
+                        return false;
+                    }
+                    value.text.clear();
+                }
             }
             table.insert(String(key.text.c_str(), static_cast<std::uint32_t>(key.text.size())),
                          String(value.text.c_str(), static_cast<std::uint32_t>(value.text.size())));

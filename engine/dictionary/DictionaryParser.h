@@ -50,8 +50,10 @@ public:
     std::int32_t line() const { return line_; }
     /// The last token was a stray '}': an empty word read without moving.
     bool stalled() const { return stalled_; }
-    /// A block still open at the end fails the parse without a fatal report,
-    /// and a stray '}' marks the text damaged: a file that must read back whole.
+    /// A block still open at the end fails the parse without a fatal report;
+    /// a stray '}', a raw line break inside a braced or quoted value and a
+    /// value cut off after its '=' mark the text damaged: a file that must
+    /// read back whole.
     void refuseDamage() { refuseDamage_ = true; }
     /// What refuseDamage refuses was found.
     bool damaged() const { return damaged_; }
@@ -60,6 +62,9 @@ private:
     Read readQuoted(Token& out);
     Read readBlock(Token& out);
     void readWord(Token& out);
+    /// In a file that must read back whole, a raw line break inside a value
+    /// marks it damaged (the read stops there).
+    bool rawLineBreakIsDamage(char c);
     /// After a backslash: the character it escapes, consumed; false at the end.
     bool readEscape(std::string& out);
     /// Skips a "//" comment up to (not over) its line break.

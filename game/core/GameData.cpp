@@ -194,22 +194,29 @@ void GameData::readRaceTables(const Dictionary& table) {
     }
 }
 
+bool GameData::loadTable(Dictionary& table, const char* path, std::int32_t missingLine) {
+    if (table.Load(String(path))) return true;
+    missingTable_ = path;
+    const Ref<File> file = Ref<File>::adopt(Dictionary::openFile(String(path), Dictionary::kModeRead));
+    // A table that is there but does not parse is damaged: saying it is missing would send the author looking for it.
+    missingTableUnreadable_ = static_cast<bool>(file);
+    if (missingTableUnreadable_) {
+        reportWarning(kGameDataSource, __LINE__, "The rule table %s cannot be read: it is damaged", path);
+    } else {
+        reportWarning(kGameDataSource, missingLine, "Couldnt find file %s", path);
+    }
+    return false;
+}
+
 bool GameData::load() {
     missingTable_ = String();
+    missingTableUnreadable_ = false;
     if (loadFails_) return false;
     Dictionary ai;
-    if (!ai.Load(String(kAiTablePath))) {
-        reportWarning(kGameDataSource, 91, "Couldnt find file %s", kAiTablePath);
-        missingTable_ = kAiTablePath;
-        return false;
-    }
+    if (!loadTable(ai, kAiTablePath, 91)) return false;
     readAiTable(ai);
     Dictionary races;
-    if (!races.Load(String(kRaceTablePath))) {
-        reportWarning(kGameDataSource, 124, "Couldnt find file %s", kRaceTablePath);
-        missingTable_ = kRaceTablePath;
-        return false;
-    }
+    if (!loadTable(races, kRaceTablePath, 124)) return false;
     readRaceTables(races);
     loaded_ = true;
     return true;

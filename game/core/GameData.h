@@ -44,8 +44,10 @@ public:
     bool load();
     static constexpr const char* kAiTablePath = "tables/aitable.txt";
     static constexpr const char* kRaceTablePath = "tables/races.txt";
-    /// The table the last load could not find; empty when none was missing.
+    /// The table the last load could not find or read; empty when none failed.
     const String& missingTable() const { return missingTable_; }
+    /// That table is there but could not be read: damaged, not missing.
+    bool missingTableUnreadable() const { return missingTableUnreadable_; }
     /// Called at shutdown; the tables live until the program ends.
     void release() {}
 
@@ -115,11 +117,14 @@ public:
     IntRows demeanoursVersusEvents;
 
 private:
+    /// Loads one table; when it fails, notes it and says whether it is missing or damaged.
+    bool loadTable(Dictionary& table, const char* path, std::int32_t missingLine);
     int findUnarmedEntityIndex(EntityHandle entity, const IntRows& table, std::size_t entityCount) const;
 
     bool loaded_ = false;
     bool loadFails_ = false;
     String missingTable_;
+    bool missingTableUnreadable_ = false;
 };
 
 /// The one rule-table record.

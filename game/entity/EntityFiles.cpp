@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <string>
 
 #include "common/SafeDataPath.h"
 #include "engine/dictionary/Dictionary.h"
@@ -71,6 +72,15 @@ BIStream streamOver(Ref<RamFile>& file, const String& bytes) {
 
 bool validFileHeader(const StreamHeader& head) {
     return head.tag == kEntityTag && head.version >= 1 && head.version <= kFileVersion;
+}
+
+/// Names what is wrong with an entity file on the log and the message line,
+/// once a game for each file: a template that is missing changes the game
+/// (a blast without its flash), and that must not pass without a word.
+void nameFileFault(const char* fault, const String& path) {
+    if (theWorld != nullptr && !theWorld->namedFileFaults.insert(std::string(path.c_str(), path.length())).second)
+        return;
+    worldLog("%s: %s", fault, path.c_str());
 }
 
 }  // namespace
@@ -228,7 +238,12 @@ EntityHandle readEntityFile(BIStream& in, const String& path, bool applyTemplate
     StreamHeader head;
     head.read(in);
     if (!validFileHeader(head)) {
-        worldLog("Invalid file format");
+        // A saved game's entity has no file of its own to name.
+        if (path.empty()) {
+            worldLog("Invalid file format");
+        } else {
+            nameFileFault("Invalid file format", path);
+        }
         return EntityHandle();
     }
     String className;
@@ -291,7 +306,10 @@ EntityHandle readEntityFromStream(BIStream& in, bool applyTemplate) {
 
 EntityHandle createEntityFromFile(const String& path, std::int32_t level) {
     const std::optional<String> bytes = templateBytes(path);
-    if (!bytes) return EntityHandle();
+    if (!bytes) {
+        nameFileFault(fileManager().exists(path) ? "File cannot be read" : "File does not exist", path);
+        return EntityHandle();
+    }
     Ref<RamFile> file;
     BIStream in = streamOver(file, *bytes);
     return readEntityFile(in, path, true, level);

@@ -124,6 +124,7 @@ void World::reset() {
     savedTags_.reset();
     savedForcedTriggers_.clear();
     savedTraps_.reset();
+    namedFileFaults.clear();
 }
 
 void World::loadSelectionSprite() {

@@ -23,6 +23,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -310,6 +312,10 @@ public:
     float nearbyDrift = 0.0f;
     /// How often the squads were filed (tests and the benchmark).
     std::uint64_t nearbyFilings = 0;
+
+    /// The data files whose fault this game has already named: a missing or
+    /// damaged file is said once, not at every use. Never saved.
+    std::set<std::string> namedFileFaults;
 
     // ---- Space and sight (WorldSpace.cpp, WorldFog.cpp) ----------------------
     /// Whether the two entities see each other, through the line-of-sight cache.

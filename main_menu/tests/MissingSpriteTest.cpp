@@ -1,6 +1,7 @@
 // A sprite file the starter missions show that is missing or damaged is named
 // in one warning line: without it a character, item or light loses its box
-// and sequences, and the fight goes otherwise.
+// and sequences, and the fight goes otherwise. So is an entity template the
+// game makes things from while it plays (a blast's flash).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/// A starter mission whose fight sets off a blast within the ticks.
+constexpr const char* kBlastMission = "missions/skirmish.mis";
+constexpr std::int32_t kBlastTicks = 2000;
+
 class MissingSpriteTest : public testing::Test {
 protected:
     MissingSpriteTest()
@@ -40,11 +45,11 @@ protected:
     fs::path data() const { return folder_.path() / "core"; }
 
     /// The warning lines of a short run of the mission that name the text.
-    static std::vector<std::string> linesNaming(const char* mission, const std::string& text) {
+    static std::vector<std::string> linesNaming(const char* mission, const std::string& text, std::int32_t ticks = 3) {
         testsupport::WarningCapture warnings;
         {
             const menutest::RunWorld run;
-            const HeadlessMissionResult result = runHeadlessMission(String(mission), 3);
+            const HeadlessMissionResult result = runHeadlessMission(String(mission), ticks);
             EXPECT_TRUE(result.loaded) << mission << ": " << result.error.c_str();
         }
         std::vector<std::string> named;
@@ -80,6 +85,32 @@ TEST_F(MissingSpriteTest, aMissingOrDamagedSpriteOfAMissionIsNamedInOneLine) {
         fs::rename(file, aside);
         if (c.damaged) std::ofstream(file, std::ios::binary) << "QEL sprite cut short";
         const std::vector<std::string> named = linesNaming(c.mission, c.sprite);
+        ASSERT_EQ(named.size(), 1u) << (named.empty() ? std::string("none") : named.front());
+        EXPECT_NE(named.front().find(c.line), std::string::npos) << named.front();
+        fs::remove(file);
+        fs::rename(aside, file);
+    }
+}
+
+TEST_F(MissingSpriteTest, aMissingOrEmptiedTemplateTheGameMakesThingsFromIsNamedOnce) {
+    // The skirmish's fight sets off blasts, each making its flash from the template.
+    constexpr const char* kTemplate = "entities/lights/weapons/SmallGrenade.ent";
+    const struct {
+        const char* name;
+        bool emptied;
+        const char* line;
+    } cases[] = {
+        {"missing", false, "File does not exist: entities/lights/weapons/SmallGrenade.ent"},
+        {"emptied", true, "Invalid file format: entities/lights/weapons/SmallGrenade.ent"},
+    };
+    EXPECT_EQ(linesNaming(kBlastMission, kTemplate, kBlastTicks), std::vector<std::string>()) << "all there";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = data() / kTemplate;
+        const fs::path aside = data() / "aside.ent";
+        fs::rename(file, aside);
+        if (c.emptied) std::ofstream(file, std::ios::binary).flush();
+        const std::vector<std::string> named = linesNaming(kBlastMission, kTemplate, kBlastTicks);
         ASSERT_EQ(named.size(), 1u) << (named.empty() ? std::string("none") : named.front());
         EXPECT_NE(named.front().find(c.line), std::string::npos) << named.front();
         fs::remove(file);

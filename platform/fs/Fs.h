@@ -133,8 +133,9 @@ private:
 };
 
 /// Removes the folders InstanceFolder made below parent whose process has
-/// ended without removing its own (a crash, a kill), with everything below
-/// them. Answers how many it removed.
+/// ended without removing its own (a crash, a kill, also one in the middle of
+/// making it), with everything below them at any depth. Answers how many it
+/// removed.
 int removeAbandonedInstanceFolders(const std::string& parent);
 
 /// Whether a folder entry's name is one createTemporaryBeside makes.

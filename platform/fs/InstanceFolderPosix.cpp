@@ -10,7 +10,10 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/fs/Fs.h"
 #include "platform/fs/FsPosixInternal.h"
@@ -21,11 +24,8 @@ namespace {
 
 constexpr char kInstanceMark[] = "run.";
 // A folder is made under this name and takes the instance name once it is
-// held: the sweep never sees one that nobody holds yet.
+// held; one a run was killed in the middle of making is swept as abandoned.
 constexpr char kMakingMark[] = ".making.";
-// Deeper than any tree the program makes; a deeper one stays rather than
-// letting a crafted tree exhaust the stack.
-constexpr int kMaxDepth = 64;
 
 int openFolderAt(int parent, const char* name) {
     int fd;
@@ -43,28 +43,91 @@ bool lockAlone(int fd) {
     return result == 0;
 }
 
-/// Removes every entry of the open folder; a link or file goes as an entry of
-/// its own. The descriptor stays open.
-void removeEntriesOf(int folderFd, int depth) {
-    if (depth > kMaxDepth) return;
+/// The name of a subfolder of the open folder, not one of skip; the files
+/// and links met on the way are removed. False when none is left.
+bool firstSubfolder(int folderFd, const std::set<std::string>& skip, std::string& name) {
     const int listFd = ::dup(folderFd);
-    if (listFd < 0) return;
+    if (listFd < 0) return false;
     DIR* dir = ::fdopendir(listFd);
     if (dir == nullptr) {
         ::close(listFd);
-        return;
+        return false;
     }
+    // The duplicate shares the position of an earlier listing of this folder.
+    ::rewinddir(dir);
+    bool found = false;
     while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        if (::unlinkat(folderFd, name, 0) == 0) continue;
-        const int child = openFolderAt(folderFd, name);
-        if (child < 0) continue;
-        removeEntriesOf(child, depth + 1);
-        ::close(child);
-        (void)::unlinkat(folderFd, name, AT_REMOVEDIR);
+        const char* entryName = entry->d_name;
+        if (std::strcmp(entryName, ".") == 0 || std::strcmp(entryName, "..") == 0) continue;
+        if (skip.count(entryName) != 0 || ::unlinkat(folderFd, entryName, 0) == 0) continue;
+        struct stat st;
+        if (::fstatat(folderFd, entryName, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+            name = entryName;
+            found = true;
+            break;
+        }
     }
     ::closedir(dir);
+    return found;
+}
+
+/// Removes every entry of the open folder, however deep the tree below it:
+/// it walks down into each subfolder and back up through "..", checked
+/// against the folder it came from, so no depth costs stack. A link or file
+/// goes as an entry of its own. The descriptor stays open.
+void removeEntriesOf(int folderFd) {
+    struct Level {
+        std::string name;
+        // The folder above, as it was when the walk went down.
+        dev_t device;
+        ino_t inode;
+        // What could not be removed here: not tried again.
+        std::set<std::string> stuck;
+    };
+    std::vector<Level> walked;
+    std::set<std::string> topStuck;
+    int fd = ::dup(folderFd);
+    if (fd < 0) return;
+    for (;;) {
+        std::set<std::string>& stuck = walked.empty() ? topStuck : walked.back().stuck;
+        std::string name;
+        if (firstSubfolder(fd, stuck, name)) {
+            const int child = openFolderAt(fd, name.c_str());
+            struct stat st;
+            if (child < 0 || ::fstat(fd, &st) != 0) {
+                if (child >= 0) ::close(child);
+                stuck.insert(name);
+                continue;
+            }
+            walked.push_back(Level{name, st.st_dev, st.st_ino, {}});
+            ::close(fd);
+            fd = child;
+            continue;
+        }
+        if (walked.empty()) break;
+        const int parent = openFolderAt(fd, "..");
+        ::close(fd);
+        fd = -1;
+        const Level level = std::move(walked.back());
+        walked.pop_back();
+        struct stat st;
+        if (parent < 0 || ::fstat(parent, &st) != 0 || st.st_dev != level.device || st.st_ino != level.inode) {
+            // The tree was moved while it was walked: what is above is no longer ours to touch.
+            if (parent >= 0) ::close(parent);
+            return;
+        }
+        fd = parent;
+        if (::unlinkat(fd, level.name.c_str(), AT_REMOVEDIR) != 0)
+            (walked.empty() ? topStuck : walked.back().stuck).insert(level.name);
+    }
+    ::close(fd);
+}
+
+/// A run's folder, or one a run was killed making before it took its name.
+bool isInstanceFolderName(const char* name) {
+    const std::string_view text(name);
+    const std::string making = std::string(kMakingMark) + kInstanceMark;
+    return text.substr(0, sizeof kInstanceMark - 1) == kInstanceMark || text.substr(0, making.size()) == making;
 }
 
 std::string uniqueName() {
@@ -106,8 +169,8 @@ bool InstanceFolder::make(const std::string& parent) {
             ::rename(making.c_str(), named.c_str()) != 0) {
             if (fd >= 0) ::close(fd);
             (void)::rmdir(making.c_str());
-            if (fd >= 0) continue;
-            return false;
+            // Taken by a start's sweep before it was held, or the name is in use: another name.
+            continue;
         }
         fd_ = fd;
         path_ = named;
@@ -119,7 +182,7 @@ bool InstanceFolder::make(const std::string& parent) {
 
 void InstanceFolder::remove() {
     if (fd_ < 0) return;
-    removeEntriesOf(fd_, 0);
+    removeEntriesOf(fd_);
     (void)::rmdir(path_.c_str());
     ::close(fd_);
     fd_ = -1;
@@ -140,13 +203,13 @@ int removeAbandonedInstanceFolders(const std::string& parent) {
     }
     int removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
-        if (std::strncmp(entry->d_name, kInstanceMark, sizeof kInstanceMark - 1) != 0) continue;
+        if (!isInstanceFolderName(entry->d_name)) continue;
         // Only a real folder: a link of that name is no process's folder.
         const int fd = openFolderAt(parentFd, entry->d_name);
         if (fd < 0) continue;
         // A running process holds its folder; the lock of one that ended went with it.
         if (lockAlone(fd)) {
-            removeEntriesOf(fd, 0);
+            removeEntriesOf(fd);
             if (::unlinkat(parentFd, entry->d_name, AT_REMOVEDIR) == 0) ++removed;
         }
         ::close(fd);

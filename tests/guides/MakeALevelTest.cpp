@@ -4,10 +4,12 @@
 // headless and every step goes through the screens: the title menu's row,
 // the editor's keys, menus, palettes and dialogs, the file dialogs' name
 // boxes and buttons, clicks on the map. New Level with a fill set, walls, a
-// door, an item, a lamp, a character for player 1, the camera bounds over the
-// level, a trigger; the level saved into missions/ opens again and saves to
-// the same bytes, and plays headless twice to the same end with the player
-// leading the character.
+// door, an item, a lamp, a character for player 1 and a rat for player 2,
+// the camera bounds over the level, a trigger that ends the mission once
+// player 2 has no living character, its fields set as the guide says; the
+// level saved into missions/ opens again and saves to the same bytes, and
+// plays headless twice to the same end, the player leading the character
+// against the rat until the trigger ends it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include "editor/WEditorNewWorldWindow.h"
 #include "editor/WEditorTileWindow.h"
 #include "editor/WMinimapDlg.h"
+#include "editor/WPlayerSetup.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WFileDialog.h"
@@ -36,6 +39,9 @@
 #include "engine/map/TileFlags.h"
 #include "game/entity/Entity.h"
 #include "game/entity/EntityLookup.h"
+#include "game/entity/actor/Actor.h"
+#include "game/gui/widgets/WParamDialogs.h"
+#include "game/gui/widgets/WParamWindows.h"
 #include "game/net/Client.h"
 #include "game/world/Player.h"
 #include "game/world/World.h"
@@ -152,6 +158,27 @@ void chooseFromList(ScriptWindow& script, ScreenDriver& driver, WWindow& root, c
     script.settle(3);
 }
 
+/// In the open trigger property dialog, the "change" button of the row of
+/// the type pressed, the dialog it opens set by hand and closed with its Ok.
+template <class Row, class Dialog>
+void changeRow(ScriptWindow& script, ScreenDriver& driver, WWindow& root, std::function<void(Dialog&)> set) {
+    script.then([&driver, &root] {
+        auto* menu = findWindow<WEditTriggerPropertyMenu>(root);
+        Row* row = menu != nullptr ? findWindow<Row>(*menu) : nullptr;
+        if (WWindow* change = row != nullptr ? guidrive::findControl(*row, "change") : nullptr) driver.click(*change);
+    });
+    script.waitFor("the row's dialog", [&root] { return findWindow<Dialog>(root) != nullptr; });
+    script.then([&root, set] {
+        if (auto* dialog = findWindow<Dialog>(root)) set(*dialog);
+    });
+    script.settle(2);
+    script.then([&driver, &root] {
+        if (auto* dialog = findWindow<Dialog>(root))
+            if (WWindow* ok = guidrive::findControl(*dialog, "Ok")) driver.click(*ok);
+    });
+    script.waitFor("the row's dialog to close", [&root] { return findWindow<Dialog>(root) == nullptr; });
+}
+
 /// A menu of the editor's bar, then its entry.
 void chooseFromMenu(ScriptWindow& script, ScreenDriver& driver, const std::string& menu, const std::string& entry) {
     script.then([&driver, menu] { driver.click(menu); });
@@ -218,7 +245,7 @@ std::string summary() {
     theWorld->map.forEachTile([&walls](MapObjectCore& tile) {
         walls += theWorld->map.findTileFile(String("tiles/walls/stone_wall_NE.til")) == tile.tileId ? 1 : 0;
     });
-    int doors = 0, items = 0, lamps = 0, characters = 0;
+    int doors = 0, items = 0, lamps = 0, characters = 0, foes = 0;
     for (std::size_t i = 1; i < theWorld->table().size(); ++i) {
         Entity* entity = liveEntity(theWorld->handleOfSlot(i));
         if (entity == nullptr) continue;
@@ -227,9 +254,11 @@ std::string summary() {
         items += name.find("geigerCounter") != std::string::npos ? 1 : 0;
         lamps += name.find("lamp") != std::string::npos ? 1 : 0;
         characters += entity->isActor() && entity->playerIndex == 1 ? 1 : 0;
+        foes += entity->isActor() && entity->playerIndex == 2 ? 1 : 0;
     }
     return "walls " + std::to_string(walls) + ", door " + std::to_string(doors) + ", item " + std::to_string(items) +
-           ", lamp " + std::to_string(lamps) + ", character of player 1: " + std::to_string(characters);
+           ", lamp " + std::to_string(lamps) + ", character of player 1: " + std::to_string(characters) +
+           ", of player 2: " + std::to_string(foes);
 }
 
 /// Whether the camera bounds take in the whole map, to a world unit.
@@ -278,6 +307,17 @@ protected:
         }
         return found;
     }
+    /// The tick each result line of the mission says its run ended at, in order.
+    std::vector<int> resultTicks(const std::string& mission) const {
+        std::vector<int> found;
+        const std::string start = "Mission " + mission + ": tick ";
+        for (const std::string& line : logLines()) {
+            int tick = 0;
+            if (line.rfind(start, 0) == 0 && std::sscanf(line.c_str() + start.size(), "%d", &tick) == 1)
+                found.push_back(tick);
+        }
+        return found;
+    }
     std::filesystem::path ownFolder() const { return drive.path() / "mymod"; }
 };
 
@@ -288,6 +328,7 @@ TEST_F(GuideMakeALevel, aLevelMadeAsTheGuideSaysSavesIntoTheOwnFolderAndOpensAga
     std::string reopenedPath;
     std::string placedSummary;
     std::string triggerSummary;
+    std::string conditionText;
     bool boundsCover = false;
     int outsideTiles = 0;
     const std::string own = ownFolder().string();
@@ -339,7 +380,21 @@ TEST_F(GuideMakeALevel, aLevelMadeAsTheGuideSaysSavesIntoTheOwnFolderAndOpensAga
             pressRow(script, driver, root, tileList, "tiles/walls/stone_wall_NE.til", false);
             for (const Point at : {Point(-120, -60), Point(-96, -48), Point(-72, -36)})
                 clickMap(script, driver, root, at);
-            // 4. Entity mode (F3): a door, an item and a lamp as scenery, then a character for player 1.
+            // A new level has players 0 and 1: Level mode (F7), "Player...", "Add" makes player 2 for the foe.
+            script.then([&driver] { driver.pressKey(platform::vk::kF1 + 6); });
+            script.settle(5);
+            script.then([&driver] { driver.click("Player..."); });
+            script.waitFor("Player Setup", [&root] { return findWindow<WPlayerSetup>(root) != nullptr; });
+            for (const char* button : {"Add", "Ok"}) {
+                const std::string pressed = button;
+                script.then([&driver, &root, pressed] {
+                    if (auto* setup = findWindow<WPlayerSetup>(root))
+                        if (WWindow* control = guidrive::findControl(*setup, pressed)) driver.click(*control);
+                });
+                script.settle(3);
+            }
+            script.waitFor("Player Setup to close", [&root] { return findWindow<WPlayerSetup>(root) == nullptr; });
+            // 4. Entity mode (F3): a door, an item and a lamp as scenery, a character for player 1, a rat for player 2.
             script.then([&driver] { driver.pressKey(platform::vk::kF1 + 2); });
             script.settle(5);
             struct Placed {
@@ -352,7 +407,8 @@ TEST_F(GuideMakeALevel, aLevelMadeAsTheGuideSaysSavesIntoTheOwnFolderAndOpensAga
             for (const Placed& p : {Placed{"doors", nullptr, "door", 0, Point(60, -40)},
                                     Placed{"items", "misc", "geigerCounter", 0, Point(100, 0)},
                                     Placed{"lights", nullptr, "lamp", 0, Point(-100, 40)},
-                                    Placed{"characters", nullptr, "Human", 1, Point(0, 60)}}) {
+                                    Placed{"characters", nullptr, "Human", 1, Point(0, 60)},
+                                    Placed{"characters", nullptr, "Rat", 2, Point(-40, 100)}}) {
                 choosePlayer(script, driver, root, p.player);
                 pressRow(script, driver, root, templateList, p.folder, true);
                 if (p.sub != nullptr) pressRow(script, driver, root, templateList, p.sub, true);
@@ -400,7 +456,30 @@ TEST_F(GuideMakeALevel, aLevelMadeAsTheGuideSaysSavesIntoTheOwnFolderAndOpensAga
                 script.waitFor("Edit " + chosen,
                                [&root] { return findWindow<WEditTriggerPropertyMenu>(root) != nullptr; });
                 chooseFromList<WEditTriggerPropertyMenu>(script, driver, root, chosen);
-                script.then([&driver] { driver.click("Ok"); });
+                if (chosen == "Quantity - Player") {
+                    // As the guide says: the foe's side, player 2, and its living characters.
+                    changeRow<WPlayerSelectWindow, WPlayerSelectDialog>(
+                        script, driver, root, [&driver](WPlayerSelectDialog& dialog) {
+                            driver.click(*dialog.playerBox());
+                            driver.pressKey(platform::vk::kEnd);
+                            for (int i = 0; i < 4; ++i) driver.pressKey(platform::vk::kBack);
+                            driver.type("2");
+                            driver.pressKey(platform::vk::kReturn);
+                        });
+                    changeRow<WQuantityTypeWindow, WQuantityTypeDialog>(
+                        script, driver, root, [&driver](WQuantityTypeDialog& dialog) {
+                            if (WWindow* alive = guidrive::findControl(*dialog.quantityList(), "Alive"))
+                                driver.click(*alive);
+                        });
+                    script.then([&root, &conditionText] {
+                        if (auto* menu = findWindow<WEditTriggerPropertyMenu>(root))
+                            conditionText = text(menu->property()->getDescription());
+                    });
+                }
+                script.then([&driver, &root] {
+                    if (auto* menu = findWindow<WEditTriggerPropertyMenu>(root))
+                        if (WWindow* ok = guidrive::findControl(*menu, "Ok")) driver.click(*ok);
+                });
                 script.waitFor(chosen + " to close",
                                [&root] { return findWindow<WEditTriggerPropertyMenu>(root) == nullptr; });
             }
@@ -431,39 +510,64 @@ TEST_F(GuideMakeALevel, aLevelMadeAsTheGuideSaysSavesIntoTheOwnFolderAndOpensAga
         },
         {"-path", QEL_STARTER_DATA}, own);
 
-    // 7. Played headless twice from the own folder: the same end, the player leading the character.
+    // 7. Played headless twice from the own folder, the player leading the
+    // character against the rat until the trigger ends the mission.
+    constexpr int kTickLimit = 3000;
     std::vector<std::uint32_t> checksums;
     std::vector<bool> led;
     const std::string starter = QEL_STARTER_DATA;
     for (int run = 0; run < 2; ++run) {
         bool leads = false;
-        setFrontEndFrameHookForTests([&leads](Client& client) {
+        std::int32_t lastOrder = -1;
+        setFrontEndFrameHookForTests([&leads, &lastOrder](Client& client) {
             if (theWorld == nullptr) return;
             Player* player = theWorld->findPlayerByNetworkId(client.ownPlayer.networkId);
             Entity* leader = player != nullptr ? player->getActorMemberHandle(0).resolve() : nullptr;
             leads = leads || (leader != nullptr && leader->playerIndex == 1 &&
                               text(leader->entPath).find("Human") != std::string::npos);
+            // An order every half second of game time while the character stands idle, as clicks give it.
+            auto* actor = dynamic_cast<Actor*>(leader);
+            if (actor == nullptr || !actor->isAlive() || theWorld->tickCount == lastOrder ||
+                theWorld->tickCount % 8 != 1 || !actor->actionQueue.empty() || actor->isMoving() ||
+                theWorld->players.size() < 3)
+                return;
+            lastOrder = theWorld->tickCount;
+            for (EntityHandle foe : theWorld->players[2].squad) {
+                auto* rat = dynamic_cast<Actor*>(liveEntity(foe));
+                if (rat != nullptr && rat->isAlive()) {
+                    client.queueAttack(actor->getHandle(), rat->getHandle(), false, 0, false);
+                    return;
+                }
+            }
         });
+        const std::string limit = std::to_string(kTickLimit);
         const char* argv[] = {"qel",           "-path",    own.c_str(), "-path",
                               starter.c_str(), "-nosound", "-mission",  "missions/mylevel.mis",
-                              "-ticks",        "300"};
+                              "-ticks",        limit.c_str()};
         programMain(makeArgumentList(static_cast<int>(std::size(argv)), argv));
         setFrontEndFrameHookForTests({});
         led.push_back(leads);
     }
     checksums = resultChecksums("missions/mylevel.mis");
+    const std::vector<int> ended = resultTicks("missions/mylevel.mis");
 
     EXPECT_EQ(failure, "");
     EXPECT_EQ(fillShown, "earth_and_gravel.tse");
     EXPECT_TRUE(boundsCover) << "the camera bounds set over the whole level";
     EXPECT_EQ(outsideTiles, 0) << "no tile of the level left outside the camera bounds";
     EXPECT_EQ(triggerSummary, "Quantity - Player -> End Mission");
-    EXPECT_EQ(placedSummary, "walls 3, door 1, item 1, lamp 1, character of player 1: 1");
+    EXPECT_NE(conditionText.find("has Less than 1 Alive at Anywhere"), std::string::npos) << conditionText;
+    EXPECT_EQ(placedSummary, "walls 3, door 1, item 1, lamp 1, character of player 1: 1, of player 2: 1");
     EXPECT_FALSE(firstSave.empty()) << "saved into " << saved;
     EXPECT_EQ(reopenedPath, "missions/mylevel.mis");
     ASSERT_EQ(checksums.size(), 2u) << "a result line for each run";
     EXPECT_NE(checksums[0], 0u);
     EXPECT_EQ(checksums[1], checksums[0]) << "the same level played twice ends alike";
+    ASSERT_EQ(ended.size(), 2u);
+    for (const int tick : ended) {
+        EXPECT_GT(tick, 100) << "the trigger waits for the rat's side to be gone";
+        EXPECT_LT(tick, kTickLimit) << "and ends the mission once it is";
+    }
     EXPECT_EQ(led, (std::vector<bool>{true, true})) << "the player leads the character placed for player 1";
     EXPECT_TRUE(secondSave == firstSave) << "saved again to the same bytes: " << firstSave.size() << " then "
                                          << secondSave.size() << " bytes, first differing at "

@@ -89,7 +89,7 @@ TEST_F(EffectSpawnTest, useStartsAnIdleSpawnerAndCancelsAPendingOne) {
     EXPECT_EQ(effectsOf(*s).size(), 1u);
 }
 
-TEST_F(EffectSpawnTest, aLightIsAttachedToTheEffectAndAnEmptyLightSpawnsNoneSilently) {
+TEST_F(EffectSpawnTest, aLightIsAttachedToTheEffectAnEmptyLightSpawnsNoneSilentlyAndAMissingOneIsNamed) {
     Light* lamp = Light::createRegistered();
     writeTemplate("entities/lights/flash.ent", *lamp);
     lamp->remove();
@@ -97,8 +97,11 @@ TEST_F(EffectSpawnTest, aLightIsAttachedToTheEffectAndAnEmptyLightSpawnsNoneSile
     struct Case {
         const char* light;
         std::size_t lights;
+        const char* warning;
     };
-    for (const Case& c : {Case{"", 0}, Case{"entities/lights/none.ent", 0}, Case{"entities/lights/flash.ent", 1}}) {
+    for (const Case& c : {Case{"", 0, nullptr},
+                          Case{"entities/lights/none.ent", 0, "File does not exist: entities/lights/none.ent"},
+                          Case{"entities/lights/flash.ent", 1, nullptr}}) {
         testsupport::WarningCapture warnings;
         EffectSpawn* s = spawner();
         s->light = String(c.light);
@@ -109,7 +112,10 @@ TEST_F(EffectSpawnTest, aLightIsAttachedToTheEffectAndAnEmptyLightSpawnsNoneSile
         std::size_t attached = 0;
         for (Light* light : all<Light>()) attached += light->attached == effects[0]->getHandle() ? 1 : 0;
         EXPECT_EQ(attached, c.lights) << c.light;
-        EXPECT_EQ(warnings.count(), 0u) << c.light;
+        EXPECT_EQ(warnings.count(), c.warning != nullptr ? 1u : 0u) << c.light;
+        if (c.warning != nullptr) {
+            EXPECT_TRUE(warnings.contains(c.warning)) << c.light;
+        }
         ticks(20);
     }
     EXPECT_TRUE(all<Light>().empty()) << "each light went with its effect";
