@@ -8,6 +8,7 @@
 #include "campaign/world_map/WWorldWindow.h"
 #include "campaign/world_map_screen/WCampaignWindow.h"
 #include "common/CommandLine.h"
+#include "common/WQELSpinner.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/image/Image32.h"
 #include "engine/image/ImageZAR.h"
