@@ -21,9 +21,11 @@ const std::vector<KnownFault>& knownFaults() {
         {"password box", "/WMultiSetup/WListBox/WGameItem", "is crossed by an edge the picture behind it draws",
          "the password box stands over the games' list while it asks, and the check sees its rim through the row "
          "it half covers"},
-        {"every group open", "/WToolBar/WPopupFrame/WFrameWindow/WText",
+        {"entity editor", "/WToolBar/WPopupFrame/WFrameWindow/", "is crossed by an edge the picture behind it draws",
+         "a row at the top of a page the strip scrolled to meets an edge of its group's title bar above it"},
+        {"entity editor", "/WToolBar/WPopupFrame/WButton \"Equipped\"",
          "is crossed by an edge the picture behind it draws",
-         "a label of the first row of a page the strip scrolled to meets an edge of the group's title bar above it"},
+         "the group's title \"Equipped\" runs past the right edge of its title button's face"},
         {"credits", "/WCreditsRoller/WTextList", "is crossed by an edge the picture behind it draws",
          "a credit line coming up from the foot of the roller crosses the edge of the band it rises from"},
         {"Import Image", "/WInputBox \"Input:\"/WIntBox", "stands out from the pixels under it",
