@@ -11,6 +11,7 @@
 #include "engine/dictionary/Dictionary.h"
 #include "engine/display/DrawContext.h"
 #include "engine/font/Font.h"
+#include "engine/gui/GuiColour.h"
 #include "engine/image/Image.h"
 #include "engine/image/Image32.h"
 #include "engine/image/ZarDrawState.h"
@@ -172,6 +173,10 @@ void WWorldWindow::drawCentredText(DrawContext& context, const String& text, con
     const Point extent = labelFont->textSize(text);
     const Point at(box.left + (box.width() - extent.x) / 2, box.top + (box.height() - extent.y) / 2);
     const ColorVector old = labelFont->getColour();
+    // A place's colour may be the map's own where it stands: a halo keeps the name readable.
+    labelFont->setColour(guicolour::haloFor(colour));
+    for (const Point& step : {Point(-1, 0), Point(1, 0), Point(0, -1), Point(0, 1)})
+        context.drawText(Point(at.x + step.x, at.y + step.y), labelFont, text, nullptr);
     labelFont->setColour(colour);
     context.drawText(at, labelFont, text, nullptr);
     labelFont->setColour(old);

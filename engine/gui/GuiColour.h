@@ -43,4 +43,11 @@ inline ColorVector readableOn(const ColorVector& wanted, const ColorVector& grou
     return contrast(black, ground) >= contrast(white, ground) ? black : white;
 }
 
+/// The halo drawn around a text laid over a picture of many colours (a map):
+/// black or white, whichever stands out more from the text, so it reads on any ground.
+inline ColorVector haloFor(const ColorVector& text) {
+    const ColorVector black(0.0f, 0.0f, 0.0f), white(1.0f, 1.0f, 1.0f);
+    return contrast(black, text) >= contrast(white, text) ? black : white;
+}
+
 }  // namespace guicolour

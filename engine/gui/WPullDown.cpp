@@ -204,7 +204,12 @@ WPullDownList::WPullDownList(WWindow* parent, const Rect& rect, const EventCallb
         new WButton(this, Rect(w - h, 2, w - 2, h - 2), EventCallback(this, &WPullDownList::onButton), String("v"));
 }
 
-WPullDownList::~WPullDownList() = default;
+WPullDownList::~WPullDownList() {
+    // A panel opened over the screen outlives the box's own pane: it goes with the box.
+    auto* panel = dynamic_cast<WPullDown*>(dropWatch_.target());
+    if (panel != nullptr && panel->parent() != parent() && !panel->hasState(WWindow::kDeletePending))
+        panel->tryClose(0);
+}
 
 void WPullDownList::draw(DrawContext& context) {
     controls::styleOf(*this).drawSunkenFrame(context, Rect(0, 0, width(), height()), true);
@@ -254,9 +259,29 @@ std::int32_t WPullDownList::getSelectedIndex() const {
 
 void WPullDownList::open() {
     if (dropWindow_ != nullptr || parent() == nullptr) return;
-    const Rect& box = rect();
-    dropWindow_ = new WPullDown(parent(), Rect(box.left, box.bottom, box.right, box.bottom + 5),
+    WWindow* holder = parent();
+    Rect box = rect();
+    if (opensOverTheScreen) {
+        while (holder->parent() != nullptr) holder = holder->parent();
+        const Point at = screenOrigin();
+        const Point holderAt = holder->screenOrigin();
+        box = Rect(at.x - holderAt.x, at.y - holderAt.y, at.x - holderAt.x + width(), at.y - holderAt.y + height());
+    }
+    dropWindow_ = new WPullDown(holder, Rect(box.left, box.bottom, box.right, box.bottom + 5),
                                 EventCallback(this, &WPullDownList::onDropClosed));
+    if (holder != parent()) {
+        // Its entries look as the box does, not as the screen below.
+        dropWindow_->setStyle(style());
+        dropWindow_->setFont(font());
+    }
+    dropWatch_ = EventCallback(dropWindow_, nullptr);
+    fillDropWindow();
+    // Over the screen, a panel that would run past its foot opens above the box.
+    if (holder != parent() && dropWindow_->rect().bottom > holder->height() && box.top - dropWindow_->height() >= 0)
+        dropWindow_->moveTo(Point(box.left, box.top - dropWindow_->height()));
+}
+
+void WPullDownList::fillDropWindow() {
     if (entries_.size() > kMenuLimit) {
         dropWindow_->setSize(Point(width(), kListPanelHeight));
         auto* list = new WListBox(dropWindow_, Rect(5, 5, dropWindow_->width() - 5, dropWindow_->height() - 5));

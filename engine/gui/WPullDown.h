@@ -145,6 +145,10 @@ public:
     WButton* button() const { return button_; }
     WPullDown* dropWindow() const { return dropWindow_; }
 
+    /// The panel opens on the topmost window, over everything, rather than
+    /// beside the box: for a box in a pane that fits its rows and would cut it.
+    bool opensOverTheScreen = false;
+
     // Handlers of the button and the panel.
     void onButton(ButtonPressEvent* event);
     void onMenuChoice(WindowEvent* event);
@@ -159,9 +163,14 @@ protected:
     void removeButton();
 
 private:
+    /// The choices into the open panel.
+    void fillDropWindow();
+
     std::vector<String> entries_;
     WText* label_;
     WButton* button_;
     WPullDown* dropWindow_ = nullptr;
+    /// The panel last opened, null once it is gone.
+    EventCallback dropWatch_;
     EventCallback onChange_;
 };

@@ -36,8 +36,10 @@
 #include "engine/gui/WDialog.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WFileDialog.h"
+#include "engine/gui/WPicture.h"
 #include "engine/gui/WText.h"
 #include "engine/gui/tests/DialogFixture.h"
+#include "engine/image/Image.h"
 #include "engine/stream/BIStream.h"
 #include "game/core/GameData.h"
 #include "game/entity/EntityFiles.h"
@@ -195,6 +197,28 @@ TEST_F(CharacterSelectionTest, pagingPastEitherEndWraps) {
         EXPECT_EQ(screen->currentCharacter, screen->candidates[static_cast<std::size_t>(step.index)]);
         EXPECT_EQ(textOf(screen->nameText), step.name);
     }
+}
+
+TEST_F(CharacterSelectionTest, theNameAndStatisticsAreWrittenBesideThePortraitNotOverIt) {
+    WCharacterSelection* screen = openSelection();
+    ASSERT_NE(screen, nullptr);
+    WPicture* picture = screen->characterPicture;
+    Image* portrait = picture->image();
+    ASSERT_NE(portrait, nullptr) << "the first premade's big picture";
+    const Rect shown(picture->rect().left, picture->rect().top, picture->rect().left + portrait->width(),
+                     picture->rect().top + portrait->height());
+    int texts = 0;
+    for (WWindow* child = screen->firstChild(); child != nullptr; child = child->next()) {
+        if (dynamic_cast<WQELText*>(child) == nullptr || child == screen->titleText || child->text().empty()) continue;
+        ++texts;
+        const Rect over = child->rect().intersected(shown);
+        int painted = 0;
+        for (std::int32_t y = over.top; y < over.bottom; ++y)
+            for (std::int32_t x = over.left; x < over.right; ++x)
+                painted += portrait->getPixel(Point(x - shown.left, y - shown.top)).a != 0 ? 1 : 0;
+        EXPECT_EQ(painted, 0) << "\"" << child->text().c_str() << "\" is written over the portrait";
+    }
+    EXPECT_GT(texts, WCharacterSelection::kStatRows) << "the name and the statistics";
 }
 
 TEST_F(CharacterSelectionTest, withoutCandidatesTheNullEntityShowsAndNextKeepsZeroPreviousGivesMinusOne) {

@@ -169,11 +169,8 @@ void Findings::check(const std::string& screen, WWindow& root, const guicheck::L
             return dynamic_cast<const WQELStatus*>(&window) != nullptr;
         };
     }
-    // With QEL_SWEEP_JUDGE_PICTURE set, texts are also judged against what
-    // the screen shows (edges across them, contrast): the screens still
-    // failing those rules are being mended, so the sweep leaves them out by default.
-    guicheck::Picture picture;
-    if (std::getenv("QEL_SWEEP_JUDGE_PICTURE") != nullptr) picture = presentedPicture();
+    // Texts are also judged against what the screen shows: edges across them, contrast.
+    const guicheck::Picture picture = presentedPicture();
     if (withPopupLines.picture == nullptr && !picture.pixels.empty() && picture.width == root.width() &&
         picture.height == root.height())
         withPopupLines.picture = &picture;

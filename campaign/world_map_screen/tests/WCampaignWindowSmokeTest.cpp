@@ -8,6 +8,7 @@
 #include "campaign/world_map/WWorldWindow.h"
 #include "campaign/world_map_screen/WCampaignWindow.h"
 #include "common/CommandLine.h"
+#include "common/WQELSpinner.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/image/Image32.h"
 #include "engine/image/ImageZAR.h"
@@ -62,6 +63,17 @@ TEST_F(CampaignWindowSmokeTest, theScreenShowsItsBackTheExploredMapAndTheDate) {
     EXPECT_TRUE(apptest::screenPixelIs(shot.at(month.x, month.y), 255, 255, 255)) << "the month plate";
     const Point dial = onScreen(697 + 20, 55 + 20);
     EXPECT_TRUE(apptest::screenPixelIs(shot.at(dial.x, dial.y), 36, 36, 36)) << "the hour dial's hand";
+    // The time counter's last digit stands in the date's recess, clear of its rim: the
+    // recess's own colour beside the counter's box as left of the day's.
+    const Point inRecess = onScreen(screen->daySpinner()->rect().left - 2, 25);
+    const WWindow& time = *screen->timeSpinner();
+    for (int x = time.rect().right; x < time.rect().right + 2; ++x) {
+        for (int y = time.rect().top; y < time.rect().bottom; y += 4) {
+            const Point beside = onScreen(x, y);
+            EXPECT_EQ(shot.at(beside.x, beside.y), shot.at(inRecess.x, inRecess.y))
+                << "beside the time counter at " << x << ", " << y;
+        }
+    }
 
     screen->close(0);
     app.uninit();

@@ -50,6 +50,13 @@ std::vector<PortraitRace> portraitRaces() {
     };
 }
 
+/// The big picture's size, as the selection lays it out, and the width of its
+/// portrait at the left: the rest stays clear, the console column's well
+/// showing through where the name and statistics are written.
+constexpr int kBigPictureWidth = 425;
+constexpr int kBigPictureHeight = 300;
+constexpr int kBigPortraitWidth = 228;
+
 /// A well with a dark rim and a light inner edge.
 void selectionWell(ColourCanvas& c, int left, int top, int right, int bottom, Color inside) {
     c.fill(left, top, right, bottom, kSelectionDark);
@@ -63,8 +70,10 @@ ColourCanvas selectionBack() {
     c.fill(0, 596, 800, 600, kSelectionDark);
     c.fill(0, 0, 4, 600, kSelectionDark);
     c.fill(796, 0, 800, 600, kSelectionDark);
-    selectionWell(c, 54, 34, 491, 346, kSelectionDark);
-    selectionWell(c, 294, 44, 546, 356, kSelectionWell);
+    // The picture well holds the big picture's portrait (the screen draws it
+    // at 60, 40), the console column's well beside it the name and statistics.
+    selectionWell(c, 54, 34, 60 + kBigPortraitWidth + 6, 346, kSelectionDark);
+    selectionWell(c, 60 + kBigPortraitWidth + 8, 44, 542, 356, kSelectionWell);
     selectionWell(c, 544, 44, 736, 336, kSelectionWell);
     c.fill(20, 380, 780, 386, kSelectionDark);
     c.fill(20, 386, 780, 580, kSelectionStrip);
@@ -139,10 +148,16 @@ ColourCanvas face(int width, int height, Color skin, Color ground, int variant, 
 /// A portrait for the squad's small pictures: the figure in the middle.
 ColourCanvas smallFace(Color skin, Color ground, int variant) { return face(75, 100, skin, ground, variant, 75 / 2); }
 
-/// The character selection's big picture: the selection writes the
-/// character's name and statistics over its right half, so the figure
-/// stands in the left half.
-ColourCanvas bigFace(Color skin, Color ground, int variant) { return face(425, 300, skin, ground, variant, 115); }
+/// The character selection's big picture: the portrait at its left, clear
+/// beside it where the selection writes the name and statistics.
+ColourCanvas bigFace(Color skin, Color ground, int variant) {
+    const ColourCanvas portrait =
+        face(kBigPortraitWidth, kBigPictureHeight, skin, ground, variant, kBigPortraitWidth / 2);
+    ColourCanvas c(kBigPictureWidth, kBigPictureHeight);
+    for (int y = 0; y < portrait.height(); ++y)
+        for (int x = 0; x < portrait.width(); ++x) c.set(x, y, portrait.get(x, y));
+    return c;
+}
 
 std::vector<starter::Output> selectionOutputs() {
     std::vector<starter::Output> files = {

@@ -208,7 +208,8 @@ InkCanvas worldMapBack() {
         c.fill(left, top, right, bottom, kEdge);
     };
     recess(27, 23, 630, 580);
-    recess(645, 15, 790, 115);
+    // The date's recess reaches past the time counter's last digit, which ends at 793.
+    recess(645, 15, 796, 115);
     recess(653, 125, 783, 367);
     for (const int y : {8, 590})
         for (int x = 12; x < 790; x += 60) c.fill(x, y, x + 2, y + 2, kRivet);

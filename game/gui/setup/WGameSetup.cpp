@@ -88,16 +88,20 @@ void WSetupItem::draw(DrawContext& context) {
     context.rect(Rect(0, h - 1, w, h), scaledColour(green, 0.25f), 1, nullptr);
     const ColorVector& text = isSelected() ? style.color_consoleSelect : green;
     PlayerInfo entry = entry_;
+    const std::int32_t tickWidth = tick_ ? tick_->width() : 0;
     if (playerinfo::lobbyReady(entry) != 0 && tick_) {
         if (Palette* palette = tick_->palette())
             palette->setColorScale(ColorVector(colour.color.r * 1.4f, colour.color.g * 1.4f, colour.color.b * 1.4f));
-        context.drawImage(tick_.get(), Point(0, 2), nullptr, nullptr);
+        context.drawImage(tick_.get(), Point(kTickLeft, (h - tick_->height()) / 2), nullptr, nullptr);
     }
+    // Name, slot and team on one line under their titles, the name clear of the tick.
+    const Rect nameBox(kTickLeft + tickWidth + kTickGap, 0, kSlotLeft - kTickGap, h - 1);
     // A peer's name is drawn as it stands, never read as markup.
-    style.drawText(context, style.font_normal, text, Rect(10, 1, w, 11), entry_.nameText(), Style::kLeft, false);
-    style.drawText(context, style.font_normal, text, Rect(117, 11, 225, h - 1), slotText_, Style::kLeft, false);
-    style.drawText(context, style.font_normal, text, Rect(247, 11, w, h - 1), teamText_, Style::kLeft, false);
-    context.rect(Rect(227, 13, 245, h - 3), scaledColour(colour.color, 1.0f), 1, nullptr);
+    style.drawText(context, style.font_normal, text, nameBox,
+                   controls::fittedText(style.font_normal, entry_.nameText(), nameBox.width()), Style::kLeft, false);
+    style.drawText(context, style.font_normal, text, Rect(kSlotLeft, 0, 225, h - 1), slotText_, Style::kLeft, false);
+    style.drawText(context, style.font_normal, text, Rect(247, 0, w, h - 1), teamText_, Style::kLeft, false);
+    context.rect(Rect(227, 4, 245, h - 5), scaledColour(colour.color, 1.0f), 1, nullptr);
 }
 
 // ---- WGameSetup ------------------------------------------------------------------------

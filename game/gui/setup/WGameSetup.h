@@ -36,6 +36,10 @@ class WSetupItem : public WListItem {
 public:
     static constexpr std::int32_t kHeight = 22;
     static constexpr const char* kTickImage = "gui/misc/check";
+    /// Where the ready tick stands, the room left between it and the name, and where the slot starts.
+    static constexpr std::int32_t kTickLeft = 2;
+    static constexpr std::int32_t kTickGap = 4;
+    static constexpr std::int32_t kSlotLeft = 117;
 
     WSetupItem(const PlayerInfo& entry, const String& slotText, const String& teamText, const EventCallback& onSelect);
     ~WSetupItem() override;

@@ -189,7 +189,6 @@ void WToolBar::buildRow(std::size_t index) {
 
     WWindow* editor = createEditor(index, content, top, editorWidth);
     row.editor = editor;
-    if (row.type == ToolBarParam::PullDownList) top += row.listHeight;
     std::int32_t contentHeight = top + 2;
     if (editor != nullptr) contentHeight += editor->height();
     content->setHeight(contentHeight);
@@ -226,6 +225,8 @@ WWindow* WToolBar::createEditor(std::size_t index, WWindow* content, std::int32_
                                       browserKindOf(row.type));
         case ToolBarParam::PullDownList: {
             auto* list = new WPullDownList(content, Rect(x, top, x + editorWidth, top + 16), changed);
+            // A group fits its rows: the choices open over the screen, not in room kept below the row.
+            list->opensOverTheScreen = true;
             list->setEntries(row.choices);
             // A choice the list lacks shows the first entry and reports it.
             list->setSelectedText(row.choice);

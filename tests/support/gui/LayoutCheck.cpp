@@ -173,7 +173,8 @@ public:
         shown = shown.substr(first);
         const std::int32_t left = offset_.x + at.x + lead;
         const std::int32_t top = offset_.y + at.y;
-        lines_->push_back({shown, Rect(left, top, left + font->textSize(String(shown.c_str())).x, top + font->getHeight()),
+        lines_->push_back({shown,
+                           Rect(left, top, left + font->textSize(String(shown.c_str())).x, top + font->getHeight()),
                            wordOf(font->getColour()), true});
     }
     void tile(Image*, const Rect&) override {}
@@ -633,8 +634,10 @@ private:
             if (shown.empty()) continue;
             const Rect reach(line.extent.left - kEdgeRun, line.extent.top - kEdgeRun, line.extent.right + kEdgeRun,
                              line.extent.bottom + kEdgeRun);
+            // A text drawn on its own shadow or halo reads whatever lies behind it (a map's tiles).
+            if (line.coloured && standsOnItsShadow(lines, i)) continue;
             if (reach.intersected(pointer).isEmpty()) checkEdgesAcross(window, line, shown);
-            if (line.coloured && !standsOnItsShadow(lines, i)) checkContrast(window, line, shown);
+            if (line.coloured) checkContrast(window, line, shown);
         }
     }
 
@@ -720,11 +723,16 @@ private:
                 return true;
             };
             if (!runs(from - 1, -1) && !runs(to, 1)) return false;
-            // Through the text, between and around its letters.
+            // Through the text, between and around its letters, where both
+            // pixels show it: the rim of a window laid over part of it is no
+            // frame behind it.
             std::int32_t seen = 0, present = 0;
             for (std::int32_t along = from; along < to; ++along) {
                 const std::int32_t x = down ? at : along, y = down ? along : at;
-                if (!shown.intersectsRect(Rect(x - 1, y - 1, x + 1, y + 1))) continue;
+                const std::int32_t px = down ? x - 1 : x, py = down ? y : y - 1;
+                if (!shown.intersectsRect(Rect(x, y, x + 1, y + 1)) ||
+                    !shown.intersectsRect(Rect(px, py, px + 1, py + 1)))
+                    continue;
                 ++seen;
                 if (edgeAt(along)) ++present;
             }
@@ -875,8 +883,8 @@ Picture paintedPicture(WWindow& root) {
 
 double contrastRatio(std::uint32_t a, std::uint32_t b) {
     const auto vector = [](std::uint32_t word) {
-        return ColorVector(static_cast<float>(word >> 16 & 0xFF) / 255.0f, static_cast<float>(word >> 8 & 0xFF) / 255.0f,
-                           static_cast<float>(word & 0xFF) / 255.0f);
+        return ColorVector(static_cast<float>(word >> 16 & 0xFF) / 255.0f,
+                           static_cast<float>(word >> 8 & 0xFF) / 255.0f, static_cast<float>(word & 0xFF) / 255.0f);
     };
     return guicolour::contrast(vector(a), vector(b));
 }

@@ -4,8 +4,10 @@
 // the session limit and the start of the game with everybody's choices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -33,6 +35,7 @@
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WFileDialog.h"
 #include "engine/gui/tests/DialogFixture.h"
+#include "engine/gui/tests/FakeFont.h"
 #include "engine/image/Image32.h"
 #include "engine/stream/BOStream.h"
 #include "engine/style/Style.h"
@@ -364,6 +367,36 @@ TEST_F(GameSetupTest, aRowDrawsTheColourOfTheLowFourBitsAndTheTickOnlyWhenReadyB
     EXPECT_NEAR(tick.r, 99, 2);
     EXPECT_NEAR(tick.g, 99, 2);
     EXPECT_NEAR(tick.b, 99, 2);
+}
+
+TEST_F(GameSetupTest, aReadyRowShowsItsNameClearOfTheTickOnTheLineOfItsSlotAndTeam) {
+    data.write("gui/misc/check.zar", starter::zarBytes(starter::ColourCanvas(10, 18, starter::rgb(200, 200, 200))));
+    controltest::FakeFont font;
+    const controltest::LentFont lent(style->font_normal, font);
+    PlayerInfo entry;
+    entry.setName(String("Wes"));
+    playerinfo::lobbyReady(entry) = 1;
+    auto* list = new WListBox(&manager, Rect(0, 0, 370, 22));
+    auto* item = new WSetupItem(entry, String("Player 1"), String("Team 1"), EventCallback());
+    list->setItems({item});
+    auto target = std::make_unique<Image32>(Point(370, 22));
+    DrawContext context(target.get(), Rect(0, 0, 370, 22));
+    item->draw(context);
+    delete list;
+
+    // Above the row's foot line.
+    std::int32_t tickRight = -1;
+    for (std::int32_t y = 0; y < 21; ++y)
+        for (std::int32_t x = 0; x < 40; ++x)
+            if (target->getPixel(Point(x, y)).a != 0) tickRight = std::max(tickRight, x);
+    ASSERT_GE(tickRight, 0) << "the tick";
+    ASSERT_EQ(font.drawn.size(), 3u);
+    const auto& [name, slot, team] = std::tie(font.drawn[0], font.drawn[1], font.drawn[2]);
+    EXPECT_EQ(name.text, "Wes");
+    EXPECT_GE(name.pen.x, tickRight + 3) << "the name's first letter touches the tick";
+    EXPECT_EQ(name.pen.y, slot.pen.y) << "the name stands a line above its slot";
+    EXPECT_EQ(team.pen.y, slot.pen.y);
+    EXPECT_GE(slot.pen.x, name.pen.x + font.textSize(String("Wes")).x);
 }
 
 TEST_F(GameSetupTest, ctrlOInTheHostsLobbyAdoptsTheReplaysMissionUnlessItsPathLeavesTheData) {

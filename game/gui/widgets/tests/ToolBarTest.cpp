@@ -309,6 +309,38 @@ TEST_F(ToolBarTest, aLabelWiderThanTheColumnTakesALineAboveItsEditorAndACompactR
     style->font_normal = nullptr;
 }
 
+TEST_F(ToolBarTest, aChoiceRowKeepsNoRoomBelowItAndItsChoicesOpenOverTheRowsBelow) {
+    // As the entity editor's Race group: a choice of twelve, a check box after it.
+    std::vector<String> races;
+    for (const char* race : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}) races.push_back(String(race));
+    ToolBarParam choice;
+    choice.setChoice(String("Race Type"), String("a"), races, 230, String());
+    WToolBar* bar = makeToolBar(false);
+    bar->setParameters({rowOf(ToolBarParam::Section, "Race"), choice, rowOf(ToolBarParam::CheckBox, "Turret Armed")},
+                       false);
+    auto* list = static_cast<WPullDownList*>(bar->params()[1].editor);
+    const WWindow* next = bar->labelOf(2);
+    ASSERT_NE(next, nullptr);
+    EXPECT_LE(next->screenOrigin().y - (list->screenOrigin().y + list->height()), 4)
+        << "the next row follows the choice";
+
+    click(list);
+    WPullDown* panel = list->dropWindow();
+    ASSERT_NE(panel, nullptr);
+    WPullDownItem* last = nullptr;
+    for (WWindow* child : childrenOf(panel))
+        if (auto* item = dynamic_cast<WPullDownItem*>(child)) last = item;
+    ASSERT_NE(last, nullptr);
+    const Point lastAt = last->screenOrigin();
+    EXPECT_GE(lastAt.y, list->screenOrigin().y + list->height()) << "the choices open below the box";
+    EXPECT_LE(lastAt.y + last->height(), manager.height()) << "and show whole on the screen";
+    // Over the check box's row, the last choice takes the click.
+    click(last);
+    flush();
+    EXPECT_EQ(text(list->getSelectedText()), "l");
+    EXPECT_EQ(list->dropWindow(), nullptr);
+}
+
 // ---- Editing ----------------------------------------------------------------------------------
 
 TEST_F(ToolBarTest, tabMovesEditingOnlyIntoANextTextOrNumberRow) {

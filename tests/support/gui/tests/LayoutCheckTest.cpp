@@ -537,9 +537,22 @@ INSTANTIATE_TEST_SUITE_P(
                     [](WPortraitPanel& panel) { label(panel, Rect(20, 104, 120, 114), "70/70"); },
                     "WText \"70/70\": text \"70/70\" at (540, 204, 570, 214) is crossed by an edge the picture "
                     "behind it draws, across at y 210"},
-        PictureCase{"textOnTheEdgeItEndsAt",
-                    [](WPortraitPanel& panel) { label(panel, Rect(48, 50, 148, 60), "AVERAGE"); },
+        PictureCase{"shadowedTextAcrossThePortraitsSide",
+                    [](WPortraitPanel& panel) {
+                        auto* text = new WShadowedText(&panel, Rect(60, 50, 160, 60), "AVERAGE", ColorVector(1, 1, 1));
+                        text->setColor(ColorVector(0, 0, 0));
+                    },
                     ""},
+        PictureCase{"textHalfUnderADialogLaidOverIt",
+                    [](WPortraitPanel& panel) {
+                        label(panel, Rect(20, 120, 160, 130), "AVERAGE");
+                        auto* dialog =
+                            new WPortraitPanel(panel.parent(), Rect(560, 212, 720, 290), kDarkBlue, kDarkBlue);
+                        dialog->setModalFlag();
+                    },
+                    ""},
+        PictureCase{"textOnTheEdgeItEndsAt",
+                    [](WPortraitPanel& panel) { label(panel, Rect(48, 50, 148, 60), "AVERAGE"); }, ""},
         PictureCase{"darkRedOnDarkBlue",
                     [](WPortraitPanel& panel) {
                         auto* well = new WPortraitPanel(&panel, Rect(100, 120, 250, 190), kDarkBlue, kDarkBlue);
@@ -552,7 +565,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "stands out from the pixels under it by 1.00, less than 3"},
         PictureCase{"lightTextOnLightGroundOverADarkShadow",
                     [](WPortraitPanel& panel) {
-                        auto* text = new WShadowedText(&panel, Rect(100, 50, 250, 60), "Shadowed", ColorVector(0, 0, 0));
+                        auto* text =
+                            new WShadowedText(&panel, Rect(100, 50, 250, 60), "Shadowed", ColorVector(0, 0, 0));
                         text->setColor(ColorVector(1, 1, 0.9f));
                     },
                     ""}),
