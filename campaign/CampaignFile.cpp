@@ -425,6 +425,9 @@ private:
         }
         if (!readCountedStrings(in_, campaign_.stockTags) || !readCountedInts(in_, campaign_.stockCounts)) return false;
         if (!readRecordCount(in_, count, 12)) return false;
+        // clear() keeps the recruit table: the file's table replaces it, or
+        // every load of a saved game in one program would double it.
+        campaign_.recruitRows.clear();
         for (std::uint32_t i = 0; i < count; ++i) {
             RecruitRow row;
             in_.readString(row.tag);

@@ -198,3 +198,25 @@ TEST_F(CampaignSavedGameTest, aFailingReferenceCampaignFailsTheLoad) {
     Campaign loaded;
     EXPECT_FALSE(loaded.loadGame(String("save/bad.sav"), nullptr));
 }
+
+// The program keeps one campaign record: each load of a saved game (the
+// menu's, or the world map's after a mission) reads into it. A table the
+// record kept across loads doubled with each one, until some fifteen loads
+// on the saved game was too big to read back.
+TEST_F(CampaignSavedGameTest, aCampaignLoadedAgainAndAgainInOneProgramSavesTheSameGame) {
+    Campaign campaign;
+    campaign.recruitRows = {{"start", "entities/characters/a.ent", "add"},
+                            {"ferry", "entities/characters/b.ent", "disabled"}};
+    startCampaign(campaign);
+    SaveHeader header;
+    ASSERT_TRUE(campaign.saveGame(String("save/round0.sav"), nullptr, header, nullptr, false));
+    const auto first = std::filesystem::file_size(drive.path() / "save/round0.sav");
+    for (int round = 1; round <= 20; ++round) {
+        SCOPED_TRACE(round);
+        const std::string previous = "save/round" + std::to_string(round - 1) + ".sav";
+        const std::string next = "save/round" + std::to_string(round) + ".sav";
+        ASSERT_TRUE(campaign.loadGame(String(previous.c_str()), nullptr));
+        ASSERT_TRUE(campaign.saveGame(String(next.c_str()), nullptr, header, nullptr, false));
+        ASSERT_EQ(std::filesystem::file_size(drive.path() / next), first) << "the same game, the same file";
+    }
+}
