@@ -139,6 +139,13 @@ bool findStandingSpot(EntityHandle handle, const Integer3& at, Vector3& out) {
     const float heights[] = {w.y, w.y - 0.25f, w.y - 0.5f, w.y + 0.25f, w.y + 0.5f, w.y + 0.75f};
     const std::int32_t x0 = toMapUnits(w.x - static_cast<float>(s.x) * 0.25f * 0.5f);
     const std::int32_t z0 = toMapUnits(w.z - static_cast<float>(s.z) * 0.25f * 0.5f);
+    // A box on or over the map's edge is no spot: the paths keep a cell off
+    // the edge, so one standing there could never walk away.
+    const Box3& bounds = theWorld->map.getBounds();
+    if (bounds.x1 > bounds.x0 && bounds.z1 > bounds.z0 &&
+        (x0 <= bounds.x0 || z0 <= bounds.z0 || x0 + s.x >= bounds.x1 || z0 + s.z >= bounds.z1)) {
+        return false;
+    }
     for (const float h : heights) {
         const std::int32_t y0 = toMapUnits(h);
         if (somethingTouches(entity, Box3(x0, y0, z0, x0 + s.x, y0 + s.y, z0 + s.z))) continue;

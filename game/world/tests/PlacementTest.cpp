@@ -167,4 +167,26 @@ TEST(PlacementTest, aDroppedStackJoinsOneWithinOneUnitAndAnythingElseMovesItself
     EXPECT_TRUE(rock->footprint.isZero());
 }
 
+// A member the recruit screen placed flush against the field's edge stood
+// there for good: paths never start on the edge. Every spot found by the
+// edge keeps the whole box a cell inside the map, at each side and corner.
+TEST(PlacementTest, aSpotFoundByTheMapsEdgeKeepsTheWholeBoxInsideIt) {
+    constexpr int kSide = 128;
+    const Vector3 requests[] = {{0.5f, 1.0f, 0.5f},   {1.0f, 1.0f, 8.0f},   {31.5f, 1.0f, 31.5f},
+                                {16.0f, 1.0f, 0.25f}, {31.75f, 1.0f, 16.0f}, {0.5f, 1.0f, 31.5f}};
+    for (const Vector3& request : requests) {
+        ScopedWorld world;
+        world->map.setBounds(Box3(0, 0, 0, kSide, 256, kSide));
+        ASSERT_NE(maptest::placeTile(world->map, 1, {0, 0, 0}, {kSide, 4, kSide}), nullptr);
+        TestUnit* unit = TestUnit::create(Vector3(10.0f, 0.0f, 10.0f), Integer3(8, 4, 8), false);
+        Vector3 pos = request;
+        ASSERT_TRUE(world->findFreeSpot(unit->getHandle(), pos)) << request.x << ", " << request.z;
+        // The box is two units wide about the spot.
+        EXPECT_GT(pos.x - 1.0f, 0.0f) << request.x << ", " << request.z;
+        EXPECT_GT(pos.z - 1.0f, 0.0f) << request.x << ", " << request.z;
+        EXPECT_LT(pos.x + 1.0f, kSide * 0.25f) << request.x << ", " << request.z;
+        EXPECT_LT(pos.z + 1.0f, kSide * 0.25f) << request.x << ", " << request.z;
+    }
+}
+
 }  // namespace
