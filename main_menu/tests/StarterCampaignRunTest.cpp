@@ -56,6 +56,8 @@
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/actor/Actor.h"
 #include "game/gui/screens/WGameMain.h"
+#include "game/gui/screens/WTutor.h"
+#include "engine/window/KeyEvent.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
@@ -208,6 +210,22 @@ struct PlaceVisit {
     }
 };
 
+/// A meeting opens with a note that holds the game: the player reads it for a
+/// second, then closes it with Return. True while a note is open.
+bool readAndCloseNote(WWindowManager& manager, int& framesOnNote) {
+    if (WTutor::openTutor() == nullptr) {
+        framesOnNote = 0;
+        return false;
+    }
+    if (++framesOnNote >= 30) {
+        framesOnNote = 0;
+        constexpr std::uint8_t kReturnKey = 10;
+        KeyPressEvent press(0, 0, kReturnKey, 0);
+        manager.evtKeyPress(&press);
+    }
+    return true;
+}
+
 /// A player of the run's frames: plays the mission while one runs, else the
 /// world map once it takes input (it ignores input for its first 100 ms).
 class FramePlayer {
@@ -215,6 +233,7 @@ public:
     virtual ~FramePlayer() = default;
 
     void operator()() {
+        if (readAndCloseNote(windowManager(), noteFrames_)) return;
         if (WGameMain* main = WGameMain::current(); main != nullptr && theWorld != nullptr) {
             playMission(*main);
             return;
@@ -231,9 +250,11 @@ public:
 protected:
     virtual void playMission(WGameMain& main) = 0;
     virtual void playWorldMap(WCampaignWindow& screen) = 0;
+    virtual WWindowManager& windowManager() = 0;
 
 private:
     int screenFrames_ = 0;
+    int noteFrames_ = 0;
 };
 
 /// The player of the run: clicks the party on the world map, and in the
@@ -244,6 +265,10 @@ public:
     CampaignPlayer(WWindowManager& manager, std::size_t visitsWanted, float exitZ)
         : manager_(manager), visitsWanted_(visitsWanted), exitZ_(exitZ) {}
 
+protected:
+    WWindowManager& windowManager() override { return manager_; }
+
+public:
     std::vector<PlaceVisit> visits;
     bool outpostVisited = false;
     std::string outpostFileAfterLeaving;
@@ -855,6 +880,7 @@ TEST_F(StarterCampaignRunTest, theStartSquadWinsTheMeetingsAsTheWorldMapRollsThe
             std::vector<EntityHandle> enemies;
             std::int32_t lastOrders = -1;
             int worldMapFrames = 0;
+            int noteFrames = 0;
             loop.frames = 0;
             loop.eachFrame = [&] {
                 const auto meetTheForces = [&](WCampaignWindow& screen) {
@@ -863,6 +889,7 @@ TEST_F(StarterCampaignRunTest, theStartSquadWinsTheMeetingsAsTheWorldMapRollsThe
                     screen.enterMission(String(landscape.c_str()), MissionKindRandomEncounter);
                 };
                 if (onTheWorldMap(worldMapFrames, entered, meetTheForces)) return;
+                if (readAndCloseNote(*loop.manager, noteFrames)) return;
                 WGameMain* main = WGameMain::current();
                 if (main == nullptr || theWorld == nullptr || theWorld->tickCount < 2 ||
                     record.end != FightEnd::Undecided || loop.quitting)
@@ -1109,6 +1136,7 @@ public:
     OutpostContinuation(WWindowManager& manager, testsupport::TempDrive& drive) : manager_(manager), drive_(drive) {}
 
     void operator()() {
+        if (readAndCloseNote(windowManager(), noteFrames_)) return;
         if (WGameMain* main = WGameMain::current(); main != nullptr && theWorld != nullptr) {
             playMission(*main);
             return;
@@ -1398,6 +1426,10 @@ public:
     FirstHourPlayer(CampaignRunLoop& loop, WWindowManager& manager, testsupport::TempDrive& drive)
         : loop_(loop), manager_(manager), drive_(drive) {}
 
+protected:
+    WWindowManager& windowManager() override { return manager_; }
+
+public:
     /// Quick save on the world map after the outpost, kept under this name (none when empty).
     std::string worldMapSaveAs;
     bool worldMapSaved = false;
