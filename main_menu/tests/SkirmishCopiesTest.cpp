@@ -95,7 +95,8 @@ TEST_F(SkirmishCopiesTest, eachCopyHasItsOwnFightersPatrolsDoorAndMineAMapApart)
     }
     EXPECT_EQ(doors, 8) << "the store room's and the raiders' door in each copy";
     EXPECT_EQ(mines, 4);
-    EXPECT_EQ(world.triggers.getTriggers().size(), 3u) << "one set of result triggers";
+    EXPECT_EQ(world.triggers.getTriggers().size(), 4u)
+        << "one set of result triggers, and the one that takes the watcher's view to the first copy's yard";
     missiongen::removeAllEntities(world);
 }
 
@@ -203,7 +204,7 @@ TEST_F(SkirmishCopiesTest, aCrowdedWorldTicksToTheSameStateEveryTick) {
     }
     EXPECT_EQ(world->tickCount, kTicks);
     EXPECT_EQ(heard, 2367) << "the sides met and their controllers relayed what they saw and heard";
-    EXPECT_EQ(folded, 2742981043u);
+    EXPECT_EQ(folded, 2219144059u);
 }
 
 // Fighters walk their patrols and paths, fight, die and open doors; after

@@ -565,8 +565,8 @@ bool furnishField(const StarterField& field, float ground) {
 }
 
 /// The sides start at the field's two ends, farther apart than a screen is
-/// wide: once they first see each other, the watcher's view glides to the
-/// yard's middle between them, where they fight.
+/// wide: once they see each other, after the first seconds, the watcher's
+/// view glides to the yard's middle between them, where they fight.
 void addMeetingView(World& world) {
     auto* trigger = new Trigger();
     trigger->name = "the sides meet";
@@ -575,6 +575,11 @@ void addMeetingView(World& world) {
     sees->first = PlayerSelection{PlayerSelection::One, static_cast<std::uint8_t>(kSideOne)};
     sees->second = PlayerSelection{PlayerSelection::One, static_cast<std::uint8_t>(kSideTwo)};
     trigger->addProperty(sees);
+    // Not in the first seconds: the view stays on the rangers' room while the sides set out.
+    auto* setOut = new ConditionTimer();
+    setOut->timer = "game time";
+    setOut->number = QualifiedNumber{QualifiedNumber::MoreThan, 10, 10};
+    trigger->addProperty(setOut);
     auto* view = new ActionCenterView();
     view->player = PlayerSelection{PlayerSelection::One, static_cast<std::uint8_t>(kWatcher)};
     view->unit = kMeetingTag;
