@@ -178,6 +178,7 @@ void WTextList::setScrollOffset(std::int32_t offset) {
 }
 
 void WTextList::setColor(const ColorVector& colour, bool alsoScrollBar) {
+    WWindow::setColor(colour);
     layout_->setColour(Style::toColor(colour));
     if (alsoScrollBar) scrollBar_->setColor(colour);
 }

@@ -79,8 +79,10 @@ public:
     /// glides by pixels, as a roller of credits does.
     void setWholeLines(bool wholeLines);
     bool wholeLines() const { return wholeLines_; }
-    using WWindow::setColor;
-    /// The layout's colour from here on; with alsoScrollBar the bar's colour too.
+    /// The text's colour from here on (the window's too): the layout draws
+    /// the text, so a colour kept on the window alone would never show.
+    void setColor(const ColorVector& colour) override { setColor(colour, false); }
+    /// As setColor; with alsoScrollBar the bar's colour too.
     void setColor(const ColorVector& colour, bool alsoScrollBar);
     void setVerticalCentre(bool centre) { centreVertically_ = centre; }
     /// The scroll bar's scroll events.

@@ -95,7 +95,8 @@ TEST_F(SkirmishCopiesTest, eachCopyHasItsOwnFightersPatrolsDoorAndMineAMapApart)
     }
     EXPECT_EQ(doors, 8) << "the store room's and the raiders' door in each copy";
     EXPECT_EQ(mines, 4);
-    EXPECT_EQ(world.triggers.getTriggers().size(), 3u) << "one set of result triggers";
+    EXPECT_EQ(world.triggers.getTriggers().size(), 4u)
+        << "one set of result triggers, and the one that takes the watcher's view to the first copy's yard";
     missiongen::removeAllEntities(world);
 }
 
@@ -179,7 +180,10 @@ private:
 // and when the chests gained their picture (and its box), and when the lamps
 // gained the mark the level editor draws (the lamp's own sprite fields; the
 // fight the same tick for tick), and when the pressure mine gained a picture
-// of its own (its sprite path, a field; the fight the same tick for tick).
+// of its own (its sprite path, a field; the fight the same tick for tick),
+// and when the skirmish gained the trigger that takes the watcher's view to
+// where the sides meet (a trigger more in the state; the fight the same tick
+// for tick, as the events heard show).
 TEST_F(SkirmishCopiesTest, aCrowdedWorldTicksToTheSameStateEveryTick) {
     CrowdedWorld crowded(1);
     World* world = crowded.world;
@@ -200,7 +204,7 @@ TEST_F(SkirmishCopiesTest, aCrowdedWorldTicksToTheSameStateEveryTick) {
     }
     EXPECT_EQ(world->tickCount, kTicks);
     EXPECT_EQ(heard, 2367) << "the sides met and their controllers relayed what they saw and heard";
-    EXPECT_EQ(folded, 3390187053u);
+    EXPECT_EQ(folded, 2219144059u);
 }
 
 // Fighters walk their patrols and paths, fight, die and open doors; after

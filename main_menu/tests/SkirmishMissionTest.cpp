@@ -482,7 +482,8 @@ TEST_F(SkirmishMissionTest, theStarterSkirmishHasTwoComputerSquadsOnPatrolALocke
         EXPECT_EQ(lamps, 1);
         EXPECT_EQ(aggressive, 8) << "every fighter's brain";
     }
-    EXPECT_EQ(world.triggers.getTriggers().size(), 3u) << "either side gone, and the time limit";
+    EXPECT_EQ(world.triggers.getTriggers().size(), 4u)
+        << "either side gone, the time limit, and the watcher's view to where the sides meet";
     missiongen::removeAllEntities(world);
 }
 

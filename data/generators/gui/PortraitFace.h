@@ -58,7 +58,7 @@ inline ColourCanvas portraitOf(int seed, Color ground, Color skin, Color clothes
 
 /// Whether a race is a beast's: its portrait is a beast's head, not a face.
 inline bool isBeastRace(const char* race) {
-    for (const char* beast : {"Dog", "Wolf", "Rat"})
+    for (const char* beast : {"Dog", "Wolf", "Rat", "Vorrak"})
         if (std::string_view(race) == beast) return true;
     return false;
 }

@@ -41,6 +41,7 @@
 #include "game/world/MissionGenerator.h"
 #include "game/world/World.h"
 #include "script/Conditions.h"
+#include "script/EntityActions.h"
 #include "script/MissionFlowActions.h"
 #include "script/QuantityConditions.h"
 #include "script/Trigger.h"
@@ -416,6 +417,9 @@ bool give(Entity* holder, Entity* item) {
     return item != nullptr && holder->addToInventory(item->getHandle(), item->getCount(), 0).code == 0;
 }
 
+/// Where the patrols meet, in the yard between the rooms: the watcher's entry.
+constexpr const char* kMeetingTag = "meeting ground";
+
 /// A fighter of a side, made from the starter Human character: a rifle in
 /// hand; a pistol, both ammunitions, armour and a medical kit in the pack.
 Actor* makeStarterFighter(World& world, const Options& options, std::int32_t player, std::int32_t n,
@@ -560,6 +564,30 @@ bool furnishField(const StarterField& field, float ground) {
     return true;
 }
 
+/// The sides start at the field's two ends, farther apart than a screen is
+/// wide: once they see each other, after the first seconds, the watcher's
+/// view glides to the yard's middle between them, where they fight.
+void addMeetingView(World& world) {
+    auto* trigger = new Trigger();
+    trigger->name = "the sides meet";
+    trigger->checkInterval = 1.0f;
+    auto* sees = new ConditionCanSee();
+    sees->first = PlayerSelection{PlayerSelection::One, static_cast<std::uint8_t>(kSideOne)};
+    sees->second = PlayerSelection{PlayerSelection::One, static_cast<std::uint8_t>(kSideTwo)};
+    trigger->addProperty(sees);
+    // Not in the first seconds: the view stays on the rangers' room while the sides set out.
+    auto* setOut = new ConditionTimer();
+    setOut->timer = "game time";
+    setOut->number = QualifiedNumber{QualifiedNumber::MoreThan, 10, 10};
+    trigger->addProperty(setOut);
+    auto* view = new ActionCenterView();
+    view->player = PlayerSelection{PlayerSelection::One, static_cast<std::uint8_t>(kWatcher)};
+    view->unit = kMeetingTag;
+    trigger->addProperty(view);
+    trigger->computeEventMask();
+    world.triggers.add(trigger);
+}
+
 /// The starter skirmish: two rooms at the west and east ends where the sides
 /// start, a store room between them behind a locked door whose key lies in a
 /// chest of the west room, a pressure mine in the yard, a patrol loop for each
@@ -623,13 +651,14 @@ bool fillStarterWorld(World& world, const Options& options) {
         if (!furnishField(field, ground)) return false;
     }
 
-    // Where the watching player enters: the north edge of the first field's yard.
+    // Where the watching player enters: the middle of the first field's yard, where the patrols meet.
     const float centre = static_cast<float>(m / 2) * toWorld;
     SpawnPoint* entry = SpawnPoint::createRegistered();
     if (entry == nullptr) return false;
     entry->type = "Specific Player";
     entry->playerIndex = kWatcher;
-    placeAt(entry, Vector3(centre, ground, static_cast<float>(m - 24) * toWorld), Integer3(1, 1, 1));
+    entry->setTagName(String(kMeetingTag));
+    placeAt(entry, Vector3(centre, ground, static_cast<float>(m / 2 - 56) * toWorld), Integer3(1, 1, 1));
 
     // Every fighter's brain fights: the starter AI table's aggressive nature.
     for (std::size_t slot = 1; slot < world.table().size(); ++slot) {
@@ -647,6 +676,7 @@ bool fillStarterWorld(World& world, const Options& options) {
     const auto last = static_cast<std::int16_t>(std::clamp(options.timeLimitSeconds - 1, 0, 32767));
     late->number = QualifiedNumber{QualifiedNumber::MoreThan, last, last};
     addResultTrigger(world, "time limit", late, "3", "Fail Screen");
+    addMeetingView(world);
     return true;
 }
 

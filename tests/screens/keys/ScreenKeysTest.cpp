@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "common/WLog.h"
 #include "common/WQELButton.h"
+#include "common/WQELControls.h"
 #include "common/WQELMessageBox.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WDialog.h"
@@ -21,6 +23,11 @@
 #include "engine/gui/WFileDialog.h"
 #include "engine/gui/WProfile.h"
 #include "engine/window/KeyState.h"
+#include "game/gui/saveload/WSaveLoad.h"
+#include "game/gui/screens/WActorProfile.h"
+#include "game/gui/screens/WGameMain.h"
+#include "game/gui/setup/WGameOptionsWindow.h"
+#include "game/gui/setup/WGameSetup.h"
 #include "game/gui/setup/WHostBoxes.h"
 #include "game/gui/widgets/WToolBar.h"
 #include "main_menu/WMainMenu.h"
@@ -298,6 +305,117 @@ TEST_F(EscapeCloses, theHostBoxAndThePngToZarFileDialog) {
             "Escape on the multiplayer screen to go back", [&root] { return titleMenuOnTop(root); }, 300);
     });
     EXPECT_EQ(failure, "");
+}
+
+// In a game: the actor profile (Alt+A), and the save screen's name box
+// (Ctrl+S, then Save). Escape closes each and leaves what lies beneath; no
+// question whether to leave the game comes up, and no game is saved.
+TEST_F(EscapeCloses, theActorProfileAndTheSaveNameBoxInAGame) {
+    bool questionAsked = false;
+    const auto noQuestion = [&questionAsked](WWindow& root) {
+        if (findWindow<WQELMessageBox>(root) != nullptr) questionAsked = true;
+    };
+    const std::string failure = sweep::runOnTheSkirmish(kScreen, drive.path() / "skirmish", [&](ScriptWindow& script,
+                                                                                                 ScreenDriver& driver,
+                                                                                                 WWindowManager&
+                                                                                                     windows) {
+        WWindow& root = windows;
+        script.settle(10);
+        script.then([&driver] {
+            driver.keyDown(platform::vk::kMenu);
+            driver.pressKey('A');
+            driver.keyUp(platform::vk::kMenu);
+        });
+        script.waitFor("Alt+A to open the actor profile",
+                       [&root] { return findWindow<WActorProfile>(root) != nullptr; });
+        script.settle(3);
+        script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+        script.waitFor("Escape to close the actor profile",
+                       [&root] { return findWindow<WActorProfile>(root) == nullptr; });
+        script.settle(10);
+        script.then([&root, noQuestion] { noQuestion(root); });
+        script.then([&driver] { driver.pressChord(platform::vk::kControl, 'S'); });
+        script.waitFor("Ctrl+S to open the save screen", [&root] { return findWindow<WSaveLoad>(root) != nullptr; });
+        script.settle(5);
+        script.then([&driver, &root] {
+            auto* screen = findWindow<WSaveLoad>(root);
+            if (screen != nullptr && screen->actionButton != nullptr) driver.click(*screen->actionButton);
+        });
+        script.waitFor("Save to ask for the saved game's name",
+                       [&root] { return findWindow<WQELInputBox>(root) != nullptr; });
+        script.settle(3);
+        script.then([&driver] { driver.type("kept"); });
+        script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+        script.waitFor("Escape to close the name box and leave the save screen standing", [&root] {
+            return findWindow<WQELInputBox>(root) == nullptr && findWindow<WSaveLoad>(root) != nullptr;
+        });
+        script.settle(5);
+        script.then([&root, noQuestion] { noQuestion(root); });
+        script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+        script.waitFor("Escape to close the save screen", [&root] { return findWindow<WSaveLoad>(root) == nullptr; });
+        script.settle(10);
+        script.then([&root, noQuestion] { noQuestion(root); });
+        script.waitFor("the game, still there", [] { return WGameMain::current() != nullptr; });
+    });
+    EXPECT_EQ(failure, "");
+    EXPECT_FALSE(questionAsked) << "Escape over a window asked whether to leave the game";
+    bool saved = false;
+    for (const auto& entry : std::filesystem::directory_iterator(drive.path()))
+        saved = saved || entry.path().extension() == ".sav";
+    EXPECT_FALSE(saved) << "a name box left by Escape saved the game";
+}
+
+// In a local game's lobby (F10): the host's Options window and the Session
+// box close on Escape and the lobby stays; a name typed into the Session box
+// before Escape is not taken.
+TEST_F(EscapeCloses, theLobbysOptionsWindowAndSessionBox) {
+    std::string nameShownAgain;
+    const std::string failure = sweep::runProgram(kScreen, [&](ScriptWindow& script, ScreenDriver& driver,
+                                                               WWindowManager& windows) {
+        WWindow& root = windows;
+        const auto lobbyOnly = [&root] {
+            auto* lobby = findWindow<WGameSetup>(root);
+            return lobby != nullptr && &guicheck::inputScope(root) == lobby;
+        };
+        sweep::waitForTheTitleMenu(script, root);
+        script.then([&driver] { driver.pressKey(static_cast<std::uint8_t>(platform::vk::kF1 + 9)); });
+        script.waitFor("F10 to open the lobby", [&root] { return findWindow<WGameSetup>(root) != nullptr; });
+        script.settle(10);
+        script.then([&driver] { driver.click("Options"); });
+        script.waitFor("Options to open the game's options",
+                       [&root] { return findWindow<WGameOptionsWindow>(root) != nullptr; });
+        script.settle(3);
+        script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+        script.waitFor("Escape to close the options and leave the lobby standing", [&root, lobbyOnly] {
+            return findWindow<WGameOptionsWindow>(root) == nullptr && lobbyOnly();
+        });
+        script.settle(3);
+        script.then([&driver] { driver.click("Session"); });
+        script.waitFor("Session to open the session's box",
+                       [&root] { return findWindow<WCreateServerBox>(root) != nullptr; });
+        script.settle(3);
+        script.then([&driver] { driver.type("renamed"); });
+        script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+        script.waitFor("Escape to close the session's box and leave the lobby standing", [&root, lobbyOnly] {
+            return findWindow<WCreateServerBox>(root) == nullptr && lobbyOnly();
+        });
+        script.settle(3);
+        script.then([&driver] { driver.click("Session"); });
+        script.waitFor("Session to open the box again", [&root] { return findWindow<WCreateServerBox>(root) != nullptr; });
+        script.then([&root, &nameShownAgain] {
+            auto* box = findWindow<WCreateServerBox>(root);
+            if (box != nullptr && box->nameBox != nullptr)
+                nameShownAgain.assign(box->nameBox->text().c_str(), box->nameBox->text().length());
+        });
+        script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+        script.waitFor("Escape to close the box again", [lobbyOnly] { return lobbyOnly(); });
+        leaveByLeaveButton(script, driver, root);
+        script.waitFor(
+            "the title menu after the lobby", [&root] { return titleMenuOnTop(root); }, 300);
+    });
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(nameShownAgain.find("renamed"), std::string::npos)
+        << "the session's name after Escape: " << nameShownAgain;
 }
 
 }  // namespace
