@@ -1136,7 +1136,7 @@ public:
     OutpostContinuation(WWindowManager& manager, testsupport::TempDrive& drive) : manager_(manager), drive_(drive) {}
 
     void operator()() {
-        if (readAndCloseNote(windowManager(), noteFrames_)) return;
+        if (readAndCloseNote(manager_, noteFrames_)) return;
         if (WGameMain* main = WGameMain::current(); main != nullptr && theWorld != nullptr) {
             playMission(*main);
             return;
@@ -1193,6 +1193,7 @@ private:
     }
 
     WWindowManager& manager_;
+    int noteFrames_ = 0;
     testsupport::TempDrive& drive_;
     int screenFrames_ = 0;
     bool clicked_ = false;
