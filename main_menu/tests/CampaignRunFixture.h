@@ -40,6 +40,7 @@
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/actor/Actor.h"
 #include "game/gui/screens/WGameMain.h"
+#include "game/gui/screens/WTutor.h"
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
 #include "game/save_header/SaveHeader.h"
@@ -120,6 +121,21 @@ inline void clickMapPoint(WWindowManager& manager, WCampaignWindow& screen, floa
 inline void pressKey(WWindowManager& manager, std::uint8_t code, std::uint8_t character = 0) {
     KeyPressEvent press(0, character, code, 0);
     manager.evtKeyPress(&press);
+}
+
+/// A meeting opens with a note that holds the game: the player reads it for a
+/// second, then closes it with Return. True while a note is open.
+inline bool readAndCloseNote(WWindowManager& manager, int& framesOnNote) {
+    if (WTutor::openTutor() == nullptr) {
+        framesOnNote = 0;
+        return false;
+    }
+    if (++framesOnNote >= 30) {
+        framesOnNote = 0;
+        constexpr std::uint8_t kReturnKey = 10;
+        pressKey(manager, kReturnKey);
+    }
+    return true;
 }
 
 inline WCampaignWindow* openCampaignWindow() {

@@ -69,6 +69,7 @@
 #include "main_menu/WMenuManager.h"
 #include "main_menu/WSingleMain.h"
 #include "main_menu/WatchedMission.h"
+#include "main_menu/tests/CampaignRunFixture.h"
 #include "main_menu/tests/RunWorld.h"
 #include "platform/os/Os.h"
 #include "script/TaggedEntities.h"
@@ -121,25 +122,10 @@ public:
     std::function<void()> eachFrame;
 };
 
-Point screenPointOf(WWindow* window, Point at) {
-    for (WWindow* w = window; w != nullptr && w->parent() != nullptr; w = w->parent()) {
-        at.x += w->rect().left;
-        at.y += w->rect().top;
-    }
-    return at;
-}
-
-/// A click at the map point where the world map draws it, through the window manager.
-void clickMapPoint(WWindowManager& manager, WCampaignWindow& screen, float x, float y) {
-    const Point at = screenPointOf(
-        screen.worldView(), Point(static_cast<int>(x - theCampaign->viewX), static_cast<int>(y - theCampaign->viewY)));
-    MouseMoveEvent move(at.x, at.y, 0, 0);
-    manager.evtMouseMove(&move);
-    MousePressEvent press(at.x, at.y, 1, 0, 0);
-    MouseReleaseEvent release(at.x, at.y, 1, 0, 0);
-    manager.evtMousePress(&press);
-    manager.evtMouseRelease(&release);
-}
+using campaignrun::clickMapPoint;
+using campaignrun::openCampaignWindow;
+using campaignrun::readAndCloseNote;
+using campaignrun::squadMembers;
 
 /// A click on the party where the world map draws it.
 void clickParty(WWindowManager& manager, WCampaignWindow& screen) {
@@ -162,27 +148,6 @@ bool keepQuickSave(testsupport::TempDrive& drive, const std::string& name) {
                                std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove(drive.path() / "quicksave.sav");
     return true;
-}
-
-WCampaignWindow* openCampaignWindow() {
-    WWindow* root = frontEndState().guiRoot;
-    if (root == nullptr) return nullptr;
-    for (WWindow* child = root->firstChild(); child != nullptr; child = child->next()) {
-        auto* screen = dynamic_cast<WCampaignWindow*>(child);
-        if (screen != nullptr && !screen->hasState(WWindow::kDeletePending)) return screen;
-    }
-    return nullptr;
-}
-
-/// The squad's living members in the running mission.
-std::vector<Actor*> squadMembers() {
-    std::vector<Actor*> found;
-    if (theWorld == nullptr || theWorld->players.size() <= campaignmissiongen::kSquadPlayer) return found;
-    for (EntityHandle handle : theWorld->players[campaignmissiongen::kSquadPlayer].squad) {
-        auto* actor = dynamic_cast<Actor*>(liveEntity(handle));
-        if (actor != nullptr && actor->isAlive()) found.push_back(actor);
-    }
-    return found;
 }
 
 /// What the run saw on each visit of a place.
@@ -209,22 +174,6 @@ struct PlaceVisit {
         return farthest;
     }
 };
-
-/// A meeting opens with a note that holds the game: the player reads it for a
-/// second, then closes it with Return. True while a note is open.
-bool readAndCloseNote(WWindowManager& manager, int& framesOnNote) {
-    if (WTutor::openTutor() == nullptr) {
-        framesOnNote = 0;
-        return false;
-    }
-    if (++framesOnNote >= 30) {
-        framesOnNote = 0;
-        constexpr std::uint8_t kReturnKey = 10;
-        KeyPressEvent press(0, 0, kReturnKey, 0);
-        manager.evtKeyPress(&press);
-    }
-    return true;
-}
 
 /// A player of the run's frames: plays the mission while one runs, else the
 /// world map once it takes input (it ignores input for its first 100 ms).
