@@ -53,6 +53,12 @@ function(qel_use_shared_pch)
       if(QEL_LIBFUZZER AND target MATCHES "^fuzz_")
         continue()
       endif()
+      # The benchmarks keep the build type's optimisation (see
+      # qel_apply_optimisation_levels): a header precompiled at another level
+      # crashes g++.
+      if(QEL_PROGRAM_OPT AND target MATCHES "^bench_")
+        continue()
+      endif()
       if(QEL_TESTS AND target MATCHES "^test_")
         target_precompile_headers(${target} REUSE_FROM qel_pch_test)
       else()

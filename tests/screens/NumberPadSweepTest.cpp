@@ -303,7 +303,8 @@ TEST_P(NumberPadSweep, theMovePadOfAStackDroppedOnTheGroundPassesTheLayoutCheck)
             p.typeOnTheKeys("move pad", "99999");
             p.check("move pad, five digits");
             p.leaveByKey("move pad", platform::vk::kEscape);
-            script.then([&] {
+            // The steps run after this set-up returns: they hold their own copy of theStack.
+            script.then([&afterEscape, theStack] {
                 Entity* stack = theStack();
                 afterEscape = stack != nullptr ? stack->getCount() : -1;
             });
@@ -311,7 +312,7 @@ TEST_P(NumberPadSweep, theMovePadOfAStackDroppedOnTheGroundPassesTheLayoutCheck)
             p.waitForPad("move pad, opened again", padOpen<WMoveStackInput>);
             p.typeOnTheKeys("move pad", "12");
             p.leaveByClick("move pad", "Done");
-            script.waitFor("the stack left in the pack", [&] {
+            script.waitFor("the stack left in the pack", [&afterDone, &before, theStack] {
                 Entity* stack = theStack();
                 afterDone = stack != nullptr ? stack->getCount() : -1;
                 return afterDone != before;
