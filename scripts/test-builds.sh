@@ -5,6 +5,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
 sanitized="$root/build/test"
 optimised="$root/build/test-opt"
+# The two configure side by side: each spends most of its time in one
+# process, and a fresh clone waits on both before anything builds.
 # Light debug information; the test programs' own sources unoptimised (most
 # of the compile time is theirs) and the libraries at -O1, where tests that
 # play whole games spend their time: the sanitizers see the same faults. The
@@ -13,13 +15,18 @@ optimised="$root/build/test-opt"
 # optimised. Both builds stop on a compiler warning.
 cmake -S "$root" -B "$sanitized" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O0 -g1" -DQEL_SANITIZE=ON \
-      -DQEL_LIBRARY_OPT=-O1 -DQEL_PROGRAM_OPT= -DQEL_WERROR=ON -DQEL_BENCH=OFF >/dev/null
+      -DQEL_LIBRARY_OPT=-O1 -DQEL_PROGRAM_OPT= -DQEL_WERROR=ON -DQEL_BENCH=OFF >/dev/null &
+sanitized_configure=$!
 # -O2 with the assertions kept (no NDEBUG), the test programs' own sources at
 # -O1; it also builds the benchmarks (at -O2), and its ctest runs each once,
 # briefly (bench_run/<program>).
 cmake -S "$root" -B "$optimised" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       "-DCMAKE_CXX_FLAGS_RELEASE=-O2" "-DCMAKE_C_FLAGS_RELEASE=-O2" -DQEL_SANITIZE=OFF \
-      -DQEL_LIBRARY_OPT= -DQEL_PROGRAM_OPT=-O1 -DQEL_WERROR=ON -DQEL_BENCH=ON >/dev/null
+      -DQEL_LIBRARY_OPT= -DQEL_PROGRAM_OPT=-O1 -DQEL_WERROR=ON -DQEL_BENCH=ON >/dev/null &
+optimised_configure=$!
+# Both are waited for, so either one's failure stops the script (set -e).
+wait "$sanitized_configure"
+wait "$optimised_configure"
 # As many jobs as the cores this process may use (nproc follows taskset and
 # cgroup limits), for the builds and for ctest.
 jobs="$(nproc)"
