@@ -90,6 +90,8 @@ struct Mode {
     int width, height, depth;
 };
 constexpr Mode kRows[] = {{800, 600, 16}, {1024, 768, 16}, {800, 600, 32}, {1024, 768, 32}};
+/// The private server's screen.
+constexpr int kScreenWidth = 1024, kScreenHeight = 768;
 
 void openDisplayPage() {
     clickWindow(kOptionsX, kOptionsY);
@@ -115,7 +117,9 @@ TEST_F(DisplayModeSwitchTest, fiftyChangesKeepTheWindowShownAndARefusedModeChang
             const int row = round % 4;
             openDisplayPage();
             clickWindow(kRowX, kFirstRowY + kRowHeight * row);
-            picked[round] = awaitWindow(kRows[row].width, kRows[row].height);
+            // Full screen fills the server's screen whatever the mode: waiting
+            // for a window of the mode's own size ran out its time for 800 x 600.
+            picked[round] = awaitWindow(kScreenWidth, kScreenHeight);
             // Cancel takes the mode the options were opened in back: the window.
             platform::xtest::pressKey(0xFF1B);
             back[round] = awaitWindow(800, 600);
@@ -148,8 +152,8 @@ TEST_F(DisplayModeSwitchTest, fiftyChangesKeepTheWindowShownAndARefusedModeChang
         const Mode& mode = kRows[round % 4];
         // Full screen fills the server's 1024 x 768 screen whatever the mode.
         EXPECT_TRUE(picked[round].listed) << "the window is lost after the change to the mode";
-        EXPECT_EQ(picked[round].width, 1024) << mode.width << " x " << mode.height;
-        EXPECT_EQ(picked[round].height, 768);
+        EXPECT_EQ(picked[round].width, kScreenWidth) << mode.width << " x " << mode.height;
+        EXPECT_EQ(picked[round].height, kScreenHeight);
         EXPECT_GT(picked[round].lit, 300) << "the mode shows drawn";
         EXPECT_TRUE(back[round].listed) << "the window is lost after the change back";
         EXPECT_EQ(back[round].width, 800);
