@@ -48,18 +48,21 @@ int litPixelsInWindow() {
     return lit;
 }
 
+/// The game's length: some twenty seconds at the game's own pace.
+constexpr const char* kTicks = "300";
+
 TEST(NetworkGameWindowSmokeTest, aHostOnTheCommandLineShowsItsNoticeInItsWindowWhileTheGameRuns) {
     realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
     const testsupport::TempDrive drive;
     Process host(drive.path(), "qel",
                  {QEL_PROGRAM, "-path", QEL_STARTER_DATA, "-nosound", "-window", "-host", "-mission",
-                  "missions/demo.mis", "-ticks", "600"},
+                  "missions/demo.mis", "-ticks", kTicks},
                  true);
     ASSERT_TRUE(host.started());
     const auto address = host.await("Network game: hosting on ");
     ASSERT_TRUE(address) << host.printed();
-    Process joiner(drive.path(), "peer", {QEL_NETPEER, "--join", *address, QEL_STARTER_DATA, "600"});
+    Process joiner(drive.path(), "peer", {QEL_NETPEER, "--join", *address, QEL_STARTER_DATA, kTicks});
     // Each player's squad is named once the game runs.
     ASSERT_TRUE(host.await("Network game: player ")) << host.printed();
     int lit = -1;
@@ -72,7 +75,9 @@ TEST(NetworkGameWindowSmokeTest, aHostOnTheCommandLineShowsItsNoticeInItsWindowW
     EXPECT_NE(host.printed().find("Network game: player "), std::string::npos);
     const int status = host.end();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << host.printed();
-    EXPECT_NE(host.printed().find("Network game missions/demo.mis: tick 600,"), std::string::npos) << host.printed();
+    EXPECT_NE(host.printed().find(std::string("Network game missions/demo.mis: tick ") + kTicks + ","),
+              std::string::npos)
+        << host.printed();
 }
 
 }  // namespace
