@@ -223,3 +223,15 @@ function(qel_fuzz reader)
   endif()
   set_tests_properties(fuzz_${reader}_seeds PROPERTIES TIMEOUT 300)
 endfunction()
+
+# qel_test_runs_programs(<target> <programs...>)
+#
+# The test program <target> starts these programs at run time: building it
+# builds them. Its link waits for them, not its compiles (as add_dependencies
+# would have them), so its sources compile while the libraries the programs
+# need are still building, instead of in a row at the end of the build.
+function(qel_test_runs_programs target)
+  foreach(program IN LISTS ARGN)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:${program}>)
+  endforeach()
+endfunction()
