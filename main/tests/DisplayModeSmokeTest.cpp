@@ -63,13 +63,21 @@ TEST_F(DisplayModeSmokeTest, aModePickedAfterTwoCancelledVisitsShowsDrawnAndAnsw
         clickFrame(666, 327);
         clickFrame(195, 31);
         clickFrame(115, 188);
-        platform::sleepMs(1500);
-        litNewMode = litPoints();
-        leftStripNewMode = litPoints(100);
+        // Each change is read once the screen shows it (10 s at most): a
+        // fixed wait read the old mode whenever the machine was busy.
+        for (int wait = 0; wait < 200 && !ended; ++wait) {
+            litNewMode = litPoints();
+            leftStripNewMode = litPoints(100);
+            if (litNewMode > 300 && leftStripNewMode == 0) break;
+            platform::sleepMs(50);
+        }
         platform::xtest::pressKey(0xFF1B);
-        platform::sleepMs(1500);
-        litBack = litPoints();
-        leftStripBack = litPoints(100);
+        for (int wait = 0; wait < 200 && !ended; ++wait) {
+            litBack = litPoints();
+            leftStripBack = litPoints(100);
+            if (litBack > 300 && leftStripBack > 40) break;
+            platform::sleepMs(50);
+        }
         for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
             platform::xtest::pressKey(0xFF1B);
             for (int wait = 0; wait < 40 && !ended; ++wait) platform::sleepMs(50);
