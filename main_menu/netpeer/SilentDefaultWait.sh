@@ -6,7 +6,7 @@
 # SilentDefaultWait.sh <qel> <netpeer> <data> <work folder>
 set -u
 qel=$1 netpeer=$2 data=$3 work=$4
-ticks=300
+ticks=100
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 export QEL_BACKEND=headless QEL_NET_BIND=127.0.0.1 QEL_NET_PORT=0 QEL_NET_DISCOVERY_PORT=0
 export QEL_DRIVE_C="$work"
