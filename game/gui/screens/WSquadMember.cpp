@@ -253,9 +253,8 @@ void WSquadMember::draw(DrawContext& context) {
     if (style() == nullptr) return;
     const ColorVector nameColour =
         dead ? ColorVector(0.0f, 0.0f, 0.0f) : timesFactor(style()->color_qelText, 2.0f * brightness);
-    style()->drawText(context, nameFont(), nameColour,
-                      Rect(offset.x, offset.y + 4, offset.x + width(), offset.y + 15), shownName(), Style::kCentred,
-                      false);
+    style()->drawText(context, nameFont(), nameColour, Rect(offset.x, offset.y + 4, offset.x + width(), offset.y + 15),
+                      shownName(), Style::kCentred, false);
 }
 
 bool WSquadMember::onMousePress(const Point&, std::uint8_t button, std::uint16_t modifiers) {

@@ -330,8 +330,8 @@ struct StarterLook {
         Dictionary::setFileOpener(std::move(previous));
         fontManager().clear();
     }
-    Dictionary::FileOpener previous = Dictionary::setFileOpener(
-        [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
+    Dictionary::FileOpener previous =
+        Dictionary::setFileOpener([](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
     Ref<DefaultStyle> style;
 };
 
@@ -351,7 +351,7 @@ TEST_F(SquadTabTest, aLivingMembersNameReadsOnTheStarterTabInEveryState) {
         bool selected, canAct;
         std::int32_t overwatch;  ///< the sentry's accuracy, -1 off
     } const cases[] = {
-        {"selected, able to act", true, true, -1},     {"selected, waiting", true, false, -1},
+        {"selected, able to act", true, true, -1},      {"selected, waiting", true, false, -1},
         {"not selected, able to act", false, true, -1}, {"not selected, waiting", false, false, -1},
         {"on overwatch, sure", true, true, 95},         {"on overwatch, likely", false, true, 70},
         {"on overwatch, even", true, true, 40},         {"on overwatch, unlikely", false, true, 10},
@@ -414,11 +414,13 @@ TEST_F(SquadTabTest, theLettersOfTheLongestNamesStandApartOnTheStarterTab) {
         bool inRun = false;
         for (std::int32_t x = 0; x < 80; ++x) {
             bool inked = false;
-            for (std::int32_t y = 0; y < 18; ++y) inked = inked || named->getPixel(Point(x, y)) != blank->getPixel(Point(x, y));
+            for (std::int32_t y = 0; y < 18; ++y)
+                inked = inked || named->getPixel(Point(x, y)) != blank->getPixel(Point(x, y));
             if (inked && !inRun) ++runs;
             inRun = inked;
         }
-        EXPECT_EQ(runs, static_cast<std::int32_t>(shown.shownName().length())) << "as shown: " << shown.shownName().c_str();
+        EXPECT_EQ(runs, static_cast<std::int32_t>(shown.shownName().length()))
+            << "as shown: " << shown.shownName().c_str();
     }
 }
 
