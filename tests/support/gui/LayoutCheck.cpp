@@ -768,18 +768,27 @@ private:
             // pixels show it: the rim of a window laid over part of it is no
             // frame behind it. The letters' own strokes are no frame either:
             // a frame shows between them.
-            std::int32_t seen = 0, present = 0;
+            // A frame line in the text's own colour leaves no pair without
+            // it: then every pair counts.
+            std::int32_t seen = 0, present = 0, seenWithLetters = 0, presentWithLetters = 0;
             for (std::int32_t along = from; along < to; ++along) {
                 const std::int32_t x = down ? at : along, y = down ? along : at;
                 const std::int32_t px = down ? x - 1 : x, py = down ? y : y - 1;
                 if (!shown.intersectsRect(Rect(x, y, x + 1, y + 1)) ||
                     !shown.intersectsRect(Rect(px, py, px + 1, py + 1)))
                     continue;
+                const bool edge = edgeAt(along);
+                ++seenWithLetters;
+                if (edge) ++presentWithLetters;
                 if (line.coloured && (channelGap(picture.at(x, y), line.colour) <= kOwnColourGap ||
                                       channelGap(picture.at(px, py), line.colour) <= kOwnColourGap))
                     continue;
                 ++seen;
-                if (edgeAt(along)) ++present;
+                if (edge) ++present;
+            }
+            if (seen == 0) {
+                seen = seenWithLetters;
+                present = presentWithLetters;
             }
             return seen > 0 && present * 3 >= seen;
         };

@@ -173,6 +173,19 @@ private:
     bool outlined_;
 };
 
+/// A white panel whose picture draws a black line down it.
+class WRuledPanel : public WWindow {
+public:
+    WRuledPanel(WWindow* parent, const Rect& rect, std::int32_t lineX) : WWindow(parent, rect), lineX_(lineX) {}
+    void draw(DrawContext& context) override {
+        context.rect(Rect(0, 0, width(), height()), Color(255, 255, 255, 255), 1, nullptr);
+        context.rect(Rect(lineX_, 0, lineX_ + 1, height()), Color(0, 0, 0, 255), 1, nullptr);
+    }
+
+private:
+    std::int32_t lineX_;
+};
+
 /// A label drawn a letter at a time, as a large font's line is, each
 /// letter's top a bar that meets the next letter's.
 class WLetterByLetter : public WText {
@@ -635,6 +648,14 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "WStrokedText \"Across\": text \"Across\" at (600, 150, 636, 160) is crossed by an edge the "
                     "picture behind it draws, down at x 610"},
+        PictureCase{"aLineInTheLettersOwnColourDownAcrossThem",
+                    [](WPortraitPanel& panel) {
+                        auto* ruled = new WRuledPanel(&panel, Rect(100, 40, 250, 70), 17);
+                        auto* text = new WStrokedText(ruled, Rect(0, 10, 150, 20), "Across", false);
+                        text->setColor(ColorVector(0, 0, 0));
+                    },
+                    "WStrokedText \"Across\": text \"Across\" at (620, 150, 656, 160) is crossed by an edge the "
+                    "picture behind it draws, down at x 637"},
         PictureCase{"paleLettersInADarkOutlineOnAWhiteGround",
                     [](WPortraitPanel& panel) {
                         auto* text = new WStrokedText(&panel, Rect(100, 50, 250, 60), "Outlined", true);
