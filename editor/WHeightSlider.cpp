@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/display/DrawContext.h"
+#include "engine/font/Font.h"
 #include "engine/gui/WindowEvent.h"
 #include "engine/style/Style.h"
 #include "engine/window/KeyState.h"
@@ -213,24 +214,41 @@ void WHeightSlider::draw(DrawContext& context) {
         drawStyle->fillRect(context, Rect(2, top, w - 2, h - 2), heightBandColor(0), true);
     }
     const Color black(0, 0, 0, 255);
-    for (std::int32_t i = 0; i < count_; ++i) {
-        const auto y = static_cast<std::int32_t>(static_cast<float>(h) - static_cast<float>(i + 1) * step);
-        const std::int32_t level = base_ + i;
-        if (i == index_) {
+    const auto rowY = [&](std::int32_t i) {
+        return static_cast<std::int32_t>(static_cast<float>(h) - static_cast<float>(i + 1) * step);
+    };
+    for (std::int32_t i = 0; i < count_; ++i)
+        context.line(Point(2, rowY(i)), Point(i == index_ ? w - 3 : 5, rowY(i)), black, nullptr);
+    if (drawStyle != nullptr) {
+        // Labels sit on plates of their own, drawn over the bands and the row
+        // lines: an edge between two bands or the chosen row's line never runs through their digits.
+        for (std::int32_t i = 0; i < count_; ++i) {
+            if (theWorld == nullptr || theWorld->map.getLevelVisibility(base_ + i + 1) != 0) continue;
+            const auto markY =
+                static_cast<std::int32_t>(static_cast<float>(h) - (static_cast<float>(i) + 2.3f) * step - 2.0f);
+            drawLabel(context, *drawStyle, String("X"), ColorVector(0.0f, 0.0f, 0.0f), Point(2, markY + 10), false);
+        }
+        if (index_ >= 0 && index_ < count_) {
+            const std::int32_t level = base_ + index_;
             char label[16];
             std::snprintf(label, sizeof label, "%d", std::abs(level - 128));
             const ColorVector colour = level < 128 ? ColorVector(0.75f, 0.0f, 0.0f) : ColorVector(0.0f, 0.0f, 0.0f);
-            if (drawStyle != nullptr)
-                drawStyle->drawText(context, drawStyle->font_normal, colour, Rect(w - 20, y - 10, w, y + 10),
-                                    String(label), 0, false);
-        }
-        context.line(Point(2, y), Point(i == index_ ? w - 3 : 5, y), black, nullptr);
-        if (theWorld != nullptr && theWorld->map.getLevelVisibility(level + 1) == 0 && drawStyle != nullptr) {
-            const auto markY =
-                static_cast<std::int32_t>(static_cast<float>(h) - (static_cast<float>(i) + 2.3f) * step - 2.0f);
-            drawStyle->drawText(context, drawStyle->font_normal, ColorVector(0.0f, 0.0f, 0.0f),
-                                Rect(w - 29, markY, w, markY + 20), String("X"), 0, false);
+            drawLabel(context, *drawStyle, String(label), colour, Point(w - 2, rowY(index_)), true);
         }
     }
     if (drawStyle != nullptr) drawStyle->drawSunkenFrame(context, Rect(0, 0, w, h), false);
+}
+
+void WHeightSlider::drawLabel(DrawContext& context, Style& look, const String& text, const ColorVector& colour,
+                              Point at, bool fromTheRight) {
+    Font* font = look.font_normal;
+    if (font == nullptr) return;
+    const Point size = font->textSize(text);
+    // A pixel of plate round the text's box, whose middle row is at the point.
+    const std::int32_t left = fromTheRight ? at.x - size.x - 2 : at.x;
+    const std::int32_t top = std::max(at.y - size.y / 2 - 1, 2);
+    const Rect plate(left, top, left + size.x + 2, std::min(top + size.y + 2, height() - 2));
+    context.rect(plate, kLabelPlate, 1, nullptr);
+    look.drawText(context, font, colour, Rect(plate.left + 1, plate.top + 1, plate.right - 1, plate.bottom - 1), text,
+                  Style::kLeft, false);
 }

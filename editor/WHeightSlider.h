@@ -14,6 +14,8 @@
 /// The editor's colour of a height band (map height units).
 ColorVector heightBandColor(std::int32_t level);
 
+class Style;
+
 class WHeightSlider : public WWindow {
 public:
     static constexpr std::uint8_t kLeftButtonKey = 1;
@@ -45,6 +47,10 @@ private:
     float rowStep() const;
     std::int32_t rowAt(std::int32_t y) const;
     void notify();
+    /// The text on a light plate, its middle row at the point, beginning
+    /// there or ending there when drawn from the right.
+    void drawLabel(DrawContext& context, Style& look, const String& text, const ColorVector& colour, Point at,
+                   bool fromTheRight);
     static void flipLevel(std::int32_t level);
 
     std::int32_t index_ = 0;
@@ -57,4 +63,5 @@ private:
     std::int32_t lastX_ = 0;
     std::int32_t lastY_ = 0;
     bool zooming_ = false;
+    static constexpr Color kLabelPlate = Color(236, 236, 226, 255);
 };

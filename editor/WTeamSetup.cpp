@@ -4,6 +4,7 @@
 
 #include "engine/display/DrawContext.h"
 #include "engine/gui/ControlSupport.h"
+#include "engine/gui/GuiColour.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WCheckBox.h"
@@ -87,7 +88,9 @@ void WAlignmentControl::draw(DrawContext& context) {
     Style& style = controls::styleOf(*this);
     const Rect whole(0, 0, width(), height());
     context.rect(whole, Style::toColor(relationColour()), 1, nullptr);
-    style.drawText(context, nullptr, ColorVector(0.0f, 0.0f, 0.0f), whole, teamDigit(value_), 2, false);
+    // Black reads on the light cells; a dimmed or deep blue one takes white.
+    const ColorVector digit = guicolour::readableOn(ColorVector(0.0f, 0.0f, 0.0f), relationColour());
+    style.drawText(context, nullptr, digit, whole, teamDigit(value_), 2, false);
 }
 
 bool WAlignmentControl::onMousePress(const Point& point, std::uint8_t button, std::uint16_t modifiers) {
@@ -128,11 +131,12 @@ WTeamSetup::WTeamSetup(WWindow* parent, const Rect& rect)
         new WText(this, Rect(320 + 21 * i, 30, 340 + 21 * i, 50), teamDigit(i + 1), 2);
     }
     auto* enemy = new WText(this, Rect(w - 110, 230, w - 10, 250), String("Enemy < 0"), 0);
-    enemy->setColor(ColorVector(1.0f, 0.0f, 0.0f));
+    // The scale's hues, light enough to read on the dialog's dark face.
+    enemy->setColor(ColorVector(1.0f, 0.55f, 0.55f));
     auto* neutral = new WText(this, Rect(w - 110, 250, w - 10, 270), String("Neutral = 0"), 0);
     neutral->setColor(ColorVector(0.0f, 1.0f, 0.0f));
     auto* friendly = new WText(this, Rect(w - 110, 270, w - 10, 290), String("Friend > 0"), 0);
-    friendly->setColor(ColorVector(0.0f, 0.0f, 1.0f));
+    friendly->setColor(ColorVector(0.63f, 0.63f, 1.0f));
     mutualBox_ = new WCheckBox(this, Rect(w - 115, 300, w - 10, 320), EventCallback(), String("Mutual Feeling"), false);
     new WButton(this, Rect(w - 110, h - 30, w - 10, h - 10), EventCallback(this, &WWindow::closeCancel), String("Ok"));
     refreshCells();

@@ -7,6 +7,9 @@
 #include "editor/WEditorMain.h"
 #include "editor/WHeightSlider.h"
 #include "editor/tests/EditorFixture.h"
+#include "engine/display/DrawContext.h"
+#include "engine/gui/tests/FakeFont.h"
+#include "engine/image/Image32.h"
 #include "engine/window/KeyState.h"
 #include "engine/window/MouseEvent.h"
 
@@ -62,6 +65,36 @@ protected:
     SliderListener listener;
     WHeightSlider* slider;
 };
+
+TEST_F(HeightSliderTest, theChosenLevelsNumberAndTheHiddenMarksLieOnPlainPlates) {
+    controltest::FakeFont font;
+    const controltest::LentFont lent(style->font_normal, font);
+    // Level 128's row lies on the edge of two bands; 100 is below zero and
+    // drawn in red; the level above 140 is hidden, so 140's row carries its mark.
+    theWorld->map.setLevelVisibility(141, 0);
+    for (const std::int32_t level : {128, 140, 100}) {
+        SCOPED_TRACE(level);
+        slider->setLevel(level);
+        Image32 picture(Point(slider->width(), slider->height()));
+        DrawContext context(&picture, Rect(0, 0, slider->width(), slider->height()));
+        font.drawn.clear();
+        slider->draw(context);
+        ASSERT_FALSE(font.drawn.empty());
+        for (const controltest::FakeFont::Drawn& label : font.drawn) {
+            SCOPED_TRACE(label.text);
+            const Rect box(label.pen.x, label.pen.y,
+                           label.pen.x + controltest::FakeFont::kWidth * static_cast<std::int32_t>(label.text.size()),
+                           label.pen.y + controltest::FakeFont::kHeight);
+            const Color ground = picture.getPixel(Point(box.left, box.top));
+            EXPECT_NE(ground, Color(0, 0, 0, 255)) << "not on a row line";
+            std::int32_t others = 0;
+            for (std::int32_t y = box.top; y < box.bottom; ++y)
+                for (std::int32_t x = box.left; x < box.right; ++x) others += picture.getPixel(Point(x, y)) != ground;
+            EXPECT_EQ(others, 0) << "no line or band edge under the text at " << box.left << ", " << box.top;
+        }
+    }
+    theWorld->map.setLevelVisibility(141, 1);
+}
 
 TEST_F(HeightSliderTest, startsAtLevel128AfterOneNotificationAndSetLevelStaysInTheWindow) {
     EXPECT_EQ(slider->getLevel(), 128);

@@ -198,7 +198,9 @@ void WFPSBox::draw(DrawContext& context) {
     shownRate_ = windowManager() != nullptr ? windowManager()->framesPerSecond : 0;
     String text;
     text.format("fps:%d", shownRate_);
-    style.drawText(context, style.font_normal, style.color_windowText, all, text, Style::kLeft, false);
+    // Inside the raised frame's two lines, a pixel clear of them.
+    style.drawText(context, style.font_normal, style.color_windowText, Rect(3, 0, width() - 3, height()), text,
+                   Style::kLeft, false);
 }
 
 void WFPSBox::tick() {

@@ -573,16 +573,24 @@ void WEditBox::draw(DrawContext& context) {
     const std::int32_t h = height();
     const Rect area(kMargin, kMargin, w - kMargin, h - kMargin);
     style.drawSunkenFrame(context, Rect(0, 0, w, h), true);
+    Rect selection;
     if (hasSelection()) {
         const std::int32_t left = kMargin + scrollOffset_ + textWidth(std::min(caretPos_, anchorPos_));
         const std::int32_t right = kMargin + scrollOffset_ + textWidth(std::max(caretPos_, anchorPos_));
-        const Rect selection(std::max(left, area.left), area.top, std::min(right, area.right), area.bottom);
+        selection = Rect(std::max(left, area.left), area.top, std::min(right, area.right), area.bottom);
         if (selection.left < selection.right)
             context.rect(selection, Style::toColor(style.color_selectionFill), 1, &area);
     }
     if (Font* f = font()) {
+        const Point pen(kMargin + scrollOffset_, (h - f->getHeight()) / 2);
         f->setColour(style.color_windowText);
-        context.drawText(Point(kMargin + scrollOffset_, (h - f->getHeight()) / 2), f, shownText(), &area);
+        context.drawText(pen, f, shownText(), &area);
+        // The selected letters again in the selection's own text colour: the
+        // box's light text vanished on the light fill.
+        if (selection.left < selection.right) {
+            f->setColour(style.color_selectionText);
+            context.drawText(pen, f, shownText(), &selection);
+        }
     }
     if ((flags_ & kCaretShown) != 0 && hasState(kInFocusPath)) {
         std::int32_t caretWidth = 1;

@@ -50,10 +50,14 @@ void WPicture::draw(DrawContext& context) {
         tintedPalette->setColorScale(
             ColorVector(0.25f + 0.75f * green.r, 0.25f + 0.75f * green.g, 0.25f + 0.75f * green.b));
     }
-    context.drawImage(image_.get(), Point((width() - image_->width()) / 2, (height() - image_->height()) / 2), nullptr,
-                      nullptr);
+    context.drawImage(image_.get(), imageOrigin(), nullptr, nullptr);
     if (tintedPalette != nullptr) tintedPalette->setColorScale(oldScale);
     resetZarDrawState();
+}
+
+Point WPicture::imageOrigin() const {
+    if (!image_) return Point(0, 0);
+    return Point((width() - image_->width()) / 2, (height() - image_->height()) / 2);
 }
 
 // ---- WTileWindow -----------------------------------------------------------------

@@ -32,6 +32,9 @@ public:
     bool transparent = false;
 
 protected:
+    /// Where the image's corner lies in the window: centred in it.
+    virtual Point imageOrigin() const;
+
     Ref<Image> image_;
 };
 

@@ -82,6 +82,21 @@ TEST_F(EditBoxTest, theFirstClickSelectsAllAndTypingReplacesIt) {
     EXPECT_TRUE(changes().empty()) << "typing commits nothing";
 }
 
+TEST_F(EditBoxTest, theSelectedLettersAreDrawnInTheSelectionsTextColourOverItsFill) {
+    WIntBox* box = make<WIntBox>(75);
+    click(Point(40, 20));
+    ASSERT_EQ(box->caretPos(), 2) << "the first click selects the number";
+    Image32 target(Point(box->width(), box->height()));
+    DrawContext context(&target, Rect(0, 0, box->width(), box->height()));
+    font.drawn.clear();
+    box->draw(context);
+    const Style& look = controls::styleOf(*box);
+    EXPECT_EQ(target.getPixel(Point(3, 10)), Style::toColor(look.color_selectionFill)) << "the fill under the digits";
+    ASSERT_FALSE(font.drawn.empty());
+    EXPECT_EQ(font.drawn.back().text, "75");
+    EXPECT_EQ(font.drawn.back().colour, look.color_selectionText) << "the digits drawn last, over the fill";
+}
+
 TEST_F(EditBoxTest, enterTabAndAClickOutsideCommitWithTheirKeys) {
     struct Case {
         const char* what;

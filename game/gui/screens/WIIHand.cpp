@@ -286,7 +286,10 @@ void WIIHand::draw(DrawContext& context) {
 
     Style* look = style();
     Font* medium = look != nullptr ? look->font_medium : nullptr;
-    const ColorVector text = look != nullptr ? times(look->color_qelText, tint) : tint;
+    // The other hand's texts dim less than its face: at the face's half
+    // they sank into its plate.
+    const ColorVector textTint = isActiveHand != 0 ? tint : ColorVector(0.75f, 0.75f, 0.75f);
+    const ColorVector text = look != nullptr ? times(look->color_qelText, textTint) : textTint;
     auto put = [&](Font* font, const ColorVector& colour, const String& s, const Rect& box, int align) {
         if (font == nullptr || s.empty()) return;
         const std::int32_t w = font->textSize(s).x;

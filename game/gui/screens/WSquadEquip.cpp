@@ -51,6 +51,11 @@ std::vector<Rect> WSquadEquip::drawnFrames() const {
     return frames;
 }
 
+Point WSquadEquip::imageOrigin() const {
+    const Point centred = WPicture::imageOrigin();
+    return Point(0, centred.y);
+}
+
 WSquadEquip::WSquadEquip(WWindow* parent, Client& client)
     : WPicture(parent, Point(0, 0), String(kBackground)), client(client) {
     // Without its picture the screen still takes its half of the column.

@@ -61,6 +61,11 @@ public:
     WWindow* armourLabel = nullptr;
     WWindow* doneButton = nullptr;
 
+protected:
+    /// The picture from the window's left edge: narrowed beside a trade's
+    /// table, the window shows its inventory column, not the picture's middle.
+    Point imageOrigin() const override;
+
 private:
     /// The in-game main window and its world view, found at each use; null without them.
     static WGameMain* main();

@@ -184,8 +184,14 @@ void WSquadMember::tick() {
     }
 }
 
+Font* WSquadMember::nameFont() const {
+    // The light font's letters touch (it draws a column closer): across a
+    // full bar of long names they ran together into one comb.
+    return style() != nullptr ? style()->font_normal : nullptr;
+}
+
 String WSquadMember::shownName() const {
-    Font* font = style() != nullptr ? style()->font_lite : nullptr;
+    Font* font = nameFont();
     if (font == nullptr) return name;
     const std::int32_t tabWidth = width();
     if (font->textSize(name).x <= tabWidth - 8) return name;
@@ -247,9 +253,8 @@ void WSquadMember::draw(DrawContext& context) {
     if (style() == nullptr) return;
     const ColorVector nameColour =
         dead ? ColorVector(0.0f, 0.0f, 0.0f) : timesFactor(style()->color_qelText, 2.0f * brightness);
-    style()->drawText(context, style()->font_lite, nameColour,
-                      Rect(offset.x, offset.y + 4, offset.x + width(), offset.y + 15), shownName(), Style::kCentred,
-                      false);
+    style()->drawText(context, nameFont(), nameColour, Rect(offset.x, offset.y + 4, offset.x + width(), offset.y + 15),
+                      shownName(), Style::kCentred, false);
 }
 
 bool WSquadMember::onMousePress(const Point&, std::uint8_t button, std::uint16_t modifiers) {

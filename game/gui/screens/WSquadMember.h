@@ -12,6 +12,7 @@
 #include "engine/object/Ref.h"
 #include "engine/time/TimeManager.h"
 
+class Font;
 class Image;
 class WGameWorld;
 
@@ -44,6 +45,8 @@ public:
     void flashAlert();
     /// The name as drawn: cut at a character boundary with "..." when wider than the tab.
     String shownName() const;
+    /// The font the name is drawn in.
+    Font* nameFont() const;
 
     /// Written by the owner every frame.
     EntityHandle member;

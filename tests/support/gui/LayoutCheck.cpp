@@ -636,7 +636,7 @@ private:
                              line.extent.bottom + kEdgeRun);
             // A text drawn on its own shadow or halo reads whatever lies behind it (a map's tiles).
             if (line.coloured && standsOnItsShadow(lines, i)) continue;
-            if (reach.intersected(pointer).isEmpty()) checkEdgesAcross(window, line, shown);
+            if (reach.intersected(pointer).isEmpty()) checkEdgesAcross(window, lines, i, shown);
             if (line.coloured) checkContrast(window, line, shown);
         }
     }
@@ -673,9 +673,11 @@ private:
     }
 
     /// The text stands out from the pixels under it: the middle one of the
-    /// contrasts of every pixel of its box not in its own colour.
+    /// contrasts of every pixel of its box not in its own colour, unless its
+    /// letters carry their own outline.
     void checkContrast(const WWindow& window, const DrawnLine& line, const Region& shown) {
         const Picture& picture = *options_.picture;
+        if (standsOnItsOutline(line, shown)) return;
         std::vector<double> ratios;
         for (const Rect& r : shown) {
             for (std::int32_t y = r.top; y < r.bottom; ++y) {
@@ -702,12 +704,49 @@ private:
                           " stands out from the pixels under it by " + figure + ", less than 3");
     }
 
+    /// The pixels touching the letters (a font's outline, a halo drawn
+    /// round them) stand out from them nearly all round: the text reads on
+    /// any ground beyond them.
+    bool standsOnItsOutline(const DrawnLine& line, const Region& shown) const {
+        const Picture& picture = *options_.picture;
+        const auto isLetter = [&](std::int32_t x, std::int32_t y) {
+            return shown.intersectsRect(Rect(x, y, x + 1, y + 1)) &&
+                   channelGap(picture.at(x, y), line.colour) <= kOwnColourGap;
+        };
+        std::vector<double> ring;
+        for (const Rect& r : shown) {
+            for (std::int32_t y = r.top; y < r.bottom; ++y) {
+                for (std::int32_t x = r.left; x < r.right; ++x) {
+                    if (isLetter(x, y)) continue;
+                    if (!isLetter(x - 1, y) && !isLetter(x + 1, y) && !isLetter(x, y - 1) && !isLetter(x, y + 1))
+                        continue;
+                    ring.push_back(contrastRatio(picture.at(x, y), line.colour));
+                }
+            }
+        }
+        if (ring.empty()) return false;
+        // A ground that happens to share the text's colour here and there
+        // adds its own neighbours to the ring: most of it, not all, must stand out.
+        const auto quarter = ring.begin() + static_cast<std::ptrdiff_t>(ring.size() / 4);
+        std::nth_element(ring.begin(), quarter, ring.end());
+        return *quarter >= kLeastContrast;
+    }
+
     /// A straight edge of the picture behind the text (a frame its
     /// background draws) runs into the text's box from outside and on
     /// across it: the text lies half on one side of a frame, half on the other.
-    void checkEdgesAcross(const WWindow& window, const DrawnLine& line, const Region& shown) {
+    void checkEdgesAcross(const WWindow& window, const std::vector<DrawnLine>& lines, std::size_t index,
+                          const Region& shown) {
         const Picture& picture = *options_.picture;
+        const DrawnLine& line = lines[index];
         const Rect& e = line.extent;
+        // Out of the box, the strokes of the window's other texts (the next
+        // letter of a line drawn a letter at a time) are no frame.
+        const auto inAnotherText = [&](std::int32_t x, std::int32_t y) {
+            for (std::size_t j = 0; j < lines.size(); ++j)
+                if (j != index && lines[j].extent.contains(Point(x, y))) return true;
+            return false;
+        };
         const auto crossing = [&](bool down, std::int32_t at) {
             // The edge between two neighbouring pixels, down a column (left of x) or along a row (above y).
             const auto edgeAt = [&](std::int32_t along) {
@@ -718,23 +757,38 @@ private:
             };
             const std::int32_t from = down ? e.top : e.left, to = down ? e.bottom : e.right;
             const auto runs = [&](std::int32_t start, std::int32_t step) {
-                for (std::int32_t k = 0; k < kEdgeRun; ++k)
-                    if (!edgeAt(start + step * k)) return false;
+                for (std::int32_t k = 0; k < kEdgeRun; ++k) {
+                    const std::int32_t along = start + step * k;
+                    if (!edgeAt(along) || inAnotherText(down ? at : along, down ? along : at)) return false;
+                }
                 return true;
             };
             if (!runs(from - 1, -1) && !runs(to, 1)) return false;
             // Through the text, between and around its letters, where both
             // pixels show it: the rim of a window laid over part of it is no
-            // frame behind it.
-            std::int32_t seen = 0, present = 0;
+            // frame behind it. The letters' own strokes are no frame either:
+            // a frame shows between them.
+            // A frame line in the text's own colour leaves no pair without
+            // it: then every pair counts.
+            std::int32_t seen = 0, present = 0, seenWithLetters = 0, presentWithLetters = 0;
             for (std::int32_t along = from; along < to; ++along) {
                 const std::int32_t x = down ? at : along, y = down ? along : at;
                 const std::int32_t px = down ? x - 1 : x, py = down ? y : y - 1;
                 if (!shown.intersectsRect(Rect(x, y, x + 1, y + 1)) ||
                     !shown.intersectsRect(Rect(px, py, px + 1, py + 1)))
                     continue;
+                const bool edge = edgeAt(along);
+                ++seenWithLetters;
+                if (edge) ++presentWithLetters;
+                if (line.coloured && (channelGap(picture.at(x, y), line.colour) <= kOwnColourGap ||
+                                      channelGap(picture.at(px, py), line.colour) <= kOwnColourGap))
+                    continue;
                 ++seen;
-                if (edgeAt(along)) ++present;
+                if (edge) ++present;
+            }
+            if (seen == 0) {
+                seen = seenWithLetters;
+                present = presentWithLetters;
             }
             return seen > 0 && present * 3 >= seen;
         };

@@ -263,7 +263,8 @@ TEST_F(HandTest, theActiveHandDrawsWhiteTheOtherGreyAndAPressedHandShiftsItsText
 
     holder->activeHand = 0;
     drawHand();
-    EXPECT_EQ(medium->drawn.back().colour, ColorVector(0.5f, 0.5f, 0.5f));
+    // Dimmer, but not as far as its face, or the cost sinks into the plate.
+    EXPECT_EQ(medium->drawn.back().colour, ColorVector(0.75f, 0.75f, 0.75f));
 
     hand->pressed = 1;
     hand->draw(*std::make_unique<DrawContext>(picture.get(), Rect(0, 0, 160, 80)));

@@ -48,7 +48,7 @@ protected:
         Language::resetForTests();
         Language::helpTexts.insert(String("squadmember"), String("%s: %d/%d HP, slot %d"));
         Language::helpTexts.insert(String("squadmember_dead"), String("%s has fallen"));
-        style->font_lite = lite = new controltest::FakeFont();
+        style->font_normal = font = new controltest::FakeFont();
         style->color_qelText = ColorVector(0.4f, 0.4f, 0.4f);
         member = worldtest::TestUnit::create<TabMember>(Vector3(30.0f, 0.0f, 30.0f));
         member->displayName = "Ada";
@@ -69,7 +69,7 @@ protected:
         tab->tick();
         picture = std::make_unique<Image32>(Point(80, 30));
         DrawContext context(picture.get(), Rect(0, 0, 80, 30));
-        lite->drawn.clear();
+        font->drawn.clear();
         tab->draw(context);
     }
     /// The lit pixels of the bar's middle row (not selected: offset 1, 1).
@@ -82,7 +82,7 @@ protected:
     bool selected(Entity* unit) const { return (unit->mapFlags & MapEntity::kMarked) != 0; }
 
     Ref<Style> style;
-    controltest::FakeFont* lite = nullptr;
+    controltest::FakeFont* font = nullptr;
     TabMember* member = nullptr;
     WSquadMember* tab = nullptr;
     std::unique_ptr<Image32> picture;
@@ -121,15 +121,15 @@ TEST_F(SquadTabTest, theTooltipAndNameFollowLifeAndDeath) {
     member->status.hitPoints = 12;
     drawTab();
     EXPECT_EQ(tab->helpText, String("Ada: 12/30 HP, slot 3"));
-    ASSERT_FALSE(lite->drawn.empty());
-    EXPECT_GT(lite->drawn.front().colour.r, 0.0f);
+    ASSERT_FALSE(font->drawn.empty());
+    EXPECT_GT(font->drawn.front().colour.r, 0.0f);
 
     member->alive = false;
     drawTab();
     EXPECT_EQ(tab->helpText, String("Ada has fallen"));
     EXPECT_TRUE(tab->isVisible()) << "a dead actor keeps its slot";
-    ASSERT_FALSE(lite->drawn.empty());
-    EXPECT_EQ(lite->drawn.front().colour, ColorVector(0.0f, 0.0f, 0.0f));
+    ASSERT_FALSE(font->drawn.empty());
+    EXPECT_EQ(font->drawn.front().colour, ColorVector(0.0f, 0.0f, 0.0f));
 
     // A format the table got wrong shows as it stands.
     Language::resetForTests();
@@ -318,20 +318,29 @@ TEST_F(SquadTabTest, theSentryAccuracyColoursHitChancesByBand) {
     EXPECT_NEAR(pixel.b, 0, 1);
 }
 
+/// The starter data's style, tab pictures and fonts, as the game reads them, for as long as it lives.
+struct StarterLook {
+    StarterLook() {
+        imageFormatManager().setFileOpener(nullptr);
+        fileManager().setSearchPath(String(QEL_STARTER_DATA));
+        fontManager().clear();
+        style = makeRef<DefaultStyle>();
+    }
+    ~StarterLook() {
+        Dictionary::setFileOpener(std::move(previous));
+        fontManager().clear();
+    }
+    Dictionary::FileOpener previous =
+        Dictionary::setFileOpener([](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
+    Ref<DefaultStyle> style;
+};
+
 TEST_F(SquadTabTest, aLivingMembersNameReadsOnTheStarterTabInEveryState) {
-    // The starter data's style, tab pictures and font, as the game reads them.
-    imageFormatManager().setFileOpener(nullptr);
-    fileManager().setSearchPath(String(QEL_STARTER_DATA));
-    struct StyleFileOpener {
-        Dictionary::FileOpener previous = Dictionary::setFileOpener(
-            [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
-        ~StyleFileOpener() { Dictionary::setFileOpener(std::move(previous)); }
-    } const opener;
-    fontManager().clear();
-    Ref<DefaultStyle> starter = makeRef<DefaultStyle>();
-    ASSERT_NE(starter->font_lite, nullptr);
+    const StarterLook look;
+    DefaultStyle* starter = look.style.get();
+    ASSERT_NE(starter->font_normal, nullptr);
     WSquadMember shown(&manager, Rect(0, 0, 80, 30), 0);
-    shown.setStyle(starter.get());
+    shown.setStyle(starter);
     shown.member = member->getHandle();
     member->displayName = "Ada Vance";
     shown.tick();
@@ -342,7 +351,7 @@ TEST_F(SquadTabTest, aLivingMembersNameReadsOnTheStarterTabInEveryState) {
         bool selected, canAct;
         std::int32_t overwatch;  ///< the sentry's accuracy, -1 off
     } const cases[] = {
-        {"selected, able to act", true, true, -1},     {"selected, waiting", true, false, -1},
+        {"selected, able to act", true, true, -1},      {"selected, waiting", true, false, -1},
         {"not selected, able to act", false, true, -1}, {"not selected, waiting", false, false, -1},
         {"on overwatch, sure", true, true, 95},         {"on overwatch, likely", false, true, 70},
         {"on overwatch, even", true, true, 40},         {"on overwatch, unlikely", false, true, 10},
@@ -376,7 +385,43 @@ TEST_F(SquadTabTest, aLivingMembersNameReadsOnTheStarterTabInEveryState) {
         EXPECT_GE(least, 3.0f) << "the name's letters against the tab under them";
     }
     shown.name = name;
-    fontManager().clear();
+}
+
+TEST_F(SquadTabTest, theLettersOfTheLongestNamesStandApartOnTheStarterTab) {
+    const StarterLook look;
+    WSquadMember shown(&manager, Rect(0, 0, 80, 30), 0);
+    shown.setStyle(look.style.get());
+    shown.member = member->getHandle();
+    // The widest letters, more than the tab holds, and a name of narrow and wide ones.
+    for (const char* name : {"WWWWWWWWWWWWWWWW", "MWMWMWMWMWMWMW", "HUMMEL"}) {
+        SCOPED_TRACE(name);
+        member->displayName = name;
+        shown.tick();
+        shown.selected = true;
+        const auto drawn = [&shown](const String& text) {
+            shown.name = text;
+            auto picture = std::make_unique<Image32>(Point(80, 30));
+            DrawContext context(picture.get(), Rect(0, 0, 80, 30));
+            shown.draw(context);
+            return picture;
+        };
+        const String text = String(name);
+        const auto named = drawn(text);
+        const auto blank = drawn(String());
+        shown.name = text;
+        // Each letter and each dot of the ellipsis a run of inked columns, a clear column after it.
+        std::int32_t runs = 0;
+        bool inRun = false;
+        for (std::int32_t x = 0; x < 80; ++x) {
+            bool inked = false;
+            for (std::int32_t y = 0; y < 18; ++y)
+                inked = inked || named->getPixel(Point(x, y)) != blank->getPixel(Point(x, y));
+            if (inked && !inRun) ++runs;
+            inRun = inked;
+        }
+        EXPECT_EQ(runs, static_cast<std::int32_t>(shown.shownName().length()))
+            << "as shown: " << shown.shownName().c_str();
+    }
 }
 
 }  // namespace

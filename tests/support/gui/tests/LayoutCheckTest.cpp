@@ -9,7 +9,9 @@
 // than its box, the second line of a label on its face's lamp) fails it with
 // the window's path and the rule. Judged from the picture the tree paints, a
 // text across a frame its background draws without declaring it, and a text
-// that does not stand out from its ground, fail too.
+// that does not stand out from its ground, fail too; letters wrapped in their
+// own outline read on any ground, and a line drawn a letter at a time is no
+// frame across its own letters.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -148,6 +150,59 @@ public:
 
 private:
     ColorVector shadow_;
+};
+
+/// A label whose letters are pixels of its colour, each one wrapped in a
+/// dark outline when asked, as an outline font draws them.
+class WStrokedText : public WText {
+public:
+    WStrokedText(WWindow* parent, const Rect& rect, const char* text, bool outlined)
+        : WText(parent, rect, String(text), Style::kLeft), outlined_(outlined) {}
+    void draw(DrawContext& context) override {
+        const Color ink = Style::toColor(color());
+        for (std::int32_t i = 0; i < static_cast<std::int32_t>(text().length()); ++i) {
+            const std::int32_t x = FakeFont::kWidth * i + 2;
+            if (outlined_) context.rect(Rect(x - 1, 0, x + 2, FakeFont::kHeight), Color(0, 0, 0, 255), 1, nullptr);
+            context.rect(Rect(x, 1, x + 1, FakeFont::kHeight - 1), ink, 1, nullptr);
+        }
+        controls::styleOf(*this).drawText(context, nullptr, color(), Rect(0, 0, width(), height()), text(),
+                                          Style::kLeft, false);
+    }
+
+private:
+    bool outlined_;
+};
+
+/// A white panel whose picture draws a black line down it.
+class WRuledPanel : public WWindow {
+public:
+    WRuledPanel(WWindow* parent, const Rect& rect, std::int32_t lineX) : WWindow(parent, rect), lineX_(lineX) {}
+    void draw(DrawContext& context) override {
+        context.rect(Rect(0, 0, width(), height()), Color(255, 255, 255, 255), 1, nullptr);
+        context.rect(Rect(lineX_, 0, lineX_ + 1, height()), Color(0, 0, 0, 255), 1, nullptr);
+    }
+
+private:
+    std::int32_t lineX_;
+};
+
+/// A label drawn a letter at a time, as a large font's line is, each
+/// letter's top a bar that meets the next letter's.
+class WLetterByLetter : public WText {
+public:
+    WLetterByLetter(WWindow* parent, const Rect& rect, const char* text)
+        : WText(parent, rect, String(text), Style::kLeft) {
+        setColor(ColorVector(0, 0, 0));
+    }
+    void draw(DrawContext& context) override {
+        Style& look = controls::styleOf(*this);
+        for (std::int32_t i = 0; i < static_cast<std::int32_t>(text().length()); ++i) {
+            const Rect cell(FakeFont::kWidth * i, 0, FakeFont::kWidth * (i + 1), FakeFont::kHeight);
+            context.rect(Rect(cell.left, 2, cell.right, 4), Color(0, 0, 0, 255), 1, nullptr);
+            look.drawText(context, nullptr, color(), cell, String(std::string(1, text()[i]).c_str()), Style::kLeft,
+                          false);
+        }
+    }
 };
 
 class LayoutCheckTest : public testing::Test {
@@ -569,7 +624,51 @@ INSTANTIATE_TEST_SUITE_P(
                             new WShadowedText(&panel, Rect(100, 50, 250, 60), "Shadowed", ColorVector(0, 0, 0));
                         text->setColor(ColorVector(1, 1, 0.9f));
                     },
-                    ""}),
+                    ""},
+        PictureCase{"lettersDrawnOneByOneWhoseTopsMeet",
+                    [](WPortraitPanel& panel) { new WLetterByLetter(&panel, Rect(100, 50, 250, 60), "TACTICS"); }, ""},
+        PictureCase{"lettersDrawnOneByOneAcrossThePortraitsSide",
+                    [](WPortraitPanel& panel) { new WLetterByLetter(&panel, Rect(57, 50, 200, 60), "TACTICS"); },
+                    "WLetterByLetter \"TACTICS\": text \"C\" at (607, 150, 613, 160) is crossed by an edge the "
+                    "picture behind it draws, down at x 610"},
+        PictureCase{"lettersRightUnderTheSideOfADialogLaidOverThePanel",
+                    [](WPortraitPanel& panel) {
+                        auto* text = new WStrokedText(&panel, Rect(100, 120, 250, 130), "Under", false);
+                        text->setColor(ColorVector(0, 0, 0));
+                        // The dialog's left side runs down onto the second letter's stroke.
+                        auto* dialog =
+                            new WPortraitPanel(panel.parent(), Rect(628, 150, 720, 220), kDarkBlue, kDarkBlue);
+                        dialog->setModalFlag();
+                    },
+                    ""},
+        PictureCase{"strokedLettersAcrossThePortraitsSide",
+                    [](WPortraitPanel& panel) {
+                        auto* text = new WStrokedText(&panel, Rect(80, 50, 200, 60), "Across", false);
+                        text->setColor(ColorVector(0, 0, 0));
+                    },
+                    "WStrokedText \"Across\": text \"Across\" at (600, 150, 636, 160) is crossed by an edge the "
+                    "picture behind it draws, down at x 610"},
+        PictureCase{"aLineInTheLettersOwnColourDownAcrossThem",
+                    [](WPortraitPanel& panel) {
+                        auto* ruled = new WRuledPanel(&panel, Rect(100, 40, 250, 70), 17);
+                        auto* text = new WStrokedText(ruled, Rect(0, 10, 150, 20), "Across", false);
+                        text->setColor(ColorVector(0, 0, 0));
+                    },
+                    "WStrokedText \"Across\": text \"Across\" at (620, 150, 656, 160) is crossed by an edge the "
+                    "picture behind it draws, down at x 637"},
+        PictureCase{"paleLettersInADarkOutlineOnAWhiteGround",
+                    [](WPortraitPanel& panel) {
+                        auto* text = new WStrokedText(&panel, Rect(100, 50, 250, 60), "Outlined", true);
+                        text->setColor(ColorVector(1, 1, 0.6f));
+                    },
+                    ""},
+        PictureCase{"paleLettersWithoutAnOutlineOnAWhiteGround",
+                    [](WPortraitPanel& panel) {
+                        auto* text = new WStrokedText(&panel, Rect(100, 50, 250, 60), "Bare", false);
+                        text->setColor(ColorVector(1, 1, 0.6f));
+                    },
+                    "WStrokedText \"Bare\": text \"Bare\" at (620, 150, 644, 160) in #FFFF99 stands out from the "
+                    "pixels under it by 1."}),
     [](const testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.what); });
 
 TEST_F(LayoutCheckTest, aContrastIsTheLighterOverTheDarkerWithGlare) {
