@@ -44,11 +44,15 @@ struct FontLook {
     int scaleY;
     bool bold;
     bool outline;
+    /// Ink four columns wide, the fifth clear: at the light font's spacing
+    /// of -1 its letters still stand a column apart at the normal advance.
+    bool narrow = false;
 };
 
 const FontLook kLooks[] = {
     {"small.zar", 1, 1, false, false}, {"bold.zar", 1, 1, true, false},  {"outline.zar", 1, 1, false, true},
     {"large.zar", 2, 2, false, false}, {"tall.zar", 1, 2, false, false},
+    {"lite.zar", 1, 1, false, false, true},
 };
 
 /// A glyph's ink as rows of '#' (ink) and '.' (clear).
@@ -60,6 +64,33 @@ bool inkAt(const GlyphRows& glyph, int x, int y) {
     return y >= 0 && y < static_cast<int>(glyph.size()) && x >= 0 &&
            x < static_cast<int>(glyph[static_cast<std::size_t>(y)].size()) &&
            glyph[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#';
+}
+
+/// Four-column letters where squeezing the middle strokes together would
+/// fill them in.
+const starter::Glyph kNarrowGlyphs[] = {
+    {'M', {"#..#.", "####.", "####.", "#..#.", "#..#.", "#..#.", "#..#."}},
+    {'W', {"#..#.", "#..#.", "#..#.", "#..#.", "####.", "####.", "#..#."}},
+};
+
+/// A five-column glyph in four columns and a clear fifth: the middle column
+/// joins its left neighbour, and its right one too where both are inked, so
+/// a lone centre stroke stays one column wide and a bar stays whole.
+GlyphRows narrowed(const GlyphRows& glyph, char code) {
+    for (const starter::Glyph& own : kNarrowGlyphs) {
+        if (own.code == code) return rowsOf(own);
+    }
+    GlyphRows rows;
+    for (const std::string& row : glyph) {
+        const auto ink = [&row](std::size_t x) { return x < row.size() && row[x] == '#'; };
+        std::string out = ".....";
+        out[0] = ink(0) ? '#' : '.';
+        out[1] = ink(1) || ink(2) ? '#' : '.';
+        out[2] = ink(3) || (ink(2) && ink(1)) ? '#' : '.';
+        out[3] = ink(4) ? '#' : '.';
+        rows.push_back(out);
+    }
+    return rows;
 }
 
 /// The glyph's ink on a grid of cells (before scaling): bold doubles each
@@ -110,7 +141,9 @@ Ref<Image32> fontStrip(const FontLook& look) {
     std::vector<std::vector<std::string>> glyphs;
     int width = 0;
     for (int code = ' '; code <= '~'; ++code) {
-        glyphs.push_back(glyphCells(stripGlyphRows(static_cast<char>(code)), look));
+        const GlyphRows rows = stripGlyphRows(static_cast<char>(code));
+        const char shown = code >= 'a' && code <= 'z' ? static_cast<char>(code - 'a' + 'A') : static_cast<char>(code);
+        glyphs.push_back(glyphCells(look.narrow ? narrowed(rows, shown) : rows, look));
         width += static_cast<int>(glyphs.back()[0].size()) * look.scaleX + 1;
     }
     const int cellRows = static_cast<int>(glyphs[0].size());
@@ -395,7 +428,7 @@ const char* const kStyleFile =
     "font_tallThin = gui/font/tall.zar\r\n"
     "font_large = gui/font/large.zar\r\n"
     "font_medium = gui/font/bold.zar\r\n"
-    "font_lite = gui/font/small.zar\r\n";
+    "font_lite = gui/font/lite.zar\r\n";
 
 using starter::Output;
 

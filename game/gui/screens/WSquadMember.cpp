@@ -185,8 +185,8 @@ void WSquadMember::tick() {
 }
 
 Font* WSquadMember::nameFont() const {
-    // The light font's letters touch (it draws a column closer): across a
-    // full bar of long names they ran together into one comb.
+    // The normal font's full-width letters read better on a full bar of
+    // long names than the light font's narrowed ones.
     return style() != nullptr ? style()->font_normal : nullptr;
 }
 
