@@ -86,7 +86,8 @@ TEST_F(StarterFonts, everyFontKeepsAClearColumnBetweenLetters) {
             {
                 ImageLock lock(picture);
                 for (std::int32_t y = 0; y < picture.height(); ++y) {
-                    for (std::int32_t x = 0; x < picture.width(); ++x) picture.setPixel(Point(x, y), Color(0, 0, 0, 255));
+                    for (std::int32_t x = 0; x < picture.width(); ++x)
+                        picture.setPixel(Point(x, y), Color(0, 0, 0, 255));
                 }
             }
             font->setColour(ColorVector(1.0f, 1.0f, 1.0f));

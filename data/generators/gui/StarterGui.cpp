@@ -51,8 +51,7 @@ struct FontLook {
 
 const FontLook kLooks[] = {
     {"small.zar", 1, 1, false, false}, {"bold.zar", 1, 1, true, false},  {"outline.zar", 1, 1, false, true},
-    {"large.zar", 2, 2, false, false}, {"tall.zar", 1, 2, false, false},
-    {"lite.zar", 1, 1, false, false, true},
+    {"large.zar", 2, 2, false, false}, {"tall.zar", 1, 2, false, false}, {"lite.zar", 1, 1, false, false, true},
 };
 
 /// A glyph's ink as rows of '#' (ink) and '.' (clear).
