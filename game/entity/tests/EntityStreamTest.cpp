@@ -819,8 +819,11 @@ TEST_F(EntityStreamTest, blocksOfTheSameKeysReadInTurnEachGiveTheirOwnValues) {
     const Case cases[] = {{"Ann", 1, 2.0f},       {"Bartholomew", 2, 3.0f}, {"Bo", 3, 4.0f}, {"", 4, 5.0f},
                           {nullptr, 5, 6.0f},     {"Bartholomew", 6, 7.0f}, {"Bo", 7, 8.0f}, {nullptr, 8, 9.0f},
                           {"a longer name than any before it", 9, 10.0f}};
+    // The text comes last: where the table ends depends on its length alone.
     const auto bytesOf = [](const Case& c) {
-        std::vector<std::string> records{record("flag", 1, ByteBuilder().u8(1).str())};
+        std::vector<std::string> records{record("flag", 1, ByteBuilder().u8(1).str()),
+                                         record("count", 3, ByteBuilder().i32(c.count).str()),
+                                         record("speed", 2, ByteBuilder().f32(c.speed).str())};
         if (c.name != nullptr) {
             const std::string name(c.name);
             records.push_back(
@@ -828,9 +831,6 @@ TEST_F(EntityStreamTest, blocksOfTheSameKeysReadInTurnEachGiveTheirOwnValues) {
         } else {
             records.push_back(record("nameless", 4, ByteBuilder().u32(0).str()));
         }
-        records.push_back(record("count", 3, ByteBuilder().i32(c.count).str()));
-        records.push_back(record("speed", 2, ByteBuilder().f32(c.speed).str()));
-        records.push_back(emptyTagged());
         return blockOfRecords(records);
     };
     std::string file;
