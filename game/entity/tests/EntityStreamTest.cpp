@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/stream/StreamHeader.h"
+#include "game/entity/EntityLibraryHooks.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/tests/StreamTestSupport.h"
 #include "game/world/WorldLog.h"
@@ -80,6 +81,9 @@ std::string blockOfRecords(const std::vector<std::string>& records) {
 
 class EntityStreamTest : public ::testing::Test {
 protected:
+    // Duplicate keys reach the world's log through the entity hooks, which
+    // otherwise only the first entity made installs: a test run alone has none.
+    void SetUp() override { installEntityLibraryHooks(); }
     void TearDown() override { clearEntityTextQueueForTests(); }
 };
 
