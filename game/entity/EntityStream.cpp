@@ -458,31 +458,52 @@ std::uint32_t valueSlot(const std::uint8_t* bytes, std::uint32_t length) {
 
 namespace {
 
+/// One walk of takeKeptKeys. Predicted, it steps over each payload by the
+/// size the record had in the block read before (the usual case, as blocks
+/// of these keys mostly hold values of the same sizes), so the walk need
+/// not wait for each size read from the block; it fails when any size
+/// differs. Otherwise it steps by the sizes read and keeps them.
+template <bool kPredicted>
+bool walkKeptKeys(std::vector<EntityStream::KeyRecord>& keys, const std::uint8_t* block, std::int32_t available,
+                  std::int32_t start, std::int32_t& tableLength) {
+    const auto end = static_cast<std::uint64_t>(available);
+    std::uint64_t at = 0;
+    std::uint32_t sizesDiffer = 0;
+    for (EntityStream::KeyRecord& record : keys) {
+        // Key length, kind and size, then the key and the payload.
+        if (end - at < 12) return false;
+        const std::uint32_t keyLength = record.key.length();
+        if (littleEndian32(block + at) != keyLength || end - at - 12 < keyLength ||
+            !sameShortBytes(record.key.c_str(), block + at + 4, keyLength))
+            return false;
+        at += 4 + std::uint64_t{keyLength};
+        const std::uint32_t size = littleEndian32(block + at + 4);
+        record.entry.kind = static_cast<std::int32_t>(littleEndian32(block + at));
+        record.entry.position = static_cast<std::int32_t>(start + static_cast<std::int64_t>(at) + 4);
+        at += 8;
+        std::uint32_t step = size;
+        if constexpr (kPredicted) {
+            sizesDiffer |= size ^ record.payloadSize;
+            step = record.payloadSize;
+        } else {
+            record.payloadSize = size;
+        }
+        if (step > end - at) return false;
+        at += step;
+    }
+    if (sizesDiffer != 0) return false;
+    tableLength = static_cast<std::int32_t>(at);
+    return true;
+}
+
 /// The block's table when its keys are the kept table's, in order and byte
 /// for byte, and every record lies within the available bytes: the table
 /// takes the block's kinds and positions and tableLength its length. False
 /// for anything else, with the kinds and positions left to be filled again.
 bool takeKeptKeys(std::vector<EntityStream::KeyRecord>& keys, const std::uint8_t* block, std::int32_t available,
                   std::int32_t start, std::int32_t& tableLength) {
-    const auto end = static_cast<std::uint64_t>(available);
-    std::uint64_t at = 0;
-    for (EntityStream::KeyRecord& record : keys) {
-        // Key length, kind and size, then the key and the payload.
-        if (end - at < 12) return false;
-        const std::uint32_t length = littleEndian32(block + at);
-        if (length != record.key.length() || end - at - 12 < length ||
-            !sameShortBytes(record.key.c_str(), block + at + 4, length))
-            return false;
-        at += 4 + std::uint64_t{length};
-        const std::uint32_t size = littleEndian32(block + at + 4);
-        record.entry.kind = static_cast<std::int32_t>(littleEndian32(block + at));
-        record.entry.position = static_cast<std::int32_t>(start + static_cast<std::int64_t>(at) + 4);
-        at += 8;
-        if (size > end - at) return false;
-        at += size;
-    }
-    tableLength = static_cast<std::int32_t>(at);
-    return true;
+    return walkKeptKeys<true>(keys, block, available, start, tableLength) ||
+           walkKeptKeys<false>(keys, block, available, start, tableLength);
 }
 
 /// Checks the table of count records at block (available bytes, its first
@@ -841,12 +862,25 @@ bool EntityStream::readTextRecord(FieldName name, std::int32_t kind, String& out
         input->readString(out);
         if (closeRecord(size, start)) return true;
     }
-    if (def != nullptr) {
-        out = def;
-    } else {
-        out = String();
-    }
+    takeDefaultText(out, def);
     return false;
+}
+
+void EntityStream::takeDefaultText(String& out, const char* def) {
+    // A field left at its default is not written, so most entities read it
+    // from here: a shared text allocates nothing.
+    const std::size_t length = def != nullptr ? std::strlen(def) : 0;
+    if (length == 0) {
+        if (!out.empty()) out = String();
+        return;
+    }
+    if (length > kLongestSharedText) {
+        out = def;
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(def);
+    const auto size = static_cast<std::uint32_t>(length);
+    valueTexts().assignText(out, bytes, size, valueSlot(bytes, size));
 }
 
 bool EntityStream::closeRecord(std::uint32_t size, std::int32_t payloadStart) {
@@ -1113,8 +1147,24 @@ private:
 }  // namespace
 
 void EntityStreamStruct::readTaggedBlock(EntityStream& stream) {
+    // Most blocks hold no extra data, or an empty record of it: known from
+    // the record where it lies, without a text made for it.
+    const EntityStream::KeyEntry* found = stream.findKey(kTaggedKey);
+    std::uint32_t size = 0;
+    std::int32_t start = 0;
+    if (found == nullptr ||
+        (stream.payloadInMemory(found, KindStruct, 4, size, start) && littleEndian32(stream.inputMemory + start) == 0)) {
+        EmptyTaggedInput none;
+        readTagged(none.stream());
+        return;
+    }
     String bytes;
-    stream.readStringRecord(kTaggedKey, KindStruct, bytes);
+    if (!stream.payloadInMemory(found, KindStruct, -1, size, start) || !stream.textInMemory(start, size, bytes)) {
+        if (stream.openFoundRecord(found, KindStruct, -1, size, start)) {
+            stream.input->readString(bytes);
+            if (!stream.closeRecord(size, start)) bytes = String();
+        }
+    }
     if (bytes.empty()) {
         // Most classes have no extra data, and an absent block is every class's to accept.
         EmptyTaggedInput none;

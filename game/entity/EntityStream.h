@@ -260,6 +260,8 @@ public:
         KeyEntry entry;
         /// The key holds no NUL before its end, so a C comparison finds it.
         bool withoutNul = true;
+        /// The payload size of the record in the block read last with this table.
+        std::uint32_t payloadSize = 0;
     };
     std::vector<KeyRecord> keys;
     /// Files the record under its key (hash: keyHash of it) unless the key is there already.
@@ -429,6 +431,8 @@ private:
     /// matches its record: the text, as readString gives it. False, with out
     /// untouched, for anything the plain read must judge.
     bool textInMemory(std::int32_t payloadStart, std::uint32_t size, String& out) const;
+    /// out set to def (empty when null), as a missing text record leaves its field.
+    static void takeDefaultText(String& out, const char* def);
     /// The string record of the kind read from memory when it lies there,
     /// else the plain way; def (or empty when null) when missing or damaged.
     bool readTextRecord(FieldName name, std::int32_t kind, String& out, const char* def);

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/stream/StreamHeader.h"
+#include "game/entity/EntityLibraryHooks.h"
 #include "game/entity/EntityStream.h"
 #include "game/entity/tests/StreamTestSupport.h"
 #include "game/world/WorldLog.h"
@@ -79,6 +81,9 @@ std::string blockOfRecords(const std::vector<std::string>& records) {
 
 class EntityStreamTest : public ::testing::Test {
 protected:
+    // Duplicate keys reach the world's log through the entity hooks, which
+    // otherwise only the first entity made installs: a test run alone has none.
+    void SetUp() override { installEntityLibraryHooks(); }
     void TearDown() override { clearEntityTextQueueForTests(); }
 };
 
@@ -804,6 +809,55 @@ TEST_F(EntityStreamTest, literalNamesFollowTheLastRunOverTheSameKeysAndFindWhatA
         }
     }
     String::caseSensitivity = savedMode;
+}
+
+TEST_F(EntityStreamTest, blocksOfTheSameKeysReadInTurnEachGiveTheirOwnValues) {
+    // Entities of one class are blocks of the same keys, one after another,
+    // whose texts change length from one to the next: each block read must
+    // find its own records, and a missing text its default.
+    struct Case {
+        const char* name;  // null: the record is missing
+        std::int32_t count;
+        float speed;
+    };
+    const Case cases[] = {{"Ann", 1, 2.0f},       {"Bartholomew", 2, 3.0f}, {"Bo", 3, 4.0f}, {"", 4, 5.0f},
+                          {nullptr, 5, 6.0f},     {"Bartholomew", 6, 7.0f}, {"Bo", 7, 8.0f}, {nullptr, 8, 9.0f},
+                          {"a longer name than any before it", 9, 10.0f}};
+    // The text comes last: where the table ends depends on its length alone.
+    const auto bytesOf = [](const Case& c) {
+        std::vector<std::string> records{record("flag", 1, ByteBuilder().u8(1).str()),
+                                         record("count", 3, ByteBuilder().i32(c.count).str()),
+                                         record("speed", 2, ByteBuilder().f32(c.speed).str())};
+        if (c.name != nullptr) {
+            const std::string name(c.name);
+            records.push_back(
+                record("name", 4, ByteBuilder().u32(static_cast<std::uint32_t>(name.size())).raw(name).str()));
+        } else {
+            records.push_back(record("nameless", 4, ByteBuilder().u32(0).str()));
+        }
+        return blockOfRecords(records);
+    };
+    std::string file;
+    for (const Case& c : cases) file += bytesOf(c);
+    Ref<RamFile> memory = makeRef<RamFile>();
+    memory->openReadOnly(file.data(), static_cast<std::int32_t>(file.size()));
+    BIStream in(true, memory.get());
+    in.seek(0);
+    std::vector<Plain> read(std::size(cases));
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        EXPECT_TRUE(EntityStream::readEntityStreamBlock(read[i], in, false, false)) << "block " << i;
+    }
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        const Case& c = cases[i];
+        EXPECT_TRUE(read[i].flag) << "block " << i;
+        EXPECT_EQ(std::string(read[i].name.c_str()), c.name != nullptr ? c.name : "nobody") << "block " << i;
+        EXPECT_EQ(read[i].count, c.count) << "block " << i;
+        EXPECT_EQ(read[i].speed, c.speed) << "block " << i;
+    }
+    // The defaults read are the entities' own: changing one leaves the others.
+    read[4].name += " changed";
+    EXPECT_EQ(std::string(read[7].name.c_str()), "nobody");
+    EXPECT_EQ(std::string(read[4].name.c_str()), "nobody changed");
 }
 
 }  // namespace
