@@ -335,6 +335,15 @@ struct StarterLook {
     Ref<DefaultStyle> style;
 };
 
+/// The tab drawn on its own 80 x 30 picture with the given name shown.
+std::unique_ptr<Image32> drawnWithName(WSquadMember& shown, const String& text) {
+    shown.name = text;
+    auto picture = std::make_unique<Image32>(Point(80, 30));
+    DrawContext context(picture.get(), Rect(0, 0, 80, 30));
+    shown.draw(context);
+    return picture;
+}
+
 TEST_F(SquadTabTest, aLivingMembersNameReadsOnTheStarterTabInEveryState) {
     const StarterLook look;
     DefaultStyle* starter = look.style.get();
@@ -361,13 +370,7 @@ TEST_F(SquadTabTest, aLivingMembersNameReadsOnTheStarterTabInEveryState) {
         shown.selected = c.selected;
         shown.canAct = c.canAct;
         shown.overwatchAccuracy = c.overwatch;
-        const auto drawn = [&shown](const String& text) {
-            shown.name = text;
-            auto picture = std::make_unique<Image32>(Point(80, 30));
-            DrawContext context(picture.get(), Rect(0, 0, 80, 30));
-            shown.draw(context);
-            return picture;
-        };
+        const auto drawn = [&shown](const String& text) { return drawnWithName(shown, text); };
         const auto named = drawn(name);
         const auto blank = drawn(String());
         std::int32_t inked = 0;
@@ -398,13 +401,7 @@ TEST_F(SquadTabTest, theLettersOfTheLongestNamesStandApartOnTheStarterTab) {
         member->displayName = name;
         shown.tick();
         shown.selected = true;
-        const auto drawn = [&shown](const String& text) {
-            shown.name = text;
-            auto picture = std::make_unique<Image32>(Point(80, 30));
-            DrawContext context(picture.get(), Rect(0, 0, 80, 30));
-            shown.draw(context);
-            return picture;
-        };
+        const auto drawn = [&shown](const String& text) { return drawnWithName(shown, text); };
         const String text = String(name);
         const auto named = drawn(text);
         const auto blank = drawn(String());
