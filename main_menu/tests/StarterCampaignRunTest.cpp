@@ -69,6 +69,7 @@
 #include "engine/window/KeyEvent.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WKavdexScreen.h"
+#include "game/gui/screens/WMovieWindow.h"
 #include "game/gui/screens/WSpeech.h"
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
@@ -77,6 +78,7 @@
 #include "main_menu/FrontEnd.h"
 #include "main_menu/StartingKit.h"
 #include "main_menu/WCharacterSelection.h"
+#include "main_menu/WEndScreen.h"
 #include "main_menu/WMainMenu.h"
 #include "main_menu/WMenuManager.h"
 #include "main_menu/WSingleMain.h"
@@ -154,6 +156,28 @@ void walkSquadToRow(WGameMain& main, const std::vector<Actor*>& members, float x
         if (!member->actionQueue.empty() || member->isMoving()) continue;
         main.client.queueMoveTo(member->getHandle(), Vector3(x, member->worldPosition().y, z), 0);
     }
+}
+
+/// Each idle member of the squad in the ferry walks through the fence's gap,
+/// then on to its own point of the north edge.
+void walkThroughTheFerrysGap(WGameMain& main, const std::vector<Actor*>& members) {
+    float x = 10.0f;
+    for (Actor* member : members) {
+        x += 3.0f;
+        if (!member->actionQueue.empty() || member->isMoving()) continue;
+        const float y = member->worldPosition().y;
+        const bool south = member->worldPosition().z < 17.0f;
+        main.client.queueMoveTo(member->getHandle(), south ? Vector3(15.0f, y, 19.0f) : Vector3(x, y, 30.0f), 0);
+    }
+}
+
+/// Whether the campaign's win screen shows.
+bool winScreenShows(WWindowManager& manager) {
+    for (WWindow* top = manager.firstChild(); top != nullptr; top = top->next())
+        for (WWindow* child = top; child != nullptr; child = child->firstChild())
+            if (auto* end = dynamic_cast<WEndScreen*>(child))
+                return end->picture() == imageFormatManager().getImage(String("gui/back/winscreen.jpg"), false).get();
+    return false;
 }
 
 /// The quick save, once written, moved to the name on the drive.
@@ -721,8 +745,9 @@ private:
 enum class FightEnd { Won, Lost, Undecided };
 
 /// The squad under the computer's control: every second an empty gun is
-/// reloaded, a member who cannot hit the nearest enemy standing walks at it,
-/// one who can attacks it.
+/// reloaded (or put away when no rounds are left), a member who cannot hit
+/// the nearest enemy standing walks at it, keeping off the field's edge, one
+/// who can attacks it.
 void fightNearestEnemies(WGameMain& main, const std::vector<Actor*>& squad) {
     for (Actor* member : squad) {
         if (!member->actionQueue.empty()) continue;
@@ -741,13 +766,22 @@ void fightNearestEnemies(WGameMain& main, const std::vector<Actor*>& squad) {
         }
         if (nearest == nullptr) return;
         Entity* gun = liveEntity(member->getActiveHandSlot());
-        if (gun != nullptr && gun->isWeapon() && !gun->canFire())
+        const bool empty = gun != nullptr && gun->isWeapon() && !gun->canFire();
+        if (empty && liveEntity(gun->findAmmo(member->getInventory(false))) != nullptr)
             main.client.queueReload(member->getHandle(), EntityHandle());
+        else if (empty)
+            // No rounds left: the gun goes into the pack and the member fights bare-handed.
+            main.client.queueUnequipItem(member->getHandle(), gun->getHandle());
         else if (member->canAttackEntity(nearest->ownHandle, 0).failures != 0) {
             Vector3 toward = member->worldPosition() - nearest->worldPosition();
             const float length = std::sqrt(toward.lengthSquared());
-            const Vector3 spot =
+            Vector3 spot =
                 length > 1.0f ? nearest->worldPosition() + toward * (1.0f / length) : member->worldPosition();
+            // A player fighting keeps off the edge's band, which would take the member off the field.
+            constexpr float kInside = skirmishart::kGroundSide * 0.25f + 2.0f;
+            constexpr float kFieldSide = campaignmissiongen::kLandscapeSize * 0.25f;
+            spot.x = std::clamp(spot.x, kInside, kFieldSide - kInside);
+            spot.z = std::clamp(spot.z, kInside, kFieldSide - kInside);
             main.client.queueMoveTo(member->getHandle(), spot, 0);
         } else
             main.client.queueAttack(member->getHandle(), nearest->ownHandle, true, 0, false);
@@ -863,9 +897,20 @@ protected:
                 Entity* enemy = liveEntity(handle);
                 return enemy != nullptr && enemy->isDead();
             });
-            if (squad.empty() || enemiesDead || theWorld->tickCount > kMostFightTicks) {
-                record.end = squad.empty() ? FightEnd::Lost : (enemiesDead ? FightEnd::Won : FightEnd::Undecided);
-                for (EntityHandle handle : theWorld->players[campaignmissiongen::kSquadPlayer].squad) {
+            const bool enemyOnTheField = std::any_of(enemies.begin(), enemies.end(), [](EntityHandle handle) {
+                Entity* enemy = liveEntity(handle);
+                return enemy != nullptr && enemy->isAlive();
+            });
+            const auto& members = theWorld->players[campaignmissiongen::kSquadPlayer].squad;
+            const bool squadDead = !members.empty() && std::all_of(members.begin(), members.end(), [](EntityHandle h) {
+                Entity* member = liveEntity(h);
+                return member != nullptr && member->isDead();
+            });
+            // Won when every enemy lies dead, lost when the whole squad does; an
+            // enemy gone off the field is neither.
+            if (squad.empty() || enemiesDead || !enemyOnTheField || theWorld->tickCount > kMostFightTicks) {
+                record.end = enemiesDead ? FightEnd::Won : (squadDead ? FightEnd::Lost : FightEnd::Undecided);
+                for (EntityHandle handle : members) {
                     Entity* member = liveEntity(handle);
                     record.membersDead += member != nullptr && member->isDead() ? 1 : 0;
                 }
@@ -1453,7 +1498,13 @@ public:
             if (WGameMain::current() == nullptr && openCampaignWindow() == nullptr) loop_.quit();
             return;
         }
+        if (ferryEntered_ && !campaignWon) campaignWon = winScreenShows(manager_);
         if (readAndCloseNote(manager_, noteFrames_)) return;
+        // A place's arrival film is skipped with a click, as a player does who has seen it.
+        if (WMovieWindow* film = guidrive::findWindow<WMovieWindow>(*manager_.root())) {
+            if (acting()) driver_.click(*film);
+            return;
+        }
         WWindow* top = manager_.topModal();
         if (auto* box = dynamic_cast<WQELMessageBox*>(top)) {
             answer(*box);
@@ -1504,6 +1555,8 @@ public:
     bool worldMapSaved = false;
     bool ferrySaved = false;
     bool ferryLeft = false;
+    /// The campaign's win screen showed after the ferry.
+    bool campaignWon = false;
     bool finished = false;
     std::vector<PlaceEntry> entries;
     std::vector<std::string> boxesAnswered;
@@ -1685,9 +1738,13 @@ private:
             fightNearestEnemies(main, members);
             return;
         }
-        // The way out: the places' exits and the landscape's edges lie north.
-        const bool place = outpost || ferry;
-        walkSquadToRow(main, members, place ? 10.0f : 40.0f, place ? 30.0f : 94.0f);
+        // The way out: the places' exits and the landscape's edges lie north;
+        // in the ferry through the fence's gap first.
+        if (ferry) {
+            walkThroughTheFerrysGap(main, members);
+            return;
+        }
+        walkSquadToRow(main, members, outpost ? 10.0f : 40.0f, outpost ? 30.0f : 94.0f);
     }
 
     /// The recruiting in the outpost, a step per action frame; true once it is done.
@@ -1834,6 +1891,7 @@ TEST_F(StarterCampaignRunTest, aNewPlayersFirstHourFromTheCreationScreenToTheFer
     EXPECT_TRUE(straight.worldMapSaved);
     EXPECT_TRUE(straight.ferrySaved);
     EXPECT_TRUE(straight.ferryLeft) << "the squad walked out of the ferry";
+    EXPECT_TRUE(straight.campaignWon) << "the ferry's north edge ends the campaign on the win screen";
     EXPECT_TRUE(campaign.isEmpty());
 
     // The world-map save goes on to every meeting and the ferry as the straight run;
@@ -1852,6 +1910,7 @@ TEST_F(StarterCampaignRunTest, aNewPlayersFirstHourFromTheCreationScreenToTheFer
         SCOPED_TRACE(resumed.saved);
         expectEntriesPlayedWell(resumed.run.entries);
         EXPECT_TRUE(resumed.run.ferryLeft);
+        EXPECT_TRUE(resumed.run.campaignWon);
         const std::vector<const PlaceEntry*> expected = entriesFrom(straight.entries, resumed.firstStraightEntry);
         ASSERT_EQ(resumed.run.entries.size(), expected.size()) << "the same places, one after another";
         for (std::size_t i = 0; i < expected.size(); ++i) {
