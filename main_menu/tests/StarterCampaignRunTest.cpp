@@ -62,6 +62,7 @@
 #include "game/core/GameData.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/entity/actor/Actor.h"
+#include "game/entity/combat/Attack.h"
 #include "game/gui/character/CharacterIdentityPanel.h"
 #include "game/gui/character/WCharacter.h"
 #include "game/gui/screens/WGameMain.h"
@@ -744,10 +745,20 @@ private:
 /// How one encounter ended.
 enum class FightEnd { Won, Lost, Undecided };
 
+/// The point kept off the field's edge band, which would take a member off
+/// the field: a player fighting stays on it.
+Vector3 insideTheField(Vector3 spot) {
+    constexpr float kInside = skirmishart::kGroundSide * 0.25f + 2.0f;
+    constexpr float kFieldSide = campaignmissiongen::kLandscapeSize * 0.25f;
+    spot.x = std::clamp(spot.x, kInside, kFieldSide - kInside);
+    spot.z = std::clamp(spot.z, kInside, kFieldSide - kInside);
+    return spot;
+}
+
 /// The squad under the computer's control: every second an empty gun is
-/// reloaded (or put away when no rounds are left), a member who cannot hit
-/// the nearest enemy standing walks at it, keeping off the field's edge, one
-/// who can attacks it.
+/// reloaded (or put away when no rounds are left), a member whose arm is
+/// crippled fights with the other hand, one too near for its gun steps back, one who cannot hit the nearest enemy standing walks
+/// at it, keeping off the field's edge, one who can attacks it.
 void fightNearestEnemies(WGameMain& main, const std::vector<Actor*>& squad) {
     for (Actor* member : squad) {
         if (!member->actionQueue.empty()) continue;
@@ -772,17 +783,22 @@ void fightNearestEnemies(WGameMain& main, const std::vector<Actor*>& squad) {
         else if (empty)
             // No rounds left: the gun goes into the pack and the member fights bare-handed.
             main.client.queueUnequipItem(member->getHandle(), gun->getHandle());
-        else if (member->canAttackEntity(nearest->ownHandle, 0).failures != 0) {
+        else if (const std::uint16_t failures = member->canAttackEntity(nearest->ownHandle, 0).failures;
+                 (failures & HitFailure::kWeaponUnusable) != 0 && (failures & HitFailure::kAttackerDisabled) == 0)
+            // An arm crippled: the other hand fights.
+            main.client.queueSetActiveHand(member->getHandle(), static_cast<std::uint32_t>(member->getOtherHand()));
+        else if ((failures & HitFailure::kTooClose) != 0 && (failures & HitFailure::kOutOfRange) == 0) {
+            // Too near for the gun: a step back to where it fires.
+            Vector3 away = member->worldPosition() - nearest->worldPosition();
+            const float length = std::sqrt(away.lengthSquared());
+            away = length > 0.1f ? away * (4.0f / length) : Vector3(4.0f, 0.0f, 0.0f);
+            main.client.queueMoveTo(member->getHandle(), insideTheField(member->worldPosition() + away), 0);
+        } else if (failures != 0) {
             Vector3 toward = member->worldPosition() - nearest->worldPosition();
             const float length = std::sqrt(toward.lengthSquared());
             Vector3 spot =
                 length > 1.0f ? nearest->worldPosition() + toward * (1.0f / length) : member->worldPosition();
-            // A player fighting keeps off the edge's band, which would take the member off the field.
-            constexpr float kInside = skirmishart::kGroundSide * 0.25f + 2.0f;
-            constexpr float kFieldSide = campaignmissiongen::kLandscapeSize * 0.25f;
-            spot.x = std::clamp(spot.x, kInside, kFieldSide - kInside);
-            spot.z = std::clamp(spot.z, kInside, kFieldSide - kInside);
-            main.client.queueMoveTo(member->getHandle(), spot, 0);
+            main.client.queueMoveTo(member->getHandle(), insideTheField(spot), 0);
         } else
             main.client.queueAttack(member->getHandle(), nearest->ownHandle, true, 0, false);
     }
