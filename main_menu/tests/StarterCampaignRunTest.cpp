@@ -796,8 +796,15 @@ void fightNearestEnemies(WGameMain& main, const std::vector<Actor*>& squad) {
         } else if (failures != 0) {
             Vector3 toward = member->worldPosition() - nearest->worldPosition();
             const float length = std::sqrt(toward.lengthSquared());
+            // The side facing the member first; when that spot is taken (a body
+            // lies there) the next orders come round the enemy's other sides.
+            static constexpr float kSides[][2] = {{1.5f, 0.0f}, {0.0f, 1.5f}, {-1.5f, 0.0f}, {0.0f, -1.5f},
+                                                  {1.1f, 1.1f}, {-1.1f, 1.1f}, {-1.1f, -1.1f}, {1.1f, -1.1f}};
+            const std::size_t round = static_cast<std::size_t>(theWorld->tickCount / 16) % (std::size(kSides) + 1);
             Vector3 spot =
-                length > 1.0f ? nearest->worldPosition() + toward * (1.0f / length) : member->worldPosition();
+                length > 1.0f ? nearest->worldPosition() + toward * (1.5f / length) : member->worldPosition();
+            if (round > 0)
+                spot = nearest->worldPosition() + Vector3(kSides[round - 1][0], 0.0f, kSides[round - 1][1]);
             main.client.queueMoveTo(member->getHandle(), insideTheField(spot), 0);
         } else
             main.client.queueAttack(member->getHandle(), nearest->ownHandle, true, 0, false);
@@ -1760,7 +1767,20 @@ private:
             walkThroughTheFerrysGap(main, members);
             return;
         }
-        walkSquadToRow(main, members, outpost ? 10.0f : 40.0f, outpost ? 30.0f : 94.0f);
+        if (outpost) {
+            walkSquadToRow(main, members, 10.0f, 30.0f);
+            return;
+        }
+        // A landscape's edge: each member north from where the fight left it,
+        // straight on first, then to either side when the way is taken.
+        static constexpr float kAside[] = {0.0f, -6.0f, 6.0f, -12.0f, 12.0f};
+        const float aside = kAside[static_cast<std::size_t>(tick / 16) % std::size(kAside)];
+        for (Actor* member : members) {
+            if (!member->actionQueue.empty() || member->isMoving()) continue;
+            const Vector3 at = member->worldPosition();
+            const Vector3 edge = insideTheField(Vector3(at.x + aside, at.y, 94.0f)) + Vector3(0.0f, 0.0f, 4.0f);
+            main.client.queueMoveTo(member->getHandle(), edge, 0);
+        }
     }
 
     /// The recruiting in the outpost, a step per action frame; true once it is done.
