@@ -1504,10 +1504,12 @@ struct PlaceEntry {
 /// left, the recruit master talked to and two recruits hired on his screen,
 /// then the squad over the exit. On the world map (after an optional quick
 /// save) a click on the ferry sends the party there; the meetings the map
-/// rolls on the way are fought by the squad and left over the landscape's
-/// north edge; at the ferry a click enters it, and the squad walks to its
-/// exit (with an optional quick save at a tick). The run ends once the ferry
-/// is left. A run started from a save begins where the save was made.
+/// rolls on the way (each opening with a note, read and closed) are fought by
+/// the squad and left over the landscape's north edge; at the ferry a click
+/// enters it, its film is skipped, and the squad walks through the fence's
+/// gap to its north edge (with an optional quick save at a tick), where the
+/// campaign ends on the win screen. A run started from a save begins where
+/// the save was made.
 class FirstHourPlayer {
 public:
     FirstHourPlayer(CampaignRunLoop& loop, WWindowManager& manager, testsupport::TempDrive& drive)
