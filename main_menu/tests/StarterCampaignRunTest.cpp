@@ -1479,9 +1479,11 @@ struct PlaceEntry {
     std::vector<std::pair<float, float>> at;
     float startX = 0.0f;
     float startZ = 0.0f;
-    /// The enemies met there, and whether every one of them lies dead.
+    /// The enemies met there, and whether they are beaten: each lies dead or
+    /// has left the field (a roaming stranger may walk off over the edge), and
+    /// one at least lies dead.
     std::size_t enemies = 0;
-    bool enemiesDead = false;
+    bool enemiesBeaten = false;
     std::size_t membersDead = 0;
     /// The state checksum of every tick, as first seen.
     std::map<std::int32_t, std::uint32_t> checksums;
@@ -1732,10 +1734,14 @@ private:
         const bool outpost = mission == campaignmissiongen::missionPath(0);
         const bool ferry = mission == campaignmissiongen::missionPath(1) || mission.find("ferry") != std::string::npos;
         if (entry.kind == MissionKindRandomEncounter) {
-            entry.enemiesDead = !enemies_.empty() && std::all_of(enemies_.begin(), enemies_.end(), [](EntityHandle h) {
+            const auto dead = [](EntityHandle h) {
                 Entity* enemy = liveEntity(h);
                 return enemy != nullptr && enemy->isDead();
-            });
+            };
+            entry.enemiesBeaten = std::any_of(enemies_.begin(), enemies_.end(), dead) &&
+                                  std::all_of(enemies_.begin(), enemies_.end(), [&](EntityHandle h) {
+                                      return dead(h) || liveEntity(h) == nullptr;
+                                  });
             entry.membersDead = 0;
             for (EntityHandle handle : theWorld->players[campaignmissiongen::kSquadPlayer].squad) {
                 Entity* member = liveEntity(handle);
@@ -1854,7 +1860,7 @@ void expectEntriesPlayedWell(const std::vector<PlaceEntry>& entries) {
         }
         if (entry.kind == MissionKindRandomEncounter) {
             EXPECT_GT(entry.enemies, 0u) << "a meeting brings enemies";
-            EXPECT_TRUE(entry.enemiesDead) << "the squad won the meeting; " << entry.membersDead << " of it dead";
+            EXPECT_TRUE(entry.enemiesBeaten) << "the squad won the meeting; " << entry.membersDead << " of it dead";
         }
     }
 }
