@@ -1881,8 +1881,12 @@ std::vector<const PlaceEntry*> entriesFrom(const std::vector<PlaceEntry>& entrie
 // never reach the exit), and the meetings the map rolls are won.
 TEST_F(StarterCampaignRunTest, aNewPlayersFirstHourFromTheCreationScreenToTheFerryAndReloadsGoOnTheSame) {
     missionOutcome() = MissionOutcome();
-    // The world map's rolls come from the calendar: the same day for every run.
-    WWorldWindow::setCalendarClockForTests([] { return std::int64_t{1234567}; });
+    // The world map's rolls are seeded from the calendar each time it opens. A
+    // player's calendar moves on between two openings; this one goes with the
+    // campaign's clock, so every run and every reload rolls the same, and the
+    // map after a meeting does not roll the meeting before it again.
+    WWorldWindow::setCalendarClockForTests(
+        [] { return std::int64_t{1234567} + (theCampaign != nullptr ? theCampaign->gameClock / 1000 : 0); });
     encountersEnabled = true;
     struct CalendarBack {
         ~CalendarBack() { WWorldWindow::setCalendarClockForTests(nullptr); }
