@@ -4,6 +4,8 @@
 // hostile to every other.
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <string>
 
 #include "common/colours/ColourTables.h"
@@ -29,6 +31,23 @@ bool isRevisitPoint(Entity* entity) {
 
 float squaredDistance(const Vector3& a, const Vector3& b) { return (a - b).lengthSquared(); }
 
+/// How near the squad's point a meeting's member may stand: out of reach of
+/// a blow or a burst before anyone can act (world units).
+constexpr float kClearOfSquad = 20.0f;
+
+/// The point pushed out from the squad's point to the clearance, along the
+/// way from it (or from the group's centre when the point is the squad's own).
+Vector3 clearOfSquad(const Vector3& point, const Vector3& squadCentre, const Vector3& groupCentre) {
+    Vector3 away = point - squadCentre;
+    away.y = 0.0f;
+    if (away.lengthSquared() >= kClearOfSquad * kClearOfSquad) return point;
+    if (away.lengthSquared() < 0.01f) away = Vector3(groupCentre.x - squadCentre.x, 0.0f, groupCentre.z - squadCentre.z);
+    if (away.lengthSquared() < 0.01f) away = Vector3(1.0f, 0.0f, 0.0f);
+    const float length = std::sqrt(away.lengthSquared());
+    return Vector3(squadCentre.x + away.x * (kClearOfSquad / length), point.y,
+                   squadCentre.z + away.z * (kClearOfSquad / length));
+}
+
 /// The team of an encounter group by its side word; critters take teams 3 to 8 in turn.
 std::int32_t teamOfSide(const String& side, std::int32_t& critterTeam) {
     if (side == "good") return 1;
@@ -39,6 +58,24 @@ std::int32_t teamOfSide(const String& side, std::int32_t& critterTeam) {
         return team;
     }
     return 0;
+}
+
+/// A meeting's member put down at the first of the points that keeps clear of
+/// the squad's point and of the exit band, else at the first that fits: one
+/// on the band would leave the field at once, one next to the squad would
+/// strike before anyone could act.
+bool placeMeetingMember(World& world, EntityHandle member, std::initializer_list<Vector3> points,
+                        const Vector3& squadCentre) {
+    const Vector3* firstFit = nullptr;
+    for (const Vector3& point : points) {
+        if (!world.placeEntityNear(member, point)) continue;
+        if (firstFit == nullptr) firstFit = &point;
+        // placeEntityNear may shift a member a little off its point.
+        const bool nearSquad = squaredDistance(resolvedEntity(member)->worldPosition(), squadCentre) <
+                               kClearOfSquad * kClearOfSquad * 0.81f;
+        if (!nearSquad && !world.isEntityObstructed(member)) return true;
+    }
+    return firstFit != nullptr && world.placeEntityNear(member, *firstFit);
 }
 
 }  // namespace
@@ -121,9 +158,14 @@ void World::spawnRandomEncounter() {
             if (entity == nullptr) continue;
             const std::int32_t r1 = random.next();
             const std::int32_t r2 = random.next();
-            const Vector3 target =
-                groupCentre + Vector3(static_cast<float>(r2 % 20 - 10), 0.0f, static_cast<float>(r1 % 20 - 10));
-            if (!placeEntityNear(created, target)) {
+            const Vector3 target = clearOfSquad(
+                groupCentre + Vector3(static_cast<float>(r2 % 20 - 10), 0.0f, static_cast<float>(r1 % 20 - 10)),
+                squadCentre, groupCentre);
+            // Failing that, the group's centre, then half way from it to the squad.
+            const Vector3 halfWay = clearOfSquad((groupCentre + squadCentre) * 0.5f, squadCentre, groupCentre);
+            if (!placeMeetingMember(*this, created,
+                                    {target, clearOfSquad(groupCentre, squadCentre, groupCentre), halfWay},
+                                    squadCentre)) {
                 entity->remove();
                 continue;
             }

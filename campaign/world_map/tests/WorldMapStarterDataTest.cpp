@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cmath>
 
 #include "campaign/world_map/tests/WorldMapFixture.h"
 #include "engine/dictionary/Dictionary.h"
@@ -125,16 +126,64 @@ TEST_F(WorldMapStarterDataTest, theMarkersAndRingsTakeTheViewsColoursAndTheFrame
     EXPECT_TRUE(closeTo(picture->getPixel(Point(500, 400)), 127, 0, 0)) << "the destination, tinted dark red";
 }
 
-// The starter campaign's river has one bridge: a click anywhere beyond it
-// takes the party over the bridge, and a click the party cannot reach brings
-// it as near as it can get, with the reason to show.
-class StarterCampaignTravelTest : public WorldMapTest {
+/// The starter campaign as a new game loads it, under a view of the world map screen's size.
+class StarterCampaignMapTest : public WorldMapTest {
 protected:
-    StarterCampaignTravelTest() {
+    StarterCampaignMapTest() {
         fileManager().setSearchPath(String(QEL_STARTER_DATA));
         imageFormatManager().setFileOpener(nullptr);
         imageFormatManager().addStandardDevices();
         EXPECT_TRUE(campaign.load("campaigns/qel.cam", nullptr, false, false, false));
+    }
+};
+
+// A new player sent from the outpost to the ferry meets one or two meetings on
+// the way the map routes, not one every few steps: journeys of the party at the
+// program's frame rate, each meeting left where it was met and the way taken up
+// again, as the player does.
+TEST_F(StarterCampaignMapTest, theWayFromTheOutpostToTheFerryMeetsOneOrTwoMeetings) {
+    const CoreMission* outpost = campaign.findCoreMission(String("qel_outpost"));
+    const CoreMission* ferry = campaign.findCoreMission(String("qel_ferry"));
+    ASSERT_NE(outpost, nullptr);
+    ASSERT_NE(ferry, nullptr);
+    const auto ferryX = static_cast<float>(ferry->locX);
+    const auto ferryY = static_cast<float>(ferry->locY);
+    constexpr int kJourneys = 40;
+    constexpr std::int64_t kFrameMs = 35;
+    int meetings = 0;
+    int fewest = 1000;
+    int most = 0;
+    for (int journey = 0; journey < kJourneys; ++journey) {
+        campaign.partyX = static_cast<float>(outpost->locX);
+        campaign.partyY = static_cast<float>(outpost->locY);
+        Random random(static_cast<std::uint32_t>(journey) * 7919u + 17u);
+        int met = 0;
+        for (int leg = 0; leg < 50; ++leg) {
+            makeView(Point(600, 450));
+            view->random() = random;
+            view->setDestination(ferryX, ferryY);
+            for (int i = 0; i < 20000 && view->isTravelling(); ++i) frame(kFrameMs);
+            random = view->random();
+            if (view->encounterCounter() == 0) break;
+            ++met;
+            campaign.encounterForces.clear();
+        }
+        EXPECT_LT(std::hypot(campaign.partyX - ferryX, campaign.partyY - ferryY), 8.0f) << "journey " << journey;
+        meetings += met;
+        fewest = std::min(fewest, met);
+        most = std::max(most, met);
+    }
+    const double average = static_cast<double>(meetings) / kJourneys;
+    EXPECT_GE(average, 0.75) << "meetings on the way, fewest " << fewest << ", most " << most;
+    EXPECT_LE(average, 2.25) << "meetings on the way, fewest " << fewest << ", most " << most;
+}
+
+// The starter campaign's river has one bridge: a click anywhere beyond it
+// takes the party over the bridge, and a click the party cannot reach brings
+// it as near as it can get, with the reason to show.
+class StarterCampaignTravelTest : public StarterCampaignMapTest {
+protected:
+    StarterCampaignTravelTest() {
         // The way alone is under test: nothing meets the party on it.
         for (auto& column : campaign.grid) {
             for (CampaignTile& tile : column) {

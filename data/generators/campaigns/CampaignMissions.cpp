@@ -626,19 +626,23 @@ bool fillLandscape(World& world, std::int32_t index) {
     const float c = kLandscapeCentre;
     const float a = kLandscapeAcross;
     const float b = kLandscapeAlong;
-    for (const auto& [x, z] :
-         {std::pair{c - a, c - b}, std::pair{c + a, c - b}, std::pair{c - a, c + b}, std::pair{c + a, c + b}}) {
+    // A point for each force a meeting may bring (the world map rolls five at most).
+    const float d = kLandscapeAhead;
+    for (const auto& [x, z] : {std::pair{c - a, c - b}, std::pair{c + a, c - b}, std::pair{c - a, c + b},
+                               std::pair{c + a, c + b}, std::pair{c, c - d}, std::pair{c, c + d}}) {
         if (!placeSpawn("Generic", 0, x, z)) return false;
     }
     constexpr std::int32_t last = kLandscapeSize - skirmishart::kGroundSide;
     markExit(world, kLandscapeSize,
              [](std::int32_t x, std::int32_t z) { return x == 0 || z == 0 || x == last || z == last; });
-    // Fields: a broken wall west of the middle; riverbank: a long bank along the east.
+    // Fields: a broken wall west of the middle; riverbank: a long bank along
+    // the east, beyond the meeting's points, so no member of a meeting stands
+    // behind it where the squad can neither see nor reach it.
     if (index == 0)
         return skirmishgen::placeTile(world, skirmishart::kWallXTile, 120, 176) &&
                skirmishgen::placeTile(world, skirmishart::kWallZTile, 150, 200);
     for (std::int32_t z = 64; z < 320; z += 16) {
-        if (!skirmishgen::placeTile(world, skirmishart::kWallZTile, 280, z)) return false;
+        if (!skirmishgen::placeTile(world, skirmishart::kWallZTile, 356, z)) return false;
     }
     return true;
 }

@@ -88,8 +88,10 @@ inline constexpr std::int32_t kLandscapeSize = 384;
 /// units a member may be put off its point, clear of the squad and of the
 /// exit band round the edge.
 inline constexpr float kLandscapeCentre = 48.0f;
-inline constexpr float kLandscapeAcross = 24.0f;
-inline constexpr float kLandscapeAlong = 20.0f;
+inline constexpr float kLandscapeAcross = 28.0f;
+inline constexpr float kLandscapeAlong = 24.0f;
+/// Two more points straight south and north of it.
+inline constexpr float kLandscapeAhead = 31.0f;
 /// The mission file of a landscape under a data folder.
 const char* landscapePath(std::int32_t index);
 /// The text table both landscapes read, written from landscapeSpeechText.

@@ -174,8 +174,13 @@ void fillStarterCampaign(Campaign& campaign) {
             CampaignTile& tile = campaign.grid[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)];
             tile.image = groundPicture(column * kCell, row * kCell, kCell, kCell, 1, kGroundColours);
             // Raiders keep to the roads' country in the west, vermin to the east
-            // bank (a meeting's first force is the first a tile weighs); about
-            // one meeting on the way from the outpost to the ferry.
+            // bank (a meeting's first force is the first a tile weighs). A tile
+            // that weighs any force meets about once in a hundred checks, one
+            // each tenth of a second of travel, whatever the weight; the way from
+            // the outpost to the ferry makes about 130 checks outside the places'
+            // rings, so a new player meets one or two meetings on it. Weighing
+            // only the wild ground off the roads would leave that way with none:
+            // it runs beside the road.
             tile.forceWeights = {0, column < kColumns / 2 ? 1 : 0, column < kColumns / 2 ? 0 : 1};
             tile.specialWeights = {row >= kRows / 2 && column < kColumns / 2 ? 1 : 0};
             tile.landscapeWeights = {1, 1};

@@ -8,6 +8,7 @@
 
 #include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/map/TileFlags.h"
 #include "engine/map/tests/MapTestScene.h"
 #include "engine/object/Ref.h"
 #include "engine/stream/BOStream.h"
@@ -193,6 +194,45 @@ TEST_F(EncounterTest, spawningSetsUpThePendingEncountersAndEmptiesTheList) {
     EXPECT_TRUE(campaign.encounterForces.empty());
     EXPECT_EQ(world->forcedSpawnIndex, 1);
     EXPECT_EQ(world->players.at(2).info.team, 2);
+}
+
+// A meeting's members stand clear of the squad and of the exit band when
+// the fight opens, whatever points the map offers: a member put down beside
+// the squad struck before anyone could act, one on the band left at once.
+TEST_F(EncounterTest, membersStandClearOfTheSquadAndOfTheExitBand) {
+    writeTemplate();
+    record("rats", "critter", 6);
+    // The band: the map's east strip from x 80 (world units) on.
+    for (int x = 320; x < 400; x += 4) {
+        for (int z = 0; z < 400; z += 4) maptest::placeTile(world->map, 1, {x, 3, z}, {x + 4, 4, z + 4}, TileFlag::kExit);
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::pair<float, float>> points;
+    } const cases[] = {
+        {"only points beside the squad", {{43.0f, 40.0f}, {40.0f, 37.0f}}},
+        {"the ring's only point on the band", {{82.0f, 40.0f}}},
+        {"a point on the squad's own", {{40.0f, 40.0f}}},
+    };
+    const Vector3 squad(40.0f, 1.0f, 40.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Entity* rat : membersOf(2)) rat->remove();
+        world->flushDeletedEntities();
+        world->spawnCache.clear();
+        point(squad.x, squad.z, "Revisit");
+        for (const auto& [x, z] : c.points) point(x, z);
+        campaign.encounterForces = {"rats"};
+        world->spawnRandomEncounter();
+        const std::vector<Entity*> rats = membersOf(2);
+        ASSERT_EQ(rats.size(), 6u);
+        for (Entity* rat : rats) {
+            const Vector3 at = rat->worldPosition();
+            EXPECT_GE(std::hypot(at.x - squad.x, at.z - squad.z), 16.0f) << at.x << ", " << at.z;
+            EXPECT_LT(at.x, 79.5f) << "on the exit band at " << at.x << ", " << at.z;
+            EXPECT_FALSE(world->isEntityObstructed(rat->getHandle())) << at.x << ", " << at.z;
+        }
+    }
 }
 
 TEST(CampaignEncounter, membersAreDrawnByWeightBetweenTheBounds) {
