@@ -153,6 +153,25 @@ void clickParty(WWindowManager& manager, WCampaignWindow& screen) {
     clickMapPoint(manager, screen, theCampaign->partyX, theCampaign->partyY);
 }
 
+/// True when the party stands at the place.
+bool partyAt(const CoreMission& place) {
+    return std::hypot(theCampaign->partyX - static_cast<float>(place.locX),
+                      theCampaign->partyY - static_cast<float>(place.locY)) < 10.0f;
+}
+
+/// At the place a click on the party enters it; elsewhere the place is
+/// scrolled into the view and clicked, as the player finds it on the map.
+void goToPlace(WWindowManager& manager, WCampaignWindow& screen, const CoreMission& place) {
+    if (partyAt(place)) {
+        clickParty(manager, screen);
+        return;
+    }
+    WWorldWindow& map = *screen.worldView();
+    map.setView(static_cast<float>(place.locX) - static_cast<float>(map.width() / 2),
+                static_cast<float>(place.locY) - static_cast<float>(map.height() / 2));
+    clickMapPoint(manager, screen, static_cast<float>(place.locX), static_cast<float>(place.locY));
+}
+
 /// Each idle member of the squad walks to its own point of the row z, three units apart from x on.
 void walkSquadToRow(WGameMain& main, const std::vector<Actor*>& members, float x, float z) {
     for (Actor* member : members) {
@@ -1542,10 +1561,7 @@ private:
         }
         const CoreMission* ferry = theCampaign->findCoreMission(String(campaignmissiongen::kNextLocationKey));
         if (ferry == nullptr) return;
-        WWorldWindow& map = *screen.worldView();
-        const bool atFerry = std::hypot(theCampaign->partyX - static_cast<float>(ferry->locX),
-                                        theCampaign->partyY - static_cast<float>(ferry->locY)) < 10.0f;
-        if (map.isTravelling()) {
+        if (screen.worldView()->isTravelling()) {
             // Over the bridge, the vermin of the east bank meet the party once.
             if (!encounterEntered && theCampaign->partyX > 520.0f) {
                 encounterEntered = true;
@@ -1554,14 +1570,7 @@ private:
             }
             return;
         }
-        if (atFerry) {
-            clickParty(manager_, screen);
-            return;
-        }
-        // The ferry scrolled into the view and clicked, as the player finds it on the map.
-        map.setView(static_cast<float>(ferry->locX) - static_cast<float>(map.width() / 2),
-                    static_cast<float>(ferry->locY) - static_cast<float>(map.height() / 2));
-        clickMapPoint(manager_, screen, static_cast<float>(ferry->locX), static_cast<float>(ferry->locY));
+        goToPlace(manager_, screen, *ferry);
     }
 
     void playMission(WGameMain& main) override {
@@ -1823,18 +1832,8 @@ private:
         if (mapFrames_ < 12) return;
         const CoreMission* ferry = theCampaign->findCoreMission(String(campaignmissiongen::kNextLocationKey));
         if (ferry == nullptr) return;
-        WWorldWindow& map = *screen.worldView();
-        if (map.isTravelling()) return;
-        const bool atFerry = std::hypot(theCampaign->partyX - static_cast<float>(ferry->locX),
-                                        theCampaign->partyY - static_cast<float>(ferry->locY)) < 10.0f;
-        if (atFerry) {
-            clickParty(manager_, screen);
-            return;
-        }
-        // The ferry scrolled into the view and clicked, as the player finds it on the map.
-        map.setView(static_cast<float>(ferry->locX) - static_cast<float>(map.width() / 2),
-                    static_cast<float>(ferry->locY) - static_cast<float>(map.height() / 2));
-        clickMapPoint(manager_, screen, static_cast<float>(ferry->locX), static_cast<float>(ferry->locY));
+        if (screen.worldView()->isTravelling()) return;
+        goToPlace(manager_, screen, *ferry);
     }
 
     /// The entry's record, begun at its first tick with the members.
