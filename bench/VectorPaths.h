@@ -1,7 +1,7 @@
 #pragma once
 // Pixel benchmarks run once per vector path this machine has, each named
-// with the path ("/plain", "/avx2", "/avx512vbmi"), so one run shows every
-// path's figure.
+// with the path ("/plain", "/avx2", "/avx512bw", "/avx512vbmi"), so one run
+// shows every path's figure.
 
 #include <benchmark/benchmark.h>
 

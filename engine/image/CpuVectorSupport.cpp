@@ -6,10 +6,12 @@
 
 namespace {
 
-constexpr CpuVectorPath kAllPaths[] = {CpuVectorPath::Plain, CpuVectorPath::Avx2, CpuVectorPath::Avx512Vbmi};
+constexpr CpuVectorPath kAllPaths[] = {CpuVectorPath::Plain, CpuVectorPath::Avx2, CpuVectorPath::Avx512Bw,
+                                       CpuVectorPath::Avx512Vbmi};
 
 CpuVectorPath bestPath() {
     if (cpuHasAvx512Vbmi()) return CpuVectorPath::Avx512Vbmi;
+    if (cpuHasAvx512Bw()) return CpuVectorPath::Avx512Bw;
     if (cpuHasAvx2()) return CpuVectorPath::Avx2;
     return CpuVectorPath::Plain;
 }
@@ -39,11 +41,13 @@ CpuVectorPath cpuVectorPathAsked(const char* asked) {
     return below;
 }
 
-bool cpuHasAvx512Vbmi() {
+bool cpuHasAvx512Bw() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+           __builtin_cpu_supports("avx512vl");
 }
+
+bool cpuHasAvx512Vbmi() { return cpuHasAvx512Bw() && __builtin_cpu_supports("avx512vbmi"); }
 
 bool cpuHasAvx2() {
     __builtin_cpu_init();
@@ -56,6 +60,8 @@ bool cpuVectorPathSupported(CpuVectorPath path) {
             return true;
         case CpuVectorPath::Avx2:
             return cpuHasAvx2();
+        case CpuVectorPath::Avx512Bw:
+            return cpuHasAvx512Bw();
         case CpuVectorPath::Avx512Vbmi:
             return cpuHasAvx512Vbmi();
     }
@@ -83,6 +89,8 @@ const char* cpuVectorPathName(CpuVectorPath path) {
             return "plain";
         case CpuVectorPath::Avx2:
             return "avx2";
+        case CpuVectorPath::Avx512Bw:
+            return "avx512bw";
         case CpuVectorPath::Avx512Vbmi:
             return "avx512vbmi";
     }

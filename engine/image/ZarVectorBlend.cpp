@@ -4,9 +4,10 @@
 // Shaded pixels compute exactly the scalar loop's unsigned 32-bit
 // expressions in 32-bit lanes; unshaded ones blend each channel field in
 // 16-bit lanes, which gives the same values (see blendFields16), so both
-// paths write the same bytes. Only these functions are
-// compiled for those instructions; the rest of the program keeps the SSE2
-// baseline.
+// paths write the same bytes. The runs themselves are in ZarVectorRun512.h,
+// which the AVX-512 path without byte permutes compiles too. Only these
+// functions are compiled for those instructions; the rest of the program
+// keeps the SSE2 baseline. The path switch for every blended run is here.
 
 #include "engine/image/ZarVectorBlend.h"
 
@@ -27,34 +28,16 @@
 #include "engine/image/ImageZAR.h"
 #include "engine/image/VectorLaneMasks.h"
 #include "engine/image/ZarVectorAvx2.h"
+#include "engine/image/ZarVectorAvx512Bw.h"
 #include "engine/image/ZarVectorCopy.h"
+#include "engine/image/ZarVectorLanes512.h"
 
 namespace {
 
 #define QEL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
 #define QEL_VBMI __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
 
-template <std::uint32_t Mask>
-QEL_AVX512 inline __m512i masked(__m512i v) {
-    return _mm512_and_si512(v, _mm512_set1_epi32(static_cast<int>(Mask)));
-}
-
-/// ((c & M) * s) >> 16; a channel in bits 16-23 is its byte * s (see the scalar loop).
-template <std::uint32_t M>
-QEL_AVX512 inline __m512i shadedChannelLanes(__m512i c, __m512i s) {
-    if constexpr (M == 0xFF0000u) {
-        return _mm512_mullo_epi32(_mm512_and_si512(_mm512_srli_epi32(c, 16), _mm512_set1_epi32(0xFF)), s);
-    } else {
-        return _mm512_srli_epi32(_mm512_mullo_epi32(masked<M>(c), s), 16);
-    }
-}
-
-/// (((d & M) * (255 - w) + c * w) >> 8) & M.
-template <std::uint32_t M>
-QEL_AVX512 inline __m512i blendChannelLanes(__m512i d, __m512i c, __m512i w, __m512i inverse) {
-    const __m512i sum = _mm512_add_epi32(_mm512_mullo_epi32(masked<M>(d), inverse), _mm512_mullo_epi32(c, w));
-    return masked<M>(_mm512_srli_epi32(sum, 8));
-}
+using namespace zarlanes512;
 
 /// The 16-bit table entries of 32 indices (zero-extended to words) by byte
 /// permutes, as in ZarVectorCopy.cpp: a register pair holds 64 entries,
@@ -85,290 +68,9 @@ struct Table16 {
     }
 };
 
-/// A table the 32-bit runs gather from.
-struct Table32 {
-    const std::uint8_t* table;
-    explicit Table32(const std::uint8_t* t) : table(t) {}
-};
-
-/// The weights of an unshaded 16-bit blend (w at most 255 in each lane) as
-/// byte pairs for blendFields16: w in the low byte, 255 - w in the high one.
-QEL_AVX512 inline __m512i blendWeights16(__m512i w) {
-    return _mm512_or_si512(w, _mm512_slli_epi16(_mm512_sub_epi16(_mm512_set1_epi16(255), w), 8));
-}
-
-/// Field M of c and of d as the low and high byte of each 16-bit lane.
-template <std::uint32_t M>
-QEL_AVX512 inline __m512i fieldPair16(__m512i c, __m512i d) {
-    constexpr int kShift = std::countr_zero(M);
-    constexpr std::uint32_t kField = M >> kShift;
-    const __m512i low = kShift == 0 ? c : _mm512_srli_epi16(c, kShift);
-    __m512i high = d;
-    if constexpr (kShift < 8) high = _mm512_slli_epi16(d, 8 - kShift);
-    if constexpr (kShift > 8) high = _mm512_srli_epi16(d, kShift - 8);
-    const __m512i pair = _mm512_mask_blend_epi8(static_cast<__mmask64>(0xAAAAAAAAAAAAAAAAull), low, high);
-    return _mm512_and_si512(pair, _mm512_set1_epi16(static_cast<short>(kField | kField << 8)));
-}
-
-/// (sum >> 8) back in field M, sum being at most 255 times the field's largest value.
-template <std::uint32_t M>
-QEL_AVX512 inline __m512i fieldOfSum16(__m512i sum) {
-    constexpr int kShift = std::countr_zero(M);
-    __m512i v = sum;
-    if constexpr (kShift < 8) v = _mm512_srli_epi16(sum, 8 - kShift);
-    if constexpr (kShift > 8) v = _mm512_slli_epi16(sum, kShift - 8);
-    return _mm512_and_si512(v, _mm512_set1_epi16(static_cast<short>(M)));
-}
-
-/// The unshaded blend of 32 16-bit pixels. With D and C a field's values,
-/// ((d & M) * (255 - w) + (c & M) * w) >> 8 & M is ((D * (255 - w) + C * w)
-/// >> 8) in the field; with both fields as a byte pair, one unsigned-by-signed
-/// byte multiply-add gives that sum, at most 255 * 63, so it never saturates.
-template <std::uint32_t R, std::uint32_t G, std::uint32_t B>
-QEL_AVX512 inline __m512i blendFields16(__m512i d, __m512i c, __m512i weights) {
-    const __m512i r = fieldOfSum16<R>(_mm512_maddubs_epi16(weights, fieldPair16<R>(c, d)));
-    const __m512i g = fieldOfSum16<G>(_mm512_maddubs_epi16(weights, fieldPair16<G>(c, d)));
-    const __m512i b = fieldOfSum16<B>(_mm512_maddubs_epi16(weights, fieldPair16<B>(c, d)));
-    return _mm512_or_si512(_mm512_or_si512(r, g), b);
-}
-
-/// The unshaded blend of sixteen 32-bit pixels: every channel is a byte, so
-/// the even and the odd bytes each blend in 16-bit lanes; the fourth byte becomes 0.
-QEL_AVX512 inline __m512i blendBytes32(__m512i d, __m512i c, __m512i w) {
-    const __m512i w16 = _mm512_or_si512(w, _mm512_slli_epi32(w, 16));
-    const __m512i inverse = _mm512_sub_epi16(_mm512_set1_epi16(255), w16);
-    const __m512i low = _mm512_set1_epi16(0xFF);
-    const __m512i even = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(d, low), inverse),
-                                          _mm512_mullo_epi16(_mm512_and_si512(c, low), w16));
-    const __m512i odd = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_srli_epi16(d, 8), inverse),
-                                         _mm512_mullo_epi16(_mm512_srli_epi16(c, 8), w16));
-    const __m512i bytes = _mm512_or_si512(_mm512_srli_epi16(even, 8), _mm512_andnot_si512(low, odd));
-    return _mm512_and_si512(bytes, _mm512_set1_epi32(0x00FFFFFF));
-}
-
-/// A shaded opaque channel in 16-bit lanes: (((c & M) * s) >> 16) & M, and
-/// for M in bits 16-23 its byte * s masked; the factor s never exceeds 65280
-/// (it lies between two corner values * 256), so both are the high half of a
-/// 16-bit product.
-template <std::uint32_t M>
-QEL_AVX512 inline __m512i shadeField16(__m512i c, __m512i s) {
-    const __m512i field = _mm512_set1_epi16(static_cast<short>(M));
-    return _mm512_and_si512(_mm512_mulhi_epu16(_mm512_and_si512(c, field), s), field);
-}
-
-/// The factors of the channels in bits 0-7 (low words) and 16-23 (high
-/// words) of sixteen 32-bit pixels, and of the one in bits 8-15.
-template <std::uint32_t R, std::uint32_t B>
-QEL_AVX512 inline __m512i lowHighFactors(__m512i sR, __m512i sB) {
-    const __m512i low = R == 0xFFu ? sR : sB;
-    const __m512i high = R == 0xFFu ? sB : sR;
-    return _mm512_or_si512(low, _mm512_slli_epi32(high, 16));
-}
-
-/// A shaded opaque 32-bit pixel: the channels in bits 0-7 and 16-23 take the
-/// high halves of their bytes' 16-bit products, the one in bits 8-15 too.
-QEL_AVX512 inline __m512i shadeBytes32(__m512i c, __m512i lowHigh, __m512i middle) {
-    const __m512i outer = _mm512_mulhi_epu16(_mm512_and_si512(c, _mm512_set1_epi32(0x00FF00FF)), lowHigh);
-    const __m512i inner = _mm512_mulhi_epu16(_mm512_and_si512(c, _mm512_set1_epi32(0x0000FF00)), middle);
-    return _mm512_or_si512(outer, _mm512_and_si512(inner, _mm512_set1_epi32(0x0000FF00)));
-}
-
-template <std::uint32_t R, std::uint32_t G, std::uint32_t B, bool Wide, bool Shaded, ZarVectorKind K>
-QEL_VBMI void vectorRun(const ZarVectorRun& run) {
-    constexpr std::size_t kBytes = Wide ? 4 : 2;
-    constexpr std::size_t kStride = K == ZarVectorKind::Translucent ? 2 : 1;
-    constexpr bool kPerPixelShade = Shaded && K != ZarVectorKind::Shadow;
-    constexpr bool kLooksUp = K != ZarVectorKind::Shadow;
-    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m512i opacity = _mm512_set1_epi32(static_cast<int>(run.opacity));
-    const __m512i full = _mm512_set1_epi32(255);
-    // The factor of pixel i is shade + step * i, as the scalar loop's running sum.
-    __m512i s0 = _mm512_setzero_si512(), s1 = s0, s2 = s0, step0 = s0, step1 = s0, step2 = s0;
-    if constexpr (kPerPixelShade) {
-        const auto start = [&](int k) QEL_VBMI {
-            return _mm512_add_epi32(_mm512_set1_epi32(run.shade[k]),
-                                    _mm512_mullo_epi32(_mm512_set1_epi32(run.step[k]), lanes));
-        };
-        const auto sixteen = [&](int k) QEL_VBMI {
-            return _mm512_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(run.step[k]) * 16u));
-        };
-        s0 = start(0);
-        s1 = start(1);
-        s2 = start(2);
-        step0 = sixteen(0);
-        step1 = sixteen(1);
-        step2 = sixteen(2);
-    }
-    const __m512i constantR = _mm512_set1_epi32(static_cast<int>(run.channels[0]));
-    const __m512i constantG = _mm512_set1_epi32(static_cast<int>(run.channels[1]));
-    const __m512i constantB = _mm512_set1_epi32(static_cast<int>(run.channels[2]));
-    // Shadow runs have no table; the 16-bit one is loaded only when looked up.
-    using Table = std::conditional_t<Wide || !kLooksUp, Table32, Table16>;
-    const Table table(run.table);
-
-    // Sixteen pixels from their colours (table entries) and alphas, each zero-extended to a lane.
-    const auto sixteenPixels = [&](std::uint8_t* dst, __mmask16 mask, __m512i c, __m512i alpha) QEL_VBMI {
-        __m512i w = opacity;
-        if constexpr (K == ZarVectorKind::Translucent || K == ZarVectorKind::Shadow) {
-            w = run.scaleAlpha ? _mm512_srli_epi32(_mm512_mullo_epi32(alpha, opacity), 8) : alpha;
-        }
-        __m512i r = constantR, g = constantG, b = constantB;
-        if constexpr (kLooksUp) {
-            if constexpr (Shaded) {
-                r = shadedChannelLanes<R>(c, s0);
-                g = shadedChannelLanes<G>(c, s1);
-                b = shadedChannelLanes<B>(c, s2);
-            } else {
-                r = masked<R>(c);
-                g = masked<G>(c);
-                b = masked<B>(c);
-            }
-        }
-        __m512i out;
-        if constexpr (K == ZarVectorKind::OpaqueShade && Wide) {
-            out = shadeBytes32(c, lowHighFactors<R, B>(s0, s2), s1);
-        } else if constexpr (K == ZarVectorKind::OpaqueShade) {
-            out = _mm512_or_si512(_mm512_or_si512(masked<R>(r), masked<G>(g)), masked<B>(b));
-        } else {
-            __m512i d;
-            if constexpr (Wide) {
-                d = _mm512_maskz_loadu_epi32(mask, dst);
-            } else {
-                d = _mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi16(mask, dst));
-            }
-            const __m512i inverse = _mm512_sub_epi32(full, w);
-            if constexpr (Wide && !Shaded) {
-                // c holds the masked channels (a shadow's too): their OR is the colour.
-                out = blendBytes32(d, _mm512_or_si512(_mm512_or_si512(r, g), b), w);
-            } else {
-                out = _mm512_or_si512(
-                    _mm512_or_si512(blendChannelLanes<R>(d, r, w, inverse), blendChannelLanes<G>(d, g, w, inverse)),
-                    blendChannelLanes<B>(d, b, w, inverse));
-            }
-        }
-        if constexpr (Wide) {
-            _mm512_mask_storeu_epi32(dst, mask, out);
-        } else {
-            _mm256_mask_storeu_epi16(dst, mask, _mm512_cvtepi32_epi16(out));
-        }
-        if constexpr (kPerPixelShade) {
-            s0 = _mm512_add_epi32(s0, step0);
-            s1 = _mm512_add_epi32(s1, step1);
-            s2 = _mm512_add_epi32(s2, step2);
-        }
-    };
-
-    const std::uint8_t* p = run.p;
-    std::uint8_t* dst = run.dst;
-    if constexpr (K == ZarVectorKind::OpaqueShade && !Wide) {
-        // The factors fit 16 bits (see shadeField16), so wrapping 16-bit sums give them exactly.
-        const __m512i words = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
-                                               13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-        const auto start = [&](int k) QEL_VBMI {
-            return _mm512_add_epi16(_mm512_set1_epi16(static_cast<short>(run.shade[k])),
-                                    _mm512_mullo_epi16(_mm512_set1_epi16(static_cast<short>(run.step[k])), words));
-        };
-        const auto thirtyTwo = [&](int k) QEL_VBMI {
-            return _mm512_set1_epi16(static_cast<short>(static_cast<std::uint32_t>(run.step[k]) * 32u));
-        };
-        __m512i f0 = start(0), f1 = start(1), f2 = start(2);
-        const __m512i add0 = thirtyTwo(0), add1 = thirtyTwo(1), add2 = thirtyTwo(2);
-        for (std::int32_t i = 0; i < run.n; i += 32) {
-            const std::int32_t count = std::min<std::int32_t>(32, run.n - i);
-            const __mmask32 mask = vectorlanes::firstLanes32(count);
-            const __m512i c = table.lookup(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(mask, p)));
-            const __m512i out = _mm512_or_si512(_mm512_or_si512(shadeField16<R>(c, f0), shadeField16<G>(c, f1)),
-                                                shadeField16<B>(c, f2));
-            _mm512_mask_storeu_epi16(dst, mask, out);
-            f0 = _mm512_add_epi16(f0, add0);
-            f1 = _mm512_add_epi16(f1, add1);
-            f2 = _mm512_add_epi16(f2, add2);
-            p += 32;
-            dst += 64;
-        }
-        return;
-    }
-    for (std::int32_t i = 0; i < run.n; i += 32) {
-        const std::int32_t count = std::min<std::int32_t>(32, run.n - i);
-        // Each payload word (index, or index and alpha) in a 16-bit lane; masked-off bytes are not read.
-        __m512i words;
-        if constexpr (kStride == 2) {
-            words = _mm512_maskz_loadu_epi8(count >= 32 ? ~__mmask64{0} : (__mmask64{1} << (2 * count)) - 1, p);
-        } else {
-            words = _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(vectorlanes::firstLanes32(count), p));
-        }
-        const __m512i indices = kStride == 2 ? _mm512_and_si512(words, _mm512_set1_epi16(0xFF)) : words;
-        const __m512i alphas = kStride == 2 ? _mm512_srli_epi16(words, 8) : words;
-        __m512i colours = _mm512_setzero_si512();
-        if constexpr (kLooksUp && !Wide) colours = table.lookup(indices);
-        if constexpr (!Wide && !Shaded) {
-            // Unshaded 16-bit pixels blend all 32 at once in 16-bit lanes.
-            const __mmask32 mask = vectorlanes::firstLanes32(count);
-            const __m512i opacity16 = _mm512_set1_epi16(static_cast<short>(run.opacity));
-            __m512i w = opacity16;
-            if constexpr (K == ZarVectorKind::Translucent || K == ZarVectorKind::Shadow) {
-                w = run.scaleAlpha ? _mm512_srli_epi16(_mm512_mullo_epi16(alphas, opacity16), 8) : alphas;
-            }
-            __m512i c = colours;
-            if constexpr (!kLooksUp) {
-                c = _mm512_set1_epi16(static_cast<short>(run.channels[0] | run.channels[1] | run.channels[2]));
-            }
-            const __m512i d = _mm512_maskz_loadu_epi16(mask, dst);
-            const __m512i out = blendFields16<R, G, B>(d, c, blendWeights16(w));
-            _mm512_mask_storeu_epi16(dst, mask, out);
-            p += 32 * kStride;
-            dst += 32 * kBytes;
-            continue;
-        }
-        for (int half = 0; half < 2 && 16 * half < count; ++half) {
-            const std::int32_t n = std::min<std::int32_t>(16, count - 16 * half);
-            const __mmask16 mask = vectorlanes::firstLanes16(n);
-            const __m512i index = _mm512_cvtepu16_epi32(half == 0 ? _mm512_castsi512_si256(indices)
-                                                                  : _mm512_extracti64x4_epi64(indices, 1));
-            const __m512i alpha = _mm512_cvtepu16_epi32(half == 0 ? _mm512_castsi512_si256(alphas)
-                                                                  : _mm512_extracti64x4_epi64(alphas, 1));
-            __m512i c = _mm512_setzero_si512();
-            if constexpr (kLooksUp) {
-                if constexpr (Wide) {
-                    c = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), mask, index, table.table, 4);
-                } else {
-                    c = _mm512_cvtepu16_epi32(half == 0 ? _mm512_castsi512_si256(colours)
-                                                        : _mm512_extracti64x4_epi64(colours, 1));
-                }
-            }
-            sixteenPixels(dst + static_cast<std::size_t>(16 * half) * kBytes, mask, c, alpha);
-        }
-        p += 32 * kStride;
-        dst += 32 * kBytes;
-    }
-}
-
-/// A shaded channel's value in 16-bit lanes, not masked: ((c & M) * s) >> 16
-/// is the high half of the 16-bit product (s fits 16 bits, see shadeField16).
-template <std::uint32_t M>
-QEL_AVX512 inline __m512i shadedValue16(__m512i c, __m512i s) {
-    return _mm512_mulhi_epu16(_mm512_and_si512(c, _mm512_set1_epi16(static_cast<short>(M))), s);
-}
-
-/// The blend of a shaded channel value v (below M, not masked) in 16-bit
-/// lanes. With D the field of d and v = V * 2^k + low (k the field's shift),
-/// ((d & M) * (255 - w) + v * w) >> 8 & M is ((D * (255 - w) + V * w +
-/// ((low * w) >> k)) >> 8) in the field: the low bits only add their carry,
-/// which is the high half of (low << (16 - k)) * w. The sum stays below 65536.
-template <std::uint32_t M>
-QEL_AVX512 inline __m512i blendShadedField16(__m512i d, __m512i v, __m512i w, __m512i inverse) {
-    constexpr int kShift = std::countr_zero(M);
-    const __m512i field = _mm512_set1_epi16(static_cast<short>(M >> kShift));
-    const __m512i dv = _mm512_and_si512(_mm512_srli_epi16(d, kShift), field);
-    __m512i sum =
-        _mm512_add_epi16(_mm512_mullo_epi16(dv, inverse), _mm512_mullo_epi16(_mm512_srli_epi16(v, kShift), w));
-    if constexpr (kShift > 0) {
-        const __m512i low = _mm512_and_si512(v, _mm512_set1_epi16(static_cast<short>((1u << kShift) - 1)));
-        sum = _mm512_add_epi16(sum, _mm512_mulhi_epu16(_mm512_slli_epi16(low, 16 - kShift), w));
-    }
-    return _mm512_and_si512(_mm512_slli_epi16(_mm512_srli_epi16(sum, 8), kShift),
-                            _mm512_set1_epi16(static_cast<short>(M)));
-}
+#define QEL_RUN512 QEL_VBMI
+#include "engine/image/ZarVectorRun512.h"
+#undef QEL_RUN512
 
 /// The three field tables of a 16-bit table: entry i's red, green and blue
 /// field values (shifted down) at bytes i, 256 + i and 512 + i.
@@ -779,46 +481,29 @@ ZarVectorRowFunction opaqueRow32Of(ZarVectorKind kind, bool shaded) {
     return nullptr;
 }
 
-template <std::uint32_t R, std::uint32_t G, std::uint32_t B, bool Wide, bool Shaded>
-ZarVectorRunFunction ofKind(ZarVectorKind kind) {
-    switch (kind) {
-        case ZarVectorKind::OpaqueBlend:
-            return vectorRun<R, G, B, Wide, Shaded, ZarVectorKind::OpaqueBlend>;
-        case ZarVectorKind::OpaqueShade:
-            return Shaded ? vectorRun<R, G, B, Wide, Shaded, ZarVectorKind::OpaqueShade> : nullptr;
-        case ZarVectorKind::Translucent:
-            return vectorRun<R, G, B, Wide, Shaded, ZarVectorKind::Translucent>;
-        case ZarVectorKind::Shadow:
-            return vectorRun<R, G, B, Wide, Shaded, ZarVectorKind::Shadow>;
-    }
-    return nullptr;
-}
-
-template <std::uint32_t R, std::uint32_t G, std::uint32_t B, bool Wide>
-ZarVectorRunFunction ofFormat(ZarVectorKind kind, bool shaded) {
-    return shaded ? ofKind<R, G, B, Wide, true>(kind) : ofKind<R, G, B, Wide, false>(kind);
-}
 
 }  // namespace
 
 ZarVectorRunFunction zarVectorRunFunction(ZarVectorFormat format, ZarVectorKind kind, bool shaded) {
-    if (cpuVectorPath() == CpuVectorPath::Avx2) return zarAvx2RunFunction(format, kind, shaded);
-    if (cpuVectorPath() != CpuVectorPath::Avx512Vbmi) return nullptr;
-    switch (format) {
-        case ZarVectorFormat::Rgb32:
-            return ofFormat<0xFF0000, 0x00FF00, 0x0000FF, true>(kind, shaded);
-        case ZarVectorFormat::Bgr32:
-            return ofFormat<0x0000FF, 0x00FF00, 0xFF0000, true>(kind, shaded);
-        case ZarVectorFormat::Rgb565:
-            return ofFormat<0xF800, 0x07E0, 0x001F, false>(kind, shaded);
-        case ZarVectorFormat::Rgb555:
-            return ofFormat<0x7C00, 0x03E0, 0x001F, false>(kind, shaded);
+    switch (cpuVectorPath()) {
+        case CpuVectorPath::Plain:
+            return nullptr;
+        case CpuVectorPath::Avx2:
+            return zarAvx2RunFunction(format, kind, shaded);
+        case CpuVectorPath::Avx512Bw:
+            return zarAvx512BwRunFunction(format, kind, shaded);
+        case CpuVectorPath::Avx512Vbmi:
+            return runFunctionOf(format, kind, shaded);
     }
     return nullptr;
 }
 
 ZarVectorRowFunction zarVectorOpaqueRowFunction(ZarVectorFormat format, ZarVectorKind kind, bool shaded) {
-    if (cpuVectorPath() == CpuVectorPath::Avx2) return zarAvx2OpaqueRowFunction(format, kind, shaded);
+    // The VBMI rows are built on byte permutes (field tables, byte planes).
+    const CpuVectorPath path = cpuVectorPath();
+    if (path == CpuVectorPath::Avx2 || path == CpuVectorPath::Avx512Bw) {
+        return zarAvx2OpaqueRowFunction(format, kind, shaded);
+    }
     if (cpuVectorPath() != CpuVectorPath::Avx512Vbmi) return nullptr;
     switch (format) {
         case ZarVectorFormat::Rgb565:
@@ -839,6 +524,7 @@ ZarReadyBlendFunction zarVectorReadyBlendFunction() {
             return nullptr;
         case CpuVectorPath::Avx2:
             return zarAvx2ReadyBlend;
+        case CpuVectorPath::Avx512Bw:
         case CpuVectorPath::Avx512Vbmi:
             return readyBlend32;
     }
@@ -852,7 +538,9 @@ ZarReadyBlend16Function zarVectorReadyBlend16Function(ZarVectorFormat format) {
 }
 
 void zarVectorFieldTables(ZarVectorFormat format, const std::uint8_t* table, std::uint8_t* out) {
-    if (cpuVectorPath() == CpuVectorPath::Avx2) return zarAvx2FieldTables(format, table, out);
+    // The AVX-512 BW path takes the AVX2 rows and translucent runs' tables; its own runs read the table.
+    const CpuVectorPath path = cpuVectorPath();
+    if (path == CpuVectorPath::Avx2 || path == CpuVectorPath::Avx512Bw) return zarAvx2FieldTables(format, table, out);
     if (cpuVectorPath() != CpuVectorPath::Avx512Vbmi) return;
     if (format == ZarVectorFormat::Rgb565) fieldTables16<0xF800, 0x07E0, 0x001F>(table, out);
     if (format == ZarVectorFormat::Rgb555) fieldTables16<0x7C00, 0x03E0, 0x001F>(table, out);

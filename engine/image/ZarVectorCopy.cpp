@@ -3,8 +3,11 @@
 // reaches 64 entries, so each pixel's two bytes come from four permutes and a
 // choice by the top two bits of its index. The 32-bit table is split into
 // four byte planes of 256 bytes, each looked up 64 pixels at a time by two
-// permutes and a choice by bit 7. Only these functions are compiled for
-// those instructions; the rest of the program keeps the SSE2 baseline.
+// permutes and a choice by bit 7. Without VBMI (AVX-512 BW) the 16-bit
+// table is looked up by word permutes instead, four and a choice as well;
+// the 32-bit copy keeps the scalar loop there, as on the AVX2 path. Only
+// these functions are compiled for those instructions; the rest of the
+// program keeps the SSE2 baseline.
 
 #include "engine/image/ZarVectorCopy.h"
 
@@ -29,6 +32,7 @@ namespace {
 constexpr std::uint8_t kOpaque = static_cast<std::uint8_t>(ZarRunKind::Opaque);
 
 #define QEL_VBMI __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+#define QEL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
 
 /// Shorter 32-bit runs drew no faster with the byte planes, whose set-up
 /// loads four of them: sprites whose rows hold one opaque run of 16 to 40 pixels.
@@ -44,6 +48,9 @@ ZarCopyPath zarCopyPath(bool wide) {
             // Gathers copied whole opaque screens at half the scalar copy's
             // speed on an AMD EPYC (family 26): a copy has no arithmetic to share them with.
             break;
+        case CpuVectorPath::Avx512Bw:
+            if (wide) break;
+            return {nullptr, copyOpaqueRuns16Bw, 0};
         case CpuVectorPath::Avx512Vbmi:
             if (wide) return {zarCopyPlanes32, copyOpaqueRuns32Vbmi, kShortestVbmiRun32};
             return {nullptr, copyOpaqueRuns16Vbmi, 0};
@@ -101,6 +108,55 @@ QEL_VBMI void copyOpaqueRuns16Vbmi(const std::uint8_t* table, ZarRowCursor& curs
                 const __m512i second = lookup(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(secondMask, p + 32)));
                 _mm512_mask_storeu_epi16(dst + 64, secondMask, second);
             }
+            p += count;
+            dst += 2 * static_cast<std::size_t>(count);
+            take -= count;
+        }
+        if (left == 0) break;
+        const std::uint8_t control = *p++;
+        kind = control & 3;
+        n = control >> 2;
+        if (kind != kOpaque) break;
+    }
+    cursor = {p, dst, n, left, kind};
+}
+
+QEL_AVX512 void copyOpaqueRuns16Bw(const std::uint8_t* table, ZarRowCursor& cursor) {
+    const __m512i t0 = _mm512_loadu_si512(table);
+    const __m512i t1 = _mm512_loadu_si512(table + 64);
+    const __m512i t2 = _mm512_loadu_si512(table + 128);
+    const __m512i t3 = _mm512_loadu_si512(table + 192);
+    const __m512i t4 = _mm512_loadu_si512(table + 256);
+    const __m512i t5 = _mm512_loadu_si512(table + 320);
+    const __m512i t6 = _mm512_loadu_si512(table + 384);
+    const __m512i t7 = _mm512_loadu_si512(table + 448);
+    const __m512i bit6 = _mm512_set1_epi16(0x40);
+    const __m512i bit7 = _mm512_set1_epi16(0x80);
+    // A word permute uses the low 6 bits of each index: a register pair
+    // holds 64 entries, and bits 6 and 7 choose the pair.
+    const auto lookup = [&](__m512i e) QEL_AVX512 {
+        const __m512i r0 = _mm512_permutex2var_epi16(t0, e, t1);
+        const __m512i r1 = _mm512_permutex2var_epi16(t2, e, t3);
+        const __m512i r2 = _mm512_permutex2var_epi16(t4, e, t5);
+        const __m512i r3 = _mm512_permutex2var_epi16(t6, e, t7);
+        const __mmask32 m6 = _mm512_test_epi16_mask(e, bit6);
+        const __mmask32 m7 = _mm512_test_epi16_mask(e, bit7);
+        return _mm512_mask_blend_epi16(m7, _mm512_mask_blend_epi16(m6, r0, r1), _mm512_mask_blend_epi16(m6, r2, r3));
+    };
+
+    const std::uint8_t* p = cursor.p;
+    std::uint8_t* dst = cursor.dst;
+    std::int32_t n = cursor.n;
+    std::int32_t left = cursor.left;
+    std::uint8_t kind = cursor.kind;
+    for (;;) {
+        std::int32_t take = std::min(n, left);
+        left -= take;
+        while (take > 0) {
+            const std::int32_t count = std::min<std::int32_t>(take, 32);
+            // Masked-off bytes are neither read nor faulted on.
+            const __mmask32 mask = vectorlanes::firstLanes32(count);
+            _mm512_mask_storeu_epi16(dst, mask, lookup(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(mask, p))));
             p += count;
             dst += 2 * static_cast<std::size_t>(count);
             take -= count;
@@ -267,6 +323,7 @@ QEL_VBMI void copyOpaqueRuns32Vbmi(const std::uint8_t* planes, ZarRowCursor& cur
 }
 
 #undef QEL_VBMI
+#undef QEL_AVX512
 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop

@@ -1,7 +1,7 @@
 #pragma once
 // The opaque runs of the 16-bit and 32-bit ImageZAR loops copied with byte
-// permutes (AVX-512 VBMI) when cpuVectorPath() chooses it; the AVX2 path
-// keeps the scalar copy.
+// permutes (AVX-512 VBMI), or the 16-bit ones with word permutes (AVX-512
+// BW), when cpuVectorPath() chooses it; the AVX2 path keeps the scalar copy.
 // The scalar copies in ZarPixelLoops.cpp are the reference: every path
 // writes the same bytes.
 
@@ -21,6 +21,9 @@ struct ZarRowCursor {
 /// opaque run up to the row's end (left becomes 0) or up to a run of another
 /// kind, which becomes the current run. Only call it on the AVX-512 VBMI path.
 void copyOpaqueRuns16Vbmi(const std::uint8_t* table, ZarRowCursor& cursor);
+
+/// As copyOpaqueRuns16Vbmi with word permutes. Only call it on the AVX-512 BW path or above.
+void copyOpaqueRuns16Bw(const std::uint8_t* table, ZarRowCursor& cursor);
 
 /// The table bytes copyOpaqueRuns32Vbmi looks up.
 constexpr std::size_t kZarCopyPlaneBytes = 1024;

@@ -1,0 +1,152 @@
+#pragma once
+// The lane arithmetic of the AVX-512 ImageZAR runs, shared by both AVX-512
+// paths: it needs F, BW and VL only, so code compiled with or without the
+// byte permutes inlines it. Include it after <immintrin.h>.
+
+#include <immintrin.h>
+
+#include <bit>
+#include <cstdint>
+
+#define QEL_LANES512 __attribute__((target("avx512f,avx512bw,avx512vl")))
+
+namespace zarlanes512 {
+
+template <std::uint32_t Mask>
+QEL_LANES512 inline __m512i masked(__m512i v) {
+    return _mm512_and_si512(v, _mm512_set1_epi32(static_cast<int>(Mask)));
+}
+
+/// ((c & M) * s) >> 16; a channel in bits 16-23 is its byte * s (see the scalar loop).
+template <std::uint32_t M>
+QEL_LANES512 inline __m512i shadedChannelLanes(__m512i c, __m512i s) {
+    if constexpr (M == 0xFF0000u) {
+        return _mm512_mullo_epi32(_mm512_and_si512(_mm512_srli_epi32(c, 16), _mm512_set1_epi32(0xFF)), s);
+    } else {
+        return _mm512_srli_epi32(_mm512_mullo_epi32(masked<M>(c), s), 16);
+    }
+}
+
+/// (((d & M) * (255 - w) + c * w) >> 8) & M.
+template <std::uint32_t M>
+QEL_LANES512 inline __m512i blendChannelLanes(__m512i d, __m512i c, __m512i w, __m512i inverse) {
+    const __m512i sum = _mm512_add_epi32(_mm512_mullo_epi32(masked<M>(d), inverse), _mm512_mullo_epi32(c, w));
+    return masked<M>(_mm512_srli_epi32(sum, 8));
+}
+
+/// A table the 32-bit runs gather from.
+struct Table32 {
+    const std::uint8_t* table;
+    explicit Table32(const std::uint8_t* t) : table(t) {}
+};
+
+/// The weights of an unshaded 16-bit blend (w at most 255 in each lane) as
+/// byte pairs for blendFields16: w in the low byte, 255 - w in the high one.
+QEL_LANES512 inline __m512i blendWeights16(__m512i w) {
+    return _mm512_or_si512(w, _mm512_slli_epi16(_mm512_sub_epi16(_mm512_set1_epi16(255), w), 8));
+}
+
+/// Field M of c and of d as the low and high byte of each 16-bit lane.
+template <std::uint32_t M>
+QEL_LANES512 inline __m512i fieldPair16(__m512i c, __m512i d) {
+    constexpr int kShift = std::countr_zero(M);
+    constexpr std::uint32_t kField = M >> kShift;
+    const __m512i low = kShift == 0 ? c : _mm512_srli_epi16(c, kShift);
+    __m512i high = d;
+    if constexpr (kShift < 8) high = _mm512_slli_epi16(d, 8 - kShift);
+    if constexpr (kShift > 8) high = _mm512_srli_epi16(d, kShift - 8);
+    const __m512i pair = _mm512_mask_blend_epi8(static_cast<__mmask64>(0xAAAAAAAAAAAAAAAAull), low, high);
+    return _mm512_and_si512(pair, _mm512_set1_epi16(static_cast<short>(kField | kField << 8)));
+}
+
+/// (sum >> 8) back in field M, sum being at most 255 times the field's largest value.
+template <std::uint32_t M>
+QEL_LANES512 inline __m512i fieldOfSum16(__m512i sum) {
+    constexpr int kShift = std::countr_zero(M);
+    __m512i v = sum;
+    if constexpr (kShift < 8) v = _mm512_srli_epi16(sum, 8 - kShift);
+    if constexpr (kShift > 8) v = _mm512_slli_epi16(sum, kShift - 8);
+    return _mm512_and_si512(v, _mm512_set1_epi16(static_cast<short>(M)));
+}
+
+/// The unshaded blend of 32 16-bit pixels. With D and C a field's values,
+/// ((d & M) * (255 - w) + (c & M) * w) >> 8 & M is ((D * (255 - w) + C * w)
+/// >> 8) in the field; with both fields as a byte pair, one unsigned-by-signed
+/// byte multiply-add gives that sum, at most 255 * 63, so it never saturates.
+template <std::uint32_t R, std::uint32_t G, std::uint32_t B>
+QEL_LANES512 inline __m512i blendFields16(__m512i d, __m512i c, __m512i weights) {
+    const __m512i r = fieldOfSum16<R>(_mm512_maddubs_epi16(weights, fieldPair16<R>(c, d)));
+    const __m512i g = fieldOfSum16<G>(_mm512_maddubs_epi16(weights, fieldPair16<G>(c, d)));
+    const __m512i b = fieldOfSum16<B>(_mm512_maddubs_epi16(weights, fieldPair16<B>(c, d)));
+    return _mm512_or_si512(_mm512_or_si512(r, g), b);
+}
+
+/// The unshaded blend of sixteen 32-bit pixels: every channel is a byte, so
+/// the even and the odd bytes each blend in 16-bit lanes; the fourth byte becomes 0.
+QEL_LANES512 inline __m512i blendBytes32(__m512i d, __m512i c, __m512i w) {
+    const __m512i w16 = _mm512_or_si512(w, _mm512_slli_epi32(w, 16));
+    const __m512i inverse = _mm512_sub_epi16(_mm512_set1_epi16(255), w16);
+    const __m512i low = _mm512_set1_epi16(0xFF);
+    const __m512i even = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(d, low), inverse),
+                                          _mm512_mullo_epi16(_mm512_and_si512(c, low), w16));
+    const __m512i odd = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_srli_epi16(d, 8), inverse),
+                                         _mm512_mullo_epi16(_mm512_srli_epi16(c, 8), w16));
+    const __m512i bytes = _mm512_or_si512(_mm512_srli_epi16(even, 8), _mm512_andnot_si512(low, odd));
+    return _mm512_and_si512(bytes, _mm512_set1_epi32(0x00FFFFFF));
+}
+
+/// A shaded opaque channel in 16-bit lanes: (((c & M) * s) >> 16) & M, and
+/// for M in bits 16-23 its byte * s masked; the factor s never exceeds 65280
+/// (it lies between two corner values * 256), so both are the high half of a
+/// 16-bit product.
+template <std::uint32_t M>
+QEL_LANES512 inline __m512i shadeField16(__m512i c, __m512i s) {
+    const __m512i field = _mm512_set1_epi16(static_cast<short>(M));
+    return _mm512_and_si512(_mm512_mulhi_epu16(_mm512_and_si512(c, field), s), field);
+}
+
+/// The factors of the channels in bits 0-7 (low words) and 16-23 (high
+/// words) of sixteen 32-bit pixels, and of the one in bits 8-15.
+template <std::uint32_t R, std::uint32_t B>
+QEL_LANES512 inline __m512i lowHighFactors(__m512i sR, __m512i sB) {
+    const __m512i low = R == 0xFFu ? sR : sB;
+    const __m512i high = R == 0xFFu ? sB : sR;
+    return _mm512_or_si512(low, _mm512_slli_epi32(high, 16));
+}
+
+/// A shaded opaque 32-bit pixel: the channels in bits 0-7 and 16-23 take the
+/// high halves of their bytes' 16-bit products, the one in bits 8-15 too.
+QEL_LANES512 inline __m512i shadeBytes32(__m512i c, __m512i lowHigh, __m512i middle) {
+    const __m512i outer = _mm512_mulhi_epu16(_mm512_and_si512(c, _mm512_set1_epi32(0x00FF00FF)), lowHigh);
+    const __m512i inner = _mm512_mulhi_epu16(_mm512_and_si512(c, _mm512_set1_epi32(0x0000FF00)), middle);
+    return _mm512_or_si512(outer, _mm512_and_si512(inner, _mm512_set1_epi32(0x0000FF00)));
+}
+
+/// A shaded channel's value in 16-bit lanes, not masked: ((c & M) * s) >> 16
+/// is the high half of the 16-bit product (s fits 16 bits, see shadeField16).
+template <std::uint32_t M>
+QEL_LANES512 inline __m512i shadedValue16(__m512i c, __m512i s) {
+    return _mm512_mulhi_epu16(_mm512_and_si512(c, _mm512_set1_epi16(static_cast<short>(M))), s);
+}
+
+/// The blend of a shaded channel value v (below M, not masked) in 16-bit
+/// lanes. With D the field of d and v = V * 2^k + low (k the field's shift),
+/// ((d & M) * (255 - w) + v * w) >> 8 & M is ((D * (255 - w) + V * w +
+/// ((low * w) >> k)) >> 8) in the field: the low bits only add their carry,
+/// which is the high half of (low << (16 - k)) * w. The sum stays below 65536.
+template <std::uint32_t M>
+QEL_LANES512 inline __m512i blendShadedField16(__m512i d, __m512i v, __m512i w, __m512i inverse) {
+    constexpr int kShift = std::countr_zero(M);
+    const __m512i field = _mm512_set1_epi16(static_cast<short>(M >> kShift));
+    const __m512i dv = _mm512_and_si512(_mm512_srli_epi16(d, kShift), field);
+    __m512i sum =
+        _mm512_add_epi16(_mm512_mullo_epi16(dv, inverse), _mm512_mullo_epi16(_mm512_srli_epi16(v, kShift), w));
+    if constexpr (kShift > 0) {
+        const __m512i low = _mm512_and_si512(v, _mm512_set1_epi16(static_cast<short>((1u << kShift) - 1)));
+        sum = _mm512_add_epi16(sum, _mm512_mulhi_epu16(_mm512_slli_epi16(low, 16 - kShift), w));
+    }
+    return _mm512_and_si512(_mm512_slli_epi16(_mm512_srli_epi16(sum, 8), kShift),
+                            _mm512_set1_epi16(static_cast<short>(M)));
+}
+
+}  // namespace zarlanes512
