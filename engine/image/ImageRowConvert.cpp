@@ -132,7 +132,8 @@ QEL_AVX2 void avx2Row24(const std::uint8_t* source, std::uint8_t* destination, s
     const __m256i words = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
     std::int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + static_cast<std::size_t>(i) * 4));
+        const __m256i w =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + static_cast<std::size_t>(i) * 4));
         const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(w, bytes), words);
         std::uint8_t* out = destination + static_cast<std::size_t>(i) * 3;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));

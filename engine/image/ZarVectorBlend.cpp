@@ -481,7 +481,6 @@ ZarVectorRowFunction opaqueRow32Of(ZarVectorKind kind, bool shaded) {
     return nullptr;
 }
 
-
 }  // namespace
 
 ZarVectorRunFunction zarVectorRunFunction(ZarVectorFormat format, ZarVectorKind kind, bool shaded) {

@@ -18,8 +18,8 @@ TEST(CpuVectorSupportTest, theAskedPathIsTakenWhereTheMachineRunsItAndTheBestBel
     const struct {
         const char* asked;
         bool warns;
-    } cases[] = {{nullptr, false}, {"", false}, {"plain", false}, {"avx2", false}, {"avx512bw", false},
-                 {"avx512vbmi", false}, {"sse9", true}, {"AVX2", true}};
+    } cases[] = {{nullptr, false},    {"", false},           {"plain", false}, {"avx2", false},
+                 {"avx512bw", false}, {"avx512vbmi", false}, {"sse9", true},   {"AVX2", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.asked != nullptr ? c.asked : "(unset)");
         WarningCapture capture;
@@ -41,8 +41,8 @@ TEST(CpuVectorSupportTest, theAskedPathIsTakenWhereTheMachineRunsItAndTheBestBel
 
 TEST(CpuVectorSupportTest, aPathTheMachineCannotRunIsRefusedAndTheCurrentOneKept) {
     const CpuVectorPath start = cpuVectorPath();
-    for (const CpuVectorPath path : {CpuVectorPath::Plain, CpuVectorPath::Avx2, CpuVectorPath::Avx512Bw,
-                                      CpuVectorPath::Avx512Vbmi}) {
+    for (const CpuVectorPath path :
+         {CpuVectorPath::Plain, CpuVectorPath::Avx2, CpuVectorPath::Avx512Bw, CpuVectorPath::Avx512Vbmi}) {
         ASSERT_TRUE(setCpuVectorPath(CpuVectorPath::Plain));
         EXPECT_EQ(setCpuVectorPath(path), cpuVectorPathSupported(path)) << cpuVectorPathName(path);
         EXPECT_EQ(cpuVectorPath(), cpuVectorPathSupported(path) ? path : CpuVectorPath::Plain);
