@@ -1,8 +1,9 @@
 // The ImageZAR runs compiled for AVX-512 F, BW and VL without the byte
-// permutes: the VBMI path's runs (ZarVectorRun512.h), whose only byte
-// permutes are the 16-bit table lookups; here a word permute reaches 64
+// permutes: the VBMI path's runs and 16-bit opaque rows (ZarVectorRun512.h),
+// whose byte permutes are the 16-bit lookups; here a word permute reaches 64
 // entries of a register pair, so four of them and a choice by bits 6 and 7
-// of the index give each entry.
+// of the index give each entry, and unshaded blends look up whole entries
+// where the VBMI path looks up each field.
 
 #include "engine/image/ZarVectorAvx512Bw.h"
 
@@ -15,10 +16,14 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <type_traits>
 
+#include "engine/image/ImageZAR.h"
 #include "engine/image/VectorLaneMasks.h"
+#include "engine/image/ZarVectorAvx2.h"
+#include "engine/image/ZarVectorCopy.h"
 #include "engine/image/ZarVectorLanes512.h"
 
 // Named: the module is compiled in unity batches beside the VBMI runs.
@@ -51,6 +56,20 @@ struct Table16 {
     }
 };
 
+/// The unshaded blend of 32 16-bit pixels, the entries looked up whole. On
+/// this path the fields are the AVX2 padded table (see
+/// zarVectorFieldTables), whose first 512 bytes are the table.
+template <std::uint32_t R, std::uint32_t G, std::uint32_t B>
+struct FieldBlend16 {
+    Table16 table;
+
+    QEL_LANES512 explicit FieldBlend16(const std::uint8_t* fields) : table(fields) {}
+
+    QEL_LANES512 __m512i blend(__m512i indices, __m512i d, __m512i weights) const {
+        return blendFields16<R, G, B>(d, table.lookup(indices), weights);
+    }
+};
+
 #define QEL_RUN512 QEL_LANES512
 #include "engine/image/ZarVectorRun512.h"
 #undef QEL_RUN512
@@ -59,6 +78,19 @@ struct Table16 {
 
 ZarVectorRunFunction zarAvx512BwRunFunction(ZarVectorFormat format, ZarVectorKind kind, bool shaded) {
     return zaravx512bw::runFunctionOf(format, kind, shaded);
+}
+
+ZarVectorRowFunction zarAvx512BwOpaqueRowFunction(ZarVectorFormat format, ZarVectorKind kind, bool shaded) {
+    switch (format) {
+        case ZarVectorFormat::Rgb565:
+            return zaravx512bw::opaqueRowOf<0xF800, 0x07E0, 0x001F>(kind, shaded);
+        case ZarVectorFormat::Rgb555:
+            return zaravx512bw::opaqueRowOf<0x7C00, 0x03E0, 0x001F>(kind, shaded);
+        case ZarVectorFormat::Rgb32:
+        case ZarVectorFormat::Bgr32:
+            return zarAvx2OpaqueRowFunction(format, kind, shaded);
+    }
+    return nullptr;
 }
 
 #if defined(__GNUC__) && !defined(__clang__)

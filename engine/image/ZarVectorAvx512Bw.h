@@ -1,9 +1,10 @@
 #pragma once
 // The ImageZAR runs on the AVX-512 path without byte permutes (F, BW and
 // VL): translucent, shadow, blended and shaded runs as on the VBMI path, the
-// 16-bit entries looked up by word permutes. Its opaque rows are the AVX2
-// ones (the VBMI rows are built on byte permutes), its 32-bit ready-product
-// blend the VBMI path's, which needs no byte permutes either. The scalar
+// 16-bit entries looked up by word permutes, and so the 16-bit opaque rows.
+// Its 32-bit opaque rows are the AVX2 ones (the VBMI ones are built on byte
+// planes), its 32-bit ready-product blend the VBMI path's, which needs no
+// byte permutes either. The scalar
 // loops in ZarPixelLoops.cpp are the reference: every path writes the same
 // bytes. Only call it when cpuVectorPathSupported(CpuVectorPath::Avx512Bw).
 
@@ -11,3 +12,5 @@
 
 /// The run of one kind (null where there is none: an unshaded OpaqueShade).
 ZarVectorRunFunction zarAvx512BwRunFunction(ZarVectorFormat format, ZarVectorKind kind, bool shaded);
+/// Opaque rows as zarVectorOpaqueRowFunction (32-bit ones: the AVX2 rows).
+ZarVectorRowFunction zarAvx512BwOpaqueRowFunction(ZarVectorFormat format, ZarVectorKind kind, bool shaded);

@@ -1,7 +1,8 @@
 #pragma once
 // The blended and shaded ImageZAR runs on the vector path cpuVectorPath()
-// chooses: 32 pixels at a time with AVX-512 (with the byte permutes), or
-// the unshaded ones with AVX2 (see ZarVectorAvx2.h). The scalar loops in
+// chooses: 32 pixels at a time with AVX-512 (with the byte permutes, or
+// without them, see ZarVectorAvx512Bw.h), or the unshaded ones with AVX2
+// (see ZarVectorAvx2.h). The scalar loops in
 // ZarPixelLoops.cpp are the reference: every path writes the same bytes.
 
 #include <cstdint>
@@ -69,6 +70,6 @@ ZarReadyBlend16Function zarVectorReadyBlend16Function(ZarVectorFormat format);
 /// Fills out (768 bytes) for the opaque row functions: from a 16-bit table
 /// (unshaded blends) each entry's red, green and blue field value, shifted
 /// down, at i, 256 + i and 512 + i; from a 32-bit one its bytes 0, 1 and 2
-/// there; on the AVX2 path, the 16-bit table padded (see zarAvx2PadTable16)
-/// and nothing from a 32-bit one. Leaves it alone on the plain path.
+/// there; on the AVX2 and AVX-512 BW paths, the 16-bit table padded (see
+/// zarAvx2PadTable16) and nothing from a 32-bit one. Leaves it alone on the plain path.
 void zarVectorFieldTables(ZarVectorFormat format, const std::uint8_t* table, std::uint8_t* out);

@@ -210,3 +210,104 @@ inline ZarVectorRunFunction runFunctionOf(ZarVectorFormat format, ZarVectorKind 
     }
     return nullptr;
 }
+
+/// Opaque 16-bit runs a row at a time, 32 pixels per step in 16-bit lanes.
+/// A run of 32 pixels or more takes whole unmasked steps, the last one
+/// ending at the run's end and overlapping the step before it (its
+/// destination read before that step writes): a masked store followed by a
+/// load of the next run's pixels in the same bytes waits for the store to
+/// reach the cache, which cost more than the blend itself.
+template <std::uint32_t R, std::uint32_t G, std::uint32_t B, bool Shaded, bool Blend>
+QEL_RUN512 void opaqueRow16(const ZarVectorRun& run, ZarRowCursor& cursor) {
+    // Unshaded blends look up the colour's fields, shaded runs the whole entry.
+    using Lookup = std::conditional_t<Shaded, Table16, FieldBlend16<R, G, B>>;
+    const Lookup table(Shaded ? run.table : run.fields);
+    const __m512i w = _mm512_set1_epi16(static_cast<short>(run.opacity));
+    const __m512i inverse = _mm512_set1_epi16(static_cast<short>(255 - run.opacity));
+    const __m512i weights = blendWeights16(w);
+    const __m512i words = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13,
+                                           12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const auto laneSteps = [&](int k) QEL_RUN512 {
+        return _mm512_mullo_epi16(_mm512_set1_epi16(static_cast<short>(run.step[k])), words);
+    };
+    const __m512i steps0 = laneSteps(0), steps1 = laneSteps(1), steps2 = laneSteps(2);
+    // The factor at a pixel is shade + step * at, wrapped to 16 bits like the other 16-bit runs.
+    const auto factor = [&](int k, const __m512i& steps, std::uint32_t at) QEL_RUN512 {
+        const std::uint32_t start =
+            static_cast<std::uint32_t>(run.shade[k]) + static_cast<std::uint32_t>(run.step[k]) * at;
+        return _mm512_add_epi16(_mm512_set1_epi16(static_cast<short>(start)), steps);
+    };
+    // 32 pixels from their indices (zero-extended to words), the destination
+    // pixels they cover and the place of the first one in the row's span.
+    const auto pixels = [&](__m512i indices, __m512i d, std::uint32_t at) QEL_RUN512 {
+        if constexpr (!Shaded) {
+            (void)at;
+            return table.blend(indices, d, weights);
+        } else {
+            const __m512i c = table.lookup(indices);
+            const __m512i f0 = factor(0, steps0, at);
+            const __m512i f1 = factor(1, steps1, at);
+            const __m512i f2 = factor(2, steps2, at);
+            if constexpr (!Blend) {
+                (void)d;
+                return _mm512_or_si512(_mm512_or_si512(shadeField16<R>(c, f0), shadeField16<G>(c, f1)),
+                                       shadeField16<B>(c, f2));
+            } else {
+                return _mm512_or_si512(_mm512_or_si512(blendShadedField16<R>(d, shadedValue16<R>(c, f0), w, inverse),
+                                                       blendShadedField16<G>(d, shadedValue16<G>(c, f1), w, inverse)),
+                                       blendShadedField16<B>(d, shadedValue16<B>(c, f2), w, inverse));
+            }
+        }
+    };
+    const auto indicesAt = [&](const std::uint8_t* p) QEL_RUN512 {
+        return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+    };
+    const auto destinationAt = [&](const std::uint8_t* dst)
+                                   QEL_RUN512 { return Blend ? _mm512_loadu_si512(dst) : _mm512_setzero_si512(); };
+
+    const std::uint8_t* p = cursor.p;
+    std::uint8_t* dst = cursor.dst;
+    std::int32_t n = cursor.n;
+    std::int32_t left = cursor.left;
+    std::uint8_t kind = cursor.kind;
+    std::uint32_t at = 0;
+    for (;;) {
+        const std::int32_t take = std::min(n, left);
+        left -= take;
+        if (take >= 32) {
+            const std::int32_t last = take - 32;
+            const bool overlaps = take % 32 != 0;
+            __m512i lastOut = _mm512_setzero_si512();
+            if (overlaps) lastOut = pixels(indicesAt(p + last), destinationAt(dst + 2 * last), at + last);
+            for (std::int32_t i = 0; i + 32 <= take; i += 32) {
+                const __m512i out = pixels(indicesAt(p + i), destinationAt(dst + 2 * i), at + i);
+                _mm512_storeu_si512(dst + 2 * i, out);
+            }
+            if (overlaps) _mm512_storeu_si512(dst + 2 * last, lastOut);
+        } else if (take > 0) {
+            // Masked-off bytes are neither read nor faulted on.
+            const __mmask32 mask = vectorlanes::firstLanes32(take);
+            const __m512i d = Blend ? _mm512_maskz_loadu_epi16(mask, dst) : _mm512_setzero_si512();
+            const __m512i out = pixels(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(mask, p)), d, at);
+            _mm512_mask_storeu_epi16(dst, mask, out);
+        }
+        p += take;
+        dst += 2 * static_cast<std::size_t>(take);
+        at += static_cast<std::uint32_t>(take);
+        if (left == 0) break;
+        const std::uint8_t control = *p++;
+        kind = control & 3;
+        n = control >> 2;
+        if (kind != static_cast<std::uint8_t>(ZarRunKind::Opaque)) break;
+    }
+    cursor = {p, dst, n, left, kind};
+}
+
+template <std::uint32_t R, std::uint32_t G, std::uint32_t B>
+ZarVectorRowFunction opaqueRowOf(ZarVectorKind kind, bool shaded) {
+    if (kind == ZarVectorKind::OpaqueBlend) {
+        return shaded ? opaqueRow16<R, G, B, true, true> : opaqueRow16<R, G, B, false, true>;
+    }
+    if (kind == ZarVectorKind::OpaqueShade && shaded) return opaqueRow16<R, G, B, true, false>;
+    return nullptr;
+}
