@@ -385,9 +385,8 @@ struct Shades {
         } else {
             const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
             const auto lane = [&](int k) QEL_AVX2 {
-                return _mm256_add_epi16(
-                    _mm256_set1_epi16(static_cast<short>(factor(run, k, at))),
-                    _mm256_mullo_epi16(_mm256_set1_epi16(static_cast<short>(run.step[k])), lanes));
+                return _mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(factor(run, k, at))),
+                                        _mm256_mullo_epi16(_mm256_set1_epi16(static_cast<short>(run.step[k])), lanes));
             };
             return Factors{lane(0), lane(1), lane(2)};
         }
@@ -418,8 +417,8 @@ struct Shades {
         if (count < kStep) {
             for (std::int32_t i = 0; i < count; ++i) {
                 const auto x = at + static_cast<std::uint32_t>(i);
-                const std::uint32_t c = Wide ? load32(run.table + 4 * std::size_t{p[i]})
-                                             : load16(run.fields + 2 * std::size_t{p[i]});
+                const std::uint32_t c =
+                    Wide ? load32(run.table + 4 * std::size_t{p[i]}) : load16(run.fields + 2 * std::size_t{p[i]});
                 const std::uint32_t out = channel<R>(c, factor(run, 0, x)) | channel<G>(c, factor(run, 1, x)) |
                                           channel<B>(c, factor(run, 2, x));
                 std::uint8_t* to = dst + kBytes * static_cast<std::size_t>(i);
@@ -584,6 +583,11 @@ ZarVectorRowFunction zarAvx2OpaqueRowFunction(ZarVectorFormat format, ZarVectorK
             return Blends555::opaqueRow;
     }
     return nullptr;
+}
+
+void zarAvx2BlendOpaqueSpan32(const ZarVectorRun& run, const std::uint8_t* indices, std::uint8_t* dst,
+                              std::int32_t count) {
+    Blends32::opaqueSpan(run, indices, dst, count);
 }
 
 ZarReadyBlend16Function zarAvx2ReadyBlend16Function(ZarVectorFormat format) {

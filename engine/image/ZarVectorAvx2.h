@@ -26,6 +26,11 @@ ZarVectorRunFunction zarAvx2RunFunction(ZarVectorFormat format, ZarVectorKind ki
 /// Unshaded opaque blends, and opaque runs shaded and not blended, a row at
 /// a time; null for anything else.
 ZarVectorRowFunction zarAvx2OpaqueRowFunction(ZarVectorFormat format, ZarVectorKind kind, bool shaded);
+/// Blends count opaque 32-bit pixels, their indices at indices, into dst at
+/// the run's table and opacity, as the 32-bit unshaded OpaqueBlend row does
+/// for one span of neighbouring runs.
+void zarAvx2BlendOpaqueSpan32(const ZarVectorRun& run, const std::uint8_t* indices, std::uint8_t* dst,
+                              std::int32_t count);
 /// What the AVX2 functions take as run.fields: the padded table in 16 bits, nothing in 32.
 void zarAvx2FieldTables(ZarVectorFormat format, const std::uint8_t* table, std::uint8_t* out);
 /// The ready-product blend of 565 and 555 pixels (null for 32 bits); the

@@ -115,6 +115,9 @@ struct Table32Permute {
     }
 };
 
+/// Shorter spans gather their colours (blends: in the AVX2 steps): loading the table costs more.
+constexpr std::int32_t kShortestPermuteSpan = 48;
+
 /// Opaque 32-bit runs a row at a time, as the VBMI path's rows: the
 /// neighbouring runs' indices packed into one span, its pixels in whole
 /// unmasked 16-pixel steps, the last one overlapping the step before it
@@ -122,7 +125,7 @@ struct Table32Permute {
 /// permutes: the gathers of the AVX2 rows cost several times more.
 template <std::uint32_t R, std::uint32_t B, bool Shaded>
 QEL_LANES512 void opaqueRow32(const ZarVectorRun& run, ZarRowCursor& cursor) {
-    const Table32Permute table(run.table);
+    const std::uint8_t* const colours = run.table;
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i w = _mm512_set1_epi32(static_cast<int>(run.opacity));
     // Factors as 16-bit words (see shadeBytes32): the channels in bits 0-7
@@ -153,9 +156,9 @@ QEL_LANES512 void opaqueRow32(const ZarVectorRun& run, ZarRowCursor& cursor) {
     const auto sixteenOn = [&](const Factors& f) QEL_LANES512 {
         return Factors{_mm512_add_epi16(f.outer, outerSixteen), _mm512_add_epi16(f.middle, middleSixteen)};
     };
-    const auto pixels = [&](const std::uint8_t* indices, __m512i d, const Factors& f) QEL_LANES512 {
-        const __m512i c =
-            table.lookup(_mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices))));
+    // lookup takes sixteen indices (zero-extended to dwords) to their colours.
+    const auto pixels = [&](const auto& lookup, const std::uint8_t* indices, __m512i d, const Factors& f) QEL_LANES512 {
+        const __m512i c = lookup(_mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices))));
         if constexpr (Shaded) {
             (void)d;
             return shadeBytes32(c, f.outer, f.middle);
@@ -168,31 +171,42 @@ QEL_LANES512 void opaqueRow32(const ZarVectorRun& run, ZarRowCursor& cursor) {
                                    QEL_LANES512 { return Shaded ? _mm512_setzero_si512() : _mm512_loadu_si512(dst); };
 
     constexpr std::int32_t kSpan = 512;
-    // 16 bytes past the span for the lookups that reach beyond its end.
+    // 64 bytes past the span for the lookups that reach beyond its end.
     alignas(64) std::uint8_t indices[kSpan + 64];
-    const auto drawSpan = [&](std::int32_t count, std::uint8_t* dst, std::uint32_t at) QEL_LANES512 {
-        if (count == 0) return;
-        // Lanes past the span are looked up and dropped; they read zeros.
-        _mm512_storeu_si512(indices + count, _mm512_setzero_si512());
+    const auto drawSpanWith = [&](const auto& lookup, std::int32_t count, std::uint8_t* dst,
+                                  std::uint32_t at) QEL_LANES512 {
         if (count < 16) {
             const __mmask16 mask = vectorlanes::firstLanes16(count);
             const __m512i d = Shaded ? _mm512_setzero_si512() : _mm512_maskz_loadu_epi32(mask, dst);
-            _mm512_mask_storeu_epi32(dst, mask, pixels(indices, d, factorsAt(at)));
+            _mm512_mask_storeu_epi32(dst, mask, pixels(lookup, indices, d, factorsAt(at)));
             return;
         }
         const std::int32_t last = count - 16;
         const bool overlaps = count % 16 != 0;
         __m512i lastOut = _mm512_setzero_si512();
         if (overlaps) {
-            lastOut =
-                pixels(indices + last, destinationAt(dst + 4 * last), factorsAt(at + static_cast<std::uint32_t>(last)));
+            lastOut = pixels(lookup, indices + last, destinationAt(dst + 4 * last),
+                             factorsAt(at + static_cast<std::uint32_t>(last)));
         }
         Factors f = factorsAt(at);
         for (std::int32_t x = 0; x + 16 <= count; x += 16) {
-            _mm512_storeu_si512(dst + 4 * x, pixels(indices + x, destinationAt(dst + 4 * x), f));
+            _mm512_storeu_si512(dst + 4 * x, pixels(lookup, indices + x, destinationAt(dst + 4 * x), f));
             f = sixteenOn(f);
         }
         if (overlaps) _mm512_storeu_si512(dst + 4 * last, lastOut);
+    };
+    const auto drawSpan = [&](std::int32_t count, std::uint8_t* dst, std::uint32_t at) QEL_LANES512 {
+        if (count == 0) return;
+        // Lanes past the span are looked up and dropped; they read zeros.
+        _mm512_storeu_si512(indices + count, _mm512_setzero_si512());
+        if (count < kShortestPermuteSpan) {
+            // Eight-pixel steps overlap less of a short span, and the gathers cost per pixel.
+            if constexpr (!Shaded) return zarAvx2BlendOpaqueSpan32(run, indices, dst, count);
+            drawSpanWith([&](__m512i e) QEL_LANES512 { return _mm512_i32gather_epi32(e, colours, 4); }, count, dst, at);
+            return;
+        }
+        const Table32Permute table(colours);
+        drawSpanWith([&](__m512i e) QEL_LANES512 { return table.lookup(e); }, count, dst, at);
     };
 
     const std::uint8_t* p = cursor.p;
