@@ -1,9 +1,8 @@
 // The 32-bit row conversions. The AVX-512 loops take 16 pixels per step: the
 // 16-bit ones shift and mask each channel into place and narrow the words
 // (no byte permutes, so both AVX-512 paths take them), the 24-bit one drops
-// every fourth byte with one byte permute, or without those with a byte
-// shuffle in each 128-bit lane and a dword permute across them. The AVX2
-// ones do the same 16 or 8 pixels at a time, the 24-bit one with a byte
+// every fourth byte with one byte permute (without those, the AVX2 loop).
+// The AVX2 ones do the same 16 or 8 pixels at a time, the 24-bit one with a byte
 // shuffle in each half and a word permute across them; the pixels after the
 // last whole step take the plain loop.
 
@@ -89,20 +88,6 @@ QEL_VBMI void vectorRow24(const std::uint8_t* source, std::uint8_t* destination,
     }
 }
 
-QEL_AVX512 void avx512Row24(const std::uint8_t* source, std::uint8_t* destination, std::int32_t count) {
-    // Each lane's four pixels to its first twelve bytes, then the lanes' three dwords side by side.
-    const __m512i bytes = _mm512_set4_epi32(-1, 0x0E0D0C0A, 0x09080605, 0x04020100);
-    const __m512i dwords = _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 3, 7, 11, 15);
-    for (std::int32_t i = 0; i < count; i += 16) {
-        const std::int32_t n = std::min<std::int32_t>(16, count - i);
-        const __m512i w =
-            _mm512_maskz_loadu_epi32(vectorlanes::firstLanes16(n), source + static_cast<std::size_t>(i) * 4);
-        const __m512i packed = _mm512_permutexvar_epi32(dwords, _mm512_shuffle_epi8(w, bytes));
-        const __mmask64 out = (std::uint64_t{1} << (3 * n)) - 1;
-        _mm512_mask_storeu_epi8(destination + static_cast<std::size_t>(i) * 3, out, packed);
-    }
-}
-
 template <int RedShift, std::uint32_t RedMask, int GreenShift, std::uint32_t GreenMask>
 QEL_AVX2 void avx2Row16(const std::uint8_t* source, std::uint8_t* destination, std::int32_t count) {
     const __m256i red = _mm256_set1_epi32(static_cast<int>(RedMask));
@@ -175,7 +160,7 @@ void convertRow32To24(const std::uint8_t* source, std::uint8_t* destination, std
         case CpuVectorPath::Avx512Vbmi:
             return vectorRow24(source, destination, count);
         case CpuVectorPath::Avx512Bw:
-            return avx512Row24(source, destination, count);
+            // A byte shuffle and a dword permute per 16 pixels ran 4 to 18% slower than the AVX2 loop.
         case CpuVectorPath::Avx2:
             return avx2Row24(source, destination, count);
         case CpuVectorPath::Plain:
