@@ -1,7 +1,7 @@
 #pragma once
 // The lane arithmetic of the AVX-512 ImageZAR runs, shared by both AVX-512
 // paths: it needs F, BW and VL only, so code compiled with or without the
-// byte permutes inlines it. Include it after <immintrin.h>.
+// byte permutes inlines it.
 
 #include <immintrin.h>
 

@@ -1,10 +1,12 @@
-// The blended and shaded ImageZAR runs, 32 payload bytes per step, for one
-// AVX-512 path. No include guard: ZarVectorBlend.cpp (byte permutes) and
-// ZarVectorAvx512Bw.cpp (without them) each include it once, inside a
-// namespace of their own that holds QEL_RUN512 (the target the runs are
-// compiled for), a Table16 (the 16-bit lookup on that target) and the names
-// of ZarVectorLanes512.h, after <algorithm>, <type_traits>,
-// VectorLaneMasks.h and ZarVectorBlend.h. 32-bit colours come from gathers.
+// The blended and shaded ImageZAR runs (32 payload bytes per step) and the
+// 16-bit opaque rows, for one AVX-512 path. No include guard:
+// ZarVectorBlend.cpp (byte permutes) and ZarVectorAvx512Bw.cpp (without
+// them) each include it once, inside a namespace of their own that holds
+// QEL_RUN512 (the target the runs are compiled for), a Table16 (the 16-bit
+// lookup on that target), a FieldBlend16<R, G, B> (the unshaded 16-bit blend
+// from run.fields) and the names of ZarVectorLanes512.h, after <algorithm>,
+// <type_traits>, ImageZAR.h, VectorLaneMasks.h, ZarVectorBlend.h and
+// ZarVectorCopy.h. 32-bit colours come from gathers.
 
 template <std::uint32_t R, std::uint32_t G, std::uint32_t B, bool Wide, bool Shaded, ZarVectorKind K>
 QEL_RUN512 void vectorRun(const ZarVectorRun& run) {
