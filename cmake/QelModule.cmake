@@ -1,13 +1,13 @@
 # qel_module(<name> SOURCES <files...> [DEPS <modules...>] [LIBS <targets...>] [OBJECT]
-#            [SHARD_SOURCES <n>] [SHARD_EXCLUDE <test patterns...>] [SHARD_COST <c>])
+#            [SHARD_SOURCES <n>] [SHARD_EXCLUDE <test patterns...>] [SHARD_COST <c>] [SHARD_EARLY])
 #
 # Adds the library target qel_<name> from the calling folder, links it to the
 # named modules (qel_<dep>) and outside targets, and, when the folder has a
 # tests/ subfolder, a test binary test_<name> from every tests/*.cpp in it,
-# registered as shards (see qel_gtest_shards; SHARD_SOURCES, SHARD_EXCLUDE and
-# SHARD_COST are its PER_SHARD, EXCLUDE and COST).
+# registered as shards (see qel_gtest_shards; SHARD_SOURCES, SHARD_EXCLUDE,
+# SHARD_COST and SHARD_EARLY are its PER_SHARD, EXCLUDE, COST and EARLY).
 function(qel_module name)
-  cmake_parse_arguments(M "OBJECT" "SHARD_SOURCES;SHARD_COST" "SOURCES;DEPS;LIBS;TEST_LIBS;SHARD_EXCLUDE" ${ARGN})
+  cmake_parse_arguments(M "OBJECT;SHARD_EARLY" "SHARD_SOURCES;SHARD_COST" "SOURCES;DEPS;LIBS;TEST_LIBS;SHARD_EXCLUDE" ${ARGN})
   if(M_OBJECT)
     add_library(qel_${name} OBJECT ${M_SOURCES})
   else()
@@ -36,6 +36,9 @@ function(qel_module name)
       endif()
       if(M_SHARD_COST)
         list(APPEND shard_options COST ${M_SHARD_COST})
+      endif()
+      if(M_SHARD_EARLY)
+        list(APPEND shard_options EARLY)
       endif()
       qel_gtest_shards(test_${name} ${source_count} ${shard_options})
     endif()
@@ -68,7 +71,7 @@ function(qel_apply_optimisation_levels)
   endforeach()
 endfunction()
 
-# qel_gtest_shards(<target> <source count> [PER_SHARD <n>] [EXCLUDE <test patterns...>] [COST <c>])
+# qel_gtest_shards(<target> <source count> [PER_SHARD <n>] [EXCLUDE <test patterns...>] [COST <c>] [EARLY])
 #
 # Registers a GoogleTest binary with ctest as shards run through GoogleTest's
 # own sharding (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX): one shard for every
@@ -82,9 +85,9 @@ endfunction()
 # qel_gtest_entry gives entries of their own in the same folder are left out
 # as well, so nothing runs twice. COST is each shard's rough run time in
 # seconds: ctest starts the costliest first, so a long one does not trail the
-# run alone.
+# run alone. EARLY marks the shards as qel_early_tests does.
 function(qel_gtest_shards target source_count)
-  cmake_parse_arguments(S "" "PER_SHARD;COST" "EXCLUDE" ${ARGN})
+  cmake_parse_arguments(S "EARLY" "PER_SHARD;COST" "EXCLUDE" ${ARGN})
   if(NOT S_PER_SHARD)
     set(S_PER_SHARD 3)
   endif()
@@ -97,14 +100,19 @@ function(qel_gtest_shards target source_count)
   endif()
   # Added when the folder is done, once every entry of its own is known. A
   # deferred call reads its variables when it runs: pass the values now.
-  set(args "[[${target}]] ${shards} ${S_COST}")
+  set(early "")
+  if(S_EARLY)
+    add_dependencies(early_test_programs ${target})
+    set(early "early")
+  endif()
+  set(args "[[${target}]] ${shards} ${S_COST} [[${early}]]")
   foreach(pattern IN LISTS S_EXCLUDE)
     string(APPEND args " [[${pattern}]]")
   endforeach()
   cmake_language(EVAL CODE "cmake_language(DEFER CALL qel_add_gtest_shards ${args})")
 endfunction()
 
-function(qel_add_gtest_shards target shards cost)
+function(qel_add_gtest_shards target shards cost labels)
   get_property(own GLOBAL PROPERTY QEL_OWN_ENTRIES_${target})
   set(excluded_patterns ${ARGN} ${own})
   set(filter "")
@@ -116,18 +124,19 @@ function(qel_add_gtest_shards target shards cost)
   foreach(index RANGE ${last})
     add_test(NAME ${target}/${index} COMMAND ${target})
     set_tests_properties(${target}/${index} PROPERTIES
-                         TIMEOUT 600 COST ${cost}
+                         TIMEOUT 600 COST ${cost} LABELS "${labels}"
                          ENVIRONMENT "QEL_BACKEND=headless;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}${filter}")
   endforeach()
 endfunction()
 
-# qel_gtest_entry(<name> <target> <test pattern> [TIMEOUT <s>] [COST <c>])
+# qel_gtest_entry(<name> <target> <test pattern> [TIMEOUT <s>] [COST <c>] [EARLY])
 #
 # A ctest entry of its own for the tests of <target> that match the
 # GoogleTest pattern, run headless; the target's shards leave them out. Call
-# it in the folder that made the target's shards.
+# it in the folder that made the target's shards. EARLY marks the entry as
+# qel_early_tests does.
 function(qel_gtest_entry name target pattern)
-  cmake_parse_arguments(E "" "TIMEOUT;COST" "" ${ARGN})
+  cmake_parse_arguments(E "EARLY" "TIMEOUT;COST" "" ${ARGN})
   if(NOT E_TIMEOUT)
     set(E_TIMEOUT 600)
   endif()
@@ -137,6 +146,23 @@ function(qel_gtest_entry name target pattern)
   add_test(NAME ${name} COMMAND ${target} --gtest_filter=${pattern})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QEL_BACKEND=headless" TIMEOUT ${E_TIMEOUT} COST ${E_COST})
   set_property(GLOBAL APPEND PROPERTY QEL_OWN_ENTRIES_${target} ${pattern})
+  if(E_EARLY)
+    qel_early_tests(${name} PROGRAMS ${target})
+  endif()
+endfunction()
+
+# qel_early_tests(<tests...> PROGRAMS <targets...>)
+#
+# Entries that spend most of their time waiting (on the program's own timers,
+# on peers, on a window) and run long whatever the machine. scripts/test
+# builds early_test_programs first in the optimised build and runs the
+# entries labelled "early" while the rest builds, so they do not make the
+# run's last minutes alone. PROGRAMS are the targets the entries run. Call it
+# in the folder that added the tests.
+function(qel_early_tests)
+  cmake_parse_arguments(E "" "" "PROGRAMS" ${ARGN})
+  add_dependencies(early_test_programs ${E_PROGRAMS})
+  set_tests_properties(${E_UNPARSED_ARGUMENTS} PROPERTIES LABELS early)
 endfunction()
 
 # qel_starter_generator(<executable> SOURCES <files...> [LIBS <targets...>] [CHECK <test name>])
