@@ -449,7 +449,6 @@ protected:
         setFrontEndFrameHookForTests({});
         return unwatched;
     }
-
 };
 
 TEST_F(StarterCampaignRunTest, theOutpostIsEnteredLeftByItsExitAndRevisitedAtItsRevisitPoint) {

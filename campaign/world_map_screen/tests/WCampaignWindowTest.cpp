@@ -379,8 +379,8 @@ TEST_F(CampaignWindowTest, aGameQuickSavedOnTheMapMeetsWhatTheMapWouldHaveRolled
         std::vector<std::vector<std::string>> meetings;
         for (int roll = 0; roll < 20; ++roll) {
             std::vector<std::string> forces;
-            for (const String& force : WWorldWindow::rollForces(campaign, tileAt(100.0f, 100.0f).forceWeights, 2.0f,
-                                                                map.random()))
+            for (const String& force :
+                 WWorldWindow::rollForces(campaign, tileAt(100.0f, 100.0f).forceWeights, 2.0f, map.random()))
                 forces.emplace_back(force.c_str());
             meetings.push_back(forces);
         }

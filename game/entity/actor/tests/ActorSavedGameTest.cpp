@@ -200,7 +200,6 @@ TEST_F(ActorSavedGameTest, busyActorsSavedPartWayContinueAsARunStraightThrough) 
     }
 }
 
-
 TEST_F(ActorSavedGameTest, aWalkerWaitingAfterAFailedReplanIsStillThereInAGameSavedAtAnyTick) {
     // The walker's goal walled in after its plan was made (a door shut on it):
     // at the wall each re-plan fails, and it waits, tries again and waits.
