@@ -165,6 +165,8 @@ private:
     void setEdgeScroll(std::size_t direction, bool on);
     void updateScrollTimer();
     void travelStep(Campaign& campaign);
+    /// The rolls as the screen opens: seeded from the calendar, or kept from a game saved on the world map.
+    void seedRolls();
     /// An encounter begins: the party stops and the marker starts to blink.
     void beginEncounter();
     void resolveEncounter(Campaign& campaign);
