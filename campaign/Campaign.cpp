@@ -109,6 +109,9 @@ void Campaign::clear() {
     travelFactor = 1.0f;
     gameClock = dayCycleClock = 0;
     dateStepTaken = false;
+    worldMapRandom = Random();
+    worldMapRandomKept = false;
+    readVersion = 0;
     experienceTotal = 0;
     toughGuy = false;
     viewX = viewY = 0.0f;

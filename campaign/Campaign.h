@@ -16,6 +16,7 @@
 #include "engine/image/Color.h"
 #include "engine/image/ImageZAR.h"
 #include "engine/map/EntityHandle.h"
+#include "engine/math/Random.h"
 #include "engine/object/Ref.h"
 #include "engine/render/TintEntry.h"
 #include "engine/string/String.h"
@@ -235,7 +236,7 @@ public:
     void revealAround(std::int32_t x, std::int32_t y);
 
     // ---- Campaign file ------------------------------------------------------------------
-    static constexpr std::int32_t kFileVersion = 21;
+    static constexpr std::int32_t kFileVersion = 22;
     /// Sizes a file may give the grid: the view, the encounters and the
     /// editor divide by the cell size and walk every cell.
     static constexpr std::int32_t kMaxGridSide = 1024;
@@ -331,6 +332,14 @@ public:
     /// Set by a load of a game saved on the world map: its date already holds
     /// the step its screen took, so the first screen after the load takes none.
     bool dateStepTaken = false;
+    /// The world map's encounter rolls, kept with the campaign and its saved
+    /// games: a screen seeds it when it opens, unless it goes on with a game
+    /// saved on the world map (worldMapRandomKept), whose rolls go on as they would have.
+    Random worldMapRandom;
+    /// Set by a load of a game saved on the world map in a file that holds the rolls (version 22 on).
+    bool worldMapRandomKept = false;
+    /// The version of the last campaign file read.
+    std::int32_t readVersion = 0;
     std::int64_t dayCycleClock = 0;
     std::int32_t experienceTotal = 0;
     bool toughGuy = false;

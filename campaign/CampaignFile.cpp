@@ -507,7 +507,10 @@ private:
         if (version_ > 20 &&
             (!readCountedStrings(in_, campaign_.movieTitleKeys) || !readCountedStrings(in_, campaign_.movieFiles)))
             return false;
-        return !in_.failed();
+        if (version_ > 21) in_.readUInt(campaign_.worldMapRandom.seed);
+        if (in_.failed()) return false;
+        campaign_.readVersion = version_;
+        return true;
     }
 
     Campaign& campaign_;
@@ -709,5 +712,6 @@ bool Campaign::write(BOStream& out, Status* status, bool reference) {
     out.writeInt64(dayCycleClock);
     writeStringList(out, movieTitleKeys);
     writeStringList(out, movieFiles);
+    out.writeUInt(worldMapRandom.seed);
     return !out.failed();
 }

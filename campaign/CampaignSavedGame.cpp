@@ -210,6 +210,8 @@ bool Campaign::loadGame(const String& path, Status* status) {
     }
     if (!load(referenceCampaignPath(), status, false, false, false)) return false;
     dateStepTaken = currentMissionFile.empty();
+    // Older files hold no rolls: their world map seeds anew, as it always did.
+    worldMapRandomKept = dateStepTaken && readVersion > 21;
     if (!currentMissionFile.empty()) {
         String name;
         String extension;

@@ -329,7 +329,7 @@ TEST_F(CampaignFileFormatTest, anEmptyGridWritesTwoPairsOfZeroSizesAndNoTile) {
     Campaign campaign;
     const std::string bytes = bytesOf(campaign, false);
     const std::string expectedStart =
-        ByteBuilder().cstr("<campaign>").cstr("21").u8(0).i32(0).i32(0).i32(75).u8(0).i32(0).i32(0).u32(0).str();
+        ByteBuilder().cstr("<campaign>").cstr("22").u8(0).i32(0).i32(0).i32(75).u8(0).i32(0).i32(0).u32(0).str();
     EXPECT_EQ(bytes.substr(0, expectedStart.size()), expectedStart);
     Campaign again;
     ASSERT_TRUE(readBytes(again, bytes));
@@ -490,6 +490,7 @@ std::string campaignFileOfVersion(std::int32_t v, const OldCampaignShape& shape 
         b.u32(1);
         appendString(b, "movies/intro.avi");
     }
+    if (v > 21) b.u32(777);
     return b.str();
 }
 
@@ -507,28 +508,30 @@ TEST_F(CampaignFileFormatTest, everyVersionReadsIntoTheRecordItCarries) {
         std::int32_t nextCampaignId;
         std::int64_t dayCycleClock;
         std::size_t movies;
+        std::uint32_t worldMapRolls;
     } rows[] = {
-        {1, 0, false, 0, "", 1.0f, false, 0, 10, 1, 0, 0},
-        {2, 0, false, 0, "", 1.0f, false, 0, 10, 1, 0, 0},
-        {3, 0, false, 0, "", 1.0f, false, 0, 10, 1, 0, 0},
-        {4, 0, false, 0, "", 1.0f, false, 0, 10, 1, 0, 0},
-        {5, 1, false, 0, "", 1.0f, false, 0, 10, 1, 0, 0},
-        {6, 1, true, 0, "", 1.0f, false, 0, 10, 1, 0, 0},
-        {7, 1, true, 0, "", 1.0f, false, 0, 10, 1, 0, 0},
-        {8, 1, true, 500, "", 1.0f, false, 0, 10, 1, 0, 0},
-        {9, 1, true, 500, "Leader", 1.0f, false, 0, 10, 1, 0, 0},
-        {10, 1, true, 500, "Leader", 1.0f, false, 0, 10, 1, 0, 0},
-        {11, 1, true, 500, "Leader", 0.5f, false, 0, 10, 1, 0, 0},
-        {12, 1, true, 500, "Leader", 0.5f, true, 0, 10, 1, 0, 0},
-        {13, 1, true, 500, "Leader", 0.5f, true, 1, 10, 1, 0, 0},
-        {14, 1, true, 500, "Leader", 0.5f, true, 1, 10, 1, 0, 0},
-        {15, 1, true, 500, "Leader", 0.5f, true, 1, 7, 1, 0, 0},
-        {16, 1, true, 500, "Leader", 0.5f, true, 1, 7, 1, 0, 0},
-        {17, 3, true, 500, "Leader", 0.5f, true, 1, 7, 1, 0, 0},
-        {18, 3, true, 500, "Leader", 0.5f, true, 1, 7, 1, 0, 0},
-        {19, 3, true, 500, "Leader", 0.5f, true, 1, 7, 12, 0, 0},
-        {20, 3, true, 500, "Leader", 0.5f, true, 1, 7, 12, 999, 0},
-        {21, 3, true, 500, "Leader", 0.5f, true, 1, 7, 12, 999, 1},
+        {1, 0, false, 0, "", 1.0f, false, 0, 10, 1, 0, 0, 0},
+        {2, 0, false, 0, "", 1.0f, false, 0, 10, 1, 0, 0, 0},
+        {3, 0, false, 0, "", 1.0f, false, 0, 10, 1, 0, 0, 0},
+        {4, 0, false, 0, "", 1.0f, false, 0, 10, 1, 0, 0, 0},
+        {5, 1, false, 0, "", 1.0f, false, 0, 10, 1, 0, 0, 0},
+        {6, 1, true, 0, "", 1.0f, false, 0, 10, 1, 0, 0, 0},
+        {7, 1, true, 0, "", 1.0f, false, 0, 10, 1, 0, 0, 0},
+        {8, 1, true, 500, "", 1.0f, false, 0, 10, 1, 0, 0, 0},
+        {9, 1, true, 500, "Leader", 1.0f, false, 0, 10, 1, 0, 0, 0},
+        {10, 1, true, 500, "Leader", 1.0f, false, 0, 10, 1, 0, 0, 0},
+        {11, 1, true, 500, "Leader", 0.5f, false, 0, 10, 1, 0, 0, 0},
+        {12, 1, true, 500, "Leader", 0.5f, true, 0, 10, 1, 0, 0, 0},
+        {13, 1, true, 500, "Leader", 0.5f, true, 1, 10, 1, 0, 0, 0},
+        {14, 1, true, 500, "Leader", 0.5f, true, 1, 10, 1, 0, 0, 0},
+        {15, 1, true, 500, "Leader", 0.5f, true, 1, 7, 1, 0, 0, 0},
+        {16, 1, true, 500, "Leader", 0.5f, true, 1, 7, 1, 0, 0, 0},
+        {17, 3, true, 500, "Leader", 0.5f, true, 1, 7, 1, 0, 0, 0},
+        {18, 3, true, 500, "Leader", 0.5f, true, 1, 7, 1, 0, 0, 0},
+        {19, 3, true, 500, "Leader", 0.5f, true, 1, 7, 12, 0, 0, 0},
+        {20, 3, true, 500, "Leader", 0.5f, true, 1, 7, 12, 999, 0, 0},
+        {21, 3, true, 500, "Leader", 0.5f, true, 1, 7, 12, 999, 1, 0},
+        {22, 3, true, 500, "Leader", 0.5f, true, 1, 7, 12, 999, 1, 777},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.version);
@@ -562,6 +565,7 @@ TEST_F(CampaignFileFormatTest, everyVersionReadsIntoTheRecordItCarries) {
         EXPECT_EQ(campaign.dayCycleClock, row.dayCycleClock);
         EXPECT_EQ(campaign.movieFiles.size(), row.movies);
         EXPECT_EQ(campaign.movieTitleKeys.size(), row.movies);
+        EXPECT_EQ(campaign.worldMapRandom.seed, row.worldMapRolls);
     }
 }
 

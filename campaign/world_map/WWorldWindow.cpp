@@ -64,9 +64,8 @@ WWorldWindow::WWorldWindow(WWindow* parent, const Rect& rect, bool editorMode)
       editorMode_(editorMode),
       encounterTimer_(EventCallback(this, &WWorldWindow::onEncounterTimer)),
       scrollTimer_(EventCallback(this, &WWorldWindow::onScrollTimer)) {
-    const std::int64_t calendar =
-        worldMapCalendarClock() ? worldMapCalendarClock()() : static_cast<std::int64_t>(std::time(nullptr));
-    random_.seed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(calendar)) * 214013u + 2531011u;
+    // The editor rolls nothing: the campaign it writes keeps the rolls it had.
+    if (!editorMode_) seedRolls();
     lastTickTime_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(engineNow()));
     unknownLabel_ = genericMissionText(String("mission_unknown"));
     for (std::int32_t i = 0; i < kImageCount; ++i)
@@ -95,6 +94,19 @@ void WWorldWindow::setEngineClockForTests(std::function<std::int64_t()> clock) {
 void WWorldWindow::setCalendarClockForTests(std::function<std::int64_t()> clock) {
     worldMapCalendarClock() = std::move(clock);
 }
+
+void WWorldWindow::seedRolls() {
+    if (theCampaign != nullptr && theCampaign->worldMapRandomKept) {
+        // A game saved on the world map: its rolls go on from the save, not from today's calendar.
+        theCampaign->worldMapRandomKept = false;
+        return;
+    }
+    const std::int64_t calendar =
+        worldMapCalendarClock() ? worldMapCalendarClock()() : static_cast<std::int64_t>(std::time(nullptr));
+    random().seed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(calendar)) * 214013u + 2531011u;
+}
+
+Random& WWorldWindow::random() { return theCampaign != nullptr ? theCampaign->worldMapRandom : random_; }
 
 std::int64_t WWorldWindow::engineNow() { return worldMapEngineClock() ? worldMapEngineClock()() : currentTimeMs(); }
 
@@ -315,7 +327,7 @@ String WWorldWindow::pickLandscape(float x, float y) {
     if (tile == nullptr || tile->landscapeWeights.empty()) return String();
     const std::vector<std::int32_t>& weights = tile->landscapeWeights;
     std::int32_t c = 0;
-    if (!rollInRange(random_, sumOf(weights), c)) return String();
+    if (!rollInRange(random(), sumOf(weights), c)) return String();
     std::int64_t total = 0;
     for (std::size_t i = 0; i < weights.size(); ++i) {
         total += weights[i];

@@ -153,7 +153,8 @@ public:
     /// player has only uncovered (the editor names it), else its own name.
     /// The generic mission texts are read into the table once, when needed.
     String locationLabel(CoreMission& mission, Dictionary& genericTexts, bool& genericTextsLoaded) const;
-    Random& random() { return random_; }
+    /// The encounter rolls: the campaign's, or the view's own without one.
+    Random& random();
     Image* image(std::int32_t index) const;
     /// Where a frame corner picture (kFrameBottomLeft .. kFrameBottomRight)
     /// lies in the parent's coordinates; empty when the picture is missing.
@@ -164,6 +165,8 @@ private:
     void setEdgeScroll(std::size_t direction, bool on);
     void updateScrollTimer();
     void travelStep(Campaign& campaign);
+    /// The rolls as the screen opens: seeded from the calendar, or kept from a game saved on the world map.
+    void seedRolls();
     /// An encounter begins: the party stops and the marker starts to blink.
     void beginEncounter();
     void resolveEncounter(Campaign& campaign);

@@ -58,7 +58,7 @@ void WWorldWindow::checkEncounter(float speed) {
     if (tile == nullptr) return;
 
     std::int32_t c = 0;
-    if (rollInRange(random_, std::max<std::int64_t>(sumOf(tile->specialWeights), 100), c) &&
+    if (rollInRange(random(), std::max<std::int64_t>(sumOf(tile->specialWeights), 100), c) &&
         !campaign.specialMissions.empty()) {
         const float factor = campaign.encounterBonus ? 1.5f : speed * 0.25f;
         float accumulated = 0.0f;
@@ -79,7 +79,7 @@ void WWorldWindow::checkEncounter(float speed) {
 
     // The tile may be replaced below us by the editor; copy what the passes read.
     const std::vector<std::int32_t> weights = tile->forceWeights;
-    campaign.encounterForces = rollForces(campaign, weights, speed, random_);
+    campaign.encounterForces = rollForces(campaign, weights, speed, random());
     if (campaign.encounterForces.empty()) return;
     travelling_ = false;
     beginEncounter();
@@ -167,7 +167,7 @@ void WWorldWindow::resolveEncounter(Campaign& campaign) {
     }
 
     const std::int32_t range = encounterChoiceRange();
-    const std::int32_t r = range > 0 ? random_.next() % range : 0;
+    const std::int32_t r = range > 0 ? random().next() % range : 0;
     if (r < campaign.bestOutdoorsman) {
         WWindow* screen = parent() != nullptr ? parent() : this;
         if (qelMessageBox(screen, encounterText(), qelbox::kYes | qelbox::kNo) == qelbox::kNo) {

@@ -62,12 +62,13 @@ constexpr const char* kSavePath = "/c:/campaign_run.sav";
 /// Forty days into the campaign: no mission's own clock starts there.
 constexpr std::int64_t kSavedClockMs = 40LL * 24 * 3600 * 1000;
 
-/// A memory screen that says it is a window on a desktop, so the title menu
-/// under the campaign does not end the run after its frames.
+/// A memory screen that says it is a window on a desktop (unless told not
+/// to), so the title menu under the campaign does not end the run after its frames.
 class RunDisplay : public HeadlessDisplay {
 public:
     RunDisplay() : HeadlessDisplay(false) {}
-    bool showsWindow() const override { return true; }
+    bool showsWindow() const override { return shown; }
+    bool shown = true;
 };
 
 /// The frame loop every modal screen of the run re-enters, on the test's clock.
@@ -75,14 +76,14 @@ class RunLoop : public ApplicationLoop {
 public:
     void loop(bool& running) override {
         running = true;
-        while (running && !quitting && frames < kMostFrames) {
+        while (running && !quitting && frames < mostFrames) {
             manager->flushDeletes();
             tick += kFrameMs;
             timeManager().processEvents();
             eventManager()._flushEvents();
             manager->tick();
             // Drawn as the program draws each frame: a film starts when first drawn.
-            manager->refresh();
+            if (draws) manager->refresh();
             ++frames;
             if (eachFrame) eachFrame();
         }
@@ -94,6 +95,8 @@ public:
     bool quitting = false;
     std::uint32_t tick = 5000;
     int frames = 0;
+    int mostFrames = kMostFrames;
+    bool draws = true;
     std::function<void()> eachFrame;
 };
 
@@ -159,9 +162,12 @@ inline std::vector<Actor*> squadMembers() {
     return found;
 }
 
-class CampaignRunTest : public testing::Test {
+/// The program's set-up around a run, and its tear-down: the memory screen,
+/// the frame loop on the test's clock, the starter data, the campaign and the
+/// front end's screen factories.
+class CampaignRunSetUp : public testing::Test {
 protected:
-    CampaignRunTest() : manager(&loop, &style) {
+    CampaignRunSetUp() : manager(&loop, &style) {
         loop.manager = &manager;
         platform::setTickSource([this] { return loop.tick; });
         resetClockForTests();
@@ -195,7 +201,7 @@ protected:
         encountersEnabled = false;
         missionOutcome() = MissionOutcome();
     }
-    ~CampaignRunTest() override {
+    ~CampaignRunSetUp() override {
         encountersEnabled = true;
         clientScreenFactories() = savedFactories_;
         for (WWindow* child = manager.firstChild(); child != nullptr;) {
@@ -220,6 +226,24 @@ protected:
         resetClockForTests();
     }
 
+    testsupport::EnvironmentScope noCi{"CI", nullptr};
+    RunLoop loop;
+    Style style;
+    WWindowManager manager;
+    Ref<RunDisplay> display;
+    testsupport::TempDrive driveC;
+    Campaign campaign;
+
+private:
+    Dictionary::FileOpener previousOpener_;
+    Campaign* previousCampaign_ = nullptr;
+    String previousCampaignPath_;
+    ClientScreenFactories savedFactories_;
+};
+
+/// A run from a campaign saved with the start squad, loaded from the menus.
+class CampaignRunTest : public CampaignRunSetUp {
+protected:
     /// The start squad of the count: the first premade with the new
     /// campaign's kit, then recruits in the table's order.
     static std::vector<std::string> startSquad(std::size_t count) {
@@ -272,20 +296,6 @@ protected:
         }
         loop.eachFrame = nullptr;
     }
-
-    testsupport::EnvironmentScope noCi{"CI", nullptr};
-    RunLoop loop;
-    Style style;
-    WWindowManager manager;
-    Ref<RunDisplay> display;
-    testsupport::TempDrive driveC;
-    Campaign campaign;
-
-private:
-    Dictionary::FileOpener previousOpener_;
-    Campaign* previousCampaign_ = nullptr;
-    String previousCampaignPath_;
-    ClientScreenFactories savedFactories_;
 };
 
 }  // namespace campaignrun

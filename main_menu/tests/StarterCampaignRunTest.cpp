@@ -95,54 +95,15 @@
 
 namespace {
 
-constexpr std::uint32_t kCampaignFrameMs = 35;
 /// Every loop of the run together stops here: a run that never gets back fails, not hangs.
 constexpr int kMostCampaignFrames = 6000;
 constexpr const char* kCampaignSavePath = "/c:/starter_campaign.sav";
 const char* const kSquadNames[] = {"scout", "medic"};
-/// Forty days into the campaign: no mission's own clock starts there.
-constexpr std::int64_t kSavedCampaignClockMs = 40LL * 24 * 3600 * 1000;
+constexpr std::int64_t kSavedCampaignClockMs = campaignrun::kSavedClockMs;
 /// Game time a mission may run past its first or last look: a minute.
 constexpr std::int64_t kClockSlackMs = 60000;
 
-/// A memory screen that says it is a window on a desktop (unless told not
-/// to), so the title menu under the campaign does not end the run after its frames.
-class CampaignRunDisplay : public HeadlessDisplay {
-public:
-    CampaignRunDisplay() : HeadlessDisplay(false) {}
-    bool showsWindow() const override { return shown; }
-    bool shown = true;
-};
-
-/// The frame loop every modal screen of the run re-enters, on the test's clock.
-class CampaignRunLoop : public ApplicationLoop {
-public:
-    void loop(bool& running) override {
-        running = true;
-        while (running && !quitting && frames < mostFrames) {
-            manager->flushDeletes();
-            tick += kCampaignFrameMs;
-            timeManager().processEvents();
-            eventManager()._flushEvents();
-            manager->tick();
-            // A film starts when first drawn: a run that meets one draws as the program does.
-            if (draws) manager->refresh();
-            ++frames;
-            if (eachFrame) eachFrame();
-        }
-        running = false;
-    }
-    void quit() override { quitting = true; }
-
-    WWindowManager* manager = nullptr;
-    bool quitting = false;
-    std::uint32_t tick = 5000;
-    int frames = 0;
-    int mostFrames = kMostCampaignFrames;
-    bool draws = false;
-    std::function<void()> eachFrame;
-};
-
+using CampaignRunLoop = campaignrun::RunLoop;
 using campaignrun::clickMapPoint;
 using campaignrun::openCampaignWindow;
 using campaignrun::readAndCloseNote;
@@ -336,63 +297,12 @@ private:
     std::int32_t lastOrderTick_ = -1;
 };
 
-class StarterCampaignRunTest : public testing::Test {
+class StarterCampaignRunTest : public campaignrun::CampaignRunSetUp {
 protected:
-    StarterCampaignRunTest() : manager(&loop, &style) {
-        loop.manager = &manager;
-        platform::setTickSource([this] { return loop.tick; });
-        resetClockForTests();
-        timeManager().resetForTests();
-        display = makeRef<CampaignRunDisplay>();
-        display->setMode(1024, 768, 0);
-        manager.openDisplay(display.get());
-        fileManager().resetForTests();
-        fileManager().create();
-        fileManager().setSearchPath(String((driveC.path().string() + ";" + QEL_STARTER_DATA).c_str()));
-        fileManager().makeFolder(String("/c:/$$current$$/"));
-        previousOpener_ = Dictionary::setFileOpener(
-            [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
-        imageFormatManager().addStandardDevices();
-        registerEntityClasses();
-        gameData().load();
-        previousCampaign_ = std::exchange(theCampaign, &campaign);
-        // The World reaches the campaign through these, as the application installs them.
-        CampaignWorldServices::install(true);
-        previousCampaignPath_ = campaignFilePath;
-        savedFactories_ = clientScreenFactories();
-        // What the front end registers at start-up.
-        clientScreenFactories().gameWindow = [](Client& client) -> InGameWindow* {
-            WWindow* root = frontEndState().guiRoot;
-            return root != nullptr ? new WGameMain(root, client) : nullptr;
-        };
-        clientScreenFactories().campaignWindow = [](Client& client, Server* server) {
-            return runCampaignWindow(client, server);
-        };
-        encountersEnabled = false;
-    }
-    ~StarterCampaignRunTest() override {
-        encountersEnabled = true;
-        clientScreenFactories() = savedFactories_;
-        for (WWindow* child = manager.firstChild(); child != nullptr;) {
-            WWindow* next = child->next();
-            child->close(0);
-            child = next;
-        }
-        manager.flushDeletes();
-        frontEndState() = FrontEndState();
-        resetStartStateForTests();
-        missionOutcome() = MissionOutcome();
-        CampaignWorldServices::install(false);
-        campaign.clear();
-        campaignFilePath = previousCampaignPath_;
-        theCampaign = previousCampaign_;
-        gameData().resetForTests();
-        imageFormatManager().resetForTests();
-        Dictionary::setFileOpener(std::move(previousOpener_));
-        fileManager().resetForTests();
-        timeManager().resetForTests();
-        platform::setTickSource(nullptr);
-        resetClockForTests();
+    StarterCampaignRunTest() {
+        loop.mostFrames = kMostCampaignFrames;
+        // Drawn only where a run asks: most runs meet no film.
+        loop.draws = false;
     }
 
     /// A new campaign from the single-player menu, started with the first
@@ -539,20 +449,6 @@ protected:
         setFrontEndFrameHookForTests({});
         return unwatched;
     }
-
-    testsupport::EnvironmentScope noCi{"CI", nullptr};
-    CampaignRunLoop loop;
-    Style style;
-    WWindowManager manager;
-    Ref<CampaignRunDisplay> display;
-    testsupport::TempDrive driveC;
-    Campaign campaign;
-
-private:
-    Dictionary::FileOpener previousOpener_;
-    Campaign* previousCampaign_ = nullptr;
-    String previousCampaignPath_;
-    ClientScreenFactories savedFactories_;
 };
 
 TEST_F(StarterCampaignRunTest, theOutpostIsEnteredLeftByItsExitAndRevisitedAtItsRevisitPoint) {
@@ -1522,137 +1418,6 @@ struct PlaceEntry {
 };
 
 /// A new player's first hour of the starter campaign, played as the player
-/// would: the outpost left over its exit; on the world map (after an optional
-/// quick save kept under its own name) a click on the ferry sends the party
-/// over the bridge, where a pack of vermin meets it; the fight is won and the
-/// landscape left over its edge; back on the map the party goes on to the
-/// ferry and a click on it enters the ferry's mission, where the run ends.
-/// The state checksum of every tick of the encounter is noted.
-class BridgeHourPlayer : public FramePlayer {
-public:
-    BridgeHourPlayer(CampaignRunLoop& loop, WWindowManager& manager, testsupport::TempDrive& drive)
-        : loop_(loop), manager_(manager), drive_(drive) {}
-
-protected:
-    WWindowManager& windowManager() override { return manager_; }
-
-public:
-    /// Quick save on the world map after the outpost, kept under this name (none when empty).
-    std::string worldMapSaveAs;
-    bool worldMapSaved = false;
-    bool outpostLeft = false;
-    bool encounterEntered = false;
-    bool encounterWon = false;
-    bool ferryEntered = false;
-    /// The state checksum of every tick of the encounter, as first seen, and of the ferry's first look.
-    std::map<std::int32_t, std::uint32_t> encounterChecksums;
-    std::uint32_t ferryChecksum = 0;
-
-private:
-    void playWorldMap(WCampaignWindow& screen) override {
-        if (!worldMapSaveAs.empty() && !worldMapSaved) {
-            screen.onKeyPress(83, 0, 0x40);
-            worldMapSaved = keepQuickSave(drive_, worldMapSaveAs);
-            return;
-        }
-        if (ferryEntered) {
-            screen.close(WCampaignWindow::kLeave);
-            return;
-        }
-        const CoreMission* ferry = theCampaign->findCoreMission(String(campaignmissiongen::kNextLocationKey));
-        if (ferry == nullptr) return;
-        if (screen.worldView()->isTravelling()) {
-            // Over the bridge, the vermin of the east bank meet the party once.
-            if (!encounterEntered && theCampaign->partyX > 520.0f) {
-                encounterEntered = true;
-                theCampaign->encounterForces = {String("qel_vermin")};
-                screen.enterMission(String(campaignmissiongen::landscapePath(0)), MissionKindRandomEncounter);
-            }
-            return;
-        }
-        goToPlace(manager_, screen, *ferry);
-    }
-
-    void playMission(WGameMain& main) override {
-        const std::string mission = theCampaign->currentMissionFile.c_str();
-        if (mission == campaignmissiongen::missionPath(1)) {
-            // The second place's mission has begun (its film holds the ticks): the hour is over.
-            ferryEntered = true;
-            ferryChecksum = theWorld->stateChecksum();
-            loop_.quit();
-            return;
-        }
-        const std::vector<Actor*> members = squadMembers();
-        if (theWorld->tickCount < 2 || members.empty()) return;
-        const std::int32_t tick = theWorld->tickCount;
-        const bool landscape = mission == campaignmissiongen::landscapePath(0);
-        if (landscape && encounterChecksums.find(tick) == encounterChecksums.end())
-            encounterChecksums[tick] = theWorld->stateChecksum();
-        if (tickOrdered_ == tick || tick % 16 != 0) return;
-        tickOrdered_ = tick;
-        if (landscape && enemiesStanding() > 0) {
-            enemiesMet_ = true;
-            fightNearestEnemies(main, members);
-            return;
-        }
-        encounterWon = encounterWon || (landscape && enemiesMet_);
-        outpostLeft = outpostLeft || mission == campaignmissiongen::missionPath(0);
-        // The way out: the outpost's exit and the landscape's edge lie north.
-        const bool outpost = mission == campaignmissiongen::missionPath(0);
-        walkSquadToRow(main, members, outpost ? 10.0f : 40.0f, outpost ? 30.0f : 94.0f);
-    }
-
-    CampaignRunLoop& loop_;
-    WWindowManager& manager_;
-    testsupport::TempDrive& drive_;
-    std::int32_t tickOrdered_ = -1;
-    bool enemiesMet_ = false;
-};
-
-// The ctest entry campaign_first_hour runs this: a new player's first hour
-// from the character selection to the second place's mission, and the same
-// from a quick save made on the world map after the outpost, which ends in
-// the same checksums.
-TEST_F(StarterCampaignRunTest, aNewPlayersFirstHourReachesTheFerryOverTheBridgeAndAReloadGoesOnTheSame) {
-    missionOutcome() = MissionOutcome();
-    // The world map's rolls come from the calendar: the same day for both runs.
-    WWorldWindow::setCalendarClockForTests([] { return std::int64_t{1234567}; });
-    struct CalendarBack {
-        ~CalendarBack() { WWorldWindow::setCalendarClockForTests(nullptr); }
-    } const calendarBack;
-    BridgeHourPlayer straight(loop, manager, driveC);
-    straight.worldMapSaveAs = "first_hour.sav";
-    loop.eachFrame = std::ref(straight);
-    {
-        const menutest::RunWorld run;
-        WMenuManager* menus = playNewCampaign();
-        ASSERT_NE(menus, nullptr);
-    }
-    loop.eachFrame = nullptr;
-    loop.quitting = false;
-    EXPECT_LT(loop.frames, kMostCampaignFrames);
-    EXPECT_TRUE(straight.outpostLeft);
-    EXPECT_TRUE(straight.worldMapSaved);
-    EXPECT_TRUE(straight.encounterEntered) << "the party crossed the bridge";
-    EXPECT_TRUE(straight.encounterWon);
-    EXPECT_TRUE(straight.ferryEntered);
-
-    loop.frames = 0;
-    BridgeHourPlayer resumed(loop, manager, driveC);
-    loop.eachFrame = std::ref(resumed);
-    playSave("/c:/first_hour.sav");
-    loop.quitting = false;
-    EXPECT_LT(loop.frames, kMostCampaignFrames);
-    EXPECT_TRUE(resumed.encounterWon);
-    EXPECT_TRUE(resumed.ferryEntered);
-    ASSERT_GT(straight.encounterChecksums.size(), 100u) << "a fight of some seconds";
-    EXPECT_EQ(resumed.encounterChecksums.size(), straight.encounterChecksums.size());
-    EXPECT_EQ(firstDifferentTick(straight.encounterChecksums, resumed.encounterChecksums, 0), -1)
-        << "the reloaded game fights the encounter as the one that never stopped";
-    EXPECT_EQ(resumed.ferryChecksum, straight.ferryChecksum);
-}
-
-/// A new player's first hour of the starter campaign, played as the player
 /// plays it, with the mouse on the screens: from the title menu a new
 /// campaign, a character made in the creation window (a name typed, three
 /// skills tagged, the stat points spent, Done); in the outpost the briefing
@@ -1672,13 +1437,13 @@ public:
 
     void operator()() {
         ++frame_;
+        if (ferryEntered_ && !campaignWon) campaignWon = winScreenShows(manager_);
         if (ferryLeft) finished = true;
         if (finished) {
             if (WCampaignWindow* screen = openCampaignWindow()) screen->close(WCampaignWindow::kLeave);
             if (WGameMain::current() == nullptr && openCampaignWindow() == nullptr) loop_.quit();
             return;
         }
-        if (ferryEntered_ && !campaignWon) campaignWon = winScreenShows(manager_);
         if (readAndCloseNote(manager_, noteFrames_)) return;
         // A place's arrival film is skipped with a click, as a player does who has seen it.
         if (WMovieWindow* film = guidrive::findWindow<WMovieWindow>(*manager_.root())) {
@@ -2021,11 +1786,11 @@ std::vector<const PlaceEntry*> entriesFrom(const std::vector<PlaceEntry>& entrie
 // after the outpost and from one made in the ferry, which end in the same
 // checksums. Every member who enters a place stands at its start (a member
 // once came into the ferry at the last field's coordinates, where it could
-// never reach the exit), and the meetings the map rolls are won.
-// Disabled until the reloads go on as the straight run: the straight run
-// passes, but a game loaded on the world map meets one meeting where it met
-// two, and one saved in the ferry differs from its save tick on.
-TEST_F(StarterCampaignRunTest, DISABLED_aNewPlayersFirstHourFromTheCreationScreenToTheFerryAndReloadsGoOnTheSame) {
+// never reach the exit), and the meetings the map rolls are won. A game
+// loaded on the world map once rolled other meetings (the map seeded its
+// rolls anew from the day it was loaded), and one loaded in the ferry lost
+// the members who waited after a failed re-plan.
+TEST_F(StarterCampaignRunTest, aNewPlayersFirstHourFromTheCreationScreenToTheFerryAndReloadsGoOnTheSame) {
     missionOutcome() = MissionOutcome();
     // The world map's rolls are seeded from the calendar each time it opens. A
     // player's calendar moves on between two openings; this one goes with the
@@ -2054,7 +1819,14 @@ TEST_F(StarterCampaignRunTest, DISABLED_aNewPlayersFirstHourFromTheCreationScree
             runFrontEnd(&manager);
             keepFrontEndOpenForTests(false);
         } else {
-            playSave(save, true);
+            const menutest::RunWorld run;
+            auto* menus = new WMenuManager(&manager);
+            loadSavedGame(menus, String(save), false, false);
+            // The program goes on drawing what the game ended on (the win screen) until the player is done.
+            bool running = true;
+            loop.loop(running);
+            menus->close(0);
+            manager.flushDeletes();
         }
         loop.eachFrame = nullptr;
         loop.quitting = false;
@@ -2084,6 +1856,11 @@ TEST_F(StarterCampaignRunTest, DISABLED_aNewPlayersFirstHourFromTheCreationScree
     EXPECT_EQ(straight.entries.back().mission, campaignmissiongen::missionPath(1)) << "the ferry reached";
     EXPECT_EQ(straight.entries[1].names.size(), 3u) << "the character and the two recruits left the outpost";
     expectEntriesPlayedWell(straight.entries);
+    for (const PlaceEntry& entry : straight.entries) {
+        if (entry.kind == MissionKindRandomEncounter) {
+            EXPECT_GT(entry.checksums.size(), 100u) << "a fight of some seconds";
+        }
+    }
     EXPECT_TRUE(straight.worldMapSaved);
     EXPECT_TRUE(straight.ferrySaved);
     EXPECT_TRUE(straight.ferryLeft) << "the squad walked out of the ferry";

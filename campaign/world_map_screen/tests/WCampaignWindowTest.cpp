@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "campaign/world_map/WWorldWindow.h"
 #include "campaign/world_map_screen/tests/CampaignScreenFixture.h"
@@ -366,6 +368,43 @@ TEST_F(CampaignWindowTest, quickSaveWaitsForTheGuardAndAnEncounterAndWritesACamp
     EXPECT_FLOAT_EQ(loaded.partyX, 222.0f);
     EXPECT_FLOAT_EQ(loaded.partyY, 111.0f);
     EXPECT_EQ(loaded.gameClock, clock);
+}
+
+TEST_F(CampaignWindowTest, aGameQuickSavedOnTheMapMeetsWhatTheMapWouldHaveRolledWhateverDayItIsLoaded) {
+    addForce("raiders", "evil", true, 300);
+    addForce("dogs", "evil", true, 300);
+    ASSERT_TRUE(saveTheCampaignFile());
+    /// The meetings the next twenty rolls on the way bring, as the map rolls them.
+    const auto meetingsAhead = [this](WWorldWindow& map) {
+        std::vector<std::vector<std::string>> meetings;
+        for (int roll = 0; roll < 20; ++roll) {
+            std::vector<std::string> forces;
+            for (const String& force :
+                 WWorldWindow::rollForces(campaign, tileAt(100.0f, 100.0f).forceWeights, 2.0f, map.random()))
+                forces.emplace_back(force.c_str());
+            meetings.push_back(forces);
+        }
+        return meetings;
+    };
+    WCampaignWindow& shown = openScreen();
+    // Some rolls made on the way before the save.
+    for (int roll = 0; roll < 7; ++roll)
+        WWorldWindow::rollForces(campaign, tileAt(100.0f, 100.0f).forceWeights, 2.0f, shown.worldView()->random());
+    passGuard();
+    press(kLetterS, kAlt);
+    ASSERT_TRUE(std::filesystem::exists(drive.path() / "quicksave.sav"));
+    const std::vector<std::vector<std::string>> straight = meetingsAhead(*shown.worldView());
+
+    // Loaded on another day, the map goes on with the rolls it was saved with.
+    WWorldWindow::setCalendarClockForTests([] { return std::int64_t{7654321}; });
+    ASSERT_TRUE(campaign.loadGame(String("/c:/quicksave.sav"), nullptr));
+    WCampaignWindow& loaded = openScreen();
+    EXPECT_EQ(meetingsAhead(*loaded.worldView()), straight);
+    // The next screen (after a place) seeds its rolls from the day again.
+    WCampaignWindow& next = openScreen();
+    const std::vector<std::vector<std::string>> nextDays = meetingsAhead(*next.worldView());
+    EXPECT_NE(nextDays, straight);
+    EXPECT_EQ(meetingsAhead(*openScreen().worldView()), nextDays) << "the day's rolls";
 }
 
 // F6 and F7 save and load here as in a mission; the screen says when the

@@ -237,7 +237,7 @@ void Actor::thinkMovement() {
             ProfileScope scope(&pathFindSection());
             // A failed re-plan waits: its next step looks whether the way has cleared.
             if (pathPlanner->skipSearch) {
-                pathPlanner->finished = true;
+                pathPlanner->endSearch();
             } else {
                 pathPlanner->runSlice();
                 if (pathPlanner->searchFinished() && !pathPlanner->isAtEnd()) {

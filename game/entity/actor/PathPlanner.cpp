@@ -209,8 +209,7 @@ PathPlanner::PathPlanner(const Integer3& startCell, const Integer3& goalCell, co
       goal(goalCell) {
     refillPool();
     addStartNode();
-    finished = skipSearch;
-    if (finished) return;
+    finished = false;
     runSlice();
 }
 
@@ -223,6 +222,11 @@ void PathPlanner::runSlice() {
     if (nodeLimit - nodesUsed < sliceBudget) sliceBudget = nodeLimit - nodesUsed;
     searchSlice();
     if (finished) releaseSearch();
+}
+
+void PathPlanner::endSearch() {
+    finished = true;
+    releaseSearch();
 }
 
 // ---- Node pool ---------------------------------------------------------------------------
@@ -633,16 +637,19 @@ void PathPlanner::replan(const Integer3& from, std::int32_t budget, std::int32_t
         // The way round is no shorter than the way to the end: the move is given up.
         waypoints.clear();
         current = previous = 0;
-        finished = true;
         skipSearch = false;
-        releaseSearch();
+        endSearch();
         return;
     }
 
     const std::size_t before = waypoints.size();
-    addStartNode();
-    finished = skipSearch;
-    if (!finished) runSlice();
+    if (skipSearch) {
+        endSearch();
+    } else {
+        addStartNode();
+        finished = false;
+        runSlice();
+    }
     if (waypoints.size() != before) {
         skipSearch = false;
     } else {

@@ -51,6 +51,9 @@ public:
     /// Takes back all nodes and empties the open list and the index; their
     /// memory goes to the next search that starts.
     void releaseSearch();
+    /// Declares the search over without another slice (a failed re-plan
+    /// waits): finished, and its nodes go, as a saved game reads a finished plan.
+    void endSearch();
     /// Searches a new way from start to a waypoint further on and joins it in
     /// front of the rest of the plan; a failure keeps the old plan and sets skipSearch.
     void replan(const Integer3& start, std::int32_t sliceBudget, std::int32_t nodeLimit, std::int32_t cutDistance,

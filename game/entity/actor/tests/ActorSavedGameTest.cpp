@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "engine/map/tests/MapTestScene.h"
 #include "engine/status/Status.h"
@@ -196,6 +198,45 @@ TEST_F(ActorSavedGameTest, busyActorsSavedPartWayContinueAsARunStraightThrough) 
         EXPECT_EQ(actorAt(workerHandle)->worldPosition(), workerEnd);
         missiongen::removeAllEntities(*world);
     }
+}
+
+TEST_F(ActorSavedGameTest, aWalkerWaitingAfterAFailedReplanIsStillThereInAGameSavedAtAnyTick) {
+    // The walker's goal walled in after its plan was made (a door shut on it):
+    // at the wall each re-plan fails, and it waits, tries again and waits.
+    // A player's character runs without a brain, which would give the move up at the wall.
+    Actor* walker = place(Vector3(25.0f, 2.0f, 25.0f), 1);
+    Entity* brain = world->lookup(walker->attached);
+    ASSERT_NE(brain, nullptr);
+    brain->attached = EntityHandle();
+    brain->remove();
+    walker->attached = EntityHandle();
+    walker->moveTo(Vector3(40.0f, 2.0f, 25.0f), false, 0.0f, 1.0f, 0);
+    walker->setMoveGoal(Vector3(40.0f, 2.0f, 25.0f));
+    walkerHandle = walker->getHandle();
+    std::int32_t planned = 0;
+    while (walker->pathPlanner != nullptr && !walker->pathPlanner->finished && planned < 100) tickTo(++planned);
+    ASSERT_TRUE(walker->pathPlanner != nullptr && walker->pathPlanner->finished) << "the way was found";
+    // Walls thicker than a step, which lands beyond a thin one.
+    for (const auto& [from, to] : {std::pair{Integer3(128, 8, 66), Integer3(146, 30, 132)},
+                                   std::pair{Integer3(172, 8, 66), Integer3(190, 30, 132)},
+                                   std::pair{Integer3(146, 8, 66), Integer3(172, 30, 84)},
+                                   std::pair{Integer3(146, 8, 114), Integer3(172, 30, 132)}}) {
+        ASSERT_NE(maptest::placeTile(world->map, 2, from, to), nullptr);
+    }
+    // Saved and loaded again after every tick, as a player who saves often plays.
+    std::int32_t mostBlocked = 0;
+    for (std::int32_t tick = planned + 1; tick <= planned + 150; ++tick) {
+        tickTo(tick);
+        const std::string bytes = saveGame();
+        const std::uint32_t atSave = world->stateChecksum();
+        loadGame(bytes, tick, world->gameClock, world->getRandom());
+        ASSERT_NE(actorAt(walkerHandle), nullptr) << "the walker is gone from the game saved at tick " << tick;
+        ASSERT_EQ(world->stateChecksum(), atSave) << "the game saved at tick " << tick << " is not the one saved";
+        mostBlocked = std::max(mostBlocked, actorAt(walkerHandle)->blockedTicks);
+    }
+    EXPECT_GT(mostBlocked, 3) << "the walker waited at the wall";
+    EXPECT_GT(actorAt(walkerHandle)->worldPosition().x, 30.0f) << "the walker came round the first wall";
+    EXPECT_LT(actorAt(walkerHandle)->worldPosition().x, 33.0f) << "and stopped outside the walled-in goal";
 }
 
 }  // namespace
