@@ -53,8 +53,9 @@ endfunction()
 # The test builds spend compile time where the tests spend run time: the
 # sanitized build optimises the libraries a little, so tests that play whole
 # games run several times faster under the sanitizers, and the optimised build
-# compiles the test programs' own sources at -O1 while the engine they test
-# stays at -O2. Call it once, after every target has been added.
+# compiles the test programs' own sources at -O0 while the engine they test
+# stays at -O2. QEL_PROGRAM_FLAGS go to the same programs' sources. Call it
+# once, after every target has been added.
 function(qel_apply_optimisation_levels)
   qel_collect_targets(${PROJECT_SOURCE_DIR} targets)
   foreach(target IN LISTS targets)
@@ -66,6 +67,9 @@ function(qel_apply_optimisation_levels)
     elseif(type STREQUAL "EXECUTABLE" AND NOT target MATCHES "^bench_")
       if(QEL_PROGRAM_OPT)
         target_compile_options(${target} PRIVATE ${QEL_PROGRAM_OPT})
+      endif()
+      if(QEL_PROGRAM_FLAGS)
+        target_compile_options(${target} PRIVATE ${QEL_PROGRAM_FLAGS})
       endif()
     endif()
   endforeach()
