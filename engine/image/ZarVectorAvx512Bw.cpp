@@ -209,38 +209,7 @@ QEL_LANES512 void opaqueRow32(const ZarVectorRun& run, ZarRowCursor& cursor) {
         drawSpanWith([&](__m512i e) QEL_LANES512 { return table.lookup(e); }, count, dst, at);
     };
 
-    const std::uint8_t* p = cursor.p;
-    std::uint8_t* dst = cursor.dst;
-    std::int32_t n = cursor.n;
-    std::int32_t left = cursor.left;
-    std::uint8_t kind = cursor.kind;
-    std::uint32_t at = 0;
-    // One span after another while the row's opaque runs fill them.
-    for (bool full = true; full;) {
-        full = false;
-        std::int32_t count = 0;
-        for (;;) {
-            const std::int32_t take = std::min(n, left);
-            if (count + take > kSpan) {
-                full = true;
-                break;
-            }
-            // A run holds at most 63 pixels, so one masked load takes it; masked-off bytes are not read.
-            _mm512_storeu_si512(indices + count, _mm512_maskz_loadu_epi8((__mmask64{1} << take) - 1, p));
-            count += take;
-            p += take;
-            left -= take;
-            if (left == 0) break;
-            const std::uint8_t control = *p++;
-            kind = control & 3;
-            n = control >> 2;
-            if (kind != static_cast<std::uint8_t>(ZarRunKind::Opaque)) break;
-        }
-        drawSpan(count, dst, at);
-        dst += 4 * static_cast<std::size_t>(count);
-        at += static_cast<std::uint32_t>(count);
-    }
-    cursor = {p, dst, n, left, kind};
+    zarlanes512::drawOpaqueSpans<kSpan, 4>(cursor, indices, drawSpan);
 }
 
 }  // namespace zaravx512bw

@@ -5,8 +5,12 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+
+#include "engine/image/ImageZAR.h"
 
 #define QEL_LANES512 __attribute__((target("avx512f,avx512bw,avx512vl")))
 
@@ -147,6 +151,46 @@ QEL_LANES512 inline __m512i blendShadedField16(__m512i d, __m512i v, __m512i w, 
     }
     return _mm512_and_si512(_mm512_slli_epi16(_mm512_srli_epi16(sum, 8), kShift),
                             _mm512_set1_epi16(static_cast<short>(M)));
+}
+
+/// Gathers the indices of a row's successive opaque runs into spans of at
+/// most Span pixels and hands each to drawSpan(count, dst, at), at counting
+/// pixels from the cursor's start; the cursor is left at the first run that
+/// is not opaque, or at the row's end. indices holds Span + 64 bytes.
+template <std::int32_t Span, std::size_t PixelBytes, class Cursor, class DrawSpan>
+QEL_LANES512 inline void drawOpaqueSpans(Cursor& cursor, std::uint8_t* indices, const DrawSpan& drawSpan) {
+    const std::uint8_t* p = cursor.p;
+    std::uint8_t* dst = cursor.dst;
+    std::int32_t n = cursor.n;
+    std::int32_t left = cursor.left;
+    std::uint8_t kind = cursor.kind;
+    std::uint32_t at = 0;
+    for (bool full = true; full;) {
+        full = false;
+        std::int32_t count = 0;
+        for (;;) {
+            const std::int32_t take = std::min(n, left);
+            if (count + take > Span) {
+                full = true;
+                break;
+            }
+            // A run holds at most 63 pixels (six bits of its control byte),
+            // so one masked load takes it; masked-off bytes are not read.
+            _mm512_storeu_si512(indices + count, _mm512_maskz_loadu_epi8((__mmask64{1} << take) - 1, p));
+            count += take;
+            p += take;
+            left -= take;
+            if (left == 0) break;
+            const std::uint8_t control = *p++;
+            kind = control & 3;
+            n = control >> 2;
+            if (kind != static_cast<std::uint8_t>(ZarRunKind::Opaque)) break;
+        }
+        drawSpan(count, dst, at);
+        dst += PixelBytes * static_cast<std::size_t>(count);
+        at += static_cast<std::uint32_t>(count);
+    }
+    cursor = {p, dst, n, left, kind};
 }
 
 }  // namespace zarlanes512
