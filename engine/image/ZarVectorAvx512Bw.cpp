@@ -31,30 +31,8 @@ namespace zaravx512bw {
 
 using namespace zarlanes512;
 
-/// The 16-bit table entries of 32 indices (zero-extended to words).
-struct Table16 {
-    __m512i t0, t1, t2, t3, t4, t5, t6, t7;
-
-    QEL_LANES512 explicit Table16(const std::uint8_t* table)
-        : t0(_mm512_loadu_si512(table)),
-          t1(_mm512_loadu_si512(table + 64)),
-          t2(_mm512_loadu_si512(table + 128)),
-          t3(_mm512_loadu_si512(table + 192)),
-          t4(_mm512_loadu_si512(table + 256)),
-          t5(_mm512_loadu_si512(table + 320)),
-          t6(_mm512_loadu_si512(table + 384)),
-          t7(_mm512_loadu_si512(table + 448)) {}
-
-    QEL_LANES512 __m512i lookup(__m512i e) const {
-        const __m512i r0 = _mm512_permutex2var_epi16(t0, e, t1);
-        const __m512i r1 = _mm512_permutex2var_epi16(t2, e, t3);
-        const __m512i r2 = _mm512_permutex2var_epi16(t4, e, t5);
-        const __m512i r3 = _mm512_permutex2var_epi16(t6, e, t7);
-        const __mmask32 m6 = _mm512_test_epi16_mask(e, _mm512_set1_epi16(0x40));
-        const __mmask32 m7 = _mm512_test_epi16_mask(e, _mm512_set1_epi16(0x80));
-        return _mm512_mask_blend_epi16(m7, _mm512_mask_blend_epi16(m6, r0, r1), _mm512_mask_blend_epi16(m6, r2, r3));
-    }
-};
+/// The 16-bit lookup of the runs: word permutes.
+using Table16 = WordTable16;
 
 /// The unshaded blend of 32 16-bit pixels, the entries looked up whole. On
 /// this path the fields are the AVX2 padded table (see

@@ -26,6 +26,7 @@
 #include "engine/image/CpuVectorSupport.h"
 #include "engine/image/ImageZAR.h"
 #include "engine/image/VectorLaneMasks.h"
+#include "engine/image/ZarVectorLanes512.h"
 
 namespace {
 
@@ -122,27 +123,8 @@ QEL_VBMI void copyOpaqueRuns16Vbmi(const std::uint8_t* table, ZarRowCursor& curs
 }
 
 QEL_AVX512 void copyOpaqueRuns16Bw(const std::uint8_t* table, ZarRowCursor& cursor) {
-    const __m512i t0 = _mm512_loadu_si512(table);
-    const __m512i t1 = _mm512_loadu_si512(table + 64);
-    const __m512i t2 = _mm512_loadu_si512(table + 128);
-    const __m512i t3 = _mm512_loadu_si512(table + 192);
-    const __m512i t4 = _mm512_loadu_si512(table + 256);
-    const __m512i t5 = _mm512_loadu_si512(table + 320);
-    const __m512i t6 = _mm512_loadu_si512(table + 384);
-    const __m512i t7 = _mm512_loadu_si512(table + 448);
-    const __m512i bit6 = _mm512_set1_epi16(0x40);
-    const __m512i bit7 = _mm512_set1_epi16(0x80);
-    // A word permute uses the low 6 bits of each index: a register pair
-    // holds 64 entries, and bits 6 and 7 choose the pair.
-    const auto lookup = [&](__m512i e) QEL_AVX512 {
-        const __m512i r0 = _mm512_permutex2var_epi16(t0, e, t1);
-        const __m512i r1 = _mm512_permutex2var_epi16(t2, e, t3);
-        const __m512i r2 = _mm512_permutex2var_epi16(t4, e, t5);
-        const __m512i r3 = _mm512_permutex2var_epi16(t6, e, t7);
-        const __mmask32 m6 = _mm512_test_epi16_mask(e, bit6);
-        const __mmask32 m7 = _mm512_test_epi16_mask(e, bit7);
-        return _mm512_mask_blend_epi16(m7, _mm512_mask_blend_epi16(m6, r0, r1), _mm512_mask_blend_epi16(m6, r2, r3));
-    };
+    const zarlanes512::WordTable16 words(table);
+    const auto lookup = [&](__m512i e) QEL_AVX512 { return words.lookup(e); };
 
     const std::uint8_t* p = cursor.p;
     std::uint8_t* dst = cursor.dst;
