@@ -39,34 +39,8 @@ namespace {
 
 using namespace zarlanes512;
 
-/// The 16-bit table entries of 32 indices (zero-extended to words) by byte
-/// permutes, as in ZarVectorCopy.cpp: a register pair holds 64 entries,
-/// bits 6 and 7 of the index choose the pair.
-struct Table16 {
-    __m512i t0, t1, t2, t3, t4, t5, t6, t7;
-
-    QEL_VBMI explicit Table16(const std::uint8_t* table)
-        : t0(_mm512_loadu_si512(table)),
-          t1(_mm512_loadu_si512(table + 64)),
-          t2(_mm512_loadu_si512(table + 128)),
-          t3(_mm512_loadu_si512(table + 192)),
-          t4(_mm512_loadu_si512(table + 256)),
-          t5(_mm512_loadu_si512(table + 320)),
-          t6(_mm512_loadu_si512(table + 384)),
-          t7(_mm512_loadu_si512(table + 448)) {}
-
-    QEL_VBMI __m512i lookup(__m512i e) const {
-        const __m512i m = _mm512_and_si512(e, _mm512_set1_epi16(0x3F));
-        const __m512i offsets = _mm512_add_epi16(_mm512_mullo_epi16(m, _mm512_set1_epi16(514)), _mm512_set1_epi16(256));
-        const __m512i r0 = _mm512_permutex2var_epi8(t0, offsets, t1);
-        const __m512i r1 = _mm512_permutex2var_epi8(t2, offsets, t3);
-        const __m512i r2 = _mm512_permutex2var_epi8(t4, offsets, t5);
-        const __m512i r3 = _mm512_permutex2var_epi8(t6, offsets, t7);
-        const __mmask32 m6 = _mm512_test_epi16_mask(e, _mm512_set1_epi16(0x40));
-        const __mmask32 m7 = _mm512_test_epi16_mask(e, _mm512_set1_epi16(0x80));
-        return _mm512_mask_blend_epi16(m7, _mm512_mask_blend_epi16(m6, r0, r1), _mm512_mask_blend_epi16(m6, r2, r3));
-    }
-};
+/// The 16-bit lookup of the runs: byte permutes.
+using Table16 = ByteTable16;
 
 /// The three field tables of a 16-bit table: entry i's red, green and blue
 /// field values (shifted down) at bytes i, 256 + i and 512 + i.

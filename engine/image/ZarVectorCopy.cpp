@@ -60,35 +60,8 @@ ZarCopyPath zarCopyPath(bool wide) {
 }
 
 QEL_VBMI void copyOpaqueRuns16Vbmi(const std::uint8_t* table, ZarRowCursor& cursor) {
-    // Named registers: an array of them tends to live in memory.
-    const __m512i t0 = _mm512_loadu_si512(table);
-    const __m512i t1 = _mm512_loadu_si512(table + 64);
-    const __m512i t2 = _mm512_loadu_si512(table + 128);
-    const __m512i t3 = _mm512_loadu_si512(table + 192);
-    const __m512i t4 = _mm512_loadu_si512(table + 256);
-    const __m512i t5 = _mm512_loadu_si512(table + 320);
-    const __m512i t6 = _mm512_loadu_si512(table + 384);
-    const __m512i t7 = _mm512_loadu_si512(table + 448);
-    const __m512i scale = _mm512_set1_epi16(514);
-    const __m512i secondByte = _mm512_set1_epi16(256);
-    const __m512i low6 = _mm512_set1_epi16(0x3F);
-    const __m512i bit6 = _mm512_set1_epi16(0x40);
-    const __m512i bit7 = _mm512_set1_epi16(0x80);
-    // The entries of 32 indices (zero-extended to words) as 32 pixels. A
-    // permute uses the low 7 bits of each byte, so a register pair holds 64
-    // entries: word k of the offsets holds 2m and 2m + 1 for m = e mod 64
-    // (no carry between the bytes), and bits 6 and 7 of e choose the pair.
-    const auto lookup = [&](__m512i e) QEL_VBMI {
-        const __m512i m = _mm512_and_si512(e, low6);
-        const __m512i offsets = _mm512_add_epi16(_mm512_mullo_epi16(m, scale), secondByte);
-        const __m512i r0 = _mm512_permutex2var_epi8(t0, offsets, t1);
-        const __m512i r1 = _mm512_permutex2var_epi8(t2, offsets, t3);
-        const __m512i r2 = _mm512_permutex2var_epi8(t4, offsets, t5);
-        const __m512i r3 = _mm512_permutex2var_epi8(t6, offsets, t7);
-        const __mmask32 m6 = _mm512_test_epi16_mask(e, bit6);
-        const __mmask32 m7 = _mm512_test_epi16_mask(e, bit7);
-        return _mm512_mask_blend_epi16(m7, _mm512_mask_blend_epi16(m6, r0, r1), _mm512_mask_blend_epi16(m6, r2, r3));
-    };
+    const zarlanes512::ByteTable16 bytes(table);
+    const auto lookup = [&](__m512i e) QEL_VBMI { return bytes.lookup(e); };
 
     const std::uint8_t* p = cursor.p;
     std::uint8_t* dst = cursor.dst;

@@ -1,7 +1,7 @@
 #pragma once
 // The lane arithmetic of the AVX-512 ImageZAR runs, shared by both AVX-512
-// paths: it needs F, BW and VL only, so code compiled with or without the
-// byte permutes inlines it.
+// paths: it needs F, BW and VL only (but for ByteTable16, the VBMI lookup),
+// so code compiled with or without the byte permutes inlines it.
 
 #include <immintrin.h>
 
@@ -13,6 +13,8 @@
 #include "engine/image/ImageZAR.h"
 
 #define QEL_LANES512 __attribute__((target("avx512f,avx512bw,avx512vl")))
+// Only for the byte-permute lookup below, called on the VBMI path alone.
+#define QEL_LANES512_VBMI __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
 
 namespace zarlanes512 {
 
@@ -173,9 +175,33 @@ struct WordTable16 {
         const __m512i r1 = _mm512_permutex2var_epi16(t2, e, t3);
         const __m512i r2 = _mm512_permutex2var_epi16(t4, e, t5);
         const __m512i r3 = _mm512_permutex2var_epi16(t6, e, t7);
+        return choose(e, r0, r1, r2, r3);
+    }
+
+    /// The entry of each index from the four pairs' results, by its bits 6 and 7.
+    QEL_LANES512 static __m512i choose(__m512i e, __m512i r0, __m512i r1, __m512i r2, __m512i r3) {
         const __mmask32 m6 = _mm512_test_epi16_mask(e, _mm512_set1_epi16(0x40));
         const __mmask32 m7 = _mm512_test_epi16_mask(e, _mm512_set1_epi16(0x80));
         return _mm512_mask_blend_epi16(m7, _mm512_mask_blend_epi16(m6, r0, r1), _mm512_mask_blend_epi16(m6, r2, r3));
+    }
+};
+
+/// The same table by byte permutes (VBMI), in the same registers: a permute
+/// uses the low 7 bits of each byte, so word k of the offsets holds 2m and
+/// 2m + 1 for m = e mod 64 (no carry between the bytes).
+struct ByteTable16 {
+    WordTable16 words;
+
+    QEL_LANES512_VBMI explicit ByteTable16(const std::uint8_t* table) : words(table) {}
+
+    QEL_LANES512_VBMI __m512i lookup(__m512i e) const {
+        const __m512i m = _mm512_and_si512(e, _mm512_set1_epi16(0x3F));
+        const __m512i offsets = _mm512_add_epi16(_mm512_mullo_epi16(m, _mm512_set1_epi16(514)), _mm512_set1_epi16(256));
+        const __m512i r0 = _mm512_permutex2var_epi8(words.t0, offsets, words.t1);
+        const __m512i r1 = _mm512_permutex2var_epi8(words.t2, offsets, words.t3);
+        const __m512i r2 = _mm512_permutex2var_epi8(words.t4, offsets, words.t5);
+        const __m512i r3 = _mm512_permutex2var_epi8(words.t6, offsets, words.t7);
+        return WordTable16::choose(e, r0, r1, r2, r3);
     }
 };
 
