@@ -27,6 +27,7 @@
 #include "game/net/PlayerInfo.h"
 #include "game/net/SessionScreens.h"
 #include "game/viewer/WorldHandler.h"
+#include "game/world/ScoreTable.h"
 #include "game/world/World.h"
 #include "main_menu/FrontEnd.h"
 #include "main_menu/HeadlessFrames.h"
@@ -61,11 +62,27 @@ public:
         line.format("game over at tick %d: %s", static_cast<int>(theWorld->tickCount),
                     outcome.won ? "won" : (outcome.failed ? "lost" : "dead"));
         options_.onNotice(line);
+        showScoreTable();
     }
     /// The World ended the game being played.
     bool ended = false;
 
 private:
+    /// The end screen's score table, a line per row in its order, each player
+    /// by its session number ("this machine" marks the own row).
+    void showScoreTable() {
+        for (const auto& row : theWorld->getPlayerStats().rows) {
+            const auto index = static_cast<std::size_t>(row->playerIndex);
+            const std::int32_t id = index < theWorld->players.size()
+                                        ? static_cast<std::int32_t>(theWorld->players[index].info.networkId)
+                                        : 0;
+            String line;
+            line.format("score table: player %d: games won %d%s", static_cast<int>(id), static_cast<int>(row->wins),
+                        id == client_.ownPlayerId ? " (this machine)" : "");
+            options_.onNotice(line);
+        }
+    }
+
     const NetworkGameOptions& options_;
     Client& client_;
 };
@@ -188,7 +205,8 @@ constexpr std::int64_t kGameWindowCloseDelayMs = 3000;
 /// they are, or it would end the game the host is about to start.
 std::int64_t stallPatienceMs(const Client& client, const NetworkGameOptions& options) {
     if (client.started) return options.patienceMs;
-    const std::int64_t startWait = client.server != nullptr ? client.server->startWaitMs : Server::kStartWaitSeconds * 1000;
+    const std::int64_t startWait =
+        client.server != nullptr ? client.server->startWaitMs : Server::kStartWaitSeconds * 1000;
     return options.patienceMs + 2 * startWait;
 }
 

@@ -134,12 +134,15 @@ public:
     /// A frame's data block by its type word: a character change, the match
     /// settings a single-player game's options window sent, a right click on
     /// a squad tab for the mission's triggers, a player's selection or speech
-    /// partner; any other is skipped with a warning.
+    /// partner, the games won earlier in the session; any other is skipped
+    /// with a warning.
     void applyFrameBlock(const CommandFrame::Block& block);
     /// A selection block: the members' selection as the tick reads it.
     void applySelection(const CommandFrame::Block& block);
     /// A speech partner block: the player's partner as the tick reads it.
     void applySpeechPartner(const CommandFrame::Block& block);
+    /// A games-won block: each named player's games won before this game.
+    void applyGamesWon(const CommandFrame::Block& block);
     /// Formats the text as a chat line of the player (with the player's
     /// colour and name when listed), logs it and hands it to the screen.
     void showChatLine(std::int32_t playerId, const String& text, bool team);

@@ -344,6 +344,8 @@ void Client::applyFrameBlock(const CommandFrame::Block& block) {
         applySelection(block);
     } else if (type == gamemessages::SpeechPartnerBlock) {
         applySpeechPartner(block);
+    } else if (type == gamemessages::GamesWonBlock) {
+        applyGamesWon(block);
     } else {
         reportWarning(kClientReceiveSource, 460, "frame data block of type %u skipped", static_cast<unsigned>(type));
     }
@@ -381,6 +383,17 @@ void Client::applySpeechPartner(const CommandFrame::Block& block) {
     }
     if (theWorld == nullptr || static_cast<std::size_t>(player) >= theWorld->players.size()) return;
     theWorld->players[static_cast<std::size_t>(player)].speechPartner = partner;
+}
+
+void Client::applyGamesWon(const CommandFrame::Block& block) {
+    std::vector<gamemessages::GamesWonEntry> entries;
+    if (!gamemessages::parseGamesWonBlock(block.data(), block.size(), entries)) {
+        reportWarning(kClientReceiveSource, 469, "games won block of %u bytes dropped",
+                      static_cast<unsigned>(block.size()));
+        return;
+    }
+    if (theWorld == nullptr) return;
+    for (const gamemessages::GamesWonEntry& entry : entries) theWorld->carryGamesWon(entry.playerId, entry.games);
 }
 
 void Client::applyCharacterDelta(const CommandFrame::Block& block) {

@@ -95,6 +95,8 @@ void Client::joinMultiplayer() {
             if (windowManager != nullptr) windowManager->flushDeletes();
             const bool played = runGameSetupScreen(*this, server, false) == kOk;
             if (played) runGame();
+            // Read before the game's window goes, and its World with it.
+            if (played && server != nullptr && theWorld != nullptr) server->keepGamesWon(*theWorld);
             // A lost session has no lobby to go back to.
             if (closing_ || !lostSessionKey.empty()) break;
             // Back to the lobby after a game without an outcome; a lobby left

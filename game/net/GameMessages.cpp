@@ -251,6 +251,31 @@ bool parseRightClickOnTabBlock(const std::uint8_t* data, std::size_t size, Entit
     return true;
 }
 
+Bytes gamesWonBlock(const std::vector<GamesWonEntry>& entries) {
+    const std::size_t n = std::min(entries.size(), kMaxGamesWonEntries);
+    wire::Writer out(6 + 8 * n);
+    out.i32(GamesWonBlock).u16(static_cast<std::uint16_t>(n));
+    for (std::size_t i = 0; i < n; ++i) out.i32(entries[i].playerId).i32(entries[i].games);
+    return std::move(out.bytes);
+}
+
+bool parseGamesWonBlock(const std::uint8_t* data, std::size_t size, std::vector<GamesWonEntry>& entries) {
+    entries.clear();
+    wire::Reader in(data, size);
+    if (!openAs(in, GamesWonBlock)) return false;
+    const std::uint16_t n = in.u16();
+    if (!in.ok() || n > kMaxGamesWonEntries || std::uint64_t{8} * n != in.left()) return false;
+    entries.reserve(n);
+    for (std::uint16_t i = 0; i < n; ++i) {
+        GamesWonEntry entry;
+        entry.playerId = in.i32();
+        entry.games = in.i32();
+        if (entry.games < 0) return false;
+        entries.push_back(entry);
+    }
+    return in.ok();
+}
+
 }  // namespace gamemessages
 
 namespace gamemessages {

@@ -42,6 +42,8 @@ enum Type : std::int32_t {
     SelectionBlock = 1001,
     /// A player's speech partner (a sight source of the tick), sent and passed on as the selection is.
     SpeechPartnerBlock = 1003,
+    /// A frame's data block only: the games each player has won earlier in the session.
+    GamesWonBlock = 1004,
 };
 
 using Bytes = std::vector<std::uint8_t>;
@@ -100,6 +102,20 @@ bool parseSelectionBlock(const std::uint8_t* data, std::size_t size, std::vector
 /// handle (index, serial); the null handle clears the partner.
 Bytes speechPartnerBlock(std::int32_t player, EntityHandle partner);
 bool parseSpeechPartnerBlock(const std::uint8_t* data, std::size_t size, std::int32_t& player, EntityHandle& partner);
+
+// ---- 1004 GamesWonBlock ------------------------------------------------------------
+/// One player's games won earlier in the session, by its session identifier.
+struct GamesWonEntry {
+    std::int32_t playerId = 0;
+    std::int32_t games = 0;
+    bool operator==(const GamesWonEntry&) const = default;
+};
+/// The most players one games-won block names.
+inline constexpr std::size_t kMaxGamesWonEntries = 256;
+/// The type word, a u16 count, then each player's identifier and games won (int32 each).
+Bytes gamesWonBlock(const std::vector<GamesWonEntry>& entries);
+/// False for a size its count does not give or a negative count of games.
+bool parseGamesWonBlock(const std::uint8_t* data, std::size_t size, std::vector<GamesWonEntry>& entries);
 
 // ---- 4 CharacterData ----------------------------------------------------------
 Bytes characterData(std::uint16_t entityIndex, const Bytes& delta);

@@ -571,7 +571,28 @@ bool Server::checkAllReady() {
     running = true;
     for (const std::int32_t id : leftBeforeStart_) queueLeaving(id);
     leftBeforeStart_.clear();
+    queueGamesWon();
     return true;
+}
+
+void Server::queueGamesWon() {
+    std::vector<gamemessages::GamesWonEntry> entries;
+    for (PlayerInfo& p : players) {
+        const auto found = gamesWon.find(playerId(p));
+        if (takesPart(p) && found != gamesWon.end() && found->second > 0)
+            entries.push_back({found->first, found->second});
+    }
+    if (entries.empty()) return;
+    const gamemessages::Bytes block = gamemessages::gamesWonBlock(entries);
+    pendingFrame.addBlock(block.data(), static_cast<std::uint32_t>(block.size()));
+}
+
+void Server::keepGamesWon(const World& world) {
+    if (world.tickCount < 2) return;
+    for (const Player& player : world.players) {
+        const auto id = static_cast<std::int32_t>(player.info.networkId);
+        if (id != 0 && player.isHuman()) gamesWon[id] = player.wins;
+    }
 }
 
 void Server::broadcastStart() { sendTo(gamemessages::typeOnly(gamemessages::Start), 0); }

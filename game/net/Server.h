@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -51,6 +52,10 @@ public:
     void startGame(bool force);
     /// Back to the lobby for the next game of the session.
     void resetLobby();
+    /// Keeps the games won that each player of the World reached in the game
+    /// just played, for the session's next games. A game that never ran its
+    /// first tick (where the earlier count arrived) changes nothing.
+    void keepGamesWon(const World& world);
     void broadcastStart();
     /// Seconds a starting game waits for every player's setup string, and
     /// then again for every Ready, before it goes on without the silent ones.
@@ -108,6 +113,9 @@ public:
     /// entity, serial or random draw from it.
     std::int64_t squadPoints(const std::uint8_t* setupString, std::size_t size);
     std::vector<PlayerInfo> players;
+    /// The games each player of the session has won, by player identifier:
+    /// every game's first frame carries them to every machine alike.
+    std::map<std::int32_t, std::int32_t> gamesWon;
     std::int32_t nextPlayerId = 1;
     /// 0: no limit.
     std::int32_t playerLimit = 0;
@@ -165,6 +173,8 @@ private:
     /// Queues PlayerLeft for the player's first member into the pending frame, or
     /// for its id (flag 0, the id as value) when it has no squad.
     void queueLeaving(std::int32_t playerId);
+    /// Queues the games won so far by the players of the starting game into its first frame.
+    void queueGamesWon();
 
     /// Players who left after their squads spawned and before the start,
     /// whose leaving goes into the first frame.

@@ -329,6 +329,7 @@ void Player::start() {
     // A continued game's score came back with it.
     if (!saveGameMode) score = 0;
     wins = 0;
+    winsBefore = 0;
     // A mission may name a computer player without storing its controller;
     // every computer player commands its squad through one.
     if (isComputer() && !saveGameMode && liveHandleEntity(controller) == nullptr) {

@@ -121,6 +121,10 @@ public:
     std::int32_t score = 0;
     std::uint8_t winner = 0;
     std::int32_t wins = 0;
+    /// Of wins, the games won earlier in the network session, as the game's
+    /// first frame gave them. Not stored: network games are never saved,
+    /// and a replay gets them from its first frame again.
+    std::int32_t winsBefore = 0;
     std::uint8_t slotTaken = 0;
     String name;
     EntityHandle controller;

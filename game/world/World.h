@@ -553,6 +553,10 @@ public:
     void declareVictory(std::int32_t side);
     /// At endTick: the next game of the series, or the end of the series.
     void endGame();
+    /// The player of the network identifier won that many games of its
+    /// session before this one: its win count and score table go on from
+    /// them, while this game's winners are decided by its own wins.
+    void carryGamesWon(std::int32_t networkId, std::int32_t games);
     bool checkLastTeamConnected();
     void checkLastSideStanding();
     void checkPointsLimit();

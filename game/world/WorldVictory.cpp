@@ -151,9 +151,18 @@ void World::endGame() {
         restoreSnapshot();
         return;
     }
+    // Games won earlier in the session do not decide this one.
+    const auto wonHere = [](const Player& player) { return player.wins - player.winsBefore; };
     std::int32_t best = 0;
-    for (const Player& player : players) best = std::max(best, player.wins);
-    for (Player& player : players) player.winner = best > 0 && player.wins == best ? 1 : 0;
+    for (const Player& player : players) best = std::max(best, wonHere(player));
+    for (Player& player : players) player.winner = best > 0 && wonHere(player) == best ? 1 : 0;
     endTick = tickCount + 100;
     if (handler != nullptr) handler->onMissionEnd();
+}
+
+void World::carryGamesWon(std::int32_t networkId, std::int32_t games) {
+    Player* player = networkId != 0 ? findPlayerByNetworkId(networkId) : nullptr;
+    if (player == nullptr || games < 0) return;
+    player->wins = games + (player->wins - player->winsBefore);
+    player->winsBefore = games;
 }

@@ -6,7 +6,9 @@
 # Every peer must play both games to their result with the same checksum
 # lines as the host, and nobody may lose the session or fall out of step.
 # The second game is fought later than the first, so it runs through every
-# tick the first one reached.
+# tick the first one reached. Each game's score table counts the games every
+# player has won in the session so far: each machine's own row holds the
+# games it was told it won, and every machine shows the same table.
 # TwoGames.sh <netpeer> <data> <work folder>
 set -u
 netpeer=$1 data=$2 work=$3
@@ -35,7 +37,7 @@ await() {
 }
 
 for players in 2 3; do
-  rm -f host.out joiner*.out ./*.lines
+  rm -f host.out joiner*.out ./*.lines ./*.tables ./*.wins
   "$netpeer" --host "$data" "$mission" $ticks --screens --players $players --games 2 --to-result --frame-ms 1 \
     > host.out 2>&1 &
   host=$!
@@ -68,7 +70,23 @@ for players in 2 3; do
          /^checksum tick/ && !after' "$f" > "$f.lines"
     [ "$(grep -c '^checksum tick' "$f.lines")" -gt 20 ] || fail "$f: hardly any checksum lines"
     cmp -s host.out.lines "$f.lines" || fail "$f: its checksum lines differ from the host's"
+    # Each game's table, its rows as every machine shows them; the own row
+    # against the games this machine won so far.
+    awk -v table="$f.tables" '
+      /^notice: game over at tick [0-9]*: / { game++; if ($7 == "won") won++; own[game] = 0 }
+      /^notice: score table: / {
+        row = substr($0, 22)
+        if (sub(/ \(this machine\)$/, "", row)) {
+          own[game]++
+          if ($8 != won) { print "game " game ": its own row shows " $8 " games won, it won " won; bad = 1 }
+        }
+        print "game " game ": " row > table
+      }
+      END { for (g = 1; g <= 2; g++) if (own[g] != 1) { print "game " g ": no own row in its score table"; bad = 1 }
+            exit bad }' "$f" > "$f.wins" || fail "$f: $(cat "$f.wins")"
+    [ "$(grep -c '^game 2: ' "$f.tables")" -eq $players ] || fail "$f: the second game's table has not a row per player"
+    cmp -s host.out.tables "$f.tables" || fail "$f: its score tables differ from the host's"
   done
-  grep "^notice: game over" host.out
+  grep "^notice: game over\|^notice: score table" host.out
 done
 exit 0

@@ -91,6 +91,13 @@ std::vector<MessageCase> messageCases() {
                                 partner == EntityHandle{12, 5};
                      }});
     {
+        const std::vector<gamemessages::GamesWonEntry> won = {{1, 2}, {7, 0}, {3, 1}};
+        cases.push_back({"games won", gamemessages::gamesWonBlock(won), [won](auto d, auto s) {
+                             std::vector<gamemessages::GamesWonEntry> back;
+                             return gamemessages::parseGamesWonBlock(d, s, back) && back == won;
+                         }});
+    }
+    {
         const PlayerInfo player = samplePlayer(4, "Ann");
         cases.push_back({"player setup", gamemessages::playerSetup(player), [player](auto d, auto s) {
                              PlayerInfo back;
@@ -193,6 +200,14 @@ TEST(GameMessagesTest, aSelectionWithAFlagOtherThanZeroOrOneIsRefused) {
     std::vector<gamemessages::SelectionEntry> back;
     block.back() = 2;
     EXPECT_FALSE(gamemessages::parseSelectionBlock(block.data(), block.size(), back));
+}
+
+TEST(GameMessagesTest, aGamesWonBlockWithANegativeCountOfGamesIsRefused) {
+    Bytes block = gamemessages::gamesWonBlock({{4, 1}});
+    ASSERT_EQ(block.size(), 14u) << "type, count, player, games";
+    wire::putI32(block.data() + 10, -1);
+    std::vector<gamemessages::GamesWonEntry> back;
+    EXPECT_FALSE(gamemessages::parseGamesWonBlock(block.data(), block.size(), back));
 }
 
 TEST(GameMessagesTest, fixedLayoutsHaveTheirSizes) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/CommandLine.h"
@@ -293,6 +295,27 @@ TEST_F(VictoryTest, aSeriesRestartsFromTheTickOneSnapshotAndEndsWithTheMostWins)
     EXPECT_EQ(winners(), std::vector<int>{1});
     EXPECT_EQ(handler.missionEnds, 1);
     units.clear();
+}
+
+TEST_F(VictoryTest, gamesWonEarlierInTheSessionCountInTheTableButDoNotDecideThisGame) {
+    join({0, 0});
+    world->players[1].info.networkId = 11;
+    world->players[2].info.networkId = 12;
+    world->carryGamesWon(11, 2);
+    world->carryGamesWon(12, 0);
+    world->carryGamesWon(99, 5);  // nobody of this game
+    tick();
+    units[0]->alive = false;
+    tick();
+    ASSERT_EQ(winners(), std::vector<int>{2});
+    world->tickCount = world->endTick;
+    tick();
+    EXPECT_EQ(handler.missionEnds, 1);
+    EXPECT_EQ(winners(), std::vector<int>{2}) << "the earlier games are not this game's";
+    std::vector<std::pair<int, int>> shown;
+    for (const auto& row : world->getPlayerStats().rows) shown.emplace_back(row->playerIndex, row->wins);
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::pair<int, int>>{{1, 2}, {2, 1}}));
 }
 
 TEST_F(VictoryTest, theTickEndsWithTheCountdown) {
