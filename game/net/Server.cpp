@@ -481,8 +481,13 @@ void Server::startGame(bool force) {
     starting = true;
     sessionInfo[0] |= 1u;
     publishSessionInfo();
-    for (PlayerInfo& p : players)
+    for (PlayerInfo& p : players) {
         if (force || (isOccupied(p) && isHuman(p) && lobbyReady(p) != 0)) inGame(p) = 1;
+        // A Ready is for one game: each joiner's lobby after it shows its
+        // own tick cleared, whenever it opens, and a lobby that opens before
+        // the host's has no earlier tick to send back.
+        lobbyReady(p) = playerId(p) == hostPlayerId ? 1 : 0;
+    }
     sendGameSettings(false, 0);
     const std::int32_t seed = freshSeed();
     for (PlayerInfo& p : players)

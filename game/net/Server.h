@@ -48,7 +48,8 @@ public:
     void sendGameSettings(bool resetReady, NetworkPlayerId recipient);
     void setHostPlayer(std::int32_t playerId);
     /// Starts the game; unless forced, throws XNetwork "net_playersReady"
-    /// while a human player is not ready.
+    /// while a human player is not ready. Every Ready but the host's is
+    /// cleared: the next game wants each joiner's tick again.
     void startGame(bool force);
     /// Back to the lobby for the next game of the session.
     void resetLobby();

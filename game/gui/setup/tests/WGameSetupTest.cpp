@@ -494,4 +494,43 @@ TEST_F(GameSetupTest, theLobbyAfterAGameShowsTheSlotThePlayerChoseInItsListAndOn
     EXPECT_EQ(row(hostLobby, 1)->entry().slot, 1) << "the host's list keeps it too";
 }
 
+/// Which lobby opens first after the game is each machine's own pace: true when the guest's does.
+class LobbyAfterGameTest : public lobbytest::LobbyTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(LobbyAfterGameTest, theGuestsLobbyShowsItsTickClearedAndStartWaitsUntilItIsTickedAgain) {
+    const bool guestFirst = GetParam();
+    hostAndJoin();
+    ASSERT_TRUE(guestLobby->readyCheck->isChecked()) << "a guest joins ready";
+    hostLobby->onStartGame(nullptr);
+    exchange();
+    ASSERT_TRUE(errors.empty());
+    manager.flushDeletes();
+    // Back from the game, as the multiplayer loop comes back.
+    for (Client* client : {&hostClient, &guestClient}) client->resetSession();
+    if (guestFirst) guestLobby = new WGameSetup(&manager, guestClient, nullptr, false);
+    hostClient.server->resetLobby();
+    hostLobby = new WGameSetup(&manager, hostClient, hostClient.server, false);
+    if (!guestFirst) guestLobby = new WGameSetup(&manager, guestClient, nullptr, false);
+    exchange();
+    flush();
+    EXPECT_FALSE(guestLobby->readyCheck->isChecked());
+    ASSERT_EQ(hostLobby->playerList->items().size(), 2u);
+    PlayerInfo shownGuest = row(hostLobby, 1)->entry();
+    EXPECT_EQ(playerinfo::lobbyReady(shownGuest), 0) << "the host's row of the guest";
+    hostLobby->onStartGame(nullptr);
+    EXPECT_EQ(errors, std::vector<std::string>{"net_playersReady"});
+    EXPECT_FALSE(hostClient.server->starting);
+
+    guestLobby->readyCheck->setChecked(true, true);
+    flush();
+    exchange();
+    errors.clear();
+    hostLobby->onStartGame(nullptr);
+    exchange();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(hostClient.server->starting || hostClient.server->running);
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherLobbyFirst, LobbyAfterGameTest, testing::Bool());
+
 }  // namespace
