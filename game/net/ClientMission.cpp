@@ -291,7 +291,9 @@ void Client::receiveSetupStrings(const std::uint8_t* data, std::uint32_t size) {
 }
 
 void Client::spawnPlayers() {
-    if (theWorld == nullptr || !theWorld->beginSpawning()) throw XRuntime(String("mission_spawn"));
+    // A start for every player of the game, the same list on every machine.
+    if (theWorld == nullptr || !theWorld->beginSpawning(static_cast<std::int32_t>(players.size())))
+        throw XRuntime(String("mission_spawn"));
     if (localGame && !players.empty()) {
         playerinfo::missionSlot(players.front()) = 1;
         players.front().team = 1;

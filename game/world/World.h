@@ -347,13 +347,15 @@ public:
     bool acceptPlayer(const PlayerInfoHeader& entry);
     bool removeNetworkPlayer(std::int32_t networkId);
     /// Collects the spawn points (a network game's mission without any for
-    /// squads gets two, see addNetworkSpawnPoints), then places a campaign's
-    /// encounter and the start hour.
-    bool beginSpawning();
+    /// squads gets one for each of the players the game spawns, at least
+    /// two, see addNetworkSpawnPoints), then places a campaign's encounter
+    /// and the start hour.
+    bool beginSpawning(std::int32_t players = 2);
     void collectSpawnPoints();
-    /// Two generic spawn points at the camera's start when no point but a
+    /// Generic spawn points around the camera's start, one for each player
+    /// (two to eight), each 48 or more from every other, when no point but a
     /// single player's is on the map; false when there were some.
-    bool addNetworkSpawnPoints();
+    bool addNetworkSpawnPoints(std::int32_t players = 2);
     /// False asks the caller to try again later with weaker flags.
     bool spawnPlayer(const PlayerInfoHeader& entry, SquadList& squad, bool exactSlot, bool requireTeam);
     /// The first entity of the player's side on the map, in table order.

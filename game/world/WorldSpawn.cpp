@@ -122,26 +122,41 @@ void World::collectSpawnPoints() {
     }
 }
 
-bool World::addNetworkSpawnPoints() {
+bool World::addNetworkSpawnPoints(std::int32_t players) {
     for (const EntityTableSlot& slot : entityTable) {
         const SpawnPoint* point = asSpawnPoint(slot.entity);
         if (point != nullptr && !slot.entity->deleted && point->type != String("Single Player")) return false;
     }
+    // Across the centre, then across it the other way, then the corners:
+    // however many squads enter, none starts beside another.
+    static constexpr std::array<std::array<float, 2>, 8> kOffsets{{
+        {-48.0f, 0.0f},
+        {48.0f, 0.0f},
+        {0.0f, -48.0f},
+        {0.0f, 48.0f},
+        {-48.0f, -48.0f},
+        {48.0f, 48.0f},
+        {48.0f, -48.0f},
+        {-48.0f, 48.0f},
+    }};
+    const auto wanted = static_cast<std::size_t>(std::clamp(players, 2, static_cast<std::int32_t>(kOffsets.size())));
     const Vector3 centre = map.getCameraPosition();
-    for (const float offset : {-48.0f, 48.0f}) {
+    std::size_t added = 0;
+    for (; added < wanted; ++added) {
         Vector3 at = centre;
-        at.x += offset;
+        at.x += kOffsets[added][0];
+        at.z += kOffsets[added][1];
         if (worldEntityHooks().makeSpawnPoint(String("Generic"), at) == nullptr) break;
     }
-    worldLog("The mission has no spawn points: two generic ones added");
+    worldLog("The mission has no spawn points: %d generic ones added", static_cast<int>(added));
     return true;
 }
 
-bool World::beginSpawning() {
+bool World::beginSpawning(std::int32_t players) {
     // Every machine adds the same points as it spawns, however its player
     // came into the game (the menus, the command line): squads enter instead
     // of watching, and nobody falls out of step.
-    if (multiplayer != 0) addNetworkSpawnPoints();
+    if (multiplayer != 0) addNetworkSpawnPoints(players);
     collectSpawnPoints();
     CampaignServices& campaign = CampaignServices::get();
     if (!campaign.encounterForces().empty()) {

@@ -1,7 +1,7 @@
 // Writes the starter data's multiplayer mission, the lobby's first choice:
 // "missions/assault/uphill battle.mis", the skirmish field with no fighters
-// of its own and four human slots on two teams, each team entering at its
-// own edge of the field, game type 1, its name,
+// of its own and four human slots on two teams, with an entry point in each
+// quarter of the field, game type 1, its name,
 // author and description keys, the texts of those keys in its speech file,
 // and a small minimap. With --check, compares the two files with what it
 // would write and fails when one differs or is missing.
@@ -60,18 +60,20 @@ Ref<ImageZAR> minimap() {
     return makeRef<ImageZAR>(*indices, *alpha, false);
 }
 
-/// Two entry points at each edge of the field, open to every player, team
-/// or none: every player's squad enters.
+/// Four entry points, one in each quarter of the field, open to every
+/// player, team or none: every player's squad enters at a place of its own,
+/// out of reach of the others' first shots, and no two walk much further to
+/// meet than two at opposite edges did.
 bool placeEntries(const skirmishgen::Options& options) {
     const float ground = static_cast<float>(skirmishart::kGroundHeight) * 0.25f;
     const float centre = static_cast<float>(options.mapSize / 2) * 0.25f;
-    const float edges[] = {static_cast<float>(options.mapSize - 40) * 0.25f, 40.0f * 0.25f};
-    for (const float edge : edges) {
-        for (const float offset : {-6.0f, 6.0f}) {
+    const float apart = static_cast<float>(options.mapSize / 2 - 96) * 0.25f;
+    for (const float dz : {apart, -apart}) {
+        for (const float dx : {-apart, apart}) {
             SpawnPoint* point = SpawnPoint::createRegistered();
             if (point == nullptr) return false;
             point->type = "Generic";
-            const Vector3 at(centre + offset, ground, edge);
+            const Vector3 at(centre + dx, ground, centre + dz);
             point->setWorldPosition(at);
             point->position = Integer3(static_cast<std::int32_t>(at.x * 4.0f), static_cast<std::int32_t>(at.y * 4.0f),
                                        static_cast<std::int32_t>(at.z * 4.0f));
