@@ -4,7 +4,8 @@
 // handed to Client::receiveMessage as an exact-size copy. Whatever arrives,
 // the client ends with its frames and records bounded, and a frame's
 // character changes are applied through the checked delta reader, its other
-// blocks (settings, tab clicks, selections, speech partners) by their type.
+// blocks (settings, tab clicks, selections, speech partners, games won) by
+// their type.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -59,6 +59,7 @@ bool write(const std::string& folder) {
     Bytes tabClick = gamemessages::rightClickOnTabBlock(EntityHandle{1, 1});
     const Bytes partner = gamemessages::speechPartnerBlock(0, EntityHandle{1, 0});
     const Bytes selection = gamemessages::selectionBlock({{EntityHandle{1, 0}, true}, {EntityHandle{9, 2}, false}});
+    const Bytes gamesWon = gamemessages::gamesWonBlock({{1, 2}, {5, 0}});
     Bytes delta = gamemessages::characterData(1, Bytes{'<', 'c', 'd', 'e', 'l', 't', 'a', '>', 0, '1', 0});
     return seedwriter::writeSeeds(
         folder, {
@@ -73,6 +74,7 @@ bool write(const std::string& folder) {
                     {"tabclick.msg", std::string(1, '\0') + std::string(tabClick.begin(), tabClick.end())},
                     {"selection.msg", std::string(1, '\x08') + std::string(selection.begin(), selection.end())},
                     {"partner.msg", std::string(1, '\x08') + std::string(partner.begin(), partner.end())},
+                    {"gameswon.msg", std::string(1, '\x08') + std::string(gamesWon.begin(), gamesWon.end())},
                 });
 }
 
