@@ -2,6 +2,7 @@
 // spawn point, and the hand-over of the pre-placed units.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -395,6 +396,27 @@ TEST_F(SpawnTest, aNetworkGamesMissionWithoutSpawnPointsGetsTwoGenericOnesAsItsS
     ASSERT_NE(named("u0"), nullptr);
     world->beginSpawning();
     EXPECT_EQ(spawnPoints().size(), 3u) << "a mission with points gets none";
+}
+
+TEST_F(SpawnTest, aNetworkGamesMissionWithoutSpawnPointsGetsAStartForEachPlayerApartFromEveryOther) {
+    world->map.setCameraPosition(Vector3(100.0f, 0.0f, 100.0f));
+    world->multiplayer = 1;
+    for (const std::int32_t players : {1, 3, 4, 8, 12}) {
+        SCOPED_TRACE(players);
+        for (const EntityTableSlot& slot : world->table())
+            if (auto* p = dynamic_cast<SpawnPoint*>(slot.entity); p != nullptr && !p->deleted) p->remove();
+        world->flushDeletedEntities();
+        world->beginSpawning(players);
+        std::vector<Vector3> added;
+        for (const EntityTableSlot& slot : world->table())
+            if (auto* p = dynamic_cast<SpawnPoint*>(slot.entity); p != nullptr && !p->deleted)
+                added.push_back(p->worldPosition());
+        // Two at least; past eight the later squads share the starts again.
+        EXPECT_EQ(added.size(), static_cast<std::size_t>(std::clamp(players, 2, 8)));
+        for (std::size_t a = 0; a < added.size(); ++a)
+            for (std::size_t b = a + 1; b < added.size(); ++b)
+                EXPECT_GE((added[a] - added[b]).length(), 48.0f) << a << " and " << b;
+    }
 }
 
 TEST_F(SpawnTest, aSinglePlayerMissionWithoutSpawnPointsGetsNone) {
