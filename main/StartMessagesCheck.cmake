@@ -54,7 +54,7 @@ endforeach()
 
 # A letter group that changes the rules names what it set, before anything starts.
 run_program(said -dam -nosound)
-if(NOT said MATCHES "-dam sets: No Damage\\. Actors are always alive; No Action Point or Ammo cost; Music off\n")
+if(NOT said MATCHES "-dam sets: protectHumanUnits, oneHitKills \\(single player with cheats on only\\), revealAll \\(this machine's view only\\); noActionPointCost, noAmmoCost \\(single player\\); Music off\n")
   message(FATAL_ERROR "-dam did not name its flags:\n${said}")
 endif()
 
