@@ -478,7 +478,8 @@ public:
     /// "<sgc>": the continuation fields, the line-of-sight cache and (since
     /// version 2) every entity's map presence and the orders of the light
     /// list, the tag index and the armed traps; since version 7 the client's
-    /// orders that no tick has run yet (none without a client).
+    /// orders that no tick has run yet (none without a client); since
+    /// version 8 the minimap's jam.
     void writeContinuation(BOStream& out, Client* client = nullptr);
     /// false (the stream failed) when the block is damaged; the orders go
     /// back to the client, when one is given.
