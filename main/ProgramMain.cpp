@@ -172,11 +172,28 @@ void clearTempFolder() {
     const std::string shared = temporaryFolderHostPath();
     const bool alone = hold.holdAlone(shared);
     if (alone) {
-        deleteFolderTree(tempFolderPath);
+        // A run that gave up waiting for this hold works in a folder of its
+        // own here: the instance folders go only by their own sweep, which
+        // leaves those a live run holds.
+        FolderListing listing;
+        fileManager().getFolder(tempFolderPath, listing);
+        for (std::size_t i = 0; i < listing.size(); ++i) {
+            const bool folder = listing.infos[i].flags != 0;
+            if (folder && platform::isInstanceFolderName(listing.names[i].c_str())) continue;
+            const String path = FileManager::makePath(tempFolderPath, listing.names[i], String());
+            if (folder) {
+                deleteFolderTree(path);
+            } else {
+                fileManager().remove(path);
+            }
+        }
+        fileManager().removeStaleSaves(tempFolderPath);
         platform::removeAbandonedInstanceFolders(shared);
     }
     hold.release();
 }
+
+platform::FolderHold& temporaryFolderHoldForTests() { return temporaryFolderHold(); }
 
 void deleteFolderTree(const String& folder) {
     FolderListing listing;
