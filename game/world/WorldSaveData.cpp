@@ -67,14 +67,15 @@ struct SavedClocks {
 constexpr std::int64_t kLongestUpdatePeriod = 3600000;
 
 /// What a running game reaches, every bound taken from the clock: a date the
-/// game can show, counts up to the last tick, the next tick time within one
+/// game can show, counts up to the last tick (a game at the last tick would
+/// load and never tick again: no game to go on with), the next tick time within one
 /// tick of the ticks run (as the frame works it out), the last periodic
 /// update within one period of the clock. Anything else adds past its range
 /// in the ticks after a load.
 bool savedClocksFit(const SavedClocks& c, float tickLength) {
     if (!GameTime::isShownClock(c.gameClock)) return false;
     const auto countFits = [](std::int32_t count) { return count >= 0 && count <= World::kLastTickCount; };
-    if (!countFits(c.tickCount) || !countFits(c.frameCount)) return false;
+    if (!countFits(c.tickCount) || c.tickCount == World::kLastTickCount || !countFits(c.frameCount)) return false;
     const float ticksRun = static_cast<float>(c.tickCount) * tickLength;
     if (!(std::fabs(c.nextTickTime - ticksRun) <= tickLength)) return false;
     const float latestTime = static_cast<float>(World::kLastTickCount) * tickLength;

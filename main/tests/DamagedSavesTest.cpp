@@ -282,6 +282,7 @@ TEST_F(DamagedSavesTest, aDamagedSavedGameIsRefusedWholeAndOneAtTheEdgePlays) {
         {"the clock at its most", field(kClock, INT64_MAX), false},
         {"the tick count at its most", field(kTickCount, std::int32_t{INT_MAX}), false},
         {"the tick count past the last tick, its time with it", counts(World::kLastTickCount + 1), false},
+        {"the tick count at the last tick, where no tick runs", counts(World::kLastTickCount), false},
         {"the frame count at its most", field(kFrameCount, std::int32_t{INT_MAX}), false},
         {"the frame count past the last tick", field(kFrameCount, World::kLastTickCount + 1), false},
         {"the next tick time half a tick ahead", field(kNextTickTime, ticksAt(tick) + kTickLength / 2), true},
