@@ -15,6 +15,7 @@
 #include "main/Win32DebugStream.h"
 #include "platform/fs/Fs.h"
 #include "platform/os/Os.h"
+#include "platform/window/Window.h"
 #include "std_app/GameApplication.h"
 
 const String tempFolderPath("/c:/$$current$$/");
@@ -113,6 +114,8 @@ int fatalErrorBox(const char* text) {
     const char* line = text != nullptr ? text : "";
     getLogStream()->printf("%s", line);
     getLogStream()->flush();
+    // A report before any window still finds the display to show its box on.
+    platform::windowBackend();
     platform::fatalBox("Error!", line);
     platform::exitProcess(platform::kFatalExitCode);
 }
