@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -682,6 +683,18 @@ bool sdlDisplayAvailable(std::string& why) {
         std::getenv("SDL_VIDEODRIVER") == nullptr) {
         why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
         return false;
+    }
+    // An X display that cannot be opened is told apart before SDL tries it
+    // (SDL's failed start leaves the bus library's allocations behind).
+    const char* x11 = std::getenv("DISPLAY");
+    if (x11 != nullptr && *x11 != '\0' && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+        std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        ::Display* server = XOpenDisplay(nullptr);
+        if (server == nullptr) {
+            why = "the X display cannot be opened";
+            return false;
+        }
+        XCloseDisplay(server);
     }
     if (!acquireVideo()) {
         why = SDL_GetError();
