@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "common/CommandLine.h"
-#include "common/TriggerActionState.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/filemanager/FileManager.h"
 #include "game/core/GameData.h"
@@ -30,6 +29,7 @@
 #include "main/ProgramMain.h"
 #include "main/tests/SkirmishFolder.h"
 #include "main_menu/HeadlessMission.h"
+#include "script/TriggerManager.h"
 #include "std_app/tests/AppFixture.h"
 #include "tests/support/MemoryNetwork.h"
 
