@@ -1,13 +1,16 @@
 // A switch given to one machine (-d, reveal all) opens that machine's view
 // and nothing else: a game recorded with it plays back without it through
 // the same checksums, and a host with it and a plain joiner stay in step.
-// The mission is the open-field skirmish with its sight triggers: while
-// player 1 sees player 2's side, a repeating trigger draws a timer from the
-// World's generator, so a trigger that fired on one machine alone shows.
+// The mission is the open-field skirmish with its sight triggers, player 1
+// only watching (its characters taken off): while player 1 sees player 2's
+// side, a repeating trigger draws a timer from the World's generator, so a
+// trigger that fired on one machine alone shows. Without eyes of its own,
+// player 1 sees nothing, whatever a local switch shows its view.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -16,19 +19,22 @@
 #include <vector>
 
 #include "common/CommandLine.h"
+#include "data/generators/missions/SkirmishMission.h"
 #include "engine/dictionary/Dictionary.h"
 #include "engine/filemanager/FileManager.h"
 #include "game/core/GameData.h"
+#include "game/entity/Entity.h"
 #include "game/entity/EntityRegistry.h"
 #include "game/net/Client.h"
 #include "game/net/LocalServer.h"
 #include "game/net/Recording.h"
 #include "game/viewer/GameWindowRecord.h"
 #include "game/world/CurrentWorld.h"
+#include "game/world/MissionGenerator.h"
 #include "game/world/World.h"
 #include "main/ProgramMain.h"
-#include "main/tests/SkirmishFolder.h"
 #include "main_menu/HeadlessMission.h"
+#include "script/Trigger.h"
 #include "script/TriggerManager.h"
 #include "std_app/tests/AppFixture.h"
 #include "tests/support/MemoryNetwork.h"
@@ -48,6 +54,13 @@ skirmishgen::Options sightTriggerSkirmish() {
 /// The timer the sight trigger draws while player 1 sees player 2's side.
 std::int64_t sightingTimer(World& world) { return world.timers.getValue(String("sighting")); }
 
+/// The timer's stored end on the game clock, by tick; none while it was never drawn.
+using SightingsByTick = std::map<std::int32_t, std::int64_t>;
+void noteSighting(SightingsByTick& out) {
+    const std::int32_t at = theWorld->timers.indexOf(String("sighting"));
+    out[theWorld->tickCount] = at < 0 ? -1 : theWorld->timers.times[static_cast<std::size_t>(at)];
+}
+
 class LocalSwitchesTest : public apptest::AppFixture {
 protected:
     ~LocalSwitchesTest() override {
@@ -65,7 +78,31 @@ protected:
 
     std::string writeMission() {
         const std::filesystem::path folder = drive.path() / "run";
-        if (!smokemission::writeSkirmish(folder, sightTriggerSkirmish())) return {};
+        const skirmishgen::Options options = sightTriggerSkirmish();
+        std::filesystem::create_directories(folder / "missions");
+        std::ofstream(folder / options.speechFile.c_str(), std::ios::binary) << skirmishgen::speechText();
+        readData(QEL_STARTER_DATA);
+        std::string bytes;
+        {
+            World world;
+            if (!skirmishgen::fillWorld(world, options)) return {};
+            {
+                const CurrentWorld current(&world);
+                for (const EntityTableSlot& slot : world.table()) {
+                    Entity* entity = slot.entity;
+                    if (entity != nullptr && entity != world.getNullEntity() && entity->playerIndex == 1)
+                        entity->remove();
+                }
+                world.flushDeletedEntities();
+                bytes = skirmishgen::starterMissionBytes(world);
+            }
+            missiongen::removeAllEntities(world);
+        }
+        gameData().resetForTests();
+        fileManager().resetForTests();
+        std::ofstream(folder / "missions" / "skirmish.mis", std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (bytes.empty()) return {};
         return folder.string() + ";" + QEL_STARTER_DATA;
     }
 
@@ -83,7 +120,9 @@ TEST_F(LocalSwitchesTest, aGameRecordedWithRevealAllPlaysBackWithoutItThroughThe
     const std::string search = writeMission();
     ASSERT_FALSE(search.empty());
     ChecksumLines program;
+    SightingsByTick programSightings;
     setFrontEndFrameHookForTests([&](Client& client) {
+        noteSighting(programSightings);
         for (const ChecksumRecord& record : client.localChecksums)
             if (program.empty() || record.tick > program.back().first)
                 program.emplace_back(record.tick, Client::wholeStateValue(record));
@@ -101,7 +140,9 @@ TEST_F(LocalSwitchesTest, aGameRecordedWithRevealAllPlaysBackWithoutItThroughThe
     theWorld->reset();
     Recording recording;
     ASSERT_TRUE(recording.load(String("replays/last.rep")));
-    const HeadlessMissionResult replay = runHeadlessReplay(recording, 900);
+    SightingsByTick replaySightings;
+    const HeadlessMissionResult replay =
+        runHeadlessReplay(recording, 900, nullptr, [&](Client&) { noteSighting(replaySightings); });
     ASSERT_TRUE(replay.loaded) << replay.error.c_str();
     ChecksumLines played;
     for (const HeadlessMissionResult::ChecksumLine& line : replay.checksumLines)
@@ -111,6 +152,13 @@ TEST_F(LocalSwitchesTest, aGameRecordedWithRevealAllPlaysBackWithoutItThroughThe
     for (std::size_t i = 0; i < program.size(); ++i)
         ASSERT_EQ(played[i], program[i]) << "the replay parts from the recorded game at checksum tick "
                                          << program[i].first;
+    // The sight trigger's draws, tick by tick, where both runs reached.
+    for (const auto& [tick, end] : programSightings) {
+        const auto replayed = replaySightings.find(tick);
+        if (replayed == replaySightings.end()) continue;
+        ASSERT_EQ(replayed->second, end) << "the sight trigger fired in one run alone at tick " << tick;
+    }
+    EXPECT_GT(replaySightings.size(), 100u);
 }
 
 /// One machine of a game between two: its World, its client, its window's
@@ -131,6 +179,12 @@ struct Peer {
         world->loadMission(String(kMission), true, nullptr, &client);
         loaded = world->players.size() >= 3;
         world->multiplayer = 1;
+        // The raiders make up their squad, which the sight trigger asks about.
+        for (const EntityTableSlot& slot : world->table()) {
+            Entity* entity = slot.entity;
+            if (entity == nullptr || entity == world->getNullEntity() || !entity->isActor()) continue;
+            if (entity->playerIndex == 2) world->players[2].squad.push_back(entity->getHandle());
+        }
         world->initTimeOfDay();
         world->triggers.beforeFirstTick();
         world->lastFrameTime = 0;

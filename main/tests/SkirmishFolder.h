@@ -17,7 +17,8 @@
 namespace smokemission {
 
 /// Writes "missions/skirmish.mis" and its speech file under root; false on failure.
-inline bool writeSkirmish(const std::filesystem::path& root, const skirmishgen::Options& options = {}) {
+inline bool writeSkirmish(const std::filesystem::path& root) {
+    skirmishgen::Options options;
     std::filesystem::create_directories(root / "missions");
     std::ofstream(root / options.speechFile.c_str(), std::ios::binary) << skirmishgen::speechText();
     fileManager().setSearchPath(String(QEL_STARTER_DATA));
