@@ -166,15 +166,20 @@ TEST_F(ProgramMainTest, anExitCleanUpLeavesTheFilesOfAnInstanceThatGaveUpWaiting
         programMain(arguments({}));
         ::_exit(result);
     }
-    // A, in its exit clean-up, has taken the folder alone before B starts.
-    platform::FolderHold& hold = temporaryFolderHoldForTests();
-    ASSERT_TRUE(hold.holdAlone(shared.string()));
-    (void)!::write(go[1], "g", 1);
-    char token;
-    ASSERT_EQ(::read(saved[0], &token, 1), 1) << "B saved after giving up waiting";
-    clearTempFolder();
-    EXPECT_FALSE(drive.exists("$$current$$/left.txt")) << "A's sweep ran";
-    (void)!::write(swept[1], "w", 1);
+    // A, running, comes to its exit clean-up and has taken the folder alone
+    // when B starts; it stalls there until B has saved, then sweeps.
+    bool sweptLeftFile = false;
+    setFrontEndForTests([&](WWindowManager*) {
+        if (!temporaryFolderHoldForTests().holdAlone(shared.string())) return;
+        (void)!::write(go[1], "g", 1);
+        char token;
+        if (::read(saved[0], &token, 1) != 1) return;
+        clearTempFolder();
+        sweptLeftFile = !drive.exists("$$current$$/left.txt");
+        (void)!::write(swept[1], "w", 1);
+    });
+    programMain(arguments({}));
+    EXPECT_TRUE(sweptLeftFile) << "A's sweep ran";
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
