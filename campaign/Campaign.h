@@ -236,7 +236,12 @@ public:
     void revealAround(std::int32_t x, std::int32_t y);
 
     // ---- Campaign file ------------------------------------------------------------------
+    /// The newest version read; a reference file is written in it (the
+    /// world map's rolls belong to a saved game's state of play).
     static constexpr std::int32_t kFileVersion = 22;
+    /// A whole campaign file (the editor's, the starter one) holds no state
+    /// of play beyond the layout every reader of it knows.
+    static constexpr std::int32_t kWholeFileVersion = 21;
     /// Sizes a file may give the grid: the view, the encounters and the
     /// editor divide by the cell size and walk every cell.
     static constexpr std::int32_t kMaxGridSide = 1024;
@@ -250,10 +255,10 @@ public:
     /// Writes the file whole, or as a reference to campaignFilePath with the
     /// state of play; a failed write keeps the old file.
     bool save(const String& path, Status* status, bool reference);
-    /// Any version from 1 to 21. gridOnly reads only the grid section (tiles,
+    /// Any version from 1 to 22. gridOnly reads only the grid section (tiles,
     /// pictures, background) over a grid of the same size and keeps the fog.
     bool read(BIStream& in, Status* status, bool gridOnly, bool keepGridSize, bool reportProgress);
-    /// Version 21.
+    /// Version 21 whole, version 22 (with the world map's rolls) as a reference.
     bool write(BOStream& out, Status* status, bool reference);
     /// Gives every tile one weight per force, special location and landscape:
     /// short lists are padded with 0, long ones cut.

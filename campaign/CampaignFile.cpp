@@ -619,7 +619,7 @@ bool Campaign::write(BOStream& out, Status* status, bool reference) {
     const std::int32_t width = static_cast<std::int32_t>(grid.size());
     const std::int32_t height = grid.empty() ? 0 : static_cast<std::int32_t>(grid.front().size());
     if (!gridIsRegular()) return false;
-    StreamHeader(kCampaignTag, kFileVersion).write(out);
+    StreamHeader(kCampaignTag, reference ? kFileVersion : kWholeFileVersion).write(out);
     out.writeBool(reference);
     if (reference) {
         out.writeString(campaignFilePath);
@@ -712,6 +712,6 @@ bool Campaign::write(BOStream& out, Status* status, bool reference) {
     out.writeInt64(dayCycleClock);
     writeStringList(out, movieTitleKeys);
     writeStringList(out, movieFiles);
-    out.writeUInt(worldMapRandom.seed);
+    if (reference) out.writeUInt(worldMapRandom.seed);
     return !out.failed();
 }

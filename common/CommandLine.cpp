@@ -77,6 +77,9 @@ struct Option {
     bool internal = false;
     /// Changes the game's rules: a letter group setting it says so, so a typo is seen.
     bool changesRules = false;
+    /// The flags it sets and where they act, as a letter group's line names
+    /// them; the help text when none is given.
+    const char* sets = nullptr;
 };
 
 const Option kOptions[] = {
@@ -128,30 +131,33 @@ const Option kOptions[] = {
          s.worldWarnings = !s.worldWarnings;
          s.noExperience = true;
      },
-     true, true},
+     true, true, "worldWarnings, noExperience (single player)"},
     {nullptr, 'a', nullptr, "No Action Point or Ammo cost",
      [](StartState& s, const String&) {
          s.noActionPointCost = true;
          s.noAmmoCost = true;
      },
-     true, true},
-    {nullptr, 'n', nullptr, "Turn off AI", [](StartState& s, const String&) { s.turnOffAI = true; }, true, true},
-    {nullptr, 'd', nullptr, "No Damage. Actors are always alive",
+     true, true, "noActionPointCost, noAmmoCost (single player)"},
+    {nullptr, 'n', nullptr, "Turn off AI", [](StartState& s, const String&) { s.turnOffAI = true; }, true, true,
+     "turnOffAI (single player)"},
+    {nullptr, 'd', nullptr, "With cheats on, no damage: actors are always alive; the view shows all",
      [](StartState& s, const String&) {
          s.protectHumanUnits = true;
          s.oneHitKills = true;
          s.revealAll = true;
      },
-     true, true},
+     true, true,
+     "protectHumanUnits, oneHitKills (single player with cheats on only), revealAll (this machine's view only)"},
     {nullptr, 'u', nullptr, "Unrestricted Mission Paths",
-     [](StartState& s, const String&) { s.unrestrictedMissionPaths = true; }, true, true},
+     [](StartState& s, const String&) { s.unrestrictedMissionPaths = true; }, true, true, "unrestrictedMissionPaths"},
     {nullptr, 'i', nullptr, "Enable sound warnings(for Obrenvale)",
      [](StartState& s, const String&) { s.soundWarnings = true; }, true},
     {nullptr, 'z', nullptr, "Autoload default mission",
      [](StartState& s, const String&) { s.autoloadDefaultMission = true; }, true},
     {nullptr, 'q', nullptr, "Autoload quick save", [](StartState& s, const String&) { s.autoloadQuickSave = true; },
      true},
-    {nullptr, 'x', nullptr, "No experience", [](StartState& s, const String&) { s.noExperience = true; }, true, true},
+    {nullptr, 'x', nullptr, "No experience", [](StartState& s, const String&) { s.noExperience = true; }, true, true,
+     "noExperience (single player)"},
     {"-ovioynmbbic", 0, nullptr, "Enable cheating", [](StartState& s, const String&) { s.cheatsEnabled = true; }, true},
 };
 
@@ -221,7 +227,7 @@ void announceRuleChanges(const std::string& group, const std::vector<const Optio
     line.format("-%s sets:", group.c_str());
     for (std::size_t i = 0; i < applied.size(); ++i) {
         line += String(i == 0 ? " " : "; ");
-        line += String(applied[i]->help);
+        line += String(applied[i]->sets != nullptr ? applied[i]->sets : applied[i]->help);
     }
     line += '\n';
     getLogStream()->write(line.c_str(), static_cast<std::int32_t>(line.length()));

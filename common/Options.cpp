@@ -306,19 +306,29 @@ void Options::transferColorVector(const char* key, ColorVector& field, const Col
     }
 }
 
-void Options::apply() {
-    applyDisplay();
+bool Options::apply() {
+    const bool shown = applyDisplay();
     applySound();
     changed();
+    return shown;
 }
 
 void Options::changed() { optionsServices().settingsChanged(*this); }
 
-void Options::applyDisplay() {
+bool Options::applyDisplay() {
     OptionsServices& services = optionsServices();
-    services.setDisplayMode(width, height, bpp);
+    const bool shown = services.setDisplayMode(width, height, bpp);
     services.invalidateWindows();
     services.setCursorMode(cursorMode);
+    return shown;
+}
+
+void Options::keepShownMode(const ShownMode& shown) {
+    width = shown.width;
+    height = shown.height;
+    bpp = shown.bpp;
+    storedMode = shown.stored;
+    optionsServices().setDisplayMode(width, height, bpp);
 }
 
 void Options::setPlayDefaults() {

@@ -104,14 +104,17 @@ public:
     /// The mode the player picked: saved as any other setting.
     void chooseMode(std::int32_t newWidth, std::int32_t newHeight, std::int32_t newBpp);
 
-    /// applyDisplay, then applySound, then changed (the options screen closing).
-    void apply();
+    /// applyDisplay, then applySound, then changed (the options screen
+    /// closing); false when the display refused the record's mode.
+    bool apply();
     /// Tells the running program that fields changed (the editor's view
     /// switches, the render switches): the copies kept below the record, such
     /// as the map's switches, follow it.
     void changed();
-    /// The display mode, a repaint of the window tree and the cursor mode.
-    void applyDisplay();
+    /// The display mode, a repaint of the window tree and the cursor mode;
+    /// false when the display refused the mode (keepShownMode puts back the
+    /// one it shows).
+    bool applyDisplay();
     /// The sound section into the sound manager.
     void applySound();
 
@@ -200,6 +203,16 @@ public:
         bool held = false;
         std::int32_t width = 0, height = 0, bpp = 0;
     } storedMode;
+    /// The record's screen mode and the file's mode held aside, as they stand.
+    struct ShownMode {
+        std::int32_t width = 0, height = 0, bpp = 0;
+        StoredMode stored;
+    };
+    ShownMode shownMode() const { return {width, height, bpp, storedMode}; }
+    /// After a refused applyDisplay: the record takes back the mode the
+    /// display showed and the display is set to it again, so a mode the
+    /// display refused is never stored.
+    void keepShownMode(const ShownMode& shown);
     String deviceName;
     String cursorMode = "hardware";
 

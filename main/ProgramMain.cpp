@@ -15,6 +15,7 @@
 #include "main/Win32DebugStream.h"
 #include "platform/fs/Fs.h"
 #include "platform/os/Os.h"
+#include "platform/window/Window.h"
 #include "std_app/GameApplication.h"
 
 const String tempFolderPath("/c:/$$current$$/");
@@ -113,6 +114,8 @@ int fatalErrorBox(const char* text) {
     const char* line = text != nullptr ? text : "";
     getLogStream()->printf("%s", line);
     getLogStream()->flush();
+    // A report before any window still finds the display to show its box on.
+    platform::windowBackend();
     platform::fatalBox("Error!", line);
     platform::exitProcess(platform::kFatalExitCode);
 }
@@ -172,11 +175,28 @@ void clearTempFolder() {
     const std::string shared = temporaryFolderHostPath();
     const bool alone = hold.holdAlone(shared);
     if (alone) {
-        deleteFolderTree(tempFolderPath);
+        // A run that gave up waiting for this hold works in a folder of its
+        // own here: the instance folders go only by their own sweep, which
+        // leaves those a live run holds.
+        FolderListing listing;
+        fileManager().getFolder(tempFolderPath, listing);
+        for (std::size_t i = 0; i < listing.size(); ++i) {
+            const bool folder = listing.infos[i].flags != 0;
+            if (folder && platform::isInstanceFolderName(listing.names[i].c_str())) continue;
+            const String path = FileManager::makePath(tempFolderPath, listing.names[i], String());
+            if (folder) {
+                deleteFolderTree(path);
+            } else {
+                fileManager().remove(path);
+            }
+        }
+        fileManager().removeStaleSaves(tempFolderPath);
         platform::removeAbandonedInstanceFolders(shared);
     }
     hold.release();
 }
+
+platform::FolderHold& temporaryFolderHoldForTests() { return temporaryFolderHold(); }
 
 void deleteFolderTree(const String& folder) {
     FolderListing listing;

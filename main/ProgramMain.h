@@ -7,6 +7,10 @@
 
 #include "engine/string/String.h"
 
+namespace platform {
+class FolderHold;
+}
+
 /// The temporary folder, emptied at every exit: "/c:/$$current$$/".
 extern const String tempFolderPath;
 
@@ -36,8 +40,12 @@ void programMain(const std::vector<String>& arguments);
 void createUserFolders();
 /// Removes this instance's own folder; then deletes every file below the
 /// temporary folder, unless another process shares it (an instance started
-/// in the same folder); the folders stay.
+/// in the same folder), and the instance folders no live process holds; the
+/// other folders stay.
 void clearTempFolder();
+/// This process's share of the temporary folder (tests take it as an exit
+/// clean-up does).
+platform::FolderHold& temporaryFolderHoldForTests();
 /// Deletes every file below the folder, at any depth, without following
 /// symbolic links; folders stay.
 void deleteFolderTree(const String& folder);

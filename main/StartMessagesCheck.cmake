@@ -5,7 +5,8 @@
 # asked for, the usage and exit 0; a rule-changing letter group names its flags;
 # a rule table that does not parse is named as damaged, not as missing; a
 # damaged settings file is said to be damaged and kept aside; the working
-# folders a killed run left are gone at the next start.
+# folders a killed run left are gone at the next start; a display on which
+# no window can be made ends the run with a line that says so.
 # -DPROGRAM= -DDATA= -DWORK=
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/empty/locale)
@@ -54,7 +55,7 @@ endforeach()
 
 # A letter group that changes the rules names what it set, before anything starts.
 run_program(said -dam -nosound)
-if(NOT said MATCHES "-dam sets: No Damage\\. Actors are always alive; No Action Point or Ammo cost; Music off\n")
+if(NOT said MATCHES "-dam sets: protectHumanUnits, oneHitKills \\(single player with cheats on only\\), revealAll \\(this machine's view only\\); noActionPointCost, noAmmoCost \\(single player\\); Music off\n")
   message(FATAL_ERROR "-dam did not name its flags:\n${said}")
 endif()
 
@@ -100,5 +101,14 @@ file(WRITE "${WORK}/$$current$$/.making.run.1.ghijkl/x.txt" "left by a run kille
 run_program(said -nosound -path ${DATA} -mission missions/outpost.mis -ticks 5)
 if(NOT said_status EQUAL 0 OR EXISTS "${WORK}/$$current$$/run.1.abcdef" OR EXISTS "${WORK}/$$current$$/.making.run.1.ghijkl")
   message(FATAL_ERROR "the folders a killed run left are still there (exit ${said_status}):\n${said}")
+endif()
+# A display given on which no window can be made: said, and the run ends
+# instead of sitting unseen at its title menu.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=QEL_BACKEND --unset=CI --unset=SDL_VIDEODRIVER
+                        --unset=WAYLAND_DISPLAY DISPLAY=:97531 ${PROGRAM} -nosound -path ${DATA}
+                WORKING_DIRECTORY ${WORK} OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(status EQUAL 0 OR NOT "${output}${errors}" MATCHES "No window could be made on the display :97531"
+   OR "${output}${errors}" MATCHES "Running headless")
+  message(FATAL_ERROR "a display with no window (exit ${status}):\n${output}${errors}")
 endif()
 file(REMOVE_RECURSE ${WORK})

@@ -329,7 +329,7 @@ TEST_F(CampaignFileFormatTest, anEmptyGridWritesTwoPairsOfZeroSizesAndNoTile) {
     Campaign campaign;
     const std::string bytes = bytesOf(campaign, false);
     const std::string expectedStart =
-        ByteBuilder().cstr("<campaign>").cstr("22").u8(0).i32(0).i32(0).i32(75).u8(0).i32(0).i32(0).u32(0).str();
+        ByteBuilder().cstr("<campaign>").cstr("21").u8(0).i32(0).i32(0).i32(75).u8(0).i32(0).i32(0).u32(0).str();
     EXPECT_EQ(bytes.substr(0, expectedStart.size()), expectedStart);
     Campaign again;
     ASSERT_TRUE(readBytes(again, bytes));
@@ -567,6 +567,29 @@ TEST_F(CampaignFileFormatTest, everyVersionReadsIntoTheRecordItCarries) {
         EXPECT_EQ(campaign.movieTitleKeys.size(), row.movies);
         EXPECT_EQ(campaign.worldMapRandom.seed, row.worldMapRolls);
     }
+}
+
+// A whole campaign, as the editor saves it, is version 21 laid out field by
+// field and nothing after; the world map's rolls go only into a saved game's
+// reference file, version 22, and come back from it.
+TEST_F(CampaignFileFormatTest, aWholeFileIsWrittenAsVersion21AndOnlyAReferenceCarriesTheRollsAs22) {
+    const std::string laidOut = campaignFileOfVersion(21);
+    Campaign campaign;
+    ASSERT_TRUE(readBytes(campaign, laidOut));
+    campaign.worldMapRandom.seed = 4242;
+    ASSERT_TRUE(campaign.save("campaigns/whole.cam", nullptr, false));
+    EXPECT_EQ(drive.read("campaigns/whole.cam"), laidOut) << "the editor's file, byte for byte";
+
+    campaignFilePath = "campaigns/whole.cam";
+    ASSERT_TRUE(campaign.save("campaigns/reference.cam", nullptr, true));
+    const std::string reference = drive.read("campaigns/reference.cam");
+    const std::string start = ByteBuilder().cstr("<campaign>").cstr("22").u8(1).str();
+    EXPECT_EQ(reference.substr(0, start.size()), start);
+    EXPECT_EQ(reference.substr(reference.size() - 4), ByteBuilder().u32(4242).str()) << "the rolls end it";
+    Campaign played;
+    ASSERT_TRUE(readBytes(played, reference));
+    EXPECT_EQ(played.readVersion, 22);
+    EXPECT_EQ(played.worldMapRandom.seed, 4242u);
 }
 
 TEST_F(CampaignFileFormatTest, aVersionTenFileTakesTheMissionKindFromItsFlagByte) {

@@ -256,16 +256,19 @@ TEST(CommandLineTest, usageTextListsTheOptionsInOrderWithTheirHelpInOneColumn) {
 }
 
 // A letter group that changes the game's rules says, on one line, every flag
-// it set: "-dam" typed for a word shows no damage, no costs and no music.
+// it set and where it acts: "-dam" typed for a word shows the no-damage flags
+// acting only with cheats, the view's reveal-all, no costs and no music.
 TEST(CommandLineTest, aLetterGroupChangingTheRulesNamesEveryFlagItSetOnOneLine) {
     struct Case {
         const char* group;
         const char* said;
     };
     const Case cases[] = {
-        {"-dam", "-dam sets: No Damage. Actors are always alive; No Action Point or Ammo cost; Music off\n"},
-        {"-n", "-n sets: Turn off AI\n"},
-        {"-xu", "-xu sets: No experience; Unrestricted Mission Paths\n"},
+        {"-dam",
+         "-dam sets: protectHumanUnits, oneHitKills (single player with cheats on only), revealAll (this machine's "
+         "view only); noActionPointCost, noAmmoCost (single player); Music off\n"},
+        {"-n", "-n sets: turnOffAI (single player)\n"},
+        {"-xu", "-xu sets: noExperience (single player); unrestrictedMissionPaths\n"},
         {"-wm", ""},
         {"-zq", ""},
         {"-p", ""},

@@ -224,6 +224,7 @@ TEST_F(OptionsTest, aDamagedSettingsFileIsKeptAsideAndWhatCouldBeReadStays) {
         {"a stray brace closed by a stray brace lines later",
          head + "{misc.lastMap} = {missions/x\r\n" + tail + "{misc.lastCampaign} = }\r\n", true, ""},
         {"cut just after the equals sign", tail + head + "{misc.lastMap} = ", true, "10.0.0.1"},
+        {"a line that lost its value mid-file", head + "{misc.lastMap} = \r\n" + tail, true, "10.0.0.1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -74,6 +74,7 @@ void Dictionary::startTopLevelLoad() {
     if (!loading_.empty()) return;
     includesLeft_ = kMaxIncludedLoads;
     includeBudgetReported_ = false;
+    endedInsideValue_ = false;
 }
 
 bool Dictionary::Load(const String& path) {
@@ -99,7 +100,9 @@ bool Dictionary::parse(const char* text, const String& path) {
     if (text == nullptr) return true;
     startTopLevelLoad();
     DictionaryParser parser(text, path, 1);
-    return parser.parseInto(*this);
+    const bool parsed = parser.parseInto(*this);
+    if (parser.endedInsideValue()) endedInsideValue_ = true;
+    return parsed;
 }
 
 bool Dictionary::parseWhole(const char* text, const String& path) {

@@ -70,6 +70,9 @@ public:
     /// no fatal report); entries read before the damage stay, the damaged
     /// one does not.
     bool parseWhole(const char* text, const String& path);
+    /// The last top-level load or parse (its includes too) ended inside a
+    /// braced value and took it as closed there: a file cut short.
+    bool endedInsideValue() const { return endedInsideValue_; }
 
     /// The first value stored under the key (through the substitution table
     /// when one is set), or an empty String.
@@ -143,5 +146,6 @@ private:
     /// Included loads left to the top-level load under way.
     std::int32_t includesLeft_ = kMaxIncludedLoads;
     bool includeBudgetReported_ = false;
+    bool endedInsideValue_ = false;
     void startTopLevelLoad();
 };

@@ -109,7 +109,11 @@ DictionaryParser::Read DictionaryParser::readBlock(Token& out) {
                 damaged_ = true;
                 return Read::error;
             }
-            if (depth == 1) return Read::token;  // only the outer brace open: the block ends here
+            if (depth == 1) {
+                // Only the outer brace open: the block ends here.
+                endedInsideValue_ = true;
+                return Read::token;
+            }
             reportFatal(kSource, Dictionary::kUnclosedBraceReportLine,
                         "%s:%d: missing closing brace for opening brace from line: %d", path_.c_str(), line_,
                         openingLine);
@@ -231,10 +235,18 @@ bool DictionaryParser::parseInto(Dictionary& table) {
     if (atEnd()) return true;
     Token key;
     Token value;
+    // A key read where a value was expected: the line before lost its value.
+    Token nextKey;
+    bool haveNextKey = false;
     key.text.reserve(128);
     value.text.reserve(4096);
     for (;;) {
-        if (readToken(key) != Read::token) return false;
+        if (haveNextKey) {
+            std::swap(key, nextKey);
+            haveNextKey = false;
+        } else if (readToken(key) != Read::token) {
+            return false;
+        }
         if (key.text.empty()) {
             reportWarning(kSource, 305, "%s:%d: encountered empty token", path_.c_str(), line_);
             damaged_ = true;
@@ -258,6 +270,18 @@ bool DictionaryParser::parseInto(Dictionary& table) {
                         return false;
                     }
                     value.text.clear();
+                }
+            }
+            if (refuseDamage_ && value.kind != Kind::equals) {
+                skipSpace();
+                if (*cursor_ == '=') {
+                    // "key =" and then the next line's "key = value": what was
+                    // read is that key, not this one's value.
+                    reportWarning(kSource, __LINE__, "%s:%d: %s has no value", path_.c_str(), line_, key.text.c_str());
+                    std::swap(nextKey, value);
+                    haveNextKey = true;
+                    damaged_ = true;
+                    continue;
                 }
             }
             table.insert(String(key.text.c_str(), static_cast<std::uint32_t>(key.text.size())),

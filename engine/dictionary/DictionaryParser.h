@@ -53,10 +53,13 @@ public:
     /// A block still open at the end fails the parse without a fatal report;
     /// a stray '}', a raw line break inside a braced or quoted value and a
     /// value cut off after its '=' mark the text damaged: a file that must
-    /// read back whole.
+    /// read back whole. A key whose value was lost before the next key's '='
+    /// is damage too: it is left out and the next key reads on.
     void refuseDamage() { refuseDamage_ = true; }
     /// What refuseDamage refuses was found.
     bool damaged() const { return damaged_; }
+    /// The text ended inside a braced value, which was taken as closed there.
+    bool endedInsideValue() const { return endedInsideValue_; }
 
 private:
     Read readQuoted(Token& out);
@@ -79,4 +82,5 @@ private:
     bool stalled_ = false;
     bool refuseDamage_ = false;
     bool damaged_ = false;
+    bool endedInsideValue_ = false;
 };

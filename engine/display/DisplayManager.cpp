@@ -25,6 +25,10 @@ bool DisplayManager::onCreate() {
         return false;
     }
     const platform::WindowBackend backend = platform::windowBackend();
+    if (platform::windowBackendRefused()) {
+        reportFatal(kDisplayManagerSource, __LINE__, "%s", platform::windowBackendNote().c_str());
+        return false;
+    }
     if (backend == platform::WindowBackend::Headless) logStreamWrite((platform::windowBackendNote() + "\n").c_str());
     // The surfaces' desktop is the one the windows live on, so that a window's
     // client area lies on the screen the primary surface views.

@@ -158,7 +158,7 @@ void GameData::readAiTable(const Dictionary& table) {
     readIntRows(table.Find(String("demeanours_versus_natures")), demeanoursVersusNatures);
     if (natures.empty() || events.empty() || demeanours.empty() || demeanoursVersusEvents.empty() ||
         demeanoursVersusNatures.empty()) {
-        reportWarning(kGameDataSource, 109, "GameData read in empty AI Table!");
+        reportWarning(kGameDataSource, 109, "GameData read in empty AI Table! (%s)", kAiTablePath);
     }
 }
 
@@ -190,12 +190,13 @@ void GameData::readRaceTables(const Dictionary& table) {
     readIntRows(table.Find(String("kick_table")), kickTable);
     if (raceNames.empty() || usableRaces.empty() || punchEntities.empty() || kickEntities.empty() ||
         racialTaunts.empty() || punchTable.empty() || kickTable.empty()) {
-        reportWarning(kGameDataSource, 170, "GameData read in empty Table!");
+        reportWarning(kGameDataSource, 170, "GameData read in empty Table! (%s)", kRaceTablePath);
     }
 }
 
 bool GameData::loadTable(Dictionary& table, const char* path, std::int32_t missingLine) {
-    if (table.Load(String(path))) return true;
+    // A table cut inside a braced value would play a changed fight: damaged.
+    if (table.Load(String(path)) && !table.endedInsideValue()) return true;
     missingTable_ = path;
     const Ref<File> file = Ref<File>::adopt(Dictionary::openFile(String(path), Dictionary::kModeRead));
     // A table that is there but does not parse is damaged: saying it is missing would send the author looking for it.

@@ -256,8 +256,10 @@ EntityHandle readEntityFile(BIStream& in, const String& path, bool applyTemplate
     EntityHandle handle = entity->getHandle();
 
     FlagScope legacy(entityfiles::legacyRead(), head.version == 1 ? true : entityfiles::legacyRead());
-    if (!entity->readStream(in, true)) {
+    // A template cut inside its body would make an entity of half its fields.
+    if (!entity->readStream(in, true) || in.failed()) {
         entityfiles::removeReplaced(handle, EntityHandle());
+        if (!path.empty()) nameFileFault("Damaged file", path);
         return EntityHandle();
     }
     String templatePath = path.empty() ? entity->entPath : path;
@@ -359,7 +361,10 @@ void Entity::loadTemplate() {
         return;
     }
     FlagScope legacy(entityfiles::legacyRead(), head.version == 1);
-    EntityStream::readEntityStreamBlock(*this, in, true, true);
+    if (!EntityStream::readEntityStreamBlock(*this, in, true, true) || in.failed()) {
+        appendDebugText("Damaged file: %s", entPath.c_str());
+        return;
+    }
     templateApplied = true;
 }
 

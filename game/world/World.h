@@ -329,9 +329,14 @@ public:
     EntityHandle dropItemAt(EntityHandle item, std::int32_t count, const Vector3& pos);
     /// Takes count of the item off the map.
     EntityHandle takeItemFromMap(EntityHandle item, std::int32_t count);
-    /// 0 not visible, 1 visible, 2 close by but not seen.
+    /// 0 not visible, 1 visible, 2 close by but not seen. The rule the tick
+    /// and the triggers use: it reads nothing local to one machine.
     std::uint8_t isVisibleToPlayer(Player* player, const std::vector<Entity*>& sources, EntityHandle target,
                                    bool requireLiving);
+    /// What this machine's view shows: the rule, or everything under the
+    /// local reveal-all switch (-d). Drawing only; the tick never asks it.
+    std::uint8_t isVisibleInView(Player* player, const std::vector<Entity*>& sources, EntityHandle target,
+                                 bool requireLiving);
     void collectTeamSightSources(Player* player, std::vector<Entity*>& out);
 
     // ---- Trigger actions on units and the minimap (WorldSpace.cpp) -------------
@@ -475,7 +480,8 @@ public:
     /// "<sgc>": the continuation fields, the line-of-sight cache and (since
     /// version 2) every entity's map presence and the orders of the light
     /// list, the tag index and the armed traps; since version 7 the client's
-    /// orders that no tick has run yet (none without a client).
+    /// orders that no tick has run yet (none without a client); since
+    /// version 8 the minimap's jam.
     void writeContinuation(BOStream& out, Client* client = nullptr);
     /// false (the stream failed) when the block is damaged; the orders go
     /// back to the client, when one is given.

@@ -23,7 +23,6 @@ std::uint8_t World::isVisibleToPlayer(Player* player, const std::vector<Entity*>
                                       bool requireLiving) {
     Entity* entity = target.resolve();
     if (entity->doFadeDest) return 0;
-    if (startState().revealAll) return 1;
     if (player == nullptr) return 1;
     if (multiplayer != 0 && player->info.observer != 0 && !gameSettings.spectateAlliesOnly) return 1;
     const std::int32_t owner = entity->playerIndex;
@@ -45,4 +44,10 @@ std::uint8_t World::isVisibleToPlayer(Player* player, const std::vector<Entity*>
         if (seen == 2) result = 2;
     }
     return result;
+}
+
+std::uint8_t World::isVisibleInView(Player* player, const std::vector<Entity*>& sources, EntityHandle target,
+                                    bool requireLiving) {
+    if (startState().revealAll && !target.resolve()->doFadeDest) return 1;
+    return isVisibleToPlayer(player, sources, target, requireLiving);
 }

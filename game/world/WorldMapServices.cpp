@@ -18,7 +18,7 @@ std::int32_t WorldMapServices::isVisibleToPlayer(const Player* viewer, const std
     // it, also when the slot held another entity before.
     const EntityHandle target = theWorld->handleOfSlot(entity.index);
     // The map draws corpses it has seen: the living test belongs to the minimap and the triggers.
-    return theWorld->isVisibleToPlayer(const_cast<Player*>(viewer), sources, target, false);
+    return theWorld->isVisibleInView(const_cast<Player*>(viewer), sources, target, false);
 }
 
 std::int32_t WorldMapServices::tickCounter() const { return theWorld != nullptr ? theWorld->tickCount : 0; }

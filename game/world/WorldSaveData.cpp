@@ -22,7 +22,8 @@
 // version 6 the triggers a developer's live view forced to fire at their next
 // check (missions and trigger files never store the flag), version 7 the
 // orders given that no tick has run yet (queued, sent and pending at the
-// host), as one sized record a reader without a client passes over.
+// host), as one sized record a reader without a client passes over, version 8
+// the minimap's jam, which an item action sets while a game runs.
 
 #include <algorithm>
 #include <cmath>
@@ -66,14 +67,15 @@ struct SavedClocks {
 constexpr std::int64_t kLongestUpdatePeriod = 3600000;
 
 /// What a running game reaches, every bound taken from the clock: a date the
-/// game can show, counts up to the last tick, the next tick time within one
+/// game can show, counts up to the last tick (a game at the last tick would
+/// load and never tick again: no game to go on with), the next tick time within one
 /// tick of the ticks run (as the frame works it out), the last periodic
 /// update within one period of the clock. Anything else adds past its range
 /// in the ticks after a load.
 bool savedClocksFit(const SavedClocks& c, float tickLength) {
     if (!GameTime::isShownClock(c.gameClock)) return false;
     const auto countFits = [](std::int32_t count) { return count >= 0 && count <= World::kLastTickCount; };
-    if (!countFits(c.tickCount) || !countFits(c.frameCount)) return false;
+    if (!countFits(c.tickCount) || c.tickCount == World::kLastTickCount || !countFits(c.frameCount)) return false;
     const float ticksRun = static_cast<float>(c.tickCount) * tickLength;
     if (!(std::fabs(c.nextTickTime - ticksRun) <= tickLength)) return false;
     const float latestTime = static_cast<float>(World::kLastTickCount) * tickLength;
@@ -87,7 +89,7 @@ constexpr std::int32_t kInlineContinuationVersion = 6;
 /// Wind, wind speed, three clocks and the sky state.
 constexpr std::uint64_t kInlineContinuationBytes = 4 * 4 + 3 * 8 + 2;
 constexpr const char* kContinuationTag = "<sgc>";
-constexpr std::int32_t kContinuationVersion = 7;
+constexpr std::int32_t kContinuationVersion = 8;
 /// The first version with the entities' map presence.
 constexpr std::int32_t kPresenceVersion = 2;
 /// The first version with the brain extraction.
@@ -100,6 +102,8 @@ constexpr std::int32_t kDebriefVersion = 5;
 constexpr std::int32_t kForcedTriggersVersion = 6;
 /// The continuation version that added the orders in flight.
 constexpr std::int32_t kOrdersInFlightVersion = 7;
+/// The continuation version that added the minimap's jam.
+constexpr std::int32_t kMinimapJamVersion = 8;
 /// A record of orders: far more than a client ever holds between two ticks.
 constexpr std::uint64_t kMaxOrdersBytes = 1u << 28;
 /// A debrief entry: its position and at least a string's length.
@@ -268,6 +272,8 @@ void World::writeContinuation(BOStream& out, Client* client) {
     const String& bytes = orders->text();
     out.writeUInt(bytes.length());
     if (bytes.length() != 0) out.write(bytes.c_str(), static_cast<std::int32_t>(bytes.length()));
+    // A jammed minimap stays jammed until the mission clears it, across a reload too.
+    out.writeByte(minimapJammed);
 }
 
 bool World::readOrdersInFlight(BIStream& in, Client* client) {
@@ -516,6 +522,15 @@ bool World::readContinuation(BIStream& in, Client* client) {
     if (header.version >= kOrdersInFlightVersion && !readOrdersInFlight(in, client)) {
         savedPresence_.clear();
         return false;
+    }
+    if (header.version >= kMinimapJamVersion) {
+        std::uint8_t jammed = 0;
+        in.readByte(jammed);
+        if (in.failed()) {
+            savedPresence_.clear();
+            return false;
+        }
+        minimapJammed = jammed != 0 ? 1 : 0;
     }
     savedForcedTriggers_ = std::move(forced);
     savedLights_ = std::move(lightOrder);

@@ -87,13 +87,16 @@ struct SavedGame {
         return body.find('\0', tag + 6) + 1;
     }
     /// Where the orders-in-flight record's length stands: the record ends
-    /// where the host's timing block starts, and its parts add up to it.
+    /// at the minimap's jam byte, the block's last, just before the host's
+    /// timing block starts, and its parts add up to it.
     std::size_t orders() const {
         const std::size_t server = body.find(std::string("<SSG>\0", 6), body.find(std::string("<sgc>\0", 6)));
+        if (server == std::string::npos || server == 0) return std::string::npos;
+        const std::size_t end = server - 1;
         // A client always writes its last send's tick: no record is empty.
-        for (std::size_t length = 4; length + 4 <= server; ++length) {
-            const std::size_t at = server - length - 4;
-            if (u32At(body, at) == length && recordLength(at + 4, server) == length) return at;
+        for (std::size_t length = 4; length + 4 <= end; ++length) {
+            const std::size_t at = end - length - 4;
+            if (u32At(body, at) == length && recordLength(at + 4, end) == length) return at;
         }
         return std::string::npos;
     }
@@ -178,9 +181,9 @@ protected:
     static Run play(const std::string& bytes) {
         const testsupport::TempDrive own;
         own.write("game.sav", bytes);
-        programprocess::Process program(own.path(), "qel",
-                                        {QEL_PROGRAM, "-path", QEL_STARTER_DATA, "-nosound", "-save", "game.sav",
-                                         "-ticks", "300"});
+        programprocess::Process program(
+            own.path(), "qel",
+            {QEL_PROGRAM, "-path", QEL_STARTER_DATA, "-nosound", "-save", "game.sav", "-ticks", "300"});
         Run run;
         if (!program.started()) return run;
         run.status = program.end(120);
@@ -279,6 +282,7 @@ TEST_F(DamagedSavesTest, aDamagedSavedGameIsRefusedWholeAndOneAtTheEdgePlays) {
         {"the clock at its most", field(kClock, INT64_MAX), false},
         {"the tick count at its most", field(kTickCount, std::int32_t{INT_MAX}), false},
         {"the tick count past the last tick, its time with it", counts(World::kLastTickCount + 1), false},
+        {"the tick count at the last tick, where no tick runs", counts(World::kLastTickCount), false},
         {"the frame count at its most", field(kFrameCount, std::int32_t{INT_MAX}), false},
         {"the frame count past the last tick", field(kFrameCount, World::kLastTickCount + 1), false},
         {"the next tick time half a tick ahead", field(kNextTickTime, ticksAt(tick) + kTickLength / 2), true},

@@ -11,14 +11,14 @@
 #include "common/CommandLine.h"
 #include "engine/exception/Exception.h"
 #include "engine/file/File.h"
-#include "engine/filemanager/FileManager.h"
 #include "engine/file/LogStream.h"
+#include "engine/filemanager/FileManager.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/log/MessageLog.h"
 #include "engine/profile/Profile.h"
 #include "engine/report/ErrorReporter.h"
-#include "game/save_header/SaveHeader.h"
 #include "game/core/GameData.h"
+#include "game/save_header/SaveHeader.h"
 #include "main/ProgramMain.h"
 #include "main/Win32DebugStream.h"
 #include "main_menu/FrontEnd.h"
@@ -131,6 +131,65 @@ TEST_F(ProgramMainTest, anInstanceQuittingLeavesTheTemporaryFilesOfAnotherStillR
     EXPECT_FALSE(drive.exists("$$current$$/m1.sav"));
 }
 
+// Instance A holds the shared folder alone in its exit clean-up; B, started
+// meanwhile, gives up waiting, works in a folder of its own below it and
+// saves there. A's sweep then empties the folder but leaves B's files.
+TEST_F(ProgramMainTest, anExitCleanUpLeavesTheFilesOfAnInstanceThatGaveUpWaitingForIt) {
+    const fs::path shared = drive.path() / "$$current$$";
+    fs::create_directories(shared);
+    drive.write("$$current$$/left.txt", "left by A's run");
+    int go[2];
+    int saved[2];
+    int swept[2];
+    for (int* fds : {go, saved, swept}) ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char token;
+        if (::read(go[0], &token, 1) != 1) ::_exit(10);
+        int result = 11;
+        setFrontEndForTests([&](WWindowManager*) {
+            const std::string mission = "B's mission";
+            const Ref<File> file = fileManager().openRef(String("/c:/$$current$$/depot.sav"), 2);
+            if (!file ||
+                file->write(mission.data(), static_cast<std::int32_t>(mission.size())) !=
+                    static_cast<std::int32_t>(mission.size()) ||
+                !file->commit())
+                return;
+            (void)!::write(saved[1], "s", 1);
+            if (::read(swept[0], &token, 1) != 1) return;
+            const Ref<File> again = fileManager().openRef(String("/c:/$$current$$/depot.sav"), 1);
+            std::string bytes(again ? static_cast<std::size_t>(std::max(again->size(), 0)) : 0u, '\0');
+            if (again) again->read(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+            result = bytes == mission ? 0 : 12;
+        });
+        programMain(arguments({}));
+        ::_exit(result);
+    }
+    // A, running, comes to its exit clean-up and has taken the folder alone
+    // when B starts; it stalls there until B has saved, then sweeps.
+    bool sweptLeftFile = false;
+    setFrontEndForTests([&](WWindowManager*) {
+        if (!temporaryFolderHoldForTests().holdAlone(shared.string())) return;
+        (void)!::write(go[1], "g", 1);
+        char token;
+        if (::read(saved[0], &token, 1) != 1) return;
+        clearTempFolder();
+        sweptLeftFile = !drive.exists("$$current$$/left.txt");
+        (void)!::write(swept[1], "w", 1);
+    });
+    programMain(arguments({}));
+    EXPECT_TRUE(sweptLeftFile) << "A's sweep ran";
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "12: B's saved mission was lost";
+    for (int* fds : {go, saved, swept}) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+}
+
 /// One of two instances that take turns over pipes: the other has its turn
 /// between any two steps of this one.
 struct TakingTurns {
@@ -168,8 +227,10 @@ int playSavingCampaign(const std::string& name, bool first, const TakingTurns& t
         const std::string mission = name + "'s depot, round " + std::to_string(round);
         {
             const Ref<File> file = fileManager().openRef(String("/c:/$$current$$/depot.sav"), 2);
-            if (!file || file->write(mission.data(), static_cast<std::int32_t>(mission.size())) !=
-                             static_cast<std::int32_t>(mission.size()) || !file->commit())
+            if (!file ||
+                file->write(mission.data(), static_cast<std::int32_t>(mission.size())) !=
+                    static_cast<std::int32_t>(mission.size()) ||
+                !file->commit())
                 return kSaveFailed;
         }
         turns.pass();

@@ -137,6 +137,10 @@ private:
 /// making it), with everything below them at any depth. Answers how many it
 /// removed.
 int removeAbandonedInstanceFolders(const std::string& parent);
+/// Whether a folder entry's name is one InstanceFolder makes (or was making
+/// when its run was killed): a sweep of the shared folder leaves it to
+/// removeAbandonedInstanceFolders.
+bool isInstanceFolderName(const char* name);
 
 /// Whether a folder entry's name is one createTemporaryBeside makes.
 bool isTemporaryName(const std::string& name);

@@ -123,12 +123,15 @@ void removeEntriesOf(int folderFd) {
     ::close(fd);
 }
 
-/// A run's folder, or one a run was killed making before it took its name.
+}  // namespace
+
 bool isInstanceFolderName(const char* name) {
     const std::string_view text(name);
     const std::string making = std::string(kMakingMark) + kInstanceMark;
     return text.substr(0, sizeof kInstanceMark - 1) == kInstanceMark || text.substr(0, making.size()) == making;
 }
+
+namespace {
 
 std::string uniqueName() {
     static std::mt19937_64 generator{std::random_device{}()};

@@ -7,6 +7,7 @@
 namespace platform {
 
 std::unique_ptr<NativeWindow> makeSdlWindow();
+void installSdlFatalBox();
 bool sdlDesktopSize(int& width, int& height);
 bool sdlDisplayAvailable(std::string& why);
 std::string sdlClipboardText();
@@ -17,6 +18,8 @@ namespace {
 struct BackendChoice {
     WindowBackend backend = WindowBackend::Headless;
     std::string note;
+    /// A display was named and no window could be made on it.
+    bool refused = false;
 };
 
 std::optional<BackendChoice>& chosenBackend() {
@@ -32,7 +35,23 @@ BackendChoice chooseBackend() {
     const bool forced = asked != nullptr && std::strcmp(asked, "sdl") == 0;
     if (!forced && std::getenv("CI") != nullptr) return {WindowBackend::Headless, "Running headless: no window (CI)"};
     std::string why;
-    if (sdlDisplayAvailable(why)) return {WindowBackend::Sdl, std::string()};
+    if (sdlDisplayAvailable(why)) {
+        // A fatal report before the first window (the rule tables are read
+        // first) still reaches a player who sees no terminal.
+        installSdlFatalBox();
+        return {WindowBackend::Sdl, std::string()};
+    }
+    // A display the user gave that cannot be opened is a failure to tell,
+    // not a headless run nobody sees.
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* named = x11 != nullptr && *x11 != '\0' ? x11 : wayland;
+    if (named != nullptr && *named != '\0' && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        return {WindowBackend::Headless,
+                std::string("No window could be made on the display ") + named + " (" + why +
+                    "); to run without one, set QEL_BACKEND=headless",
+                true};
+    }
     return {WindowBackend::Headless, "Running headless: no display (" + why + ")"};
 }
 
@@ -46,6 +65,11 @@ WindowBackend windowBackend() {
 std::string windowBackendNote() {
     windowBackend();
     return chosenBackend()->note;
+}
+
+bool windowBackendRefused() {
+    windowBackend();
+    return chosenBackend()->refused;
 }
 
 void resetWindowBackendForTests() { chosenBackend().reset(); }

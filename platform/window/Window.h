@@ -181,8 +181,14 @@ enum class WindowBackend { Headless, Sdl };
 WindowBackend windowBackend();
 /// One line saying why the run is headless (empty for SDL).
 std::string windowBackendNote();
+/// A display was given (DISPLAY or WAYLAND_DISPLAY) and no window can be
+/// made on it: the run must say so and end instead of going on unseen. The
+/// note says why.
+bool windowBackendRefused();
 /// Forgets the backend chosen (tests that change the environment).
 void resetWindowBackendForTests();
+/// Makes the system's fatal box fail, so the program's own is shown (tests).
+void refuseSystemFatalBoxForTests(bool refused);
 
 /// The size of the desktop windows of the backend live on (the primary
 /// display's for SDL); false when it cannot be had.

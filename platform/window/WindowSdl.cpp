@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/os/Os.h"
+#include "platform/window/FatalBox.h"
 #include "platform/window/SdlKeys.h"
 #include "platform/window/Window.h"
 
@@ -46,10 +48,43 @@ void releaseVideo() {
     if (--videoUsers() == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-/// The fatal report's box while a window is up: a player in full screen
-/// never sees the terminal.
+bool& systemFatalBoxRefused() {
+    static bool refused = false;
+    return refused;
+}
+
+/// The box drawn by the program itself, shown until a key, a click, the
+/// window's close button or a termination request.
+void showOwnFatalBox(const char* title, const char* text) {
+    const FatalBoxPicture picture = drawFatalBox(title, text);
+    if (!acquireVideo()) return;
+    SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, picture.width,
+                                          picture.height, SDL_WINDOW_SHOWN | SDL_WINDOW_ALWAYS_ON_TOP);
+    SDL_Surface* drawn =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(picture.pixels.data()), picture.width,
+                                           picture.height, 32, picture.width * 4, SDL_PIXELFORMAT_RGB888);
+    for (bool open = window != nullptr && drawn != nullptr; open;) {
+        if (SDL_Surface* surface = SDL_GetWindowSurface(window)) {
+            SDL_BlitSurface(drawn, nullptr, surface, nullptr);
+            SDL_UpdateWindowSurface(window);
+        }
+        if (takeCloseSignal()) break;
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, 200) == 0) continue;
+        open = !(event.type == SDL_QUIT || event.type == SDL_KEYDOWN || event.type == SDL_MOUSEBUTTONDOWN ||
+                 (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE));
+    }
+    if (drawn != nullptr) SDL_FreeSurface(drawn);
+    if (window != nullptr) SDL_DestroyWindow(window);
+    releaseVideo();
+}
+
+/// The fatal report's box: a player in full screen never sees the
+/// terminal. SDL's box needs a helper program on some desktops; where it
+/// cannot be shown the program draws its own.
 void showFatalBox(const char* title, const char* text) {
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
+    if (!systemFatalBoxRefused() && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr) == 0) return;
+    showOwnFatalBox(title, text);
 }
 
 std::uint32_t sdlFormat(PixelLayout layout) {
@@ -639,11 +674,27 @@ void pumpSdlEvents() {
 
 std::unique_ptr<NativeWindow> makeSdlWindow() { return std::make_unique<SdlWindow>(); }
 
+void installSdlFatalBox() { setFatalBoxShower(showFatalBox); }
+
+void refuseSystemFatalBoxForTests(bool refused) { systemFatalBoxRefused() = refused; }
+
 bool sdlDisplayAvailable(std::string& why) {
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
         std::getenv("SDL_VIDEODRIVER") == nullptr) {
         why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
         return false;
+    }
+    // An X display that cannot be opened is told apart before SDL tries it
+    // (SDL's failed start leaves the bus library's allocations behind).
+    const char* x11 = std::getenv("DISPLAY");
+    if (x11 != nullptr && *x11 != '\0' && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+        std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        ::Display* server = XOpenDisplay(nullptr);
+        if (server == nullptr) {
+            why = "the X display cannot be opened";
+            return false;
+        }
+        XCloseDisplay(server);
     }
     if (!acquireVideo()) {
         why = SDL_GetError();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "campaign/editor/tests/CampaignEditorFixture.h"
@@ -98,6 +99,13 @@ TEST_F(CampaignOwnFolderTest, anImportedCampaignSavedIntoTheOwnFolderIsUnchanged
     EXPECT_EQ(shown<WMessageBox>(), nullptr);
     EXPECT_TRUE(std::filesystem::is_regular_file(dataFolder() / "campaigns" / "mycamp.cam"));
     EXPECT_EQ(fileName(), "campaigns/mycamp.cam");
+    std::ifstream saved(dataFolder() / "campaigns" / "mycamp.cam", std::ios::binary);
+    std::string head(14, '\0');
+    saved.read(head.data(), static_cast<std::streamsize>(head.size()));
+    EXPECT_EQ(head, std::string("<campaign>\0"
+                                "21\0",
+                                14))
+        << "a whole campaign is written as version 21";
 
     controlKey('Q');
     EXPECT_EQ(leaves, 1) << "no question about changes";

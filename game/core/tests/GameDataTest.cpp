@@ -160,11 +160,46 @@ TEST_F(GameDataTest, emptyTablesAreReportedAndLoadingGoesOn) {
     files.set("tables/races.txt", "usable_races = {QEL}\r\n");
     WarningCapture warnings;
     EXPECT_TRUE(data.load());
-    EXPECT_TRUE(warnings.contains("game_data(109): warning: GameData read in empty AI Table!"));
-    EXPECT_TRUE(warnings.contains("game_data(170): warning: GameData read in empty Table!"));
+    EXPECT_TRUE(warnings.contains("game_data(109): warning: GameData read in empty AI Table! (tables/aitable.txt)"));
+    EXPECT_TRUE(warnings.contains("game_data(170): warning: GameData read in empty Table! (tables/races.txt)"));
     // Missing keys give zero rows and maps.
     EXPECT_EQ(data.getRaceBaseStats(0).start, Stats());
     EXPECT_EQ(data.getHitLocationMap(0), HitLocationMap{});
+}
+
+// An emptied table plays on under a warning naming it; one cut inside a
+// braced value is damaged, refused and named, whichever of the two it is.
+TEST_F(GameDataTest, anEmptiedTableIsNamedAndATableCutInsideAValueIsRefused) {
+    const std::string ai = starterAiTableText();
+    const std::string races = starterRaceTableText();
+    const auto cutInsideLastValue = [](const std::string& text) { return text.substr(0, text.rfind('}')); };
+    const struct {
+        const char* what;
+        std::string ai;
+        std::string races;
+        bool loads;
+        const char* said;
+    } cases[] = {
+        {"an emptied AI table", "", races, true, "GameData read in empty AI Table! (tables/aitable.txt)"},
+        {"an emptied race table", ai, "", true, "GameData read in empty Table! (tables/races.txt)"},
+        {"the AI table cut inside a value", cutInsideLastValue(ai), races, false,
+         "The rule table tables/aitable.txt cannot be read: it is damaged"},
+        {"the race table cut inside a value", ai, cutInsideLastValue(races), false,
+         "The rule table tables/races.txt cannot be read: it is damaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        data = GameData();
+        files.set("tables/aitable.txt", c.ai);
+        files.set("tables/races.txt", c.races);
+        WarningCapture warnings;
+        EXPECT_EQ(data.load(), c.loads);
+        EXPECT_TRUE(warnings.contains(c.said));
+        if (!c.loads) {
+            EXPECT_TRUE(data.missingTableUnreadable());
+            EXPECT_NE(std::string(data.missingTable().c_str()).find("tables/"), std::string::npos);
+        }
+    }
 }
 
 TEST_F(GameDataTest, valueShapesFollowTheTextForms) {

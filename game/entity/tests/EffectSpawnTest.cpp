@@ -89,19 +89,23 @@ TEST_F(EffectSpawnTest, useStartsAnIdleSpawnerAndCancelsAPendingOne) {
     EXPECT_EQ(effectsOf(*s).size(), 1u);
 }
 
-TEST_F(EffectSpawnTest, aLightIsAttachedToTheEffectAnEmptyLightSpawnsNoneSilentlyAndAMissingOneIsNamed) {
+TEST_F(EffectSpawnTest, aLightIsAttachedToTheEffectAnEmptyLightSpawnsNoneSilentlyAndAMissingOrCutOneIsNamed) {
     Light* lamp = Light::createRegistered();
     writeTemplate("entities/lights/flash.ent", *lamp);
     lamp->remove();
     tick();
+    // Cut inside its body: no light of half its fields, and the file named.
+    const std::string whole = folder.read("entities/lights/flash.ent");
+    folder.write("entities/lights/cut.ent", whole.substr(0, whole.size() - 6));
     struct Case {
         const char* light;
         std::size_t lights;
         const char* warning;
     };
-    for (const Case& c : {Case{"", 0, nullptr},
-                          Case{"entities/lights/none.ent", 0, "File does not exist: entities/lights/none.ent"},
-                          Case{"entities/lights/flash.ent", 1, nullptr}}) {
+    for (const Case& c :
+         {Case{"", 0, nullptr}, Case{"entities/lights/none.ent", 0, "File does not exist: entities/lights/none.ent"},
+          Case{"entities/lights/cut.ent", 0, "Damaged file: entities/lights/cut.ent"},
+          Case{"entities/lights/flash.ent", 1, nullptr}}) {
         testsupport::WarningCapture warnings;
         EffectSpawn* s = spawner();
         s->light = String(c.light);

@@ -307,6 +307,16 @@ TEST_F(EntityPersistTest, templatesKeepInstanceFieldsResetOmittedOnesAndRefuseAn
     EXPECT_NE(std::string(placed->debugText.c_str()).find("File cannot be read: entities/folder.ent"),
               std::string::npos)
         << placed->debugText.c_str();
+
+    // Cut inside its body: named, and not counted as applied.
+    const std::string whole = folder.read("entities/t.ent");
+    folder.write("entities/cut.ent", whole.substr(0, whole.size() - 6));
+    placed->templateApplied = false;
+    placed->entPath = "entities/cut.ent";
+    placed->loadTemplate();
+    EXPECT_NE(std::string(placed->debugText.c_str()).find("Damaged file: entities/cut.ent"), std::string::npos)
+        << placed->debugText.c_str();
+    EXPECT_FALSE(placed->templateApplied);
 }
 
 // A character named where it was placed keeps that name when its mission is

@@ -273,7 +273,7 @@ void MinimapRenderer::drawMarkers(Player* player) {
             if (entity->playerIndex == viewer) {
                 colour = kMarkerWhite;
             } else {
-                const std::int32_t seen = seesAll ? 1 : world.isVisibleToPlayer(player, sources, handle, false);
+                const std::int32_t seen = seesAll ? 1 : world.isVisibleInView(player, sources, handle, false);
                 if (seen == 1) {
                     const std::int32_t relation = world.getRelation(viewer, entity->playerIndex);
                     colour = relation < 0 ? kMarkerRed : (relation > 0 ? kMarkerGreen : kMarkerGrey);

@@ -169,9 +169,13 @@ void WDisplayOptions::onCursorMode(Event*) {
 
 void WDisplayOptions::onDefault(Event*) {
     Options& o = Options::instance();
+    const Options::ShownMode shown = o.shownMode();
     o.setRenderDefaults();
     o.setDisplayDefaults();
-    o.applyDisplay();
+    if (!o.applyDisplay()) {
+        o.keepShownMode(shown);
+        qelErrorBox(this, optionspage::text("optionsDisplay_modeFailed"));
+    }
     selectCurrentMode();
     antiAliasTilesBox->setChecked(o.aaTiles, true);
     antiAliasSpritesBox->setChecked(o.aaSprites, true);

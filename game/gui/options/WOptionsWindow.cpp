@@ -105,8 +105,10 @@ void WOptionsWindow::onDone(Event*) {
 
 void WOptionsWindow::onCancel(Event*) {
     Options& o = Options::instance();
+    const Options::ShownMode shown = o.shownMode();
     o = savedOptions;
-    o.apply();
+    // The mode kept from before may be one the display no longer takes.
+    if (!o.apply()) o.keepShownMode(shown);
     onDone();
 }
 

@@ -61,9 +61,24 @@ TEST_F(FogTest, aFadingEntityIsInvisibleEvenToItsOwnHumanPlayer) {
     EXPECT_EQ(world->isVisibleToPlayer(nullptr, {}, eye->getHandle(), false), 0);
     eye->doFadeDest = false;
     EXPECT_EQ(world->isVisibleToPlayer(nullptr, {}, enemy->getHandle(), false), 1) << "no player sees everything";
+}
+
+// The local reveal-all switch (-d) opens this machine's view only: the rule
+// the triggers and turn groups ask stays as on every other machine, and the
+// map's view (by slot) shows everything but a fading entity.
+TEST_F(FogTest, theRevealAllSwitchOpensTheViewAndLeavesTheRuleAlone) {
+    Player* player = &world->players[1];
+    const EntityHandle far = enemy->getHandle();
+    WorldMapServices services;
     startState().revealAll = true;
-    EXPECT_EQ(world->isVisibleToPlayer(&world->players[1], {}, enemy->getHandle(), false), 1);
+    EXPECT_EQ(world->isVisibleToPlayer(player, {}, far, false), 0) << "the rule reads no local switch";
+    EXPECT_EQ(world->isVisibleInView(player, {}, far, false), 1);
+    EXPECT_EQ(services.isVisibleToPlayer(player, {}, EntityHandle{enemy->tileId}), 1) << "the map draws it";
+    enemy->doFadeDest = true;
+    EXPECT_EQ(world->isVisibleInView(player, {}, far, false), 0);
+    enemy->doFadeDest = false;
     startState().revealAll = false;
+    EXPECT_EQ(world->isVisibleInView(player, {}, far, false), 0);
 }
 
 TEST_F(FogTest, theMapSeesAnOwnMemberInASlotThatHeldAnotherEntityBefore) {

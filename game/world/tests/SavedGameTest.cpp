@@ -663,7 +663,7 @@ TEST_F(SavedGameTest, theTagIndexAndTheArmedTrapsKeepTheirOrderThroughAReload) {
     EXPECT_EQ(world->variables.get(String("blasts")), straight.blasts) << "the traps went off in arming order";
 }
 
-TEST_F(SavedGameTest, theBrainExtractionAndTheExitGridsSurviveAReload) {
+TEST_F(SavedGameTest, theBrainExtractionTheExitGridsAndTheMinimapJamSurviveAReload) {
     missiongen::Options options;
     options.entityClass = "Wanderer";
     options.entities = 2;
@@ -680,16 +680,19 @@ TEST_F(SavedGameTest, theBrainExtractionAndTheExitGridsSurviveAReload) {
     world->brainExtractionSubject = subject;
     world->brainExtractionComplete = 1;
     world->exitGridsOn = 1;
+    world->minimapJammed = 1;
     SaveHeader header;
     ASSERT_TRUE(world->save(String("brain.sav"), nullptr, &header, &client));
     missiongen::removeAllEntities(*world);
     world->reset();
     ASSERT_EQ(world->brainExtractionComplete, 0);
     ASSERT_EQ(world->exitGridsOn, 0);
+    ASSERT_EQ(world->minimapJammed, 0);
     start("brain.sav");
     EXPECT_EQ(world->brainExtractionSubject, subject);
     EXPECT_EQ(world->brainExtractionComplete, 1);
     EXPECT_EQ(world->exitGridsOn, 1) << "the exit grids stay open";
+    EXPECT_EQ(world->minimapJammed, 1) << "the map the mission jammed stays jammed";
 }
 
 TEST_F(SavedGameTest, theDebriefListSurvivesAReloadInItsOrder) {
@@ -881,7 +884,7 @@ TEST_F(SavedGameTest, aSavedGameStartsWithItsHeaderAndItsBodyWithTheMissionPath)
                                              8))
         << "the state chunk keeps its version; what came later has a block of its own";
     EXPECT_NE(body.find(std::string("<sgc>\0"
-                                    "7\0",
+                                    "8\0",
                                     8)),
               std::string::npos);
     EXPECT_FALSE(saveGameMode) << "cleared after a save";
@@ -1191,6 +1194,9 @@ TEST_F(SavedGameTest, aStateChunkWhoseClockOrCountsNoGameReachesIsDamagedAndLeav
         {"a clock below 0", 2.5f, 40, 41, 2.8f, -1, 99, false},
         {"a tick below 0", 2.5f, -1, 41, 2.8f, 123456, 99, false},
         {"a tick past the last, its time with it", 2.5f, past, 41, pastTime, 123456, 99, false},
+        {"a tick at the last, where no tick runs", 2.5f, past - 1, 41, static_cast<float>(past - 1) * 0.07f, 123456, 99,
+         false},
+        {"a tick just before the last", 2.5f, past - 2, 41, static_cast<float>(past - 2) * 0.07f, 123456, 99, true},
         {"a frame below 0", 2.5f, 40, std::numeric_limits<std::int32_t>::min(), 2.8f, 123456, 99, false},
         {"a frame at the int's most", 2.5f, 40, std::numeric_limits<std::int32_t>::max(), 2.8f, 123456, 99, false},
         {"no next tick time", 2.5f, 40, 41, nan, 123456, 99, false},

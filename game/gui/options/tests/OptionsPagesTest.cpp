@@ -195,6 +195,44 @@ TEST_F(OptionsPagesTest, aRefusedModeKeepsTheStoredModeAndItsRow) {
     EXPECT_EQ(warnings.count(), 1u);
 }
 
+// The display refusing the default mode, or the mode Cancel goes back to:
+// the record keeps the mode the display shows, and Default says so in a box.
+TEST_F(OptionsPagesTest, theDefaultButtonAndCancelNeverStoreAModeTheDisplayRefused) {
+    openDisplay(true, 32);
+    Options& o = Options::instance();
+    const auto refuse800 = [](std::int32_t w, std::int32_t, std::int32_t) { return w != 800; };
+    // The player picked 1024 x 768; then the display refuses 800 wide.
+    ASSERT_TRUE(services.setDisplayMode(1024, 768, 32));
+    o.chooseMode(1024, 768, 32);
+    headlessScreen().acceptsMode = refuse800;
+    {
+        testsupport::WarningCapture warnings;
+        auto* page = new WDisplayOptions(&manager);
+        flush();
+        // The default button at (30, 448) of the page.
+        click(Point(page->screenOrigin().x + 60, page->screenOrigin().y + 448 + 12));
+        flush();
+        EXPECT_EQ(o.width, 1024);
+        EXPECT_EQ(o.height, 768);
+        EXPECT_EQ(display_->getScreenImage()->width(), 1024);
+        EXPECT_EQ(warnings.count(), 1u) << "the box's text";
+        delete page;
+    }
+
+    // Opened at 800 x 600, 1024 x 768 picked, 800 wide refused by then: Cancel.
+    headlessScreen().acceptsMode = nullptr;
+    ASSERT_TRUE(services.setDisplayMode(800, 600, 32));
+    o.chooseMode(800, 600, 32);
+    auto* window = new WOptionsWindow(&manager);
+    ASSERT_TRUE(services.setDisplayMode(1024, 768, 32));
+    o.chooseMode(1024, 768, 32);
+    headlessScreen().acceptsMode = refuse800;
+    window->onCancel();
+    EXPECT_EQ(o.width, 1024) << "the mode kept from before is refused: the one shown stays";
+    EXPECT_EQ(o.height, 768);
+    EXPECT_EQ(display_->getScreenImage()->width(), 1024);
+}
+
 TEST_F(OptionsPagesTest, openingTheSoundPageShowsTheVolumesAndChangesNone) {
     // Values that the needle cannot show exactly: writing back would change them.
     SoundManager& sound = soundManager();
