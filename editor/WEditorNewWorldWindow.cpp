@@ -58,9 +58,9 @@ WEditorNewWorldWindow::WEditorNewWorldWindow(WWindow* parent, const Rect& rect)
                 String("No Fill Tile Set"));
     new WButton(this, Rect(w - 140, h - 30, w - 80, h - 10), EventCallback(this, &WWindow::closeCancel),
                 String("Cancel"));
-    new WButton(this, Rect(w - 70, h - 30, w - 10, h - 10), EventCallback(this, &WEditorNewWorldWindow::onOk),
-                String("OK"));
-    closeOnEscapeAndFocus();
+    auto* ok = new WButton(this, Rect(w - 70, h - 30, w - 10, h - 10),
+                           EventCallback(this, &WEditorNewWorldWindow::onOk), String("OK"));
+    ok->isDefault = true;
 }
 
 void WEditorNewWorldWindow::tryClose(std::int32_t result) {
