@@ -4,15 +4,22 @@
 // the root, the entity editor beside it). Each key is checked by what it
 // opens, and each window a person can open is left again with Escape.
 
+#include <cxxabi.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "common/Options.h"
@@ -766,5 +773,226 @@ TEST_F(KeysCfgBindings, everyBindingRunsItsActionAndWhatItOpensIsLeftByEscape) {
     EXPECT_EQ(failure, "");
     EXPECT_TRUE(unpressable.empty()) << "no key types " << testing::PrintToString(unpressable);
 }
+
+// ---- Escape on every dialog class of the tree ----------------------------------------
+
+namespace fs = std::filesystem;
+
+/// The classes of the tree's sources outside tests deriving, directly or not,
+/// from the named one.
+std::set<std::string> classesDerivingFrom(const std::string& base) {
+    static const std::regex declaration(R"(\n\s*class\s+(\w+)\s*(?:final\s*)?:\s*([^{;]*)\{)");
+    static const std::regex baseName(R"((?:public|protected|private)\s+(?:virtual\s+)?(?:\w+::)*(\w+))");
+    std::map<std::string, std::set<std::string>> bases;
+    for (auto it = fs::recursive_directory_iterator(QEL_SOURCE_ROOT); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().filename().string();
+        if (it->is_directory()) {
+            if (name == "tests" || name == "build" || name == "bench" || name == "fuzz" || name == "data" ||
+                name[0] == '.')
+                it.disable_recursion_pending();
+            continue;
+        }
+        if (it->path().extension() != ".h" && it->path().extension() != ".cpp") continue;
+        std::ifstream in(it->path());
+        std::stringstream text;
+        text << "\n" << in.rdbuf();
+        const std::string source = text.str();
+        for (std::sregex_iterator m(source.begin(), source.end(), declaration), end; m != end; ++m) {
+            const std::string list = (*m)[2];
+            for (std::sregex_iterator b(list.begin(), list.end(), baseName); b != end; ++b)
+                bases[(*m)[1]].insert((*b)[1]);
+        }
+    }
+    std::set<std::string> derived{base};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [name, of] : bases) {
+            if (derived.count(name) != 0) continue;
+            for (const std::string& b : of) {
+                if (derived.count(b) != 0 && derived.insert(name).second) {
+                    grew = true;
+                    break;
+                }
+            }
+        }
+    }
+    derived.erase(base);
+    return derived;
+}
+
+/// The class of the window as its source names it.
+std::string classNameOf(const WWindow& window) {
+    int status = 0;
+    const char* mangled = typeid(window).name();
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                     std::free);
+    return status == 0 && demangled ? demangled.get() : mangled;
+}
+
+/// A window of the named class stands in the tree.
+bool classShown(WWindow& root, const std::string& name) {
+    bool found = false;
+    sweep::forEachWindow(root, [&](WWindow& w) { found = found || classNameOf(w) == name; });
+    return found;
+}
+
+/// Where a person opens a dialog, and the keys or clicks that open it there.
+struct DialogOpener {
+    const char* name;
+    bool inAMission;
+    std::function<void(ScriptWindow&, ScreenDriver&, WWindow&)> open;
+};
+
+void pressCtrlAltP(ScriptWindow& script, ScreenDriver& driver) {
+    script.then([&driver] {
+        driver.keyDown(platform::vk::kControl);
+        driver.keyDown(platform::vk::kMenu);
+        driver.pressKey('P');
+        driver.keyUp(platform::vk::kMenu);
+        driver.keyUp(platform::vk::kControl);
+    });
+}
+
+/// The function key n held with Control, in a mission.
+void pressCtrlF(ScriptWindow& script, ScreenDriver& driver, int n) {
+    script.then([&driver, n] {
+        driver.keyDown(platform::vk::kControl);
+        driver.pressKey(static_cast<std::uint8_t>(platform::vk::kF1 + n - 1));
+        driver.keyUp(platform::vk::kControl);
+    });
+}
+
+const std::vector<DialogOpener>& dialogOpeners() {
+    static const std::vector<DialogOpener> openers = {
+        {"WProfile", false, [](ScriptWindow& s, ScreenDriver& d, WWindow&) { pressCtrlAltP(s, d); }},
+        {"WLog", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow&) {
+             s.then([&d] { d.pressKey(static_cast<std::uint8_t>(platform::vk::kF1 + 7)); });
+         }},
+        {"WFileDialog", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow&) { s.then([&d] { d.click("PNG To ZAR"); }); }},
+        {"WMessageBox", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& root) {
+             s.then([&d] { d.pressKey(virtualKeyOf(WMainMenu::kSpriteEditorKey)); });
+             s.waitFor("the sprite editor", [&root] { return findWindow<WSpriteEditor>(root) != nullptr; });
+             s.settle(5);
+             s.then([&d] { d.pressChord(platform::vk::kControl, 'Z'); });
+         }},
+        {"WTypeSelector", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& root) {
+             s.then([&d] { d.click("Entity Editor"); });
+             s.waitFor("the entity editor", [&root] { return findWindow<WEntityEditor>(root) != nullptr; });
+             s.settle(10);
+             s.then([&d] { d.pressChord(platform::vk::kControl, 'N'); });
+         }},
+        {"WActorProfile", true,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow&) {
+             s.then([&d] {
+                 d.keyDown(platform::vk::kMenu);
+                 d.pressKey('A');
+                 d.keyUp(platform::vk::kMenu);
+             });
+         }},
+        {"WLiveTriggerMenu", true, [](ScriptWindow& s, ScreenDriver& d, WWindow&) { pressCtrlF(s, d, 2); }},
+        {"WLiveVarMenu", true, [](ScriptWindow& s, ScreenDriver& d, WWindow&) { pressCtrlF(s, d, 3); }},
+        {"WEntityList", true, [](ScriptWindow& s, ScreenDriver& d, WWindow&) { pressCtrlF(s, d, 4); }},
+    };
+    return openers;
+}
+
+/// Dialog classes this sweep does not open yet, with where a person opens them.
+struct NotOpenedHere {
+    const char* name;
+    const char* where;
+};
+constexpr NotOpenedHere kDialogsNotOpenedHere[] = {
+    {"WEditorResizeWorldWindow", "level editor, Resize Map"},
+    {"WMinimapDlg", "level editor, Show Mini Map"},
+    {"WPlayerSetup", "level editor, Level column, Players..."},
+    {"WControllerSetup", "level editor, Players..., Setup AI"},
+    {"WSpeechSetup", "level editor, Level column, Speech..."},
+    {"WTeamSetup", "level editor, Level column, Teams..."},
+    {"WEditorNewWorldWindow", "level editor, File, New"},
+    {"WStatus", "progress of long work (the work runs inside one call: Escape cancels it)"},
+    {"WColorDialog", "a colour button of the editors"},
+    {"WInputBox", "the editors' name questions (a group, a sequence)"},
+    {"WAnyKeyDialog", "tile tool, a folder imported one by one"},
+    {"WUndoOptionsDialog", "level and campaign editors, Undo Options ..."},
+    {"WModeRangeDialog", "a trigger property's mode range"},
+    {"WPlayerSelectDialog", "a trigger property's player"},
+    {"WRandomDialog", "a trigger property's random range"},
+    {"WNameListDialog", "a trigger property's name list"},
+    {"WQuantityTypeDialog", "a trigger property's quantity"},
+    {"WLocationDialog", "a trigger property's location"},
+    {"WQualifiedNumberDialog", "a trigger property's compared number"},
+    {"WSetModifierDialog", "a trigger property's set modifier"},
+    {"WUnitSelectDialog", "a trigger property's units"},
+    {"WFolderBrowserDialog", "a property's folder browser"},
+    {"WEntityBool", "entity editor, Print ... fields"},
+    {"WTriggerMenu", "level editor, Level column, Triggers..."},
+    {"WEditTriggerMenu", "Triggers..., Edit"},
+    {"WEditTriggerPropertyMenu", "Triggers..., Edit, a condition or action"},
+};
+
+// The dialog classes are read from the sources: each is opened below and
+// left by Escape, or named with where a person opens it (printed on every
+// run until this sweep opens it). A new dialog class named nowhere fails.
+TEST(DialogClasses, everyDialogClassOfTheTreeIsOpenedHereOrNamedWithWhereItOpens) {
+    const std::set<std::string> dialogs = classesDerivingFrom("WDialog");
+    ASSERT_GT(dialogs.size(), 20u) << "the tree's dialog classes were found";
+    std::set<std::string> named;
+    for (const DialogOpener& opener : dialogOpeners()) named.insert(opener.name);
+    std::string notOpened;
+    for (const NotOpenedHere& entry : kDialogsNotOpenedHere) {
+        named.insert(entry.name);
+        notOpened += std::string("  ") + entry.name + " (" + entry.where + ")\n";
+    }
+    std::printf("Dialog classes Escape is not pressed on here yet:\n%s", notOpened.c_str());
+    std::string unnamed;
+    for (const std::string& name : dialogs)
+        if (named.count(name) == 0) unnamed += "  " + name + "\n";
+    EXPECT_EQ(unnamed, "") << "dialog classes neither opened here nor named";
+    std::string stale;
+    for (const std::string& name : named)
+        if (dialogs.count(name) == 0) stale += "  " + name + "\n";
+    EXPECT_EQ(stale, "") << "names of no dialog class of the tree";
+}
+
+class DialogEscape : public sweep::SweepFixture, public testing::WithParamInterface<std::size_t> {};
+
+// Opened as a person opens it, each dialog closes on Escape and what lies
+// beneath stays: the title menu, or the game with no question asked.
+TEST_P(DialogEscape, escapeClosesTheDialogAndLeavesWhatLiesBeneath) {
+    const DialogOpener& opener = dialogOpeners().at(GetParam());
+    const std::string name = opener.name;
+    bool questionAsked = false;
+    const sweep::Script run = [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+        WWindow& root = windows;
+        if (opener.inAMission)
+            script.settle(10);
+        else
+            sweep::waitForTheTitleMenu(script, root);
+        opener.open(script, driver, root);
+        script.waitFor(name + " to open", [&root, name] { return classShown(root, name); });
+        script.settle(3);
+        script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+        script.waitFor("Escape to close " + name, [&root, name] { return !classShown(root, name); });
+        script.settle(5);
+        script.then([&root, &questionAsked] { questionAsked = findWindow<WQELMessageBox>(root) != nullptr; });
+        if (opener.inAMission)
+            script.waitFor("the game, still there", [] { return WGameMain::current() != nullptr; });
+        else
+            script.waitFor("something still over the root", [&root] { return screenOnTop(root) != nullptr; });
+    };
+    const std::string failure = opener.inAMission ? sweep::runOnTheSkirmish(kScreen, drive.path() / "skirmish", run)
+                                                  : sweep::runProgram(kScreen, run);
+    EXPECT_EQ(failure, "") << name;
+    EXPECT_FALSE(questionAsked) << "Escape on " << name << " reached the screen beneath";
+}
+
+INSTANTIATE_TEST_SUITE_P(Openers, DialogEscape, testing::Range<std::size_t>(0, dialogOpeners().size()),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             return std::string(dialogOpeners()[info.param].name);
+                         });
 
 }  // namespace
