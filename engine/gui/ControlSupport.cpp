@@ -43,9 +43,19 @@ bool stillOpen(WWindow& box) { return !box.hasState(WWindow::kDeletePending) && 
 
 }  // namespace
 
+bool isScreen(const WWindow& window) {
+    const WWindow* root = &window;
+    while (root->parent() != nullptr) root = root->parent();
+    const Point at = window.screenOrigin();
+    const bool covers =
+        at.x <= 0 && at.y <= 0 && at.x + window.width() >= root->width() && at.y + window.height() >= root->height();
+    return covers || (window.width() >= kSmallestScreenWidth && window.height() >= kSmallestScreenHeight);
+}
+
 WWindow* boxAround(WWindow& field) {
     for (WWindow* at = field.parent(); at != nullptr; at = at->parent()) {
-        if (at->hasState(WWindow::kInModalLoop) && at->modalRunning()) return at;
+        // The fields of a screen (a chat line in the game) keep their own Tab and Return.
+        if (at->hasState(WWindow::kInModalLoop) && at->modalRunning()) return isScreen(*at) ? nullptr : at;
     }
     return nullptr;
 }
@@ -73,7 +83,7 @@ bool editNextField(WWindow& field, bool backwards) {
 }
 
 bool pressDefaultButton(WWindow& box) {
-    if (!stillOpen(box) || fieldsOf(box).size() < 2) return false;
+    if (!stillOpen(box) || isScreen(box) || fieldsOf(box).size() < 2) return false;
     WButton* found = nullptr;
     forEachShownIn(box, [&found](WWindow& w) {
         auto* button = dynamic_cast<WButton*>(&w);

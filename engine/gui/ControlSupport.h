@@ -28,8 +28,15 @@ inline constexpr std::int32_t kEnterCommit = 1;
 /// The click of a text entry of a list or pull-down.
 inline constexpr const char* kTextClickSound = "sound/game/BUTN_Text.wav";
 
+/// The smallest screen the program lays out.
+inline constexpr std::int32_t kSmallestScreenWidth = 800;
+inline constexpr std::int32_t kSmallestScreenHeight = 600;
+/// A screen, not a box: the window covers its root or is at least as big as
+/// the smallest screen (laid out for it, centred in a larger one).
+bool isScreen(const WWindow& window);
 /// The box a field belongs to: the innermost window around it that runs
-/// modally (a question, a file dialog, the host's box), or null.
+/// modally, when that is a box (a question, a file dialog, the host's box)
+/// and not a screen; else null.
 WWindow* boxAround(WWindow& field);
 /// The box's edit fields a person can type into, in the order Tab visits them.
 std::vector<WWindow*> fieldsOf(WWindow& box);

@@ -33,9 +33,6 @@ constexpr std::uint8_t kEscapeKey = 11;
 constexpr std::uint8_t kTabKey = 9;
 constexpr std::uint8_t kEnterKey = 10;
 constexpr std::uint8_t kKeypadEnterKey = 155;
-/// The smallest screen the program lays out: a window run modally at least
-/// this big is a screen, a smaller one a box standing over a screen.
-constexpr Point kSmallestScreen(800, 600);
 constexpr std::uint16_t kDebugKeyModifiers = keymod::kControl | keymod::kAlt;
 
 /// A handler of the window or of one inside it is on the stack.
@@ -362,11 +359,7 @@ WWindow* WWindowManager::standingBox() const {
         // A screen run modally covers the root or is laid out for the
         // smallest mode (centred in a larger one): windows opened over it
         // (an editor beside the front end, the profiler) stand above it.
-        const Point at = window->screenOrigin();
-        const bool covers =
-            at.x <= 0 && at.y <= 0 && at.x + window->width() >= width() && at.y + window->height() >= height();
-        const bool screenSized = window->width() >= kSmallestScreen.x && window->height() >= kSmallestScreen.y;
-        return covers || screenSized ? nullptr : window;
+        return controls::isScreen(*window) ? nullptr : window;
     }
     return nullptr;
 }
@@ -640,7 +633,7 @@ bool WWindowManager::deliverKey(std::uint8_t key, std::uint8_t character, std::u
         // Return that no field took answers a box of several fields as its default button.
         if (controls::pressDefaultButton(*dialog)) return true;
     }
-    if (press && dialog != nullptr && dialog->modalRunning() && key == kTabKey) {
+    if (press && dialog != nullptr && dialog->modalRunning() && key == kTabKey && !controls::isScreen(*dialog)) {
         // Tab with no field being typed into starts at the box's first field.
         const std::vector<WWindow*> fields = controls::fieldsOf(*dialog);
         if (fields.size() > 1) {

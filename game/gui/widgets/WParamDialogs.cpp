@@ -21,8 +21,7 @@ std::int16_t toBound(std::int32_t typed) {
 /// The Ok and Cancel buttons at the dialog's right edge; Ok runs the given callback.
 void addOkCancel(WDialog* dialog, std::int32_t buttonWidth, const EventCallback& onOk) {
     const std::int32_t w = dialog->width();
-    auto* ok = new WButton(dialog, Rect(w - buttonWidth - 10, 30, w - 10, 50), onOk, String("Ok"));
-    ok->isDefault = true;
+    new WButton(dialog, Rect(w - buttonWidth - 10, 30, w - 10, 50), onOk, String("Ok"));
     new WButton(dialog, Rect(w - buttonWidth - 10, 60, w - 10, 80), EventCallback(dialog, &WWindow::closeCancel),
                 String("Cancel"));
 }
