@@ -16,7 +16,6 @@ WLog::WLog(WWindow* parent) : WDialog(parent, Rect(0, 0, 800, 200), String("Log"
         open->close(16);
     }
     setLogWindow(this);
-    closeOnEscapeAndFocus();
 }
 
 WLog::~WLog() {

@@ -58,9 +58,10 @@ WEditorNewWorldWindow::WEditorNewWorldWindow(WWindow* parent, const Rect& rect)
                 String("No Fill Tile Set"));
     new WButton(this, Rect(w - 140, h - 30, w - 80, h - 10), EventCallback(this, &WWindow::closeCancel),
                 String("Cancel"));
+    // Return in a box commits it and shows its value on the map at once: the
+    // dialog has no default button.
     new WButton(this, Rect(w - 70, h - 30, w - 10, h - 10), EventCallback(this, &WEditorNewWorldWindow::onOk),
                 String("OK"));
-    closeOnEscapeAndFocus();
 }
 
 void WEditorNewWorldWindow::tryClose(std::int32_t result) {

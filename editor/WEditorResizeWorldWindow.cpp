@@ -10,8 +10,9 @@ WEditorResizeWorldWindow::WEditorResizeWorldWindow(WWindow* parent)
     : WDialog(parent, Rect(100, 100, 400, 400), String("Resize Level")) {
     const std::int32_t w = width();
     const std::int32_t h = height();
-    new WButton(this, Rect(w - 140, h - 30, w - 80, h - 10), EventCallback(this, &WEditorResizeWorldWindow::onOk),
-                String("OK"));
+    auto* ok = new WButton(this, Rect(w - 140, h - 30, w - 80, h - 10),
+                           EventCallback(this, &WEditorResizeWorldWindow::onOk), String("OK"));
+    ok->isDefault = true;
     new WButton(this, Rect(w - 70, h - 30, w - 10, h - 10), EventCallback(this, &WWindow::closeCancel),
                 String("Cancel"));
     Box3 bounds;

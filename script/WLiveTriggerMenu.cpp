@@ -69,7 +69,6 @@ WLiveTriggerMenu::WLiveTriggerMenu(WWindow* parent) : WDialog(parent, Rect(0, 0,
     liveOkButton(this);
     list_ = new WListBox(this, Rect(10, 30, width() - 10, height() - 40));
     refresh();
-    closeOnEscapeAndFocus();
 }
 
 WLiveTriggerMenu::~WLiveTriggerMenu() = default;
@@ -124,7 +123,6 @@ WLiveVarMenu::WLiveVarMenu(WWindow* parent) : WDialog(parent, Rect(0, 0, 400, 60
     const std::int32_t w = width();
     const std::int32_t h = height();
     liveOkButton(this);
-    closeOnEscapeAndFocus();
     variables_ = new WListBox(this, Rect(10, 30, w - 10, h - 240));
     edit_ =
         new WEditBox(this, Rect(10, h - 230, w - 20, h - 210), String(), EventCallback(this, &WLiveVarMenu::onEdited));

@@ -4,6 +4,7 @@
 
 #include "common/WSegmentColorPicker.h"
 #include "engine/filemanager/FileManager.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/gui/SaveFile.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
@@ -455,6 +456,10 @@ bool WSpriteEditor::onKeyPress(std::uint8_t key, std::uint8_t character, std::ui
             break;
         case 'D':
             if (control) onAddDodgeSequences();
+            break;
+        case controls::kEscapeKey:
+            // Escape leaves as File, Quit does, asking first about unsaved changes.
+            tryClose(16);
             break;
         default:
             break;

@@ -2,6 +2,7 @@
 
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/gui/GuiColour.h"
 #include "engine/gui/SaveFile.h"
 #include "engine/gui/StandardDialogs.h"
@@ -385,6 +386,8 @@ bool WTileMain::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16
         fileList_->selectIndex(fileList_->getSelectedIndex() + step, true);
         openSelectedTile();
     }
+    // Escape leaves as File, Quit does, asking first about unsaved changes.
+    if (key == controls::kEscapeKey) tryClose(16);
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "engine/font/Font.h"
+#include "engine/gui/WButton.h"
+#include "engine/gui/WEditBox.h"
 #include "engine/gui/WWindow.h"
 #include "engine/sound/SoundManager.h"
 #include "engine/style/Style.h"
@@ -22,6 +24,75 @@ std::function<void(const String&)>& soundObserver() {
 }
 
 }  // namespace
+
+namespace {
+
+/// Calls f on each shown window inside the box, in tree order; a box run
+/// inside it (a question over it) is its own and is skipped.
+template <typename F>
+void forEachShownIn(WWindow& window, F&& f) {
+    for (WWindow* child = window.firstChild(); child != nullptr; child = child->next()) {
+        if (!child->isVisible() || child->hasState(WWindow::kOnModalList)) continue;
+        f(*child);
+        forEachShownIn(*child, f);
+    }
+}
+
+/// The box is open and still waits for its answer.
+bool stillOpen(WWindow& box) { return !box.hasState(WWindow::kDeletePending) && box.modalRunning(); }
+
+}  // namespace
+
+bool isScreen(const WWindow& window) {
+    const WWindow* root = &window;
+    while (root->parent() != nullptr) root = root->parent();
+    const Point at = window.screenOrigin();
+    const bool covers =
+        at.x <= 0 && at.y <= 0 && at.x + window.width() >= root->width() && at.y + window.height() >= root->height();
+    return covers || (window.width() >= kSmallestScreenWidth && window.height() >= kSmallestScreenHeight);
+}
+
+WWindow* boxAround(WWindow& field) {
+    for (WWindow* at = field.parent(); at != nullptr; at = at->parent()) {
+        // The fields of a screen (a chat line in the game) keep their own Tab and Return.
+        if (at->hasState(WWindow::kInModalLoop) && at->modalRunning()) return isScreen(*at) ? nullptr : at;
+    }
+    return nullptr;
+}
+
+std::vector<WWindow*> fieldsOf(WWindow& box) {
+    std::vector<WWindow*> fields;
+    forEachShownIn(box, [&fields](WWindow& w) {
+        if (dynamic_cast<WEditBox*>(&w) != nullptr) fields.push_back(&w);
+    });
+    return fields;
+}
+
+bool editNextField(WWindow& field, bool backwards) {
+    WWindow* box = boxAround(field);
+    if (box == nullptr || !stillOpen(*box)) return false;
+    const std::vector<WWindow*> fields = fieldsOf(*box);
+    if (fields.size() < 2) return false;
+    std::size_t at = 0;
+    while (at < fields.size() && fields[at] != &field) ++at;
+    const std::size_t n = fields.size();
+    // From a window that is no field of the box, Tab starts at the first.
+    const std::size_t next = at == n ? (backwards ? n - 1 : 0) : backwards ? (at + n - 1) % n : (at + 1) % n;
+    static_cast<WEditBox*>(fields[next])->startEditing();
+    return true;
+}
+
+bool pressDefaultButton(WWindow& box) {
+    if (!stillOpen(box) || isScreen(box) || fieldsOf(box).size() < 2) return false;
+    WButton* found = nullptr;
+    forEachShownIn(box, [&found](WWindow& w) {
+        auto* button = dynamic_cast<WButton*>(&w);
+        if (found == nullptr && button != nullptr && button->isDefault && button->isEnabled()) found = button;
+    });
+    if (found == nullptr) return false;
+    found->press();
+    return true;
+}
 
 Style& styleOf(const WWindow& window) {
     if (window.style() != nullptr) return *window.style();

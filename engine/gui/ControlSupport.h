@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "engine/string/String.h"
 
@@ -26,6 +27,25 @@ inline constexpr std::int32_t kClickCommit = 0;
 inline constexpr std::int32_t kEnterCommit = 1;
 /// The click of a text entry of a list or pull-down.
 inline constexpr const char* kTextClickSound = "sound/game/BUTN_Text.wav";
+
+/// The smallest screen the program lays out.
+inline constexpr std::int32_t kSmallestScreenWidth = 800;
+inline constexpr std::int32_t kSmallestScreenHeight = 600;
+/// A screen, not a box: the window covers its root or is at least as big as
+/// the smallest screen (laid out for it, centred in a larger one).
+bool isScreen(const WWindow& window);
+/// The box a field belongs to: the innermost window around it that runs
+/// modally, when that is a box (a question, a file dialog, the host's box)
+/// and not a screen; else null.
+WWindow* boxAround(WWindow& field);
+/// The box's edit fields a person can type into, in the order Tab visits them.
+std::vector<WWindow*> fieldsOf(WWindow& box);
+/// Starts editing the field after (or before) the given one in its box; false
+/// when the box has no other field.
+bool editNextField(WWindow& field, bool backwards);
+/// Presses the box's default button when the box has more than one field
+/// and is still open; answers whether it did.
+bool pressDefaultButton(WWindow& box);
 
 /// The window's style, or a style of built-in defaults when it has none.
 Style& styleOf(const WWindow& window);

@@ -62,6 +62,10 @@ void WMessageBox::onButton(ButtonPressEvent* event) {
 bool WMessageBox::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t) {
     constexpr std::uint8_t kEnter = 10;
     constexpr std::uint8_t kKeypadEnter = 155;
+    if (key == controls::kEscapeKey) {
+        onEscape();
+        return true;
+    }
     // A box with one answer (an error's Ok) takes Return as that answer; a
     // question is answered only by a button or its letter.
     if ((key == kEnter || key == kKeypadEnter) && buttons_.size() == 1) {
@@ -76,6 +80,17 @@ bool WMessageBox::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint
         }
     }
     return true;
+}
+
+void WMessageBox::onEscape() {
+    const String cancel = splitKeyMark(String(DialogResult::label(4))).shown;
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+        if (buttons_[i]->label().compare(cancel) == 0) {
+            tryClose(static_cast<std::int32_t>(i) + 1);
+            return;
+        }
+    }
+    tryClose(buttons_.size() == 1 ? 1 : 0);
 }
 
 // ---- WInputBox --------------------------------------------------------------------
@@ -103,6 +118,7 @@ void WInputBox::build(const String& prompt) {
     promptText_->setText(prompt);
     const std::int32_t x = (w - 100) / 2;
     okButton_ = new WButton(this, Rect(x, h - 24, x + 100, h - 4), EventCallback(this, &WWindow::closeOk), "Ok");
+    okButton_->isDefault = true;
 }
 
 WInputBox::~WInputBox() = default;
@@ -163,6 +179,7 @@ WUndoOptionsDialog::WUndoOptionsDialog(WWindow* parent, UndoManager& manager)
                             EventCallback(this, &WUndoOptionsDialog::onOk), "Ok");
     cancelButton_ = new WButton(this, Rect(w / 2 + 10, h - 26, w / 2 + 100, h - 6),
                                 EventCallback(this, &WWindow::closeCancel), "Cancel");
+    okButton_->isDefault = true;
 }
 
 WUndoOptionsDialog::~WUndoOptionsDialog() = default;

@@ -61,6 +61,9 @@ public:
 
     /// A hot key closes the box; every key is taken.
     bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
+    /// Escape answers as the Cancel button, or as the only button; a question
+    /// without Cancel closes unanswered (0).
+    void onEscape() override;
     void onButton(ButtonPressEvent* event);
 
     WTextList* messageText() const { return messageText_; }

@@ -87,6 +87,10 @@ void WButton::postPress(const Point& position) {
     onPress_.post(&event);
 }
 
+void WButton::press() {
+    if (enabled_ && isVisible()) postPress(Point(width() / 2, height() / 2));
+}
+
 bool WButton::onMousePress(const Point&, std::uint8_t button, std::uint16_t) {
     if (!enabled_) return true;
     controls::playSound(pressSound);

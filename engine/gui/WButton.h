@@ -60,8 +60,13 @@ public:
     bool isFramed() const { return framed_; }
     const ColorVector& textColor() const { return textColor_; }
 
+    /// Posts a press as a click on its middle does (a box's Return).
+    void press();
+
     String pressSound;
     String releaseSound;
+    /// The box's default button: Return in a box of several fields presses it.
+    bool isDefault = false;
 
 protected:
     /// Posts a press at the position through the callback.

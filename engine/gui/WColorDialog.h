@@ -38,6 +38,8 @@ public:
     void onColorButton(ButtonPressEvent* event);
     void onOk(Event* event);
     void onCancel(Event* event);
+    /// Escape is Cancel: the colour goes back as it was at opening.
+    void onEscape() override { onCancel(nullptr); }
 
     const ColorVector& currentColor() const { return currentColor_; }
     const ColorVector& initialColor() const { return initialColor_; }

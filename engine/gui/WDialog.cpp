@@ -83,6 +83,9 @@ WDialog::WDialog(WWindow* parent, const Rect& rect, const String& title)
     titleText_->setColor(style.color_titlebarText);
     flashCount_ = 0;
     WDialog::layout();
+    // A dialog a person opens over a screen takes the keys at once: the
+    // screen beneath must not act on the dialog's Escape (leave the game).
+    focus();
 }
 
 WDialog::~WDialog() {
@@ -107,15 +110,12 @@ void WDialog::layout() {
 void WDialog::onExecute() { focus(); }
 
 bool WDialog::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
-    if (!closesOnEscape_ || key != controls::kEscapeKey) return WDraggableWindow::onKeyPress(key, character, modifiers);
-    tryClose(16);
+    if (key != controls::kEscapeKey) return WDraggableWindow::onKeyPress(key, character, modifiers);
+    onEscape();
     return true;
 }
 
-void WDialog::closeOnEscapeAndFocus() {
-    closesOnEscape_ = true;
-    focus();
-}
+void WDialog::onEscape() { tryClose(16); }
 
 void WDialog::flash() {
     flashCount_ = kFlashChanges;

@@ -74,8 +74,12 @@ public:
     /// Run, the dialog takes its parent's focus: keys go to the focus child
     /// first, and a window beneath would act on the dialog's keys.
     void onExecute() override;
-    /// Escape closes a dialog that asked for it, as Cancel does.
+    /// Escape is the dialog's Cancel (onEscape), whether it runs modally or
+    /// stands over a screen; other keys go on as a window's do.
     bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
+    /// What Escape does: closes with cancel. A dialog whose Cancel does more
+    /// (or whose only button is another) presses that instead.
+    virtual void onEscape();
 
     void onFlashTimer(TimerTickEvent* event);
 
@@ -84,15 +88,9 @@ public:
     std::int32_t flashCount() const { return flashCount_; }
     const RepeatTimer& flashTimer() const { return flashTimer_; }
 
-protected:
-    /// For a window a person opens over a screen and leaves with Escape: it
-    /// takes the keys at once, so the screen beneath never sees that Escape.
-    void closeOnEscapeAndFocus();
-
 private:
     RepeatTimer flashTimer_;
     std::int32_t flashCount_ = 0;
-    bool closesOnEscape_ = false;
     WBackground* titleBar_ = nullptr;
     WText* titleText_ = nullptr;
 };

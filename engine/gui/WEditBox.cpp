@@ -483,6 +483,7 @@ bool WEditBox::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_
     if (leavesKeyToOwner(key, modifiers)) {
         // The text goes back as editing began; the dialog then takes the Escape.
         if (key == controls::kEscapeKey) {
+            droppedByEscape_ = text().compare(savedText_) != 0;
             revert();
             stopEditing();
         }
@@ -512,12 +513,16 @@ bool WEditBox::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_
             setFlag(kCommittedByTab, true);
             commitAndNotify();
             stopEditing();
+            // In a box of several fields Tab goes on to the next one.
+            controls::editNextField(*this, shift);
             return true;
         case kEnter:
         case kKeypadEnter:
             setFlag(kCommittedByEnter, true);
             commitAndNotify();
             stopEditing();
+            // Return in a box of several fields answers it as its default button.
+            if (WWindow* box = controls::boxAround(*this)) controls::pressDefaultButton(*box);
             return true;
         case kInsert:
             flags_ ^= kInsertMode;

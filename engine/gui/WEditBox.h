@@ -10,6 +10,7 @@
 // the text editing started with.
 
 #include <cstdint>
+#include <utility>
 
 #include "engine/event/EventCallback.h"
 #include "engine/gui/WWindow.h"
@@ -67,6 +68,9 @@ public:
 
     void startEditing();
     void stopEditing();
+    /// Whether an Escape since the last call dropped typed text (the owner
+    /// of a chat line leaves only on an Escape that dropped nothing); clears it.
+    bool takeDroppedByEscape() { return std::exchange(droppedByEscape_, false); }
     bool isEditing() const { return hasWindowFlag(kCaptured) && hasState(kInFocusPath); }
     /// Clamped to 1..10000 (a number box: from its longest value text up); a
     /// longer text is cut.
@@ -133,6 +137,7 @@ private:
 
     std::uint8_t flags_ = kInsertMode;
     String savedText_;
+    bool droppedByEscape_ = false;
     std::int32_t maxLength_ = 256;
     std::int32_t leastMaxLength_ = 1;
     EventCallback onTextChanged_;

@@ -103,8 +103,6 @@ WProfile::WProfile(WWindow* parent)
     graphColumn_ = 0;
     collectSections();
     updateTimer_.start(kUpdatePeriodMs, true);
-    // Escape over the profiler closes it, not the screen beneath.
-    closeOnEscapeAndFocus();
 }
 
 WProfile::~WProfile() {

@@ -28,6 +28,8 @@ public:
     bool isCancelled() override { return cancelled_; }
 
     void onCancel(ButtonPressEvent* event);
+    /// Escape asks the work to stop, as Cancel does; the window stays until the work ends.
+    void onEscape() override { onCancel(nullptr); }
 
     WText* messageText() const { return messageText_; }
     WProgressBar* progressBar() const { return progressBar_; }

@@ -7,6 +7,8 @@
 #include "engine/display/Display.h"
 #include "engine/display/DisplayEvents.h"
 #include "engine/event/EventManager.h"
+#include "engine/gui/ControlSupport.h"
+#include "engine/gui/WEditBox.h"
 #include "engine/gui/WProfile.h"
 #include "engine/image/Image.h"
 #include "engine/map/MapEditorHooks.h"
@@ -28,7 +30,19 @@ constexpr std::uint8_t kKeyR = 82;
 constexpr std::uint8_t kKeyP = 80;
 constexpr std::uint8_t kKeyB = 66;
 constexpr std::uint8_t kEscapeKey = 11;
+constexpr std::uint8_t kTabKey = 9;
+constexpr std::uint8_t kEnterKey = 10;
+constexpr std::uint8_t kKeypadEnterKey = 155;
 constexpr std::uint16_t kDebugKeyModifiers = keymod::kControl | keymod::kAlt;
+
+/// A handler of the window or of one inside it is on the stack.
+bool busyWithin(const WWindow& window) {
+    if (window.isBusy()) return true;
+    for (const WWindow* child = window.firstChild(); child != nullptr; child = child->next()) {
+        if (busyWithin(*child)) return true;
+    }
+    return false;
+}
 
 /// Marks a mouse button held or released in the table of held keys.
 void setKeyDown(std::uint8_t button, std::uint8_t down) {
@@ -142,6 +156,10 @@ void WWindowManager::tick() {
         dragWindow_->moveTo(Point(mousePosition_.x + dragOffset_.x, mousePosition_.y + dragOffset_.y));
     }
     if (topModal_ != nullptr) topModal_->activeTickAll();
+    if (profilerWaiting_ && standingBox() == nullptr) {
+        profilerWaiting_ = false;
+        new WProfile(root());
+    }
     if (tooltipWindow_ == nullptr) return;
     const bool attached = tooltipWindow_->parent() != nullptr;
     if (frameTimeMs - lastInputTime_ > kTooltipDelayMs) {
@@ -321,13 +339,59 @@ void WWindowManager::keepModalOnTop() {
         }
     }
     if (modal == nullptr) return;
-    WWindow* branch = modal;
-    while (branch->parent_ != nullptr && branch->parent_ != this) branch = branch->parent_;
-    if (branch->parent_ != this || branch == lastChild_) return;
+    WWindow* branch = branchOf(modal);
+    if (branch == nullptr || branch == lastChild_) return;
     // Restacked in place: the branch keeps its focus and hover, only its drawing order changes.
     unlink(branch);
     link(branch, false);
     branch->invalidate();
+}
+
+WWindow* WWindowManager::branchOf(WWindow* window) const {
+    WWindow* branch = window;
+    while (branch != nullptr && branch->parent_ != this) branch = branch->parent_;
+    return branch;
+}
+
+WWindow* WWindowManager::standingBox() const {
+    for (WWindow* window : modalList_) {
+        if (window == nullptr || !window->hasState(kInModalLoop) || !window->modalRunning()) continue;
+        // A screen run modally covers the root or is laid out for the
+        // smallest mode (centred in a larger one): windows opened over it
+        // (an editor beside the front end, the profiler) stand above it.
+        return controls::isScreen(*window) ? nullptr : window;
+    }
+    return nullptr;
+}
+
+void WWindowManager::addChild(WWindow* child, bool atBottom) {
+    WWindow::addChild(child, atBottom);
+    if (atBottom || child == nullptr || child == tooltipWindow_ || child == dragWindow_) return;
+    WWindow* box = standingBox();
+    WWindow* branch = box != nullptr ? branchOf(box) : nullptr;
+    // What the box opens itself (a drop list over the screen) lies over it.
+    if (branch == nullptr || branch == child || busyWithin(*box)) return;
+    unlink(branch);
+    link(branch, false);
+    branch->invalidate();
+}
+
+void WWindowManager::raiseBranchOf(WWindow* window) {
+    WWindow* branch = branchOf(window);
+    if (branch == nullptr) return;
+    if (branch != lastChild_) {
+        unlink(branch);
+        link(branch, false);
+        branch->invalidate();
+    }
+    if (WWindow* box = standingBox()) {
+        WWindow* boxBranch = branchOf(box);
+        if (boxBranch != nullptr && boxBranch != lastChild_) {
+            unlink(boxBranch);
+            link(boxBranch, false);
+            boxBranch->invalidate();
+        }
+    }
 }
 
 // ---- Capture, drag, tool tip and cursor -------------------------------------------------
@@ -565,6 +629,18 @@ bool WWindowManager::deliverKey(std::uint8_t key, std::uint8_t character, std::u
         }
         if (send(dialog)) return true;
     }
+    if (press && dialog != nullptr && dialog->modalRunning() && (key == kEnterKey || key == kKeypadEnterKey)) {
+        // Return that no field took answers a box of several fields as its default button.
+        if (controls::pressDefaultButton(*dialog)) return true;
+    }
+    if (press && dialog != nullptr && dialog->modalRunning() && key == kTabKey && !controls::isScreen(*dialog)) {
+        // Tab with no field being typed into starts at the box's first field.
+        const std::vector<WWindow*> fields = controls::fieldsOf(*dialog);
+        if (fields.size() > 1) {
+            static_cast<WEditBox*>(fields.front())->startEditing();
+            return true;
+        }
+    }
     if (!press || key != kEscapeKey) return false;
     // Escape that no window takes cancels the innermost running dialog, as its Cancel does.
     if (dialog != nullptr && dialog->hasState(kInModalLoop) && dialog->modalRunning()) {
@@ -587,7 +663,11 @@ void WWindowManager::evtKeyPress(KeyPressEvent* event) {
         showWindowOutlines = !showWindowOutlines;
         invalidate();
     } else if (event->key == kKeyP) {
-        new WProfile(root());
+        // Over a question the profiler would hide it: it waits for the answer.
+        if (standingBox() != nullptr)
+            profilerWaiting_ = true;
+        else
+            new WProfile(root());
     }
 }
 

@@ -74,6 +74,17 @@ public:
     void runModal(WWindow* window, bool runLoop);
     WWindow* topModal() const { return topModal_; }
     const std::vector<WWindow*>& modalList() const { return modalList_; }
+    /// The innermost window running a modal loop when it is a box standing
+    /// over a screen (smaller than the root and than the smallest screen),
+    /// else null.
+    WWindow* standingBox() const;
+    /// A window opened on the root while a box stands goes under the box's
+    /// branch: a question is never hidden by what opened after it.
+    void addChild(WWindow* child, bool atBottom) override;
+    /// The root's child holding the window comes on top of the other windows
+    /// on the root (a screen opening a window the person asked for), under a
+    /// box that stands.
+    void raiseBranchOf(WWindow* window);
 
     /// The old holder gets endCapture, the new one beginCapture; answers the
     /// old one. A window inside the holder only borrows the capture: when it
@@ -189,6 +200,8 @@ private:
     Point screenPoint(std::int32_t x, std::int32_t y) const;
     /// The window leaves the holders waiting to take the capture back.
     void forgetOuterCapture(WWindow* window);
+    /// The root's child holding the window (the window itself on the root), or null.
+    WWindow* branchOf(WWindow* window) const;
     /// Draws the software cursor into the context.
     void drawSoftwareCursor(DrawContext& context);
     /// Shows the busy cursor, else the one the hovered windows asked for, else the default.
@@ -227,6 +240,8 @@ private:
     bool mousePositionKnown_ = false;
     bool flippedLastFrame_ = false;
     bool connected_ = false;
+    /// The profiler was asked for while a box stood: it opens when the box has gone.
+    bool profilerWaiting_ = false;
     std::uint64_t frameCount_ = 0;
     std::function<std::int64_t()> clock_;
 };

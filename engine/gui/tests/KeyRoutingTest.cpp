@@ -15,6 +15,7 @@
 #include "engine/event/EventManager.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
+#include "engine/gui/WDialog.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WProfile.h"
 #include "engine/gui/WWindowManager.h"
@@ -181,6 +182,158 @@ TEST_F(KeyRoutingTest, escapeClosesTheProfilerAndAQuestionAskedUnderItStandsAbov
     });
     game->execute();
     EXPECT_EQ(answer, DialogResult::kNo);
+}
+
+// The toolkit's boxes answer Escape as their Cancel, or as their only button;
+// a question without Cancel closes unanswered. The screen beneath never sees it.
+TEST_F(KeyRoutingTest, escapeAnswersEveryStandardBoxAsItsCancelOrItsOnlyButton) {
+    struct Case {
+        const char* name;
+        std::function<std::int32_t(WWindow*)> ask;
+        std::int32_t answer;
+    };
+    const std::vector<Case> cases = {
+        {"save changes",
+         [](WWindow* w) {
+             return messageBox(w, String("Editor"), String("Save Changes?"),
+                               DialogResult::kYes | DialogResult::kNo | DialogResult::kCancel);
+         },
+         DialogResult::kCancel},
+        {"ok only", [](WWindow* w) { return messageBox(w, String("Done"), String("Saved"), DialogResult::kOk); },
+         DialogResult::kOk},
+        {"yes or no",
+         [](WWindow* w) {
+             return messageBox(w, String("Sure?"), String("Delete?"), DialogResult::kYes | DialogResult::kNo);
+         },
+         0},
+        {"error",
+         [](WWindow* w) {
+             errorBox(w, String("You must have at least one animation selected"));
+             return -2;
+         },
+         -2},
+        {"input", [](WWindow* w) { return inputBox(w, String("Name"), String("kept")).compare(String("kept")); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* screen = new WKeyScreen(&manager, Rect(0, 0, 640, 480));
+        bool stayed = false;
+        then([&] { press(kEscape); });
+        // Only reached when Escape left the box standing.
+        then([&] {
+            if (WWindow* box = screen->lastChild()) {
+                stayed = true;
+                box->close(0);
+            }
+        });
+        EXPECT_EQ(c.ask(screen), c.answer);
+        EXPECT_FALSE(stayed) << "Escape left the box standing";
+        EXPECT_FALSE(screen->saw(kEscape)) << "the screen beneath saw the box's Escape";
+        manager.flushDeletes();
+        delete screen;
+        loop.script.clear();
+    }
+}
+
+// A dialog a person opens over a screen without running it (a tool window,
+// the minimap, the log) takes Escape as its Cancel: it closes and the screen
+// beneath never sees that Escape.
+TEST_F(KeyRoutingTest, escapeClosesADialogStandingOverTheRunningScreen) {
+    auto* game = new WKeyScreen(&manager, Rect(0, 0, 640, 480));
+    WWindow* bar = nullptr;
+    then([&] {
+        bar = new WButton(game, Rect(0, 0, 50, 20), EventCallback(), String("Bar"));
+        new WDialog(game, Rect(100, 100, 300, 300), String("Mini Map"));
+    });
+    then([&] { press(kEscape); });
+    then([&] {
+        EXPECT_EQ(game->lastChild(), bar) << "Escape left the dialog open";
+        EXPECT_FALSE(game->saw(kEscape)) << "the screen took the dialog's Escape";
+        game->close(1);
+    });
+    game->execute();
+}
+
+// A question stands: Ctrl+Alt+P waits for its answer, and a window opened on
+// the root meanwhile goes under the question's branch; answered, the profiler
+// opens on top.
+TEST_F(KeyRoutingTest, theProfilerAndAWindowOpenedWhileAQuestionStandsOpenUnderItOrAfterIt) {
+    auto* game = new WKeyScreen(&manager, Rect(0, 0, 640, 480));
+    std::int32_t answer = -1;
+    WWindow* opened = nullptr;
+    then([&] {
+        then([&] { press(80, keymod::kControl | keymod::kAlt); });
+        then([&] {
+            opened = new WKeyScreen(&manager, Rect(0, 0, 200, 100));
+            EXPECT_EQ(manager.lastChild(), game) << "a window opened over the question";
+            auto* question = dynamic_cast<WMessageBox*>(game->lastChild());
+            ASSERT_NE(question, nullptr);
+            click(question->buttons().at(1));
+        });
+        then([] {});
+        then([&] {
+            EXPECT_NE(dynamic_cast<WProfile*>(manager.lastChild()), nullptr) << "the profiler never came";
+            game->close(1);
+        });
+        answer = messageBox(game, String("Leave"), String("LEAVE THIS GAME?"), DialogResult::kYes | DialogResult::kNo);
+    });
+    game->execute();
+    EXPECT_EQ(answer, DialogResult::kNo) << "the click meant for No went elsewhere";
+    ASSERT_NE(opened, nullptr);
+}
+
+/// A box of two fields with Ok (the default) and Cancel, as the host's box.
+class WTwoFieldBox : public WWindow {
+public:
+    explicit WTwoFieldBox(WWindow* parent) : WWindow(parent, Rect(100, 100, 400, 300)) {
+        name = new WEditBox(this, Rect(10, 10, 290, 30), String(), EventCallback());
+        password = new WEditBox(this, Rect(10, 40, 290, 60), String(), EventCallback());
+        auto* ok = new WButton(this, Rect(10, 170, 90, 190), EventCallback(this, &WWindow::closeOk), String("Ok"));
+        ok->isDefault = true;
+        new WButton(this, Rect(100, 170, 190, 190), EventCallback(this, &WWindow::closeCancel), String("Cancel"));
+    }
+    WEditBox* name;
+    WEditBox* password;
+};
+
+// Tab moves from a box's field to the next (its text selected, so a letter
+// replaces it), the letters typed then go there, and Return presses the
+// box's default button; Shift+Tab goes back. Typed into from the first field
+// as it opens, and after a Tab with none editing.
+TEST_F(KeyRoutingTest, tabMovesBetweenABoxsFieldsAndReturnPressesItsDefaultButton) {
+    constexpr std::uint8_t kTab = 9;
+    for (const bool startByTab : {false, true}) {
+        SCOPED_TRACE(startByTab ? "started by Tab" : "first field editing");
+        auto* screen = new WKeyScreen(&manager, Rect(0, 0, 640, 480));
+        auto* box = new WTwoFieldBox(screen);
+        const auto type = [this](char c) { press(static_cast<std::uint8_t>(c - 32), 0, static_cast<std::uint8_t>(c)); };
+        then([&] {
+            if (startByTab)
+                press(kTab);
+            else
+                box->name->startEditing();
+        });
+        then([&] { type('a'); });
+        then([&] { press(kTab); });
+        then([&] { type('p'); });
+        then([&] { press(kTab, keymod::kShift); });
+        then([&] {
+            EXPECT_TRUE(box->name->isEditing()) << "Shift+Tab went not back to the name";
+            press(kTab);
+        });
+        then([&] { type('w'); });
+        then([&] { press(dialogtest::kEnter); });
+        then([&] {
+            if (box->parent() != nullptr) box->close(1);  // only when Return left it standing
+        });
+        EXPECT_EQ(box->execute(), 4) << "Return did not press Ok";
+        EXPECT_EQ(text(box->name->getText()), "a");
+        EXPECT_EQ(text(box->password->getText()), "w") << "the password's keys went elsewhere";
+        EXPECT_FALSE(screen->saw(kTab)) << "a Tab went past the box";
+        manager.flushDeletes();
+        delete screen;
+        loop.script.clear();
+    }
 }
 
 }  // namespace keyrouting

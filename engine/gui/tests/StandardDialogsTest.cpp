@@ -270,7 +270,8 @@ TEST_F(StandardDialogsTest, undoOptionsShowKilobytesAndRaiseLowValuesToNoLimit) 
         dialog->byteLimitBox()->startEditing();
         key('-', '-');
         key('7', '7');
-        key(dialogtest::kEnter);
+        // Tab commits and goes on to the next field; Return would press Ok.
+        key(9);
     });
     then([&] {
         EXPECT_EQ(dialog->byteLimitBox()->getValue(), -1);

@@ -104,8 +104,6 @@ WEntityList::WEntityList(WWindow* parent, WMapWindow* mapWindow)
     description_->setColor(ColorVector(1.0f, 1.0f, 1.0f), false);
     nextRefresh_ = currentTimeMs();
     refresh();
-    // Escape closes the list, as its close box does.
-    closeOnEscapeAndFocus();
 }
 
 void WEntityList::setFilter(std::int32_t filter) {

@@ -113,9 +113,9 @@ void WOptionsWindow::onCancel(Event*) {
 }
 
 bool WOptionsWindow::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
-    // In a mission the game window takes Escape back to the game view.
-    if (key != controls::kEscapeKey || optionspage::runningGameWindow() != nullptr)
-        return WWindow::onKeyPress(key, character, modifiers);
+    // Escape is Cancel everywhere: in a mission too the changes are undone
+    // before the window goes, as the World never heard of them.
+    if (key != controls::kEscapeKey) return WWindow::onKeyPress(key, character, modifiers);
     onCancel();
     return true;
 }

@@ -35,7 +35,7 @@ public:
     void onDone(Event* event = nullptr);
     /// Puts the settings back as they were at opening, then as Done.
     void onCancel(Event* event = nullptr);
-    /// Over the title menu or the world map Escape is Cancel, as in every other dialog.
+    /// Escape is Cancel, over the title menu, the world map and in a mission alike.
     bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
 
     Ref<Image> topImage;

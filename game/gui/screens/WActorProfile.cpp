@@ -75,8 +75,6 @@ WActorProfile::WActorProfile(WWindow* parent)
     graph->rect(Rect(0, 0, graph->width(), graph->height()), kGraphPaper, true, nullptr);
     new WButton(this, Rect(365, 3, 425, 17), EventCallback(this, &WActorProfile::onClosePressed), String("Close"));
     refreshTimer.start(kRefreshMs, true);
-    // Escape over the profile closes it, not the game beneath.
-    closeOnEscapeAndFocus();
 }
 
 WActorProfile::~WActorProfile() {

@@ -225,6 +225,9 @@ void WGameMain::openWindow(std::int32_t id) {
         if (Player* viewer = worldView->getPlayer()) unit = viewer->getMemberHandle(0);
     }
     if (!createScreens(id, unit)) windowId = kGameView;
+    // A window the game opens lies over the windows on the root (the
+    // profiler): opened beneath one, its buttons would be hidden.
+    if (windowId != kGameView && windowManager() != nullptr) windowManager()->raiseBranchOf(this);
     if (id == kQuitConfirm) askQuit();
     arrangeGameWindows();
     // The view heard no pointer while screens lay over it: what it last saw
@@ -587,6 +590,11 @@ bool WGameMain::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16
             finishCharacterScreen(false);
             return true;
         }
+        // The options' Escape is their Cancel: closed unasked, their changes would stay unsent.
+        if (windowId == kOptions && options != nullptr) {
+            options->onCancel();
+            return true;
+        }
         if (windowId != kGameView) {
             openWindow(kGameView);
             return true;
@@ -766,7 +774,13 @@ std::int32_t numberedActionIndex(const String& action, const char* stem, std::in
 
 }  // namespace
 
+std::function<void(const String& action)>& WGameMain::keyActionHeard() {
+    static std::function<void(const String& action)> heard;
+    return heard;
+}
+
 void WGameMain::runKeyAction(const String& action) {
+    if (keyActionHeard()) keyActionHeard()(action);
     const bool multiplayerGame = theWorld != nullptr && theWorld->multiplayer != 0;
     if (const std::int32_t slot = scrollSlotOf(action); slot >= 0) {
         setKeyScroll(static_cast<std::size_t>(slot), true);

@@ -72,6 +72,8 @@ public:
     static std::function<std::int32_t(WWindow* parent)>& quitQuestion();
     /// Runs a save or load screen modally and answers its result. Tests set it; empty, the screen's loop.
     static std::function<std::int32_t(WSaveLoad& screen)>& saveLoadRun();
+    /// Told each bound action a key runs, before it runs (tests watch the key bindings).
+    static std::function<void(const String& action)>& keyActionHeard();
 
     // ---- The dispatcher --------------------------------------------------------
     std::int32_t currentWindowId() const override { return windowId; }

@@ -203,8 +203,9 @@ WGameOptionsWindow::WGameOptionsWindow(WWindow* parent, Server& server, const Lo
     refresh();
 
     const std::int32_t middle = width() / 2;
-    new WQELButton(this, Point(middle - 305, 554), EventCallback(this, &WGameOptionsWindow::onDone),
-                   text("genericGui_done"), WQELButton::kMedium);
+    auto* done = new WQELButton(this, Point(middle - 305, 554), EventCallback(this, &WGameOptionsWindow::onDone),
+                                text("genericGui_done"), WQELButton::kMedium);
+    done->isDefault = true;
     new WQELButton(this, Point(middle - 75, 554), EventCallback(this, &WGameOptionsWindow::onCancel),
                    text("genericGui_cancel"), WQELButton::kMedium);
     new WQELButton(this, Point(middle + 155, 554), EventCallback(this, &WGameOptionsWindow::onDefault),

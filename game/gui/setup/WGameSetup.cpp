@@ -195,8 +195,11 @@ bool WGameSetup::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint1
         openReplay();
         return true;
     }
-    // The game is left by its own button only: an Escape the chat line drops is no leave.
-    if (key == controls::kEscapeKey) return true;
+    // Escape leaves as Leave does; one that dropped a typed chat line does only that.
+    if (key == controls::kEscapeKey) {
+        if (!chatEdit->takeDroppedByEscape()) onLeaveGame(nullptr);
+        return true;
+    }
     return WWindow::onKeyPress(key, character, modifiers);
 }
 

@@ -19,6 +19,7 @@ void addOkCancel(WPicture* box, std::int32_t lift, WQELButton*& ok, WQELButton*&
                         WQELButton::kSmall);
     cancel = new WQELButton(box, Point(176, y), EventCallback(box, &WWindow::closeCancel),
                             hostBoxText("genericGui_cancel"), WQELButton::kSmall);
+    ok->isDefault = true;
 }
 
 }  // namespace

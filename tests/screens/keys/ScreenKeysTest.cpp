@@ -4,35 +4,55 @@
 // the root, the entity editor beside it). Each key is checked by what it
 // opens, and each window a person can open is left again with Escape.
 
+#include <cxxabi.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
+#include "common/Options.h"
 #include "common/WLog.h"
 #include "common/WQELButton.h"
 #include "common/WQELControls.h"
 #include "common/WQELMessageBox.h"
+#include "engine/display/win32/Win32KeyTranslation.h"
+#include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WDialog.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WFileDialog.h"
 #include "engine/gui/WProfile.h"
 #include "engine/window/KeyState.h"
+#include "game/gui/options/WGameOptions.h"
+#include "game/gui/options/WOptionsWindow.h"
+#include "game/gui/options/WRadioButton.h"
 #include "game/gui/saveload/WSaveLoad.h"
+#include "game/gui/screens/KeyBindings.h"
 #include "game/gui/screens/WActorProfile.h"
 #include "game/gui/screens/WGameMain.h"
+#include "game/gui/screens/WGameMenu.h"
+#include "game/gui/screens/WTutor.h"
 #include "game/gui/setup/WGameOptionsWindow.h"
 #include "game/gui/setup/WGameSetup.h"
 #include "game/gui/setup/WHostBoxes.h"
 #include "game/gui/widgets/WToolBar.h"
+#include "game/world/World.h"
 #include "main_menu/WMainMenu.h"
 #include "main_menu/multi/WMultiSetup.h"
 #include "platform/window/Window.h"
+#include "sprite/WSpriteEditor.h"
 #include "sprite/entity_editor/WEntityEditor.h"
 #include "tests/screens/ScreenSweep.h"
 #include "tests/support/gui/LayoutCheck.h"
@@ -64,6 +84,9 @@ void pressWith(ScreenDriver& driver, std::uint8_t code, std::uint16_t modifiers)
     if ((modifiers & WMainMenu::kAltHeld) != 0) driver.keyUp(platform::vk::kMenu);
 }
 
+/// A String as the test compares it.
+std::string dialogText(const String& s) { return std::string(s.c_str(), s.length()); }
+
 /// The title menu is the screen on top.
 bool titleMenuOnTop(WWindow& root) { return dynamic_cast<WMainMenu*>(screenOnTop(root)) != nullptr; }
 
@@ -74,29 +97,25 @@ void leaveByEscape(ScriptWindow& script, ScreenDriver& driver, WWindow&) {
     script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
 }
 
-/// The lobby is left by its own button: Escape there is the chat line's.
 void leaveByLeaveButton(ScriptWindow& script, ScreenDriver& driver, WWindow&) {
     script.then([&driver] { driver.click("Leave"); });
 }
 
-/// The editors without a key of their own to leave by quit through their File menu.
-void leaveByFileQuit(ScriptWindow& script, ScreenDriver& driver, WWindow&) {
-    script.then([&driver] { driver.click("File"); });
-    script.settle(3);
-    script.then([&driver] { driver.click("Quit"); });
+/// A click at the control's centre would reach it: nothing stands over it there.
+bool reachable(WWindow& root, WWindow& control) {
+    WWindow* at = root.deepestChildAt(guidrive::centreOnScreen(control));
+    return at != nullptr && control.isSelfOrDescendant(at);
 }
 
 // ---- The title menu: every key of its own key table ----------------------------------
 
 class TitleMenuKeys : public sweep::SweepFixture, public testing::WithParamInterface<std::size_t> {};
 
-TEST_P(TitleMenuKeys, eachKeyOpensItsWindowAndEscapeOrItsQuitLeavesItForTheTitleMenu) {
+// Every window and screen a title-menu key opens is left by Escape, as its
+// Cancel, Back or Quit: the editors and the lobby included.
+TEST_P(TitleMenuKeys, eachKeyOpensItsWindowAndEscapeLeavesItForTheTitleMenu) {
     const WMainMenu::KeyAction action = WMainMenu::keyActions().at(GetParam());
-    // The sprite editor and the tile tool are left through their File menu, the lobby by its button; all else by
-    // Escape.
-    const bool fileQuit = action.key == WMainMenu::kSpriteEditorKey || action.key == WMainMenu::kTileToolKey;
-    const bool lobby = action.key == WMainMenu::kLocalGameKey;
-    const Leave leave = fileQuit ? Leave(leaveByFileQuit) : lobby ? Leave(leaveByLeaveButton) : Leave(leaveByEscape);
+    const Leave leave = Leave(leaveByEscape);
     const std::string name = keyCodeName(action.key);
     const std::string failure =
         sweep::runProgram(kScreen, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
@@ -315,48 +334,48 @@ TEST_F(EscapeCloses, theActorProfileAndTheSaveNameBoxInAGame) {
     const auto noQuestion = [&questionAsked](WWindow& root) {
         if (findWindow<WQELMessageBox>(root) != nullptr) questionAsked = true;
     };
-    const std::string failure = sweep::runOnTheSkirmish(kScreen, drive.path() / "skirmish", [&](ScriptWindow& script,
-                                                                                                 ScreenDriver& driver,
-                                                                                                 WWindowManager&
-                                                                                                     windows) {
-        WWindow& root = windows;
-        script.settle(10);
-        script.then([&driver] {
-            driver.keyDown(platform::vk::kMenu);
-            driver.pressKey('A');
-            driver.keyUp(platform::vk::kMenu);
+    const std::string failure = sweep::runOnTheSkirmish(
+        kScreen, drive.path() / "skirmish", [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            script.settle(10);
+            script.then([&driver] {
+                driver.keyDown(platform::vk::kMenu);
+                driver.pressKey('A');
+                driver.keyUp(platform::vk::kMenu);
+            });
+            script.waitFor("Alt+A to open the actor profile",
+                           [&root] { return findWindow<WActorProfile>(root) != nullptr; });
+            script.settle(3);
+            script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+            script.waitFor("Escape to close the actor profile",
+                           [&root] { return findWindow<WActorProfile>(root) == nullptr; });
+            script.settle(10);
+            script.then([&root, noQuestion] { noQuestion(root); });
+            script.then([&driver] { driver.pressChord(platform::vk::kControl, 'S'); });
+            script.waitFor("Ctrl+S to open the save screen",
+                           [&root] { return findWindow<WSaveLoad>(root) != nullptr; });
+            script.settle(5);
+            script.then([&driver, &root] {
+                auto* screen = findWindow<WSaveLoad>(root);
+                if (screen != nullptr && screen->actionButton != nullptr) driver.click(*screen->actionButton);
+            });
+            script.waitFor("Save to ask for the saved game's name",
+                           [&root] { return findWindow<WQELInputBox>(root) != nullptr; });
+            script.settle(3);
+            script.then([&driver] { driver.type("kept"); });
+            script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+            script.waitFor("Escape to close the name box and leave the save screen standing", [&root] {
+                return findWindow<WQELInputBox>(root) == nullptr && findWindow<WSaveLoad>(root) != nullptr;
+            });
+            script.settle(5);
+            script.then([&root, noQuestion] { noQuestion(root); });
+            script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+            script.waitFor("Escape to close the save screen",
+                           [&root] { return findWindow<WSaveLoad>(root) == nullptr; });
+            script.settle(10);
+            script.then([&root, noQuestion] { noQuestion(root); });
+            script.waitFor("the game, still there", [] { return WGameMain::current() != nullptr; });
         });
-        script.waitFor("Alt+A to open the actor profile",
-                       [&root] { return findWindow<WActorProfile>(root) != nullptr; });
-        script.settle(3);
-        script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
-        script.waitFor("Escape to close the actor profile",
-                       [&root] { return findWindow<WActorProfile>(root) == nullptr; });
-        script.settle(10);
-        script.then([&root, noQuestion] { noQuestion(root); });
-        script.then([&driver] { driver.pressChord(platform::vk::kControl, 'S'); });
-        script.waitFor("Ctrl+S to open the save screen", [&root] { return findWindow<WSaveLoad>(root) != nullptr; });
-        script.settle(5);
-        script.then([&driver, &root] {
-            auto* screen = findWindow<WSaveLoad>(root);
-            if (screen != nullptr && screen->actionButton != nullptr) driver.click(*screen->actionButton);
-        });
-        script.waitFor("Save to ask for the saved game's name",
-                       [&root] { return findWindow<WQELInputBox>(root) != nullptr; });
-        script.settle(3);
-        script.then([&driver] { driver.type("kept"); });
-        script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
-        script.waitFor("Escape to close the name box and leave the save screen standing", [&root] {
-            return findWindow<WQELInputBox>(root) == nullptr && findWindow<WSaveLoad>(root) != nullptr;
-        });
-        script.settle(5);
-        script.then([&root, noQuestion] { noQuestion(root); });
-        script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
-        script.waitFor("Escape to close the save screen", [&root] { return findWindow<WSaveLoad>(root) == nullptr; });
-        script.settle(10);
-        script.then([&root, noQuestion] { noQuestion(root); });
-        script.waitFor("the game, still there", [] { return WGameMain::current() != nullptr; });
-    });
     EXPECT_EQ(failure, "");
     EXPECT_FALSE(questionAsked) << "Escape over a window asked whether to leave the game";
     bool saved = false;
@@ -370,52 +389,610 @@ TEST_F(EscapeCloses, theActorProfileAndTheSaveNameBoxInAGame) {
 // before Escape is not taken.
 TEST_F(EscapeCloses, theLobbysOptionsWindowAndSessionBox) {
     std::string nameShownAgain;
-    const std::string failure = sweep::runProgram(kScreen, [&](ScriptWindow& script, ScreenDriver& driver,
-                                                               WWindowManager& windows) {
-        WWindow& root = windows;
-        const auto lobbyOnly = [&root] {
-            auto* lobby = findWindow<WGameSetup>(root);
-            return lobby != nullptr && &guicheck::inputScope(root) == lobby;
-        };
-        sweep::waitForTheTitleMenu(script, root);
-        script.then([&driver] { driver.pressKey(static_cast<std::uint8_t>(platform::vk::kF1 + 9)); });
-        script.waitFor("F10 to open the lobby", [&root] { return findWindow<WGameSetup>(root) != nullptr; });
-        script.settle(10);
-        script.then([&driver] { driver.click("Options"); });
-        script.waitFor("Options to open the game's options",
-                       [&root] { return findWindow<WGameOptionsWindow>(root) != nullptr; });
-        script.settle(3);
-        script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
-        script.waitFor("Escape to close the options and leave the lobby standing", [&root, lobbyOnly] {
-            return findWindow<WGameOptionsWindow>(root) == nullptr && lobbyOnly();
+    const std::string failure =
+        sweep::runProgram(kScreen, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            const auto lobbyOnly = [&root] {
+                auto* lobby = findWindow<WGameSetup>(root);
+                return lobby != nullptr && &guicheck::inputScope(root) == lobby;
+            };
+            sweep::waitForTheTitleMenu(script, root);
+            script.then([&driver] { driver.pressKey(static_cast<std::uint8_t>(platform::vk::kF1 + 9)); });
+            script.waitFor("F10 to open the lobby", [&root] { return findWindow<WGameSetup>(root) != nullptr; });
+            script.settle(10);
+            script.then([&driver] { driver.click("Options"); });
+            script.waitFor("Options to open the game's options",
+                           [&root] { return findWindow<WGameOptionsWindow>(root) != nullptr; });
+            script.settle(3);
+            script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+            script.waitFor("Escape to close the options and leave the lobby standing", [&root, lobbyOnly] {
+                return findWindow<WGameOptionsWindow>(root) == nullptr && lobbyOnly();
+            });
+            script.settle(3);
+            script.then([&driver] { driver.click("Session"); });
+            script.waitFor("Session to open the session's box",
+                           [&root] { return findWindow<WCreateServerBox>(root) != nullptr; });
+            script.settle(3);
+            script.then([&driver] { driver.type("renamed"); });
+            script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+            script.waitFor("Escape to close the session's box and leave the lobby standing",
+                           [&root, lobbyOnly] { return findWindow<WCreateServerBox>(root) == nullptr && lobbyOnly(); });
+            script.settle(3);
+            script.then([&driver] { driver.click("Session"); });
+            script.waitFor("Session to open the box again",
+                           [&root] { return findWindow<WCreateServerBox>(root) != nullptr; });
+            script.then([&root, &nameShownAgain] {
+                auto* box = findWindow<WCreateServerBox>(root);
+                if (box != nullptr && box->nameBox != nullptr)
+                    nameShownAgain.assign(box->nameBox->text().c_str(), box->nameBox->text().length());
+            });
+            script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+            script.waitFor("Escape to close the box again", [lobbyOnly] { return lobbyOnly(); });
+            leaveByLeaveButton(script, driver, root);
+            script.waitFor(
+                "the title menu after the lobby", [&root] { return titleMenuOnTop(root); }, 300);
         });
-        script.settle(3);
-        script.then([&driver] { driver.click("Session"); });
-        script.waitFor("Session to open the session's box",
-                       [&root] { return findWindow<WCreateServerBox>(root) != nullptr; });
-        script.settle(3);
-        script.then([&driver] { driver.type("renamed"); });
-        script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
-        script.waitFor("Escape to close the session's box and leave the lobby standing", [&root, lobbyOnly] {
-            return findWindow<WCreateServerBox>(root) == nullptr && lobbyOnly();
-        });
-        script.settle(3);
-        script.then([&driver] { driver.click("Session"); });
-        script.waitFor("Session to open the box again", [&root] { return findWindow<WCreateServerBox>(root) != nullptr; });
-        script.then([&root, &nameShownAgain] {
-            auto* box = findWindow<WCreateServerBox>(root);
-            if (box != nullptr && box->nameBox != nullptr)
-                nameShownAgain.assign(box->nameBox->text().c_str(), box->nameBox->text().length());
-        });
-        script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
-        script.waitFor("Escape to close the box again", [lobbyOnly] { return lobbyOnly(); });
-        leaveByLeaveButton(script, driver, root);
-        script.waitFor(
-            "the title menu after the lobby", [&root] { return titleMenuOnTop(root); }, 300);
-    });
     EXPECT_EQ(failure, "");
     EXPECT_EQ(nameShownAgain.find("renamed"), std::string::npos)
         << "the session's name after Escape: " << nameShownAgain;
 }
+
+// ---- Escape in the editors and the lobby ---------------------------------------------
+
+// The sprite editor's box "no animation selected" (Ctrl+Z with none) closes
+// on Escape as its only button, the editor staying; the next Escape leaves
+// the editor for the title menu.
+TEST_F(EscapeCloses, theSpriteEditorsMessageBoxThenTheEditor) {
+    const std::string failure = sweep::runProgram(kScreen, [&](ScriptWindow& script, ScreenDriver& driver,
+                                                               WWindowManager& windows) {
+        WWindow& root = windows;
+        sweep::waitForTheTitleMenu(script, root);
+        script.then([&driver] { driver.pressKey(virtualKeyOf(WMainMenu::kSpriteEditorKey)); });
+        script.waitFor("F4 to open the sprite editor", [&root] { return findWindow<WSpriteEditor>(root) != nullptr; });
+        script.settle(5);
+        script.then([&driver] { driver.pressChord(platform::vk::kControl, 'Z'); });
+        script.waitFor("Ctrl+Z with no animation to say one must be selected",
+                       [&root] { return findWindow<WMessageBox>(root) != nullptr; });
+        script.settle(3);
+        script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+        script.waitFor("Escape to close the box and leave the editor standing", [&root] {
+            return findWindow<WMessageBox>(root) == nullptr && findWindow<WSpriteEditor>(root) != nullptr;
+        });
+        script.settle(3);
+        script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+        script.waitFor(
+            "Escape to leave the sprite editor for the title menu",
+            [&root] { return findWindow<WSpriteEditor>(root) == nullptr && titleMenuOnTop(root); }, 300);
+    });
+    EXPECT_EQ(failure, "");
+}
+
+// In the lobby, Escape with a line typed in the chat drops only the line;
+// with the line empty, Escape leaves as Leave does.
+TEST_F(EscapeCloses, theLobbyDropsATypedChatLineThenLeaves) {
+    std::string chatAfterEscape = "unread";
+    const std::string failure =
+        sweep::runProgram(kScreen, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            sweep::waitForTheTitleMenu(script, root);
+            script.then([&driver] { driver.pressKey(virtualKeyOf(WMainMenu::kLocalGameKey)); });
+            script.waitFor("F10 to open the lobby", [&root] { return findWindow<WGameSetup>(root) != nullptr; });
+            script.settle(10);
+            script.then([&driver, &root] {
+                if (auto* lobby = findWindow<WGameSetup>(root)) driver.click(*lobby->chatEdit);
+            });
+            script.waitFor("a click to start the chat line", [&root] {
+                auto* lobby = findWindow<WGameSetup>(root);
+                return lobby != nullptr && lobby->chatEdit->isEditing();
+            });
+            script.then([&driver] { driver.type("hello"); });
+            script.settle(2);
+            script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+            script.settle(10);
+            script.then([&root, &chatAfterEscape] {
+                auto* lobby = findWindow<WGameSetup>(root);
+                chatAfterEscape = lobby == nullptr ? "the lobby left" : dialogText(lobby->chatEdit->getText());
+            });
+            script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+            script.waitFor(
+                "Escape with an empty chat line to leave the lobby", [&root] { return titleMenuOnTop(root); }, 300);
+        });
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(chatAfterEscape, "") << "Escape on a typed chat line";
+}
+
+// ---- Questions stay on top -----------------------------------------------------------
+
+// In a mission: Escape asks whether to leave; Ctrl+Alt+P then waits for the
+// answer, the question's buttons staying where a click reaches them; No
+// answered, the profiler opens; the game menu (F10) then comes up over the
+// profiler with every button of it reachable.
+TEST_F(EscapeCloses, theLeaveQuestionStaysOverTheProfilerAndTheGameMenuComesOverIt) {
+    bool questionCovered = false;
+    bool profilerOverQuestion = false;
+    const std::string failure = sweep::runOnTheSkirmish(
+        kScreen, drive.path() / "skirmish", [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            script.settle(10);
+            script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+            script.waitFor("Escape to ask whether to leave the game",
+                           [&root] { return findWindow<WQELMessageBox>(root) != nullptr; });
+            script.settle(3);
+            script.then([&driver] {
+                driver.keyDown(platform::vk::kControl);
+                driver.keyDown(platform::vk::kMenu);
+                driver.pressKey('P');
+                driver.keyUp(platform::vk::kMenu);
+                driver.keyUp(platform::vk::kControl);
+            });
+            script.settle(5);
+            script.then([&] {
+                auto* question = findWindow<WQELMessageBox>(root);
+                if (question == nullptr) return;
+                profilerOverQuestion = findWindow<WProfile>(root) != nullptr;
+                for (WQELButton* button : question->buttons())
+                    questionCovered = questionCovered || !reachable(root, *button);
+            });
+            script.then([&driver, &root] {
+                auto* question = findWindow<WQELMessageBox>(root);
+                if (question != nullptr && question->buttons().size() == 2) driver.click(*question->buttons()[1]);
+            });
+            script.waitFor("No to answer the question and the profiler to open after it", [&root] {
+                return findWindow<WQELMessageBox>(root) == nullptr && findWindow<WProfile>(root) != nullptr;
+            });
+            script.waitFor("the game, still there", [] { return WGameMain::current() != nullptr; });
+            script.settle(5);
+            script.then([&driver] { driver.pressKey(static_cast<std::uint8_t>(platform::vk::kF1 + 9)); });
+            script.waitFor("F10 to open the game menu with every button reachable over the profiler", [&root] {
+                auto* menu = findWindow<WGameMenu>(root);
+                if (menu == nullptr || findWindow<WProfile>(root) == nullptr) return false;
+                for (WQELButton* button : {menu->keysHelpButton, menu->saveButton, menu->loadButton,
+                                           menu->optionsButton, menu->exitButton, menu->doneButton}) {
+                    if (button != nullptr && button->isVisible() && !reachable(root, *button)) return false;
+                }
+                return true;
+            });
+            script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+            script.waitFor("Escape to close the game menu", [&root] { return findWindow<WGameMenu>(root) == nullptr; });
+        });
+    EXPECT_EQ(failure, "");
+    EXPECT_FALSE(questionCovered) << "a window covered the question's buttons";
+    EXPECT_FALSE(profilerOverQuestion) << "the profiler opened while the question stood";
+}
+
+// ---- The options in a mission ------------------------------------------------------
+
+// Ctrl+O, the difficulty knob turned to Hard with a click on its label,
+// Escape: the change is undone as by Cancel, in the settings and on the knob
+// opened again, and the World keeps its difficulty.
+TEST_F(EscapeCloses, theOptionsInAMissionAreCancelledByEscape) {
+    std::int32_t before = -1;
+    std::int32_t worldBefore = -1;
+    std::int32_t turned = -1;
+    std::int32_t after = -1;
+    std::int32_t knobAgain = -1;
+    std::int32_t worldAfter = -1;
+    const auto knob = [](WWindow& root) -> WRadioButton* {
+        auto* page = findWindow<WGameOptions>(root);
+        return page != nullptr ? page->difficultyKnob : nullptr;
+    };
+    const std::string failure = sweep::runOnTheSkirmish(
+        kScreen, drive.path() / "skirmish", [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            script.settle(10);
+            script.then([&] {
+                before = Options::instance().gameSettings.difficulty;
+                if (theWorld != nullptr) worldBefore = theWorld->gameSettings.difficulty;
+            });
+            script.then([&driver] { driver.pressChord(platform::vk::kControl, 'O'); });
+            script.waitFor("Ctrl+O to open the options", [&root, knob] { return knob(root) != nullptr; });
+            script.settle(5);
+            script.then([&driver, &root, knob] {
+                WRadioButton* dial = knob(root);
+                const Point origin = dial->screenOrigin();
+                const auto target = static_cast<std::int32_t>(dial->labels.size()) > 2 ? 2 : 0;
+                for (std::int32_t y = 0; y < dial->height(); ++y) {
+                    for (std::int32_t x = 0; x < dial->width(); ++x) {
+                        if (WRadioButton::labelAt(Point(x, y), dial->labels.size()) == target) {
+                            driver.clickAt(Point(origin.x + x, origin.y + y));
+                            return;
+                        }
+                    }
+                }
+            });
+            script.settle(3);
+            script.then([&] { turned = Options::instance().gameSettings.difficulty; });
+            script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+            script.waitFor("Escape to close the options",
+                           [&root] { return findWindow<WOptionsWindow>(root) == nullptr; });
+            script.settle(10);
+            script.then([&] {
+                after = Options::instance().gameSettings.difficulty;
+                if (theWorld != nullptr) worldAfter = theWorld->gameSettings.difficulty;
+            });
+            script.then([&driver] { driver.pressChord(platform::vk::kControl, 'O'); });
+            script.waitFor("Ctrl+O to open the options again", [&root, knob] { return knob(root) != nullptr; });
+            script.then([&root, &knobAgain, knob] { knobAgain = knob(root)->value; });
+            script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+            script.waitFor("Escape to close them again",
+                           [&root] { return findWindow<WOptionsWindow>(root) == nullptr; });
+        });
+    EXPECT_EQ(failure, "");
+    ASSERT_NE(turned, before) << "the click on the label turned no knob";
+    EXPECT_EQ(after, before) << "Escape kept the changed difficulty";
+    EXPECT_EQ(knobAgain, before) << "the knob opened again shows the change Escape was to undo";
+    EXPECT_EQ(worldAfter, worldBefore);
+}
+
+// ---- Tab and Return in a box of several fields ---------------------------------------
+
+// The host's box: a name typed, Tab to the password, the password typed,
+// Return: the box answers OK with both, and the game is hosted (its lobby).
+TEST_F(EscapeCloses, theHostBoxIsFilledThroughTabAndAnsweredByReturn) {
+    std::string name;
+    std::string password;
+    const std::string failure =
+        sweep::runProgram(kScreen, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            const auto note = [&root, &name, &password] {
+                if (auto* box = findWindow<WCreateServerBox>(root)) {
+                    name = dialogText(box->nameBox->getText());
+                    password = dialogText(box->passwordBox->getText());
+                }
+            };
+            sweep::waitForTheTitleMenu(script, root);
+            script.then([&driver] { driver.click("Multiplayer"); });
+            script.waitFor("the multiplayer screen", [&root] { return findWindow<WMultiSetup>(root) != nullptr; });
+            script.settle(5);
+            script.then([&driver, &root] {
+                if (auto* setup = findWindow<WMultiSetup>(root)) driver.click(*setup->hostButton);
+            });
+            script.waitFor("the host's box", [&root] { return findWindow<WCreateServerBox>(root) != nullptr; });
+            script.settle(3);
+            script.then([&driver] { driver.type("mine"); });
+            script.then([&driver] { driver.pressKey(platform::vk::kTab); });
+            script.then([&driver] { driver.type("secret"); });
+            script.settle(2);
+            script.then(note);
+            script.then([&driver] { driver.pressKey(platform::vk::kReturn); });
+            script.waitFor(
+                "Return to answer the box and host the game",
+                [&root] {
+                    return findWindow<WCreateServerBox>(root) == nullptr && findWindow<WGameSetup>(root) != nullptr;
+                },
+                300);
+            script.settle(5);
+            script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+            script.waitFor(
+                "Escape to leave the hosted lobby", [&root] { return findWindow<WGameSetup>(root) == nullptr; }, 300);
+        });
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(name, "mine");
+    EXPECT_EQ(password, "secret") << "the password's keys went elsewhere";
+}
+
+// ---- Every binding of keys.cfg in a mission ------------------------------------------
+
+/// The virtual key (and whether it is an extended one) that gives the engine
+/// key code, as the display's translation gives codes; false for none.
+bool virtualKeyGiving(std::uint8_t code, std::uint8_t& virtualKey, bool& extended) {
+    for (const bool ext : {false, true}) {
+        for (int vk = 1; vk < 256; ++vk) {
+            const TranslatedKey key =
+                translateVirtualKey(static_cast<std::uint64_t>(vk), ext ? platform::wm::kKeyExtended : 0);
+            if ((key.code & 0xFF) == code && code != 0) {
+                virtualKey = static_cast<std::uint8_t>(vk);
+                extended = ext;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+struct Binding {
+    std::string keys;
+    std::string action;
+};
+
+/// The starter keys.cfg's bindings, in the file's order.
+std::vector<Binding> starterBindings() {
+    std::ifstream in(std::filesystem::path(QEL_STARTER_DATA) / "keys.cfg");
+    static const std::regex line(R"re(^\s*"([^"]+)"\s*=\s*"([^"]+)")re");
+    std::vector<Binding> bindings;
+    for (std::string text; std::getline(in, text);) {
+        std::smatch m;
+        if (std::regex_search(text, m, line)) bindings.push_back({m[1], m[2]});
+    }
+    return bindings;
+}
+
+class KeysCfgBindings : public sweep::SweepFixture {};
+
+// Each binding's key, with its held modifiers, pressed as a person presses it
+// in a mission runs its action; what it opens is left again with Escape and
+// the game goes on.
+TEST_F(KeysCfgBindings, everyBindingRunsItsActionAndWhatItOpensIsLeftByEscape) {
+    const std::vector<Binding> bindings = starterBindings();
+    ASSERT_GT(bindings.size(), 40u) << "the starter keys.cfg was read";
+    std::vector<std::string> heard;
+    std::vector<std::string> unpressable;
+    WGameMain::keyActionHeard() = [&heard](const String& action) {
+        heard.emplace_back(action.c_str(), action.length());
+    };
+    const std::string failure = sweep::runOnTheSkirmish(
+        kScreen, drive.path() / "skirmish", [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            script.settle(10);
+            for (const Binding& binding : bindings) {
+                std::string name = binding.keys;
+                std::vector<std::uint8_t> held;
+                for (const auto& [prefix, key] : {std::pair<std::string, std::uint8_t>{"<alt>", platform::vk::kMenu},
+                                                  {"<ctrl>", platform::vk::kControl},
+                                                  {"<shift>", platform::vk::kShift}}) {
+                    if (name.rfind(prefix, 0) == 0) {
+                        held.push_back(key);
+                        name = name.substr(prefix.size());
+                    }
+                }
+                std::uint8_t virtualKey = 0;
+                bool extended = false;
+                if (!virtualKeyGiving(keyCodeFromName(String(name.c_str())), virtualKey, extended)) {
+                    unpressable.push_back(binding.keys);
+                    continue;
+                }
+                auto before = std::make_shared<std::size_t>(0);
+                script.then([&driver, &heard, before, held, virtualKey, extended] {
+                    *before = heard.size();
+                    for (std::uint8_t key : held) driver.keyDown(key);
+                    driver.pressKey(virtualKey, 0, extended);
+                    for (auto it = held.rbegin(); it != held.rend(); ++it) driver.keyUp(*it);
+                });
+                script.waitFor(binding.keys + " to run " + binding.action, [&heard, before, binding] {
+                    for (std::size_t i = *before; i < heard.size(); ++i) {
+                        if (heard[i] == binding.action) return true;
+                    }
+                    return false;
+                });
+                script.settle(5);
+                // Escape until the game view stands with nothing over it.
+                script.waitFor("Escape to leave what " + binding.keys + " opened", [&driver, &root] {
+                    auto* game = WGameMain::current();
+                    if (game == nullptr) return false;
+                    const bool open = game->currentWindowId() != InGameWindow::kGameView ||
+                                      findWindow<WQELMessageBox>(root) != nullptr ||
+                                      findWindow<WDialog>(root) != nullptr || findWindow<WSaveLoad>(root) != nullptr ||
+                                      WTutor::openTutor() != nullptr;
+                    if (!open) return true;
+                    driver.pressKey(platform::vk::kEscape);
+                    return false;
+                });
+            }
+        });
+    WGameMain::keyActionHeard() = nullptr;
+    EXPECT_EQ(failure, "");
+    EXPECT_TRUE(unpressable.empty()) << "no key types " << testing::PrintToString(unpressable);
+}
+
+// ---- Escape on every dialog class of the tree ----------------------------------------
+
+namespace fs = std::filesystem;
+
+/// The classes of the tree's sources outside tests deriving, directly or not,
+/// from the named one.
+std::set<std::string> classesDerivingFrom(const std::string& base) {
+    static const std::regex declaration(R"(\n\s*class\s+(\w+)\s*(?:final\s*)?:\s*([^{;]*)\{)");
+    static const std::regex baseName(R"((?:public|protected|private)\s+(?:virtual\s+)?(?:\w+::)*(\w+))");
+    std::map<std::string, std::set<std::string>> bases;
+    for (auto it = fs::recursive_directory_iterator(QEL_SOURCE_ROOT); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().filename().string();
+        if (it->is_directory()) {
+            if (name == "tests" || name == "build" || name == "bench" || name == "fuzz" || name == "data" ||
+                name[0] == '.')
+                it.disable_recursion_pending();
+            continue;
+        }
+        if (it->path().extension() != ".h" && it->path().extension() != ".cpp") continue;
+        std::ifstream in(it->path());
+        std::stringstream text;
+        text << "\n" << in.rdbuf();
+        const std::string source = text.str();
+        for (std::sregex_iterator m(source.begin(), source.end(), declaration), end; m != end; ++m) {
+            const std::string list = (*m)[2];
+            for (std::sregex_iterator b(list.begin(), list.end(), baseName); b != end; ++b)
+                bases[(*m)[1]].insert((*b)[1]);
+        }
+    }
+    std::set<std::string> derived{base};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [name, of] : bases) {
+            if (derived.count(name) != 0) continue;
+            for (const std::string& b : of) {
+                if (derived.count(b) != 0 && derived.insert(name).second) {
+                    grew = true;
+                    break;
+                }
+            }
+        }
+    }
+    derived.erase(base);
+    return derived;
+}
+
+/// The class of the window as its source names it.
+std::string classNameOf(const WWindow& window) {
+    int status = 0;
+    const char* mangled = typeid(window).name();
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                     std::free);
+    return status == 0 && demangled ? demangled.get() : mangled;
+}
+
+/// A window of the named class stands in the tree.
+bool classShown(WWindow& root, const std::string& name) {
+    bool found = false;
+    sweep::forEachWindow(root, [&](WWindow& w) { found = found || classNameOf(w) == name; });
+    return found;
+}
+
+/// Where a person opens a dialog, and the keys or clicks that open it there.
+struct DialogOpener {
+    const char* name;
+    bool inAMission;
+    std::function<void(ScriptWindow&, ScreenDriver&, WWindow&)> open;
+};
+
+void pressCtrlAltP(ScriptWindow& script, ScreenDriver& driver) {
+    script.then([&driver] {
+        driver.keyDown(platform::vk::kControl);
+        driver.keyDown(platform::vk::kMenu);
+        driver.pressKey('P');
+        driver.keyUp(platform::vk::kMenu);
+        driver.keyUp(platform::vk::kControl);
+    });
+}
+
+/// The function key n held with Control, in a mission.
+void pressCtrlF(ScriptWindow& script, ScreenDriver& driver, int n) {
+    script.then([&driver, n] {
+        driver.keyDown(platform::vk::kControl);
+        driver.pressKey(static_cast<std::uint8_t>(platform::vk::kF1 + n - 1));
+        driver.keyUp(platform::vk::kControl);
+    });
+}
+
+const std::vector<DialogOpener>& dialogOpeners() {
+    static const std::vector<DialogOpener> openers = {
+        {"WProfile", false, [](ScriptWindow& s, ScreenDriver& d, WWindow&) { pressCtrlAltP(s, d); }},
+        {"WLog", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow&) {
+             s.then([&d] { d.pressKey(static_cast<std::uint8_t>(platform::vk::kF1 + 7)); });
+         }},
+        {"WFileDialog", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow&) { s.then([&d] { d.click("PNG To ZAR"); }); }},
+        {"WMessageBox", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& root) {
+             s.then([&d] { d.pressKey(virtualKeyOf(WMainMenu::kSpriteEditorKey)); });
+             s.waitFor("the sprite editor", [&root] { return findWindow<WSpriteEditor>(root) != nullptr; });
+             s.settle(5);
+             s.then([&d] { d.pressChord(platform::vk::kControl, 'Z'); });
+         }},
+        {"WTypeSelector", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& root) {
+             s.then([&d] { d.click("Entity Editor"); });
+             s.waitFor("the entity editor", [&root] { return findWindow<WEntityEditor>(root) != nullptr; });
+             s.settle(10);
+             s.then([&d] { d.pressChord(platform::vk::kControl, 'N'); });
+         }},
+        {"WActorProfile", true,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow&) {
+             s.then([&d] {
+                 d.keyDown(platform::vk::kMenu);
+                 d.pressKey('A');
+                 d.keyUp(platform::vk::kMenu);
+             });
+         }},
+        {"WLiveTriggerMenu", true, [](ScriptWindow& s, ScreenDriver& d, WWindow&) { pressCtrlF(s, d, 2); }},
+        {"WLiveVarMenu", true, [](ScriptWindow& s, ScreenDriver& d, WWindow&) { pressCtrlF(s, d, 3); }},
+        {"WEntityList", true, [](ScriptWindow& s, ScreenDriver& d, WWindow&) { pressCtrlF(s, d, 4); }},
+    };
+    return openers;
+}
+
+/// Dialog classes this sweep does not open yet, with where a person opens them.
+struct NotOpenedHere {
+    const char* name;
+    const char* where;
+};
+constexpr NotOpenedHere kDialogsNotOpenedHere[] = {
+    {"WEditorResizeWorldWindow", "level editor, Resize Map"},
+    {"WMinimapDlg", "level editor, Show Mini Map"},
+    {"WPlayerSetup", "level editor, Level column, Players..."},
+    {"WControllerSetup", "level editor, Players..., Setup AI"},
+    {"WSpeechSetup", "level editor, Level column, Speech..."},
+    {"WTeamSetup", "level editor, Level column, Teams..."},
+    {"WEditorNewWorldWindow", "level editor, File, New"},
+    {"WStatus", "progress of long work (the work runs inside one call: Escape cancels it)"},
+    {"WColorDialog", "a colour button of the editors"},
+    {"WInputBox", "the editors' name questions (a group, a sequence)"},
+    {"WAnyKeyDialog", "tile tool, a folder imported one by one"},
+    {"WUndoOptionsDialog", "level and campaign editors, Undo Options ..."},
+    {"WModeRangeDialog", "a trigger property's mode range"},
+    {"WPlayerSelectDialog", "a trigger property's player"},
+    {"WRandomDialog", "a trigger property's random range"},
+    {"WNameListDialog", "a trigger property's name list"},
+    {"WQuantityTypeDialog", "a trigger property's quantity"},
+    {"WLocationDialog", "a trigger property's location"},
+    {"WQualifiedNumberDialog", "a trigger property's compared number"},
+    {"WSetModifierDialog", "a trigger property's set modifier"},
+    {"WUnitSelectDialog", "a trigger property's units"},
+    {"WFolderBrowserDialog", "a property's folder browser"},
+    {"WEntityBool", "entity editor, Print ... fields"},
+    {"WTriggerMenu", "level editor, Level column, Triggers..."},
+    {"WEditTriggerMenu", "Triggers..., Edit"},
+    {"WEditTriggerPropertyMenu", "Triggers..., Edit, a condition or action"},
+};
+
+// The dialog classes are read from the sources: each is opened below and
+// left by Escape, or named with where a person opens it (printed on every
+// run until this sweep opens it). A new dialog class named nowhere fails.
+TEST(DialogClasses, everyDialogClassOfTheTreeIsOpenedHereOrNamedWithWhereItOpens) {
+    const std::set<std::string> dialogs = classesDerivingFrom("WDialog");
+    ASSERT_GT(dialogs.size(), 20u) << "the tree's dialog classes were found";
+    std::set<std::string> named;
+    for (const DialogOpener& opener : dialogOpeners()) named.insert(opener.name);
+    std::string notOpened;
+    for (const NotOpenedHere& entry : kDialogsNotOpenedHere) {
+        named.insert(entry.name);
+        notOpened += std::string("  ") + entry.name + " (" + entry.where + ")\n";
+    }
+    std::printf("Dialog classes Escape is not pressed on here yet:\n%s", notOpened.c_str());
+    std::string unnamed;
+    for (const std::string& name : dialogs)
+        if (named.count(name) == 0) unnamed += "  " + name + "\n";
+    EXPECT_EQ(unnamed, "") << "dialog classes neither opened here nor named";
+    std::string stale;
+    for (const std::string& name : named)
+        if (dialogs.count(name) == 0) stale += "  " + name + "\n";
+    EXPECT_EQ(stale, "") << "names of no dialog class of the tree";
+}
+
+class DialogEscape : public sweep::SweepFixture, public testing::WithParamInterface<std::size_t> {};
+
+// Opened as a person opens it, each dialog closes on Escape and what lies
+// beneath stays: the title menu, or the game with no question asked.
+TEST_P(DialogEscape, escapeClosesTheDialogAndLeavesWhatLiesBeneath) {
+    const DialogOpener& opener = dialogOpeners().at(GetParam());
+    const std::string name = opener.name;
+    bool questionAsked = false;
+    const sweep::Script run = [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+        WWindow& root = windows;
+        if (opener.inAMission)
+            script.settle(10);
+        else
+            sweep::waitForTheTitleMenu(script, root);
+        opener.open(script, driver, root);
+        script.waitFor(name + " to open", [&root, name] { return classShown(root, name); });
+        script.settle(3);
+        script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+        script.waitFor("Escape to close " + name, [&root, name] { return !classShown(root, name); });
+        script.settle(5);
+        script.then([&root, &questionAsked] { questionAsked = findWindow<WQELMessageBox>(root) != nullptr; });
+        if (opener.inAMission)
+            script.waitFor("the game, still there", [] { return WGameMain::current() != nullptr; });
+        else
+            script.waitFor("something still over the root", [&root] { return screenOnTop(root) != nullptr; });
+    };
+    const std::string failure = opener.inAMission ? sweep::runOnTheSkirmish(kScreen, drive.path() / "skirmish", run)
+                                                  : sweep::runProgram(kScreen, run);
+    EXPECT_EQ(failure, "") << name;
+    EXPECT_FALSE(questionAsked) << "Escape on " << name << " reached the screen beneath";
+}
+
+INSTANTIATE_TEST_SUITE_P(Openers, DialogEscape, testing::Range<std::size_t>(0, dialogOpeners().size()),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             return std::string(dialogOpeners()[info.param].name);
+                         });
 
 }  // namespace
