@@ -1137,6 +1137,73 @@ TEST_P(RolledMeetingTest, theStartSquadWinsTheMeetingsAsTheWorldMapRollsThem) {
 INSTANTIATE_TEST_SUITE_P(EveryHour, RolledMeetingTest, testing::Range(0, 24),
                          [](const testing::TestParamInfo<int>& info) { return "hour" + std::to_string(info.param); });
 
+// A lone stray that never found the squad holds nobody in turns: the
+// squad asks for turns as the meeting's note says, the stray has no foe, and
+// END COMBAT brings real time back at once; the squad then leaves over the edge.
+TEST_F(RolledMeetingTest, aFightInTurnsEndsWhenTheOnlyEnemyNeverFoundTheSquad) {
+    std::filesystem::remove_all(driveC.path() / "$$current$$");
+    std::filesystem::create_directories(driveC.path() / "$$current$$");
+    ASSERT_TRUE(writeStartSquadSave(kSavedCampaignClockMs));
+    const TurnSettingFor setting(0);
+    bool entered = false;
+    bool turnsAsked = false;
+    bool endCombatAsked = false;
+    bool left = false;
+    std::int32_t askedAtTick = -1;
+    std::int32_t realTimeAtTick = -1;
+    bool strayHadAFoe = true;
+    int worldMapFrames = 0;
+    int noteFrames = 0;
+    loop.frames = 0;
+    loop.eachFrame = [&] {
+        const auto meet = [&](WCampaignWindow& screen) {
+            entered = true;
+            theCampaign->encounterForces = {String("qel_strays")};
+            screen.enterMission(String(campaignmissiongen::landscapePath(0)), MissionKindRandomEncounter);
+        };
+        if (entered && openCampaignWindow() != nullptr) left = true;
+        if (onTheWorldMap(worldMapFrames, entered, meet)) return;
+        if (readAndCloseNote(*loop.manager, noteFrames)) return;
+        WGameMain* main = WGameMain::current();
+        if (main == nullptr || theWorld == nullptr || theWorld->tickCount < 2 || loop.quitting) return;
+        if (theWorld->tickCount > 16 * 60 * 4) {
+            loop.quitting = true;
+            return;
+        }
+        const std::vector<Actor*> squad = squadMembers();
+        if (!turnsAsked) {
+            turnsAsked = true;
+            constexpr std::uint8_t kReturnKey = 10;
+            campaignrun::pressKey(*loop.manager, kReturnKey);
+            return;
+        }
+        if (!endCombatAsked) {
+            const Player* current = theWorld->currentTurnPlayer();
+            if (theWorld->turnMode == 0 || current == nullptr || current->index != campaignmissiongen::kSquadPlayer)
+                return;
+            endCombatAsked = true;
+            askedAtTick = theWorld->tickCount;
+            strayHadAFoe = false;
+            for (EntityHandle handle : enemyHandles()) {
+                Entity* brain = liveEntity(liveEntity(handle)->attached);
+                strayHadAFoe = strayHadAFoe || (brain != nullptr && liveEntity(brain->getLookTarget()) != nullptr);
+            }
+            clickButton(*loop.manager, *turnPanel(*main)->endCombatButton);
+            return;
+        }
+        if (theWorld->turnMode != 0) return;
+        if (realTimeAtTick < 0) realTimeAtTick = theWorld->tickCount;
+        if (theWorld->tickCount % 16 == 0) walkToTheNearestEdge(*main, squad);
+    };
+    playSave(kCampaignSavePath);
+    loop.quitting = false;
+    ASSERT_TRUE(endCombatAsked) << "the squad's turn came";
+    EXPECT_FALSE(strayHadAFoe) << "the stray had not found the squad when END COMBAT was pressed";
+    ASSERT_GE(realTimeAtTick, 0) << "END COMBAT was refused: the stray held the squad in turns";
+    EXPECT_LE(realTimeAtTick - askedAtTick, 16) << "real time came back at once";
+    EXPECT_TRUE(left) << "the squad left over the edge";
+}
+
 TEST_F(StarterCampaignRunTest,
        aNewCampaignFromTheSinglePlayerMenuPlaysTheOutpostWithTheChosenCharacterAndReachesTheWorldMap) {
     // A game before this one may have left its outcome behind.
