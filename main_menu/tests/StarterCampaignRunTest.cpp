@@ -929,7 +929,7 @@ protected:
         std::int32_t turnBegan = -1;
         bool endCombatAsked = false;
         float pointsAtOrders = -1.0f;
-        // The hit points of everybody on the field, and the tick they last changed at.
+        // The hit points of everybody on the field, and the tick they last fell at.
         std::int32_t hitPoints = -1;
         std::int32_t hurtAt = 0;
         loop.frames = 0;
