@@ -227,6 +227,8 @@ class ScriptedBrain : public BaseAI {
 public:
     static ScriptedBrain* create() { return Entity::createOfClass<ScriptedBrain>(BaseAI::classType(), true); }
     HitChance estimateShot() override { return estimate; }
+    /// One of the demeanour operations the table bound, called as a decision calls it.
+    float run(Demeanour::Operation operation) { return (this->*operation)(1.0f); }
     HitChance estimate = [] {
         HitChance h;
         h.failures = 0;

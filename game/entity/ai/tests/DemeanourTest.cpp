@@ -426,11 +426,11 @@ TEST_F(DemeanourTest, everyDemeanourBegunAndActedOnOrdersItsCharacterAndAnswersW
         SetUp();
         c.arrange();
         ASSERT_TRUE(brain->buildDemeanourTable());
-        Demeanour& d = named(c.name);
-        EXPECT_FLOAT_EQ((brain->*d.begin)(1.0f), c.begun);
+        const Demeanour& d = named(c.name);
+        EXPECT_FLOAT_EQ(brain->run(d.begin), c.begun);
         EXPECT_EQ(lastOrder(), c.orderedTo);
         c.meanwhile();
-        EXPECT_FLOAT_EQ((brain->*d.act)(1.0f), c.acted);
+        EXPECT_FLOAT_EQ(brain->run(d.act), c.acted);
         EXPECT_TRUE(c.done());
     }
 }
