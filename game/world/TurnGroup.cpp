@@ -213,6 +213,19 @@ bool TurnGroup::hasLivingMember() {
     return false;
 }
 
+bool TurnGroup::hasFightingMember() {
+    for (EntityHandle& member : members) {
+        if (!aliveMember(member)) continue;
+        Entity* entity = member.resolve();
+        if (!entity->hasBrain()) return true;
+        // A brain that cannot be asked is taken to fight, as a unit without one.
+        EntityHandle brainHandle = entity->attached;
+        Entity* brain = liveMember(brainHandle);
+        if (brain == nullptr || brain->isTurnFinished()) return true;
+    }
+    return false;
+}
+
 bool TurnGroup::isCurrentMember(EntityHandle unit) {
     if (!aliveMember(unit)) return false;
     Entity* entity = unit.resolve();

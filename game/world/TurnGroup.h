@@ -33,6 +33,11 @@ public:
     void beginCycle();
     bool canAct();
     bool hasLivingMember();
+    /// A living member holds its side in the fight: a unit without a brain
+    /// (a player's own) always, a computer unit while its brain wants combat
+    /// turns (it is alerted and has a live foe, or its orders act in turns).
+    /// One that never found its foe, or lost it, holds nobody in turns.
+    bool hasFightingMember();
     bool isCurrentMember(EntityHandle unit);
     EntityHandle currentEntity();
     Player* getPlayer();

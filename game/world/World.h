@@ -388,7 +388,8 @@ public:
     /// group; the groups stay, so one left empty is skipped like the dead.
     /// When no hostile sides are left in the fight, real time returns.
     void leaveTurnOrder(EntityHandle unit);
-    /// Two turn groups with living members belong to players hostile to each other.
+    /// Two turn groups with fighting members (TurnGroup::hasFightingMember)
+    /// belong to players hostile to each other: the squad may not leave turns.
     bool hostilesInCombat();
     void endGroupTurn();
     float turnTimeLeft();

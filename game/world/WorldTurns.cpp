@@ -101,7 +101,7 @@ void World::leaveTurnOrder(EntityHandle unit) {
 bool World::hostilesInCombat() {
     std::vector<std::int32_t> sides;
     for (TurnGroup& group : turnGroups) {
-        if (!group.hasLivingMember()) continue;
+        if (!group.hasFightingMember()) continue;
         if (const Player* player = group.getPlayer()) sides.push_back(player->index);
     }
     for (std::size_t a = 0; a < sides.size(); ++a) {

@@ -58,6 +58,7 @@
 #include "engine/style/Style.h"
 #include "engine/time/Clock.h"
 #include "engine/time/TimeManager.h"
+#include "engine/window/KeyEvent.h"
 #include "engine/window/MouseEvent.h"
 #include "game/core/GameData.h"
 #include "game/entity/EntityRegistry.h"
@@ -65,13 +66,13 @@
 #include "game/entity/combat/Attack.h"
 #include "game/gui/character/CharacterIdentityPanel.h"
 #include "game/gui/character/WCharacter.h"
+#include "game/gui/screens/WEndCombat.h"
 #include "game/gui/screens/WGameMain.h"
-#include "game/gui/screens/WTutor.h"
-#include "engine/window/KeyEvent.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WKavdexScreen.h"
 #include "game/gui/screens/WMovieWindow.h"
 #include "game/gui/screens/WSpeech.h"
+#include "game/gui/screens/WTutor.h"
 #include "game/net/Client.h"
 #include "game/net/SessionScreens.h"
 #include "game/save_header/SaveHeader.h"
@@ -660,8 +661,13 @@ private:
     std::function<std::int32_t(WWindow*)> saved_;
 };
 
-/// How one encounter ended.
-enum class FightEnd { Won, Lost, Undecided };
+/// How one encounter ended: left is the squad gone over the field's edge.
+enum class FightEnd { Won, Lost, Left, Undecided };
+
+const char* fightEndName(FightEnd end) {
+    static const char* const kNames[] = {"won", "lost", "left", "undecided"};
+    return kNames[static_cast<std::size_t>(end)];
+}
 
 /// The point kept off the field's edge band, which would take a member off
 /// the field: a player fighting stays on it.
@@ -675,9 +681,11 @@ Vector3 insideTheField(Vector3 spot) {
 
 /// The squad under the computer's control: every second an empty gun is
 /// reloaded (or put away when no rounds are left), a member whose arm is
-/// crippled fights with the other hand, one too near for its gun steps back, one who cannot hit the nearest enemy standing walks
-/// at it, keeping off the field's edge, one who can attacks it.
-void fightNearestEnemies(WGameMain& main, const std::vector<Actor*>& squad) {
+/// crippled fights with the other hand, one too near for its gun steps back, one who cannot hit the nearest enemy
+/// standing walks at it, keeping off the field's edge, one who can attacks it. With a list given, only the enemies on
+/// it are fought (those the player has found).
+void fightNearestEnemies(WGameMain& main, const std::vector<Actor*>& squad,
+                         const std::vector<EntityHandle>* among = nullptr) {
     for (Actor* member : squad) {
         if (!member->actionQueue.empty()) continue;
         Entity* nearest = nullptr;
@@ -687,6 +695,7 @@ void fightNearestEnemies(WGameMain& main, const std::vector<Actor*>& squad) {
             for (EntityHandle handle : theWorld->players[slot].squad) {
                 Entity* enemy = liveEntity(handle);
                 if (enemy == nullptr || !enemy->isAlive()) continue;
+                if (among != nullptr && std::find(among->begin(), among->end(), handle) == among->end()) continue;
                 const float distance = (enemy->worldPosition() - member->worldPosition()).lengthSquared();
                 if (nearest != nullptr && distance >= nearestDistance) continue;
                 nearest = enemy;
@@ -696,7 +705,10 @@ void fightNearestEnemies(WGameMain& main, const std::vector<Actor*>& squad) {
         if (nearest == nullptr) return;
         Entity* gun = liveEntity(member->getActiveHandSlot());
         const bool empty = gun != nullptr && gun->isWeapon() && !gun->canFire();
-        if (empty && liveEntity(gun->findAmmo(member->getInventory(false))) != nullptr)
+        if (gun != nullptr && !gun->isWeapon() && gun->isCollectable())
+            // Something else in the hand (the kit's medical kit): into the pack, the fist fights.
+            main.client.queueUnequipItem(member->getHandle(), gun->getHandle());
+        else if (empty && liveEntity(gun->findAmmo(member->getInventory(false))) != nullptr)
             main.client.queueReload(member->getHandle(), EntityHandle());
         else if (empty)
             // No rounds left: the gun goes into the pack and the member fights bare-handed.
@@ -716,16 +728,52 @@ void fightNearestEnemies(WGameMain& main, const std::vector<Actor*>& squad) {
             const float length = std::sqrt(toward.lengthSquared());
             // The side facing the member first; when that spot is taken (a body
             // lies there) the next orders come round the enemy's other sides.
-            static constexpr float kSides[][2] = {{1.5f, 0.0f}, {0.0f, 1.5f}, {-1.5f, 0.0f}, {0.0f, -1.5f},
+            static constexpr float kSides[][2] = {{1.5f, 0.0f}, {0.0f, 1.5f},  {-1.5f, 0.0f},  {0.0f, -1.5f},
                                                   {1.1f, 1.1f}, {-1.1f, 1.1f}, {-1.1f, -1.1f}, {1.1f, -1.1f}};
             const std::size_t round = static_cast<std::size_t>(theWorld->tickCount / 16) % (std::size(kSides) + 1);
             Vector3 spot =
                 length > 1.0f ? nearest->worldPosition() + toward * (1.5f / length) : member->worldPosition();
-            if (round > 0)
-                spot = nearest->worldPosition() + Vector3(kSides[round - 1][0], 0.0f, kSides[round - 1][1]);
+            if (round > 0) spot = nearest->worldPosition() + Vector3(kSides[round - 1][0], 0.0f, kSides[round - 1][1]);
             main.client.queueMoveTo(member->getHandle(), insideTheField(spot), 0);
         } else
             main.client.queueAttack(member->getHandle(), nearest->ownHandle, true, 0, false);
+    }
+}
+
+/// Each idle member walks to a landscape's north edge from where the fight
+/// left it, straight on first, then to either side when the way is taken.
+void walkToTheNorthEdge(WGameMain& main, const std::vector<Actor*>& members) {
+    static constexpr float kAside[] = {0.0f, -6.0f, 6.0f, -12.0f, 12.0f};
+    const float aside = kAside[static_cast<std::size_t>(theWorld->tickCount / 16) % std::size(kAside)];
+    for (Actor* member : members) {
+        if (!member->actionQueue.empty() || member->isMoving()) continue;
+        const Vector3 at = member->worldPosition();
+        const Vector3 edge = insideTheField(Vector3(at.x + aside, at.y, 94.0f)) + Vector3(0.0f, 0.0f, 4.0f);
+        main.client.queueMoveTo(member->getHandle(), edge, 0);
+    }
+}
+
+/// Each idle member walks over the field's edge nearest to it, along the
+/// edge to either side when the way straight there is taken.
+void walkToTheNearestEdge(WGameMain& main, const std::vector<Actor*>& members) {
+    constexpr float kFieldSide = campaignmissiongen::kLandscapeSize * 0.25f;
+    static constexpr float kAside[] = {0.0f, -6.0f, 6.0f, -12.0f, 12.0f};
+    const float aside = kAside[static_cast<std::size_t>(theWorld->tickCount / 16) % std::size(kAside)];
+    for (Actor* member : members) {
+        if (!member->actionQueue.empty() || member->isMoving()) continue;
+        const Vector3 at = member->worldPosition();
+        const float toEdge[] = {at.z, kFieldSide - at.z, at.x, kFieldSide - at.x};
+        const std::size_t nearest =
+            static_cast<std::size_t>(std::min_element(std::begin(toEdge), std::end(toEdge)) - std::begin(toEdge));
+        Vector3 edge = at;
+        if (nearest < 2) {
+            edge.x = std::clamp(at.x + aside, 4.0f, kFieldSide - 4.0f);
+            edge.z = nearest == 0 ? 1.0f : kFieldSide - 1.0f;
+        } else {
+            edge.z = std::clamp(at.z + aside, 4.0f, kFieldSide - 4.0f);
+            edge.x = nearest == 2 ? 1.0f : kFieldSide - 1.0f;
+        }
+        main.client.queueMoveTo(member->getHandle(), edge, 0);
     }
 }
 
@@ -772,7 +820,8 @@ RolledMeeting rollMeetingOf(const Campaign& campaign, bool east, std::uint32_t s
 }
 
 /// How a fight ended, read from the deaths: won when every enemy met lies
-/// dead, lost when the whole squad does.
+/// dead, lost when the whole squad does; left when the squad went over the
+/// field's edge with enemies alive.
 struct FightRecord {
     FightEnd end = FightEnd::Undecided;
     std::size_t enemies = 0;
@@ -780,17 +829,83 @@ struct FightRecord {
     /// The nearest any enemy stood to a member, and to the field's edge, when first seen.
     float nearestToSquad = 1000.0f;
     float nearestToEdge = 1000.0f;
+    /// The squad's turns, and those in which it found no enemy and could not end the fight.
+    std::int32_t squadTurns = 0;
+    std::int32_t turnsHeldByNobodyFound = 0;
+    /// A minute went by with nobody hurt: the squad gave up the fight and made for the edge.
+    bool gaveUp = false;
 };
+
+/// The enemies the squad's player has found: those the game shows him, as
+/// the world view and the minimap's red dots do.
+std::vector<EntityHandle> enemiesFound() {
+    std::vector<EntityHandle> found;
+    Player* squadPlayer = &theWorld->players[campaignmissiongen::kSquadPlayer];
+    std::vector<Entity*> sources;
+    theWorld->collectTeamSightSources(squadPlayer, sources);
+    for (EntityHandle handle : enemyHandles()) {
+        Entity* enemy = liveEntity(handle);
+        if (enemy == nullptr || !enemy->isAlive()) continue;
+        if (theWorld->isVisibleToPlayer(squadPlayer, sources, handle, true) == 1) found.push_back(handle);
+    }
+    return found;
+}
+
+/// The turn panel's button pressed where it is drawn, through the window manager.
+void clickButton(WWindowManager& manager, WWindow& button) {
+    const Point at = campaignrun::screenPointOf(&button, Point(button.width() / 2, button.height() / 2));
+    MouseMoveEvent move(at.x, at.y, 0, 0);
+    manager.evtMouseMove(&move);
+    MousePressEvent press(at.x, at.y, 1, 0, 0);
+    MouseReleaseEvent release(at.x, at.y, 1, 0, 0);
+    manager.evtMousePress(&press);
+    manager.evtMouseRelease(&release);
+}
+
+/// The game's END TURN / END COMBAT panel.
+WEndCombat* turnPanel(WGameMain& main) {
+    for (WWindow* child = main.worldView->firstChild(); child != nullptr; child = child->next())
+        if (auto* panel = dynamic_cast<WEndCombat*>(child)) return panel;
+    return nullptr;
+}
+
+/// The single-player turn setting for a scope, put back afterwards.
+class TurnSettingFor {
+public:
+    explicit TurnSettingFor(std::int32_t setting) : saved_(Options::instance().gameSettings.turnBasedSingle) {
+        Options::instance().gameSettings.turnBasedSingle = setting;
+    }
+    ~TurnSettingFor() { Options::instance().gameSettings.turnBasedSingle = saved_; }
+    TurnSettingFor(const TurnSettingFor&) = delete;
+    TurnSettingFor& operator=(const TurnSettingFor&) = delete;
+
+private:
+    std::int32_t saved_;
+};
+
+/// How the squad plays a meeting: in real time it closes in on every enemy
+/// wherever it stands, as a player who scrolls the field finds them. Turn by
+/// turn, as the meeting's note tells, Return asks for turns once the note is
+/// closed; then the squad fights only the enemies it has found, and with
+/// none found asks to end the fight (END COMBAT), else ends its turn (END
+/// TURN); back in real time it fights those it finds, and with none found
+/// leaves over the nearest edge, as the note offers. A fight in which
+/// nobody is hurt for a minute is given up the same way.
+enum class Play { RealTime, Turns };
 
 /// The start squad a new game has after the outpost, met on the world map
 /// at the clock by the rolled forces in the landscape, played by the
-/// computer: every second each member reloads, closes in or fires at the
-/// nearest enemy. Read from the deaths; where the enemies stood when the
-/// fight opened.
+/// computer as the play says. Read from the deaths; where the enemies stood
+/// when the fight opened.
 class RolledMeetingTest : public StarterCampaignRunTest, public testing::WithParamInterface<int> {
 protected:
-    FightRecord fight(const RolledMeeting& meeting, const std::string& landscape, std::int64_t clock) {
-        constexpr std::int32_t kMostFightTicks = 16 * 60 * 3;
+    /// The squad's turns a meeting may take before it counts as undecided.
+    static constexpr std::int32_t kMostSquadTurns = 40;
+    /// A minute of game time with nobody hurt: the fight is at a stand.
+    static constexpr std::int32_t kStalemateTicks = 16 * 60;
+
+    FightRecord fight(const RolledMeeting& meeting, const std::string& landscape, std::int64_t clock, Play play) {
+        const std::int32_t mostFightTicks = play == Play::Turns ? 16 * 60 * 12 : 16 * 60 * 6;
         constexpr float kFieldSide = campaignmissiongen::kLandscapeSize * 0.25f;
         FightRecord record;
         // Each meeting is a fresh game's: nothing of the fights before it in the temporary folder.
@@ -800,11 +915,23 @@ protected:
             ADD_FAILURE() << "the start squad's save was not written";
             return record;
         }
+        const TurnSettingFor setting(0);
+        // The run's frames outlast the fight's bound: the bound decides, not the loop.
+        loop.mostFrames = mostFightTicks * 2;
         bool entered = false;
+        bool turnsAsked = false;
         std::vector<EntityHandle> enemies;
         std::int32_t lastOrders = -1;
         int worldMapFrames = 0;
         int noteFrames = 0;
+        // The squad's turn being played: the tick it began at, whether END
+        // COMBAT was asked in it, and the squad's action points at the last orders.
+        std::int32_t turnBegan = -1;
+        bool endCombatAsked = false;
+        float pointsAtOrders = -1.0f;
+        // The hit points of everybody on the field, and the tick they last fell at.
+        std::int32_t hitPoints = -1;
+        std::int32_t hurtAt = 0;
         loop.frames = 0;
         loop.eachFrame = [&] {
             const auto meetTheForces = [&](WCampaignWindow& screen) {
@@ -812,6 +939,8 @@ protected:
                 theCampaign->encounterForces = meeting.forces;
                 screen.enterMission(String(landscape.c_str()), MissionKindRandomEncounter);
             };
+            if (entered && record.end == FightEnd::Undecided && !loop.quitting && openCampaignWindow() != nullptr)
+                record.end = FightEnd::Left;
             if (onTheWorldMap(worldMapFrames, entered, meetTheForces)) return;
             if (readAndCloseNote(*loop.manager, noteFrames)) return;
             WGameMain* main = WGameMain::current();
@@ -847,20 +976,110 @@ protected:
                 Entity* member = liveEntity(h);
                 return member != nullptr && member->isDead();
             });
-            // Won when every enemy lies dead, lost when the whole squad does; an
-            // enemy gone off the field is neither.
-            if (squad.empty() || enemiesDead || !enemyOnTheField || theWorld->tickCount > kMostFightTicks) {
-                record.end = enemiesDead ? FightEnd::Won : (squadDead ? FightEnd::Lost : FightEnd::Undecided);
-                for (EntityHandle handle : members) {
-                    Entity* member = liveEntity(handle);
-                    record.membersDead += member != nullptr && member->isDead() ? 1 : 0;
-                }
+            record.membersDead =
+                static_cast<std::size_t>(std::count_if(members.begin(), members.end(), [](EntityHandle h) {
+                    Entity* member = liveEntity(h);
+                    return member != nullptr && member->isDead();
+                }));
+            const auto decide = [&](FightEnd end) {
+                record.end = end;
                 loop.quitting = true;
+            };
+            // Won when every enemy lies dead, lost when the whole squad does.
+            if (enemiesDead || squadDead) {
+                decide(enemiesDead ? FightEnd::Won : FightEnd::Lost);
+                return;
+            }
+            if (theWorld->tickCount > mostFightTicks || record.squadTurns > kMostSquadTurns) {
+                decide(FightEnd::Undecided);
+                return;
+            }
+            std::int32_t hitPointsNow = 0;
+            for (EntityHandle handle : enemies)
+                if (Entity* enemy = liveEntity(handle)) hitPointsNow += std::max(enemy->getHitPoints(), 0);
+            for (Actor* member : squad) hitPointsNow += std::max(member->getHitPoints(), 0);
+            // Wounds heal as time goes by: only a loss counts as a blow.
+            if (hitPointsNow < hitPoints) hurtAt = theWorld->tickCount;
+            hitPoints = hitPointsNow;
+            record.gaveUp = record.gaveUp || theWorld->tickCount - hurtAt > kStalemateTicks;
+            if (play == Play::Turns && theWorld->turnMode != 0) {
+                const Player* current = theWorld->currentTurnPlayer();
+                if (current == nullptr || current->index != campaignmissiongen::kSquadPlayer) {
+                    turnBegan = -1;
+                    return;
+                }
+                if (turnBegan < 0) {
+                    turnBegan = theWorld->tickCount;
+                    ++record.squadTurns;
+                    endCombatAsked = false;
+                    pointsAtOrders = -1.0f;
+                }
+                if (theWorld->tickCount == lastOrders || theWorld->tickCount % 16 != 0) return;
+                lastOrders = theWorld->tickCount;
+                if (std::any_of(squad.begin(), squad.end(),
+                                [](Actor* m) { return !m->actionQueue.empty() || m->isMoving(); }))
+                    return;
+                WEndCombat* panel = turnPanel(*main);
+                if (panel == nullptr) {
+                    ADD_FAILURE() << "no turn panel in turns";
+                    decide(FightEnd::Undecided);
+                    return;
+                }
+                const std::vector<EntityHandle> found = enemiesFound();
+                float points = 0.0f;
+                for (Actor* member : squad) points += member->getActionPoints();
+                if (record.gaveUp) {
+                    if (points == pointsAtOrders) {
+                        clickButton(*loop.manager, *panel->endTurnButton);
+                        return;
+                    }
+                    pointsAtOrders = points;
+                    walkToTheNearestEdge(*main, squad);
+                    return;
+                }
+                if (found.empty()) {
+                    if (!endCombatAsked) {
+                        endCombatAsked = true;
+                        clickButton(*loop.manager, *panel->endCombatButton);
+                        return;
+                    }
+                    // Nobody found and the fight goes on: the turn passes.
+                    ++record.turnsHeldByNobodyFound;
+                    clickButton(*loop.manager, *panel->endTurnButton);
+                    return;
+                }
+                if (points == pointsAtOrders) {
+                    // Nothing more the squad can do this turn.
+                    clickButton(*loop.manager, *panel->endTurnButton);
+                    return;
+                }
+                pointsAtOrders = points;
+                fightNearestEnemies(*main, squad, &found);
+                return;
+            }
+            turnBegan = -1;
+            if (play == Play::Turns && !turnsAsked) {
+                turnsAsked = true;
+                constexpr std::uint8_t kReturnKey = 10;
+                campaignrun::pressKey(*loop.manager, kReturnKey);
                 return;
             }
             if (theWorld->tickCount == lastOrders || theWorld->tickCount % 16 != 0) return;
             lastOrders = theWorld->tickCount;
-            fightNearestEnemies(*main, squad);
+            if (!enemyOnTheField || record.gaveUp) {
+                // Every enemy left the field, or nobody can hurt anybody: the squad leaves.
+                walkToTheNearestEdge(*main, squad);
+                return;
+            }
+            if (play == Play::RealTime) {
+                fightNearestEnemies(*main, squad);
+                return;
+            }
+            const std::vector<EntityHandle> found = enemiesFound();
+            if (found.empty())
+                walkToTheNearestEdge(*main, squad);
+            else
+                fightNearestEnemies(*main, squad, &found);
         };
         playSave(kCampaignSavePath);
         loop.quitting = false;
@@ -873,10 +1092,11 @@ protected:
 // forces (about half of all meetings bring more than one), on the roads'
 // side and on the east bank, at every hour of the day, met by the squad a
 // new game has after the outpost (its leader with the kit and the outpost's
-// first two recruits). The enemies stand clear of the squad and of the exit
-// band when the fight opens; at every hour the squad wins more fights than it
-// loses, as the deaths tell. The fights of many hours run in one process, as
-// a long game's do.
+// first two recruits), each in real time and turn by turn. The enemies
+// stand clear of the squad and of the exit band when the fight opens; every
+// meeting ends by play, won, lost or left over the edge, within its bound;
+// at every hour the squad wins more fights than it loses, as the deaths
+// tell. The fights of many hours run in one process, as a long game's do.
 TEST_P(RolledMeetingTest, theStartSquadWinsTheMeetingsAsTheWorldMapRollsThem) {
     const std::int64_t hour = GetParam();
     Campaign starter;
@@ -890,25 +1110,99 @@ TEST_P(RolledMeetingTest, theStartSquadWinsTheMeetingsAsTheWorldMapRollsThem) {
         const auto [east, count] = asked[k];
         const auto fought = static_cast<std::uint32_t>(hour) * 3u + static_cast<std::uint32_t>(k);
         const RolledMeeting meeting = rollMeetingOf(starter, east, (fought + 1u) * 7919u, count);
-        std::string name = "hour " + std::to_string(hour) + (east ? ", east:" : ", west:");
-        for (const String& force : meeting.forces) name += std::string(" ") + force.c_str();
+        std::string forces = east ? ", east:" : ", west:";
+        for (const String& force : meeting.forces) forces += std::string(" ") + force.c_str();
         const std::string landscape =
             campaignmissiongen::landscapePath(static_cast<std::int32_t>(fought % campaignmissiongen::kLandscapeCount));
-        const FightRecord record = fight(meeting, landscape, kSavedCampaignClockMs + hour * 3600 * 1000);
-        EXPECT_GE(record.enemies, meeting.forces.size()) << name << ": a member for each force at least";
-        EXPECT_GT(record.nearestToSquad, 12.0f) << name << ": no enemy at arm's length";
-        EXPECT_GT(record.nearestToEdge, kEdgeBand + 2.0f) << name << ": no enemy on the exit band";
-        won += record.end == FightEnd::Won ? 1 : 0;
-        lost += record.end == FightEnd::Lost ? 1 : 0;
-        std::printf("%s: %s, %zu of the squad dead\n", name.c_str(),
-                    record.end == FightEnd::Won ? "won" : (record.end == FightEnd::Lost ? "lost" : "undecided"),
-                    record.membersDead);
+        for (const Play play : {Play::RealTime, Play::Turns}) {
+            const std::string name =
+                "hour " + std::to_string(hour) + (play == Play::Turns ? " in turns" : " in real time") + forces;
+            const FightRecord record = fight(meeting, landscape, kSavedCampaignClockMs + hour * 3600 * 1000, play);
+            EXPECT_GE(record.enemies, meeting.forces.size()) << name << ": a member for each force at least";
+            EXPECT_GT(record.nearestToSquad, 12.0f) << name << ": no enemy at arm's length";
+            EXPECT_GT(record.nearestToEdge, kEdgeBand + 2.0f) << name << ": no enemy on the exit band";
+            EXPECT_NE(record.end, FightEnd::Undecided)
+                << name << ": the meeting never ended by play; " << record.turnsHeldByNobodyFound << " of "
+                << record.squadTurns << " turns nobody found held the fight open";
+            won += record.end == FightEnd::Won ? 1 : 0;
+            lost += record.end == FightEnd::Lost ? 1 : 0;
+            std::printf("%s: %s%s, %zu of the squad dead, %d turns (%d held by nobody found)\n", name.c_str(),
+                        fightEndName(record.end), record.gaveUp ? " after a stand" : "", record.membersDead,
+                        record.squadTurns, record.turnsHeldByNobodyFound);
+        }
     }
     EXPECT_GT(won, lost) << "hour " << hour << ": won " << won << ", lost " << lost;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryHour, RolledMeetingTest, testing::Range(0, 24),
                          [](const testing::TestParamInfo<int>& info) { return "hour" + std::to_string(info.param); });
+
+// A lone stray that never found the squad holds nobody in turns: the
+// squad asks for turns as the meeting's note says, the stray has no foe, and
+// END COMBAT brings real time back at once; the squad then leaves over the edge.
+TEST_F(RolledMeetingTest, aFightInTurnsEndsWhenTheOnlyEnemyNeverFoundTheSquad) {
+    std::filesystem::remove_all(driveC.path() / "$$current$$");
+    std::filesystem::create_directories(driveC.path() / "$$current$$");
+    ASSERT_TRUE(writeStartSquadSave(kSavedCampaignClockMs));
+    const TurnSettingFor setting(0);
+    bool entered = false;
+    bool turnsAsked = false;
+    bool endCombatAsked = false;
+    bool left = false;
+    std::int32_t askedAtTick = -1;
+    std::int32_t realTimeAtTick = -1;
+    bool strayHadAFoe = true;
+    int worldMapFrames = 0;
+    int noteFrames = 0;
+    loop.frames = 0;
+    loop.eachFrame = [&] {
+        const auto meet = [&](WCampaignWindow& screen) {
+            entered = true;
+            theCampaign->encounterForces = {String("qel_strays")};
+            screen.enterMission(String(campaignmissiongen::landscapePath(0)), MissionKindRandomEncounter);
+        };
+        if (entered && openCampaignWindow() != nullptr) left = true;
+        if (onTheWorldMap(worldMapFrames, entered, meet)) return;
+        if (readAndCloseNote(*loop.manager, noteFrames)) return;
+        WGameMain* main = WGameMain::current();
+        if (main == nullptr || theWorld == nullptr || theWorld->tickCount < 2 || loop.quitting) return;
+        if (theWorld->tickCount > 16 * 60 * 4) {
+            loop.quitting = true;
+            return;
+        }
+        const std::vector<Actor*> squad = squadMembers();
+        if (!turnsAsked) {
+            turnsAsked = true;
+            constexpr std::uint8_t kReturnKey = 10;
+            campaignrun::pressKey(*loop.manager, kReturnKey);
+            return;
+        }
+        if (!endCombatAsked) {
+            const Player* current = theWorld->currentTurnPlayer();
+            if (theWorld->turnMode == 0 || current == nullptr || current->index != campaignmissiongen::kSquadPlayer)
+                return;
+            endCombatAsked = true;
+            askedAtTick = theWorld->tickCount;
+            strayHadAFoe = false;
+            for (EntityHandle handle : enemyHandles()) {
+                Entity* brain = liveEntity(liveEntity(handle)->attached);
+                strayHadAFoe = strayHadAFoe || (brain != nullptr && liveEntity(brain->getLookTarget()) != nullptr);
+            }
+            clickButton(*loop.manager, *turnPanel(*main)->endCombatButton);
+            return;
+        }
+        if (theWorld->turnMode != 0) return;
+        if (realTimeAtTick < 0) realTimeAtTick = theWorld->tickCount;
+        if (theWorld->tickCount % 16 == 0) walkToTheNearestEdge(*main, squad);
+    };
+    playSave(kCampaignSavePath);
+    loop.quitting = false;
+    ASSERT_TRUE(endCombatAsked) << "the squad's turn came";
+    EXPECT_FALSE(strayHadAFoe) << "the stray had not found the squad when END COMBAT was pressed";
+    ASSERT_GE(realTimeAtTick, 0) << "END COMBAT was refused: the stray held the squad in turns";
+    EXPECT_LE(realTimeAtTick - askedAtTick, 16) << "real time came back at once";
+    EXPECT_TRUE(left) << "the squad left over the edge";
+}
 
 TEST_F(StarterCampaignRunTest,
        aNewCampaignFromTheSinglePlayerMenuPlaysTheOutpostWithTheChosenCharacterAndReachesTheWorldMap) {
@@ -1647,9 +1941,8 @@ private:
                 return enemy != nullptr && enemy->isDead();
             };
             entry.enemiesBeaten = std::any_of(enemies_.begin(), enemies_.end(), dead) &&
-                                  std::all_of(enemies_.begin(), enemies_.end(), [&](EntityHandle h) {
-                                      return dead(h) || liveEntity(h) == nullptr;
-                                  });
+                                  std::all_of(enemies_.begin(), enemies_.end(),
+                                              [&](EntityHandle h) { return dead(h) || liveEntity(h) == nullptr; });
             entry.membersDead = 0;
             for (EntityHandle handle : theWorld->players[campaignmissiongen::kSquadPlayer].squad) {
                 Entity* member = liveEntity(handle);
@@ -1687,16 +1980,7 @@ private:
             walkSquadToRow(main, members, 10.0f, 30.0f);
             return;
         }
-        // A landscape's edge: each member north from where the fight left it,
-        // straight on first, then to either side when the way is taken.
-        static constexpr float kAside[] = {0.0f, -6.0f, 6.0f, -12.0f, 12.0f};
-        const float aside = kAside[static_cast<std::size_t>(tick / 16) % std::size(kAside)];
-        for (Actor* member : members) {
-            if (!member->actionQueue.empty() || member->isMoving()) continue;
-            const Vector3 at = member->worldPosition();
-            const Vector3 edge = insideTheField(Vector3(at.x + aside, at.y, 94.0f)) + Vector3(0.0f, 0.0f, 4.0f);
-            main.client.queueMoveTo(member->getHandle(), edge, 0);
-        }
+        walkToTheNorthEdge(main, members);
     }
 
     /// The recruiting in the outpost, a step per action frame; true once it is done.
@@ -1889,7 +2173,8 @@ TEST_F(StarterCampaignRunTest, aNewPlayersFirstHourFromTheCreationScreenToTheFer
             std::string list;
             for (const auto& entry : entries) {
                 const PlaceEntry& place = entry;
-                list += " " + place.mission + "@" + std::to_string(place.checksums.empty() ? -1 : place.checksums.rbegin()->first);
+                list += " " + place.mission + "@" +
+                        std::to_string(place.checksums.empty() ? -1 : place.checksums.rbegin()->first);
             }
             return list;
         };

@@ -202,17 +202,23 @@ TEST_F(TurnTest, aUnitLeavingTheTurnOrderIsSkippedAndItsGroupKeepsItsPlace) {
 }
 
 // The last enemy leaving the fight ends it: a side left with nobody to fight
-// (a neutral trader's unit) would otherwise take its turns for ever.
+// (a neutral trader's unit) would otherwise take its turns for ever. An
+// enemy whose brain never found the squad, or lost it, only ends its turns:
+// it holds nobody in turns.
 TEST_F(TurnTest, theFightEndsWhenNoHostileSideIsLeftInIt) {
+    enum class Brain { Unasked, Fighting, Unaware };
     struct Case {
         const char* name;
         std::int8_t relation;
         bool enemyLeaves;
+        Brain brain;
         std::int32_t modeAfter;
     } const cases[] = {
-        {"an enemy still fights", -10, false, 2},
-        {"the enemy left", -10, true, 0},
-        {"a neutral side only", 0, false, 0},
+        {"an enemy still fights", -10, false, Brain::Unasked, 2},
+        {"the enemy left", -10, true, Brain::Unasked, 0},
+        {"a neutral side only", 0, false, Brain::Unasked, 0},
+        {"an enemy alerted with a live foe", -10, false, Brain::Fighting, 2},
+        {"an enemy that never found the squad", -10, false, Brain::Unaware, 0},
     };
     for (const Case& c : cases) {
         ScopedWorld fresh;
@@ -232,6 +238,11 @@ TEST_F(TurnTest, theFightEndsWhenNoHostileSideIsLeftInIt) {
         TestUnit* b = member(1, 6.0f);
         TestUnit* other = member(2, 7.0f);
         other->brain = true;
+        if (c.brain != Brain::Unasked) {
+            TestUnit* mind = TestUnit::create(Vector3(), Integer3(1, 1, 1), false);
+            mind->wantsCombatTurns = c.brain == Brain::Fighting;
+            other->attached = mind->getHandle();
+        }
         fresh->gameSettings.turnBasedSingle = 2;
         fresh->beginTurnBasedCombat(EntityHandle(), false);
         ASSERT_EQ(fresh->turnMode, 2) << c.name;

@@ -69,6 +69,7 @@ public:
     void startTurn() override { ++turnStarts; }
     void endTurn() override { ++turnEnds; }
     bool isReadyForTurn() override { return readyForTurn; }
+    bool isTurnFinished() override { return wantsCombatTurns; }
     void setSquadPosition(std::int32_t value) override { squadPosition = value; }
     std::int32_t getSquadPosition() override { return squadPosition; }
     bool mergeStack(EntityHandle, std::int32_t) override { return acceptsStacks; }
@@ -89,6 +90,8 @@ public:
     bool havingTurn = false;
     bool overwatch = false;
     bool readyForTurn = true;
+    /// As a brain: alerted with a live foe, it acts in turns.
+    bool wantsCombatTurns = false;
     bool acceptsStacks = false;
     EntityHandle driver;
     Attributes attributes;

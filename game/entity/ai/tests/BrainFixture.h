@@ -12,6 +12,7 @@
 #include "game/core/GameData.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/ai/BaseAI.h"
+#include "game/net/NetCommand.h"
 #include "game/world/Player.h"
 #include "game/world/tests/WorldFixture.h"
 #include "tests/support/WarningCapture.h"
@@ -120,6 +121,16 @@ public:
     float getActionPointFraction() override { return 1.0f; }
     bool isOnOverwatch() override { return overwatch; }
     bool isImmobile(bool) override { return immobile; }
+    bool isAlarm() override { return alarm; }
+    bool canRaiseAlarm(EntityHandle) override { return alarm; }
+    ActionResult useEntity(EntityHandle, EntityHandle target) override {
+        used.push_back(target);
+        ActionResult r;
+        r.code = useCode;
+        return r;
+    }
+    void executeCommand(const NetCommand& command) override { commands.push_back(command); }
+    Vector3 getAttackDirection() override { return attackedFrom; }
     ActionResult checkItemAllowed(EntityHandle item, std::int32_t hand) override {
         if (!allowsItems) return Entity::checkItemAllowed(item, hand);
         ActionResult r;
@@ -145,6 +156,10 @@ public:
     bool overwatch = false;
     bool immobile = false;
     bool allowsItems = false;
+    /// An alarm a brain may raise; using anything answers the code.
+    bool alarm = false;
+    std::int32_t useCode = ActionResult::kNothing;
+    Vector3 attackedFrom;
     EntityHandle hand;
     HitChance shot = [] {
         HitChance h;
@@ -154,6 +169,8 @@ public:
     }();
     std::vector<EntityHandle> attacks;
     std::vector<std::int32_t> unequipped;
+    std::vector<EntityHandle> used;
+    std::vector<NetCommand> commands;
     int lowered = 0;
     int raised = 0;
     int stops = 0;
@@ -210,6 +227,8 @@ class ScriptedBrain : public BaseAI {
 public:
     static ScriptedBrain* create() { return Entity::createOfClass<ScriptedBrain>(BaseAI::classType(), true); }
     HitChance estimateShot() override { return estimate; }
+    /// One of the demeanour operations the table bound, called as a decision calls it.
+    float run(Demeanour::Operation operation) { return (this->*operation)(1.0f); }
     HitChance estimate = [] {
         HitChance h;
         h.failures = 0;

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
+#include "game/core/attribs/Attributes.h"
 #include "game/entity/ai/GameEvent.h"
 #include "game/entity/ai/tests/BrainFixture.h"
+#include "game/net/NetCommand.h"
 
 namespace {
 
@@ -281,6 +284,155 @@ TEST_F(DemeanourTest, raisingByNameTouchesTheFirstMatchOnly) {
     EXPECT_FLOAT_EQ(named("MoveFlee").desire, 0.1f);
     brain->raiseDemeanour(String("Nothing"));
     EXPECT_FLOAT_EQ(named("MoveFlee").desire, 0.1f);
+}
+
+// Each demeanour but the attack, begun and acted on as its own decision would
+// (through the operations the table bound to its name): what the character
+// is ordered to do, and what each answers, which keeps it on top or lets it sink.
+TEST_F(DemeanourTest, everyDemeanourBegunAndActedOnOrdersItsCharacterAndAnswersWhetherItGoesOn) {
+    using braintest::Body;
+    struct Case {
+        const char* name;
+        /// The world the demeanour begins in.
+        std::function<void()> arrange;
+        float begun;
+        /// Where its begin sent the character; (0, 0, 0) nowhere.
+        Vector3 orderedTo;
+        /// What changed before the act.
+        std::function<void()> meanwhile;
+        float acted;
+        /// What the character did, read after the act.
+        std::function<bool()> done;
+        const char* what;
+    };
+    Body* corpse = nullptr;
+    Body* other = nullptr;
+    Body* patient = nullptr;
+    Body* bell = nullptr;
+    const auto noFoe = [&] {
+        boss->threat = EntityHandle();
+        brain->currentTarget = EntityHandle();
+        brain->visList.clear();
+    };
+    const auto corpseAt = [&](Body*& body, const Vector3& at) {
+        body = Body::create(0, at);
+        body->alive = false;
+        boss->corpse = body->getHandle();
+    };
+    const Case cases[] = {
+        {"MoveFlee",
+         [&] {
+             boss->moveType = "Flee";
+             boss->fleeWish = 1.0f;
+             boss->fleePoint = Vector3(80.0f, 0.0f, 50.0f);
+         },
+         1.0f, Vector3(80.0f, 0.0f, 50.0f),
+         [&] {
+             boss->sinceDamaged = 5000;
+             actor->sees = false;
+         },
+         0.5f, [&] { return actor->posture == "Crouch"; }, "out of its foe's sight it crouches"},
+        {"MoveFlee",
+         [&] {
+             boss->moveType = "Flee";
+             boss->fleeWish = 1.0f;
+             boss->fleePoint = Vector3(80.0f, 0.0f, 50.0f);
+         },
+         1.0f, Vector3(80.0f, 0.0f, 50.0f),
+         [&] {
+             boss->sinceDamaged = 40000;
+             target->place(Vector3(50.0f, 0.0f, 150.0f));
+         },
+         0.0f, [&] { return actor->posture == "Stand"; }, "long unhurt and far away, the flight is over"},
+        {"MoveCover",
+         [&] {
+             maptest::placeTile(theWorld->map, 1, {196, 0, 228}, {204, 8, 236}, 0);
+         },
+         1.0f, Vector3(50.0f, 0.0f, 56.75f),
+         [&] {
+             actor->path = true;
+             target->alive = false;
+         },
+         1.0f, [&] { return brain->pathAttempts == 0; }, "on its way to cover it counts no failed attempt"},
+        {"MoveWander",
+         [&] {
+             boss->moveWish = 1.0f;
+             boss->moveTarget = Vector3(50.0f, 0.0f, 30.0f);
+         },
+         1.0f, Vector3(50.0f, 0.0f, 30.0f), [] {}, 1.0f,
+         [&] {
+             return brain->currentTarget.isNull() && brain->recentMoves.size() == 1u &&
+                    brain->wanderTime == static_cast<float>(world->nextTickTime) + 2.0f;
+         },
+         "arrived, it pauses as its commander says before the next leg, its target dropped"},
+        {"MiscAssistHeal",
+         [&] {
+             brain->nature = String("RepairBot");
+             patient = Body::create(1, Vector3(52.0f, 0.0f, 50.0f));
+             patient->injury = 0.5f;
+             world->players[1].addMember(patient->getHandle());
+         },
+         1.0f, Vector3(), [] {}, 1.0f,
+         [&] {
+             return brain->currentTarget == patient->getHandle() && actor->commands.size() == 1u &&
+                    actor->commands[0].opcode == NetCommand::UseSkillOn &&
+                    actor->commands[0].target == patient->getHandle() &&
+                    static_cast<int>(actor->commands[0].value()) == Skills::findIndex(String("repair"));
+         },
+         "a repair bot repairs its side's first member"},
+        {"MiscAssistHeal", [] {}, 0.0f, Vector3(), [] {}, 1.0f, [&] { return actor->commands.empty(); },
+         "any other nature cannot begin it"},
+        {"MiscEatCorpse",
+         [&] {
+             noFoe();
+             corpseAt(corpse, Vector3(60.0f, 0.0f, 50.0f));
+         },
+         1.0f, Vector3(60.0f, 0.0f, 50.0f), [&] { corpseAt(other, Vector3(50.0f, 0.0f, 44.0f)); }, 1.0f,
+         [&] { return lastOrder() == Vector3(50.0f, 0.0f, 44.0f) && brain->secondaryTarget == other->getHandle(); },
+         "a nearer corpse turns it there"},
+        {"MiscEatCorpse", noFoe, 0.0f, Vector3(), [] {}, 0.0f, [&] { return brain->recentMoves.empty(); },
+         "without a corpse it never starts"},
+        {"MiscLayTrap", [] {}, 0.0f, Vector3(), [] {}, 0.0f,
+         [&] { return actor->stops == 1 && brain->currentTarget.isNull(); }, "it stops and idles"},
+        {"MiscDisarmTrap", [] {}, 0.0f, Vector3(), [] {}, 0.0f,
+         [&] { return actor->stops == 1 && brain->currentTarget.isNull(); }, "it stops and idles"},
+        {"MiscTriggerAlarm",
+         [&] {
+             bell = Body::create(0, Vector3(55.0f, 0.0f, 50.0f));
+             bell->alarm = true;
+             actor->useCode = 0;
+         },
+         1.0f, Vector3(), [] {}, 0.0f,
+         [&] { return actor->used.size() == 1u && actor->used[0] == bell->getHandle() && actor->stops == 1; },
+         "it raises the nearest alarm, and is done once it stands"},
+        {"MiscTriggerAlarm", [] {}, 0.0f, Vector3(), [] {}, 0.0f, [&] { return actor->used.empty(); },
+         "without an alarm in reach it never starts"},
+        {"MiscInvestigate",
+         [&] {
+             noFoe();
+             corpseAt(corpse, Vector3(60.0f, 0.0f, 50.0f));
+         },
+         1.0f, Vector3(60.0f, 0.0f, 50.0f), [] {}, 1.0f, [&] { return brain->investigating; },
+         "at the corpse it looks it over"},
+        {"MiscInvestigate", [&] { corpseAt(corpse, Vector3(60.0f, 0.0f, 50.0f)); }, 1.0f, Vector3(60.0f, 0.0f, 50.0f),
+         [] {}, 0.0f, [&] { return !brain->investigating; }, "a foe in sight ends the look-round"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.what);
+        // A fresh World each: nothing of the case before stands in the way.
+        world->reset();
+        world->map.createGrid(Box3(0, 0, 0, 512, 256, 512));
+        world->map.setReady(true);
+        SetUp();
+        c.arrange();
+        ASSERT_TRUE(brain->buildDemeanourTable());
+        const Demeanour& d = named(c.name);
+        EXPECT_FLOAT_EQ(brain->run(d.begin), c.begun);
+        EXPECT_EQ(lastOrder(), c.orderedTo);
+        c.meanwhile();
+        EXPECT_FLOAT_EQ(brain->run(d.act), c.acted);
+        EXPECT_TRUE(c.done());
+    }
 }
 
 }  // namespace
