@@ -1,8 +1,8 @@
 // Termination requests (SIGTERM, SIGHUP) as a logout or a service manager
-// sends them: in a game window the first closes the game as its close button
-// does and the next ends the program as Exit does, settings written; a run
-// that nobody watches ends on the first, whatever it waits on, in a process of
-// its own. The game windows are skipped where no Xvfb is installed.
+// sends them: in a game window or a run that nobody watches the first ends
+// the program as Exit does, settings written, whatever screen is in front or
+// the run waits on, in a process of its own. The game windows are skipped
+// where no Xvfb is installed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "game/gui/screens/WGameMain.h"
 #include "game/world/World.h"
 #include "main/ProgramMain.h"
 #include "main/tests/ProgramProcess.h"
@@ -55,21 +54,19 @@ public:
 
 class TerminationSmokeTest : public apptest::AppFixture {};
 
-TEST_F(TerminationSmokeTest, inAGameWindowTheFirstRequestClosesTheGameAndALogoutOrTheNextEndsTheProgram) {
+TEST_F(TerminationSmokeTest, inAGameWindowTheFirstRequestOrALogoutEndsTheProgram) {
     realwindow::Session display;
     if (!display.running()) GTEST_SKIP() << display.problem();
     struct Case {
         const char* name;
-        int signal;              ///< raised in the game
-        bool closesOnlyTheGame;  ///< else it ends the program at once
+        int signal;  ///< raised in the game
     };
-    const Case cases[] = {{"SIGTERM", SIGTERM, true}, {"a logout's SIGHUP", SIGHUP, false}};
+    const Case cases[] = {{"SIGTERM", SIGTERM}, {"a logout's SIGHUP", SIGHUP}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(drive.path() / "qel.cfg");
         const CloseSignals signals;
         std::atomic<bool> asked{false};
-        std::atomic<bool> gameClosed{false};
         std::atomic<bool> endedBySignal{false};
         setWatchedFrameHookForTests([&](Client&) {
             if (theWorld == nullptr || asked || theWorld->tickCount < 30) return;
@@ -78,22 +75,11 @@ TEST_F(TerminationSmokeTest, inAGameWindowTheFirstRequestClosesTheGameAndALogout
         });
         watchedrun::playMission(
             QEL_STARTER_DATA, "missions/skirmish.mis", "100000", [&](const std::atomic<bool>& ended) {
-                for (int wait = 0; wait < 3000 && !ended && !(asked && WGameMain::current() == nullptr); ++wait)
-                    platform::sleepMs(50);
-                if (c.closesOnlyTheGame) {
-                    // The title menu is back; the next request ends the program.
-                    for (int wait = 0; wait < 20 && !ended; ++wait) platform::sleepMs(50);
-                    gameClosed = asked && WGameMain::current() == nullptr && !ended;
-                    if (!gameClosed) return;
-                    ::raise(SIGTERM);
-                }
+                for (int wait = 0; wait < 3000 && !ended && !asked; ++wait) platform::sleepMs(50);
                 for (int wait = 0; wait < 200 && !ended; ++wait) platform::sleepMs(50);
                 endedBySignal = ended.load();
             });
         EXPECT_TRUE(asked) << "the game never reached tick 30";
-        if (c.closesOnlyTheGame) {
-            EXPECT_TRUE(gameClosed) << "the first request left the game open or ended the program";
-        }
         EXPECT_TRUE(endedBySignal) << "the program went on";
         EXPECT_TRUE(std::filesystem::exists(drive.path() / "qel.cfg"))
             << "the settings are written as Exit writes them";

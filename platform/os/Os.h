@@ -44,17 +44,15 @@ void setSleepHook(std::function<void(std::uint32_t)> hook);
 /// Null restores the real exit.
 void setExitHook(std::function<void(int)> hook);
 
-/// From now on SIGTERM and SIGHUP ask the program to close rather than end
-/// it on the spot (a third one while two wait does end it: the program is
-/// not listening); SIGXFSZ is ignored, so a write past the file size limit
-/// fails instead of ending the program.
+/// From now on SIGTERM and SIGHUP ask the program to end as Exit does rather
+/// than on the spot (a third one while two wait does end it at once: the
+/// program is not listening); SIGXFSZ is ignored, so a write past the file
+/// size limit fails instead of ending the program.
 void installCloseSignals();
 
 enum class CloseRequest {
     None,
-    /// The first SIGTERM: close the current screen, as its close button does.
-    CloseScreen,
-    /// SIGHUP, or a request after an earlier one: end the program as Exit does.
+    /// SIGTERM or SIGHUP: end the program as Exit does, settings written.
     EndProgram,
 };
 /// What the signals since the last call ask; the request is taken.

@@ -105,9 +105,6 @@ void setExitHook(std::function<void(int)> hook) { exitHook() = std::move(hook); 
 namespace {
 
 volatile sig_atomic_t closeSignalled = 0;
-volatile sig_atomic_t hangupSignalled = 0;
-/// A request was taken before: the next one ends the program.
-bool closeTakenBefore = false;
 
 void askToClose(int signal) {
     if (closeSignalled >= 2) {
@@ -116,7 +113,6 @@ void askToClose(int signal) {
         ::raise(signal);
         return;
     }
-    if (signal == SIGHUP) hangupSignalled = 1;
     closeSignalled = closeSignalled + 1;
 }
 
@@ -132,20 +128,16 @@ void installCloseSignals() {
 
 CloseRequest takeCloseRequest() {
     if (closeSignalled == 0) return CloseRequest::None;
-    // A logout (SIGHUP) leaves nobody to answer a screen.
-    const bool ends = closeSignalled > 1 || hangupSignalled != 0 || closeTakenBefore;
+    // Whoever sends it means the program, not the screen in front: a
+    // campaign mission would only go back to the title menu.
     closeSignalled = 0;
-    hangupSignalled = 0;
-    closeTakenBefore = true;
-    return ends ? CloseRequest::EndProgram : CloseRequest::CloseScreen;
+    return CloseRequest::EndProgram;
 }
 
 bool takeCloseSignal() { return takeCloseRequest() != CloseRequest::None; }
 
 void resetCloseRequestsForTests() {
     closeSignalled = 0;
-    hangupSignalled = 0;
-    closeTakenBefore = false;
 }
 
 }  // namespace platform

@@ -214,11 +214,10 @@ bool Win32Window::processEvents() {
     if (platform::gfx::screenViewer() == native_.get()) platform::gfx::presentScreenChanges();
     bool handled = false;
     platform::WindowMessage message;
-    // A request to end (SIGTERM) takes the close button's way: the screen
-    // closes as its button does. A logout, a second request, or any request
-    // where nobody sees a window ends the program as Exit does.
-    if (const platform::CloseRequest request = platform::takeCloseRequest(); request != platform::CloseRequest::None) {
-        DisplayCloseEvent close(display_, request == platform::CloseRequest::EndProgram || !isReal());
+    // A request to end (SIGTERM, a logout) ends the program as Exit does,
+    // whatever screen is in front.
+    if (platform::takeCloseRequest() != platform::CloseRequest::None) {
+        DisplayCloseEvent close(display_, true);
         eventManager().postEvent(&close);
         handled = true;
     }

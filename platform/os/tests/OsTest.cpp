@@ -39,7 +39,7 @@ TEST(OsTest, exitHookSeesTheCode) {
     platform::setExitHook(nullptr);
 }
 
-TEST(OsTest, theFirstTerminationRequestClosesAScreenAndALogoutOrALaterOneEndsTheProgram) {
+TEST(OsTest, aTerminationRequestOrALogoutEndsTheProgramAndIsTakenOnce) {
     using platform::CloseRequest;
     struct Case {
         const char* name;
@@ -48,10 +48,10 @@ TEST(OsTest, theFirstTerminationRequestClosesAScreenAndALogoutOrALaterOneEndsThe
     };
     const Case cases[] = {
         {"none", {{}}, {CloseRequest::None}},
-        {"one request", {{SIGTERM}, {}}, {CloseRequest::CloseScreen, CloseRequest::None}},
+        {"one request", {{SIGTERM}, {}}, {CloseRequest::EndProgram, CloseRequest::None}},
         {"a request after one was taken",
          {{SIGTERM}, {SIGTERM}},
-         {CloseRequest::CloseScreen, CloseRequest::EndProgram}},
+         {CloseRequest::EndProgram, CloseRequest::EndProgram}},
         {"two before any was taken", {{SIGTERM, SIGTERM}}, {CloseRequest::EndProgram}},
         {"a logout", {{SIGHUP}}, {CloseRequest::EndProgram}},
     };
