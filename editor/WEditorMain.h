@@ -273,6 +273,8 @@ private:
     /// Spreads the mode buttons over the mode bar.
     void layoutModeButtons();
     bool inEntityModes() const;
+    /// The step unselect pushes: the entities in the entity modes, else the tiles.
+    std::unique_ptr<UndoOperation> unselectStep() const;
     bool hasSelectedTiles() const;
     /// Pushes a step, then redraws the map view.
     void pushStep(std::unique_ptr<UndoOperation> step);

@@ -153,7 +153,11 @@ bool WEditorMain::saveMission(bool askName) {
     if (askName || !fileManager().exists(chosen)) {
         if (!saveFileBox(this, chosen, String("Save As"))) return false;
     }
-    unselect();
+    // The selection's marks are stored with tiles and entities, and the tool
+    // windows' preview entity would be saved with the level: both go for the
+    // write. A failed write puts them back, so the editor looks as before.
+    std::unique_ptr<UndoOperation> unselecting = unselectStep();
+    unselecting->apply();
     closeToolWindows();
     // The marks of the tiles outside the camera bounds are stored with them and
     // the game reads them (what darkens, what blocks a path): every save writes
@@ -171,9 +175,17 @@ bool WEditorMain::saveMission(bool askName) {
         if (editorstate::levelFreeSlotsKept) theWorld->replaceFreeSlots(asUsed);
         return done;
     });
-    if (!written) return false;
+    if (!written) {
+        unselecting->revert();
+        setMode(currentMode());
+        return false;
+    }
+    // Kept for undo as Unselect keeps it: the push applies it again.
+    unselecting->revert();
+    pushStep(std::move(unselecting));
     missionPath = chosen;
-    setMode(mapView_->mode);
+    // The mode bar's mode: the group modes share the map's select mode.
+    setMode(currentMode());
     undoManager.markClean();
     changedOutsideUndo_ = false;
     refreshPathText();

@@ -273,12 +273,12 @@ void WEditorMain::selectAll() {
         mapView_->invalidate();
 }
 
-void WEditorMain::unselect() {
-    if (inEntityModes())
-        pushStep(std::make_unique<OperationUnSelectEntity>());
-    else
-        pushStep(std::make_unique<OperationSelectTiles>(Box3(), false));
+std::unique_ptr<UndoOperation> WEditorMain::unselectStep() const {
+    if (inEntityModes()) return std::make_unique<OperationUnSelectEntity>();
+    return std::make_unique<OperationSelectTiles>(Box3(), false);
 }
+
+void WEditorMain::unselect() { pushStep(unselectStep()); }
 
 void WEditorMain::onUndoItem(WindowEvent* event) {
     (void)event;

@@ -20,9 +20,11 @@
 #include "engine/gui/SaveFile.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WPullDown.h"
+#include "engine/image/Image32.h"
 #include "engine/map/FallbackTiles.h"
 #include "engine/render/Render.h"
 #include "engine/report/ErrorReporter.h"
+#include "engine/status/Status.h"
 #include "engine/stream/BIStream.h"
 #include "engine/stream/BOStream.h"
 #include "engine/stream/TOStream.h"
@@ -263,9 +265,23 @@ void WEditorMain::refreshBorders(WindowEvent* event) {
 void WEditorMain::makePicture(WindowEvent* event) {
     (void)event;
     if (theWorld == nullptr) return;
-    WQELStatus progress(this);
-    theWorld->map.renderWholeMap(missionPath, theWorld, progress);
+    Ref<Image32> picture;
+    String whyNot;
+    {
+        WQELStatus progress(this);
+        picture = theWorld->map.renderWholeMapImage(theWorld, progress, &whyNot);
+    }
     mapView()->invalidate();
+    // The wait screen is gone before a box.
+    if (!picture) {
+        errorBox(this, String("No picture of the map could be made:\n") + whyNot);
+        return;
+    }
+    const String target = MapManager::wholeMapImagePath(missionPath);
+    Status quiet;
+    if (!saveFileBytes(this, target, [&](File& file) { return MapManager::writeWholeMapImage(*picture, file, quiet); }))
+        return;
+    messageBox(this, String("Make picture"), String("The picture went to\n") + savedPlace(target), DialogResult::kOk);
 }
 
 // ---- Sounds --------------------------------------------------------------------------------

@@ -87,8 +87,11 @@ void WEditorSelectWindow::onSaveClip(ButtonPressEvent*) {
         errorBox(this, String("Clipboard empty - use Ctrl+C first"));
         return;
     }
-    if (!saveFileBox(getRoot(), savePath, String("Save As"))) return;
-    if (!saveFile(this, savePath, [](const String& at) { return theWorld->map.saveClip(at); })) return;
+    // The next start path is the name saved under, not one a failed save refused.
+    String chosen = savePath;
+    if (!saveFileBox(getRoot(), chosen, String("Save As"))) return;
+    if (!saveFile(this, chosen, [](const String& at) { return theWorld->map.saveClip(at); })) return;
+    savePath = chosen;
     // The file dialog takes the part after the last dot as the type: the next
     // Load Clip offers the saved file's whole name with the clip type.
     loadPath = savePath + String(".clp");
@@ -102,9 +105,9 @@ void WEditorSelectWindow::onLoadClip(ButtonPressEvent*) {
         return;
     }
     savePath = loadPath;
-    // Rewritten at once, so an older clip is kept in the current format; the
-    // writer warns by itself when it cannot.
-    theWorld->map.saveClip(savePath);
+    // Rewritten at once, so an older clip is kept in the current format: as
+    // every save, into the first search folder, saying why when it cannot.
+    saveFile(this, savePath, [](const String& at) { return theWorld->map.saveClip(at); });
 }
 
 void WEditorSelectWindow::onCheckBoundingBoxes(ButtonPressEvent*) {

@@ -261,8 +261,11 @@ void WEditorTileWindow::onScale(TextChangedEvent* event) {
 
 void WEditorTileWindow::onSaveTileSet(ButtonPressEvent*) {
     if (editorstate::tilePlacementLast == 0 || theWorld == nullptr) return;
-    if (!saveFileBox(getRoot(), tileSetPath, String("Save As"))) return;
-    saveFile(this, tileSetPath, [](const String& at) { return tilesetfile::writeTileSet(at, theWorld->map); });
+    // The next start path is the name saved under, not one a failed save refused.
+    String chosen = tileSetPath;
+    if (!saveFileBox(getRoot(), chosen, String("Save As"))) return;
+    if (saveFile(this, chosen, [](const String& at) { return tilesetfile::writeTileSet(at, theWorld->map); }))
+        tileSetPath = chosen;
 }
 
 void WEditorTileWindow::onLoadTileSet(ButtonPressEvent*) { loadTileSet(); }

@@ -18,6 +18,7 @@
 #include "engine/file/LogStream.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/ImageFormatManager.h"
+#include "engine/gui/SaveFile.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WPicture.h"
@@ -400,18 +401,18 @@ void WMainMenu::onPngToZar(Event* event) {
 
 void WMainMenu::convertChosen(const String& path) {
     if (convertDirectory_ == nullptr || !convertDirectory_->isChecked()) {
-        convertPngToZar(path);
+        convertPngToZar(this, path);
         return;
     }
     String folder;
     FileManager::splitPath(path, &folder, nullptr, nullptr);
     FileProcessor files(folder, String("png"), recurse_ != nullptr && recurse_->isChecked());
     auto* progress = new WStatus(this);
-    files.process([](String& file) { return convertPngToZar(file); }, *progress);
+    files.process([this](String& file) { return convertPngToZar(this, file); }, *progress);
     progress->close(0);
 }
 
-bool convertPngToZar(const String& path) {
+bool convertPngToZar(WWindow* parent, const String& path) {
     String folder, name;
     FileManager::splitPath(path, &folder, &name, nullptr);
     const String target = FileManager::makePath(folder, name, String("zar"));
@@ -425,16 +426,18 @@ bool convertPngToZar(const String& path) {
         reportWarning("main_menu", kZarConvertLine, "Couldn't convert to ZAR");
         return true;
     }
-    // The safe save: the old file is replaced only once every byte is written.
-    const Ref<File> file = isLinkEntry(target) ? Ref<File>() : fileManager().openRef(target, 2);
-    if (!file) {
+    // A link is neither read nor written through: it could lead out of the folder chosen.
+    if (isLinkEntry(target)) {
         reportWarning("main_menu", kZarOpenLine, "Couldn't open ZAR file");
         return true;
     }
-    BOStream out(true, file.get());
-    zar->write(out);
-    // A write that failed leaves the old file; it must not pass for a conversion.
-    if (out.failed() || !file->commit()) reportWarning("main_menu", kZarOpenLine, "Couldn't open ZAR file");
+    // The safe save: the old file is replaced only once every byte is written.
+    const bool written = saveFileBytes(parent, target, [&zar](File& file) {
+        BOStream out(true, &file);
+        zar->write(out);
+        return !out.failed();
+    });
+    if (!written) reportWarning("main_menu", kZarOpenLine, "Couldn't open ZAR file");
     return true;
 }
 

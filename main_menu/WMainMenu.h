@@ -157,9 +157,11 @@ private:
 };
 
 /// Converts one PNG (any image the formats read) to "<zar>" beside it,
-/// replacing an older one; a failure is a warning in the message log, and the
-/// old ".zar" stays. Always true: a folder conversion goes on.
-bool convertPngToZar(const String& path);
+/// replacing an older one through the editors' save: a write that fails says
+/// why in a box over the parent, and the old ".zar" stays. A picture that
+/// cannot be read or converted is a warning in the message log. Always true:
+/// a folder conversion goes on.
+bool convertPngToZar(WWindow* parent, const String& path);
 
 /// A button of the title menu's column at y, big unless told (the menus that look like it share it).
 WQELButton* addTitleMenuButton(WWindow* menu, std::int32_t y, const EventCallback& onPress, const String& label,

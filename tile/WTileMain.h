@@ -71,9 +71,11 @@ public:
     // Imports from render images and their configurations.
     /// Reads the configuration into the current tile; false when the box or foot cannot be read.
     bool readTileConfig(const String& path);
-    /// A new tile and tile data from the configuration and its render images.
+    /// A new tile and tile data from the configuration and its render images;
+    /// on failure the tool keeps its file, tile and mark.
     bool importTileFromConfig(const String& path);
-    /// Imports every configuration of the path's folder and saves each tile beside it.
+    /// Imports every configuration of the path's folder and saves each tile
+    /// beside it; a tile not saved (refused or failed) leaves the tool as it was.
     bool importFolder(const String& path, Status& status);
     /// Where "Import Tile" saves: the configuration's path with ".til" for its last four characters.
     static String tilePathForConfig(const String& configPath);
@@ -123,6 +125,19 @@ public:
     bool oneByOne = false;
 
 private:
+    /// What the tool shows and edits: put back when an imported tile is not saved.
+    struct Shown {
+        Ref<Tile> tile;
+        Ref<TileData> tileData;
+        String file;
+        bool modified = false;
+    };
+    Shown shown();
+    void showAgain(const Shown& before);
+    /// Imports the configuration and saves it at the target when mayWrite
+    /// agrees; else the tool shows what it did before. False when the import
+    /// or the save failed.
+    bool importAndSave(const String& config, const String& target, const std::function<bool()>& mayWrite);
     void placeMovableControls();
     /// Reads the tile file into the objects; false when the stream failed.
     static bool readTileFile(const String& path, Tile& tile, TileData& tileData);

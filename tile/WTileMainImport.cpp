@@ -83,23 +83,23 @@ bool WTileMain::readTileConfig(const String& path) {
 }
 
 bool WTileMain::importTileFromConfig(const String& path) {
+    // Built into fresh objects: a failed import leaves the tool's file, tile,
+    // boxes and mark as they were, so a Save after it writes what was edited.
+    const Ref<Tile> previousTile = tile_;
+    const Ref<TileData> previousData = tileData_;
     tile_ = makeRef<Tile>();
     tileData_ = makeRef<TileData>();
-    preview_->setTile(tile_.get(), tileData_.get());
     if (!readTileConfig(path)) reportWarning(kTileImportSource, __LINE__, "could not load config");
 
     String folder, base;
     FileManager::splitPath(path, &folder, &base, nullptr);
     FolderListing listing;
-    // A failed import leaves an empty tile, shown in the boxes too: they
-    // kept the previous tile's values, which the next change wrote back.
-    const auto failEmpty = [this] {
-        tile_ = makeRef<Tile>();
-        tileData_ = makeRef<TileData>();
-        showTile();
+    const auto keepPrevious = [&] {
+        tile_ = previousTile;
+        tileData_ = previousData;
     };
     if (!fileManager().getFolder(folder, listing)) {
-        failEmpty();
+        keepPrevious();
         errorBox(this, String("could not get folder information"));
         return false;
     }
@@ -115,7 +115,7 @@ bool WTileMain::importTileFromConfig(const String& path) {
     }
     std::sort(renders.begin(), renders.end());
     if (renders.empty()) {
-        failEmpty();
+        keepPrevious();
         errorBox(this, String("cfg-png mismatch"));
         return false;
     }
@@ -126,7 +126,7 @@ bool WTileMain::importTileFromConfig(const String& path) {
     for (std::size_t i = 0; i < renders.size(); ++i) {
         Rect crop;
         if (!cropTileRender(renders[i], frames[i], crop)) {
-            failEmpty();
+            keepPrevious();
             reportWarning(kTileImportSource, __LINE__, "error loading a file");
             return false;
         }
@@ -150,7 +150,7 @@ bool WTileMain::importTileFromConfig(const String& path) {
     for (CroppedTileFrame& frame : frames) {
         Ref<Image8Pal> paletted = frame.color->createImage8Pal(*palette, true);
         if (!paletted) {
-            failEmpty();
+            keepPrevious();
             reportWarning(kTileImportSource, __LINE__, "error loading a file");
             return false;
         }
@@ -163,28 +163,60 @@ bool WTileMain::importTileFromConfig(const String& path) {
     tileData_->setPalette(palette.get());
     if (tileData_->frames().size() >= 2) tile_->flags = static_cast<std::uint16_t>(tile_->flags | TileFlag::kAnimated);
 
+    preview_->setTile(tile_.get(), tileData_.get());
     preview_->setAnimation(tileData_->frames().front().get());
     showTile();
     markModified();
     return true;
 }
 
+WTileMain::Shown WTileMain::shown() {
+    // Choices not yet taken into the tile (type, material) would be lost when it is shown again.
+    if (modified) applyControls();
+    return Shown{tile_, tileData_, currentFile, modified};
+}
+
+void WTileMain::showAgain(const Shown& before) {
+    tile_ = before.tile;
+    tileData_ = before.tileData;
+    currentFile = before.file;
+    preview_->setTile(tile_.get(), tileData_.get());
+    preview_->setAnimation(tileData_->frames().empty() ? nullptr : tileData_->frames().front().get());
+    showTile();
+    modified = before.modified;
+    modifiedMarker_->setText(modified ? String("M") : String());
+}
+
+bool WTileMain::importAndSave(const String& config, const String& target, const std::function<bool()>& mayWrite) {
+    const Shown before = shown();
+    if (!importTileFromConfig(config)) return false;
+    if (!mayWrite()) {
+        showAgain(before);
+        return true;
+    }
+    // A failed save says why in its own box; the imported tile must not stay
+    // under the old file's name, where the next Save would write it.
+    if (saveTile(target)) return true;
+    showAgain(before);
+    return false;
+}
+
 bool WTileMain::importFolder(const String& path, Status& status) {
     bool yesToAll = false;
     bool noToAll = false;
     const auto importOne = [&](const String& folder, const String& config, std::int32_t index, std::int32_t count) {
-        if (!importTileFromConfig(FileManager::makePath(folder, config, String()))) {
-            errorBox(this, String("error loading a file"));
-            return false;
-        }
         String name;
         FileManager::splitPath(config, nullptr, &name, nullptr);
         const String target = FileManager::makePath(folder, name, String("til"));
-        fileNameText()->setText(target);
-        if (oneByOne && index + 1 < count) anyKeyBox(this, String("Loading Directory One by One"));
-        // A failed save says why in its own box.
-        if (importfolder::mayWrite(this, target, name, yesToAll, noToAll) && !saveTile(target)) return false;
-        return true;
+        bool imported = false;
+        const bool saved = importAndSave(FileManager::makePath(folder, config, String()), target, [&] {
+            imported = true;
+            fileNameText()->setText(target);
+            if (oneByOne && index + 1 < count) anyKeyBox(this, String("Loading Directory One by One"));
+            return importfolder::mayWrite(this, target, name, yesToAll, noToAll);
+        });
+        if (!saved && !imported) errorBox(this, String("error loading a file"));
+        return saved;
     };
     if (!importfolder::importEach(this, path, status, kTileImportSource, __LINE__, "load tiles", nullptr, importOne))
         return false;
@@ -197,11 +229,12 @@ bool WTileMain::importFolder(const String& path, Status& status) {
 
 void WTileMain::onImportTile(Event* event) {
     (void)event;
+    // The import replaces the tile in the tool: its changes are saved or let go first.
+    if (modified && !askSaveChanges()) return;
     String path = importConfigPath;
     if (!openFileBox(this, path, String("Import a tile config"))) return;
     importConfigPath = path;
-    if (!importTileFromConfig(path)) return;
-    saveTile(tilePathForConfig(path));
+    importAndSave(path, tilePathForConfig(path), [] { return true; });
 }
 
 String WTileMain::tilePathForConfig(const String& configPath) {
@@ -212,6 +245,7 @@ String WTileMain::tilePathForConfig(const String& configPath) {
 
 void WTileMain::onImportDir(Event* event) {
     (void)event;
+    if (modified && !askSaveChanges()) return;
     String path = importConfigPath;
     if (!openFileBox(this, path, String("Import a tile config"))) return;
     importConfigPath = path;

@@ -221,7 +221,7 @@ TEST_F(LevelFilesTest, anUnreadableFileShowsTheReadersMessageAndLeavesAnEmptyLev
     EXPECT_EQ(theWorld->editorOpen, 1);
 }
 
-TEST_F(LevelFilesTest, anUnwritableTargetKeepsTheStarAndClosesTheToolWindows) {
+TEST_F(LevelFilesTest, anUnwritableTargetKeepsTheStarAndTheModesToolWindow) {
     // A folder where the file should be: no write can replace it. Only the
     // test's folder is searched, so the write cannot land elsewhere.
     std::filesystem::create_directories(dataFolder() / "missions" / "blocked.mis" / "inside");
@@ -246,7 +246,7 @@ TEST_F(LevelFilesTest, anUnwritableTargetKeepsTheStarAndClosesTheToolWindows) {
     EXPECT_EQ(path(), "missions/blocked.mis*");
     EXPECT_TRUE(std::filesystem::exists(dataFolder() / "missions" / "blocked.mis" / "inside"));
     for (std::int32_t mode = 0; mode < WEditorMain::kModeCount; ++mode)
-        EXPECT_FALSE(frame->toolWindow(mode)->isVisible()) << mode;
+        EXPECT_EQ(frame->toolWindow(mode)->isVisible(), mode == frame->currentMode()) << mode;
 
     // Yes to "Save Changes?" with the same failure keeps the editor open.
     errorText.clear();

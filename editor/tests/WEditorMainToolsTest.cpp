@@ -9,6 +9,7 @@
 #include "editor/WEditorZoneWindow.h"
 #include "editor/tests/EditorSceneFixture.h"
 #include "engine/file/StringFile.h"
+#include "engine/gui/MarkupLayout.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WListBox.h"
 #include "engine/map/FallbackTiles.h"
@@ -249,7 +250,21 @@ TEST_F(EditorToolsTest, copyMinTileSetRefusesTileNamesThatLeaveTheDataTreeBefore
     }
 }
 
-TEST_F(EditorToolsTest, makePictureWritesTheNextFreeNumberBesideTheMission) {
+/// The text without its spaces and line breaks: a box wraps its lines where it must.
+std::string words(const std::string& text) {
+    std::string out;
+    for (const char c : text)
+        if (c != ' ' && c != '\n') out += c;
+    return out;
+}
+
+std::string boxWords(WMessageBox& box) {
+    std::string all;
+    for (const MarkupLine& line : box.messageText()->markup().lines()) all += dialogtest::text(line.text);
+    return words(all);
+}
+
+TEST_F(EditorToolsTest, makePictureWritesTheNextFreeNumberBesideTheMissionAndSaysWhere) {
     useRecordingRender();
     putTile(Integer3(0, 0, 0));
     putTile(Integer3(40, 0, 20));
@@ -257,11 +272,37 @@ TEST_F(EditorToolsTest, makePictureWritesTheNextFreeNumberBesideTheMission) {
     drive.write("data/missions/DEMO - 0000.JPG", "taken");
     frame->missionPath = String("missions/demo.mis");
     testsupport::WarningCapture warnings;
+    std::string told;
+    then([&] {
+        auto* box = guidrive::findWindow<WMessageBox>(*manager.root());
+        ASSERT_NE(box, nullptr) << "no box tells where the picture went";
+        told = boxWords(*box);
+        EXPECT_TRUE(driver.click(*box->buttons().front()));
+    });
     choose("Tools", "Make picture");
+    EXPECT_TRUE(loop.script.empty());
     EXPECT_EQ(warnings.count(), 0u);
     EXPECT_EQ(filesBelow("missions"), (std::set<std::string>{"demo.mis", "DEMO - 0000.JPG", "demo - 0001.jpg"}));
     EXPECT_EQ(fileBytes("missions/DEMO - 0000.JPG"), "taken");
     EXPECT_EQ(fileBytes("missions/demo - 0001.jpg").substr(0, 2), "\xFF\xD8") << "a JPEG file";
+    // The search path's first folder, where every save goes, is drive C's data folder here.
+    EXPECT_NE(told.find(words("/c:/data/missions/demo - 0001.jpg")), std::string::npos) << told;
+
+    // A file where the picture's folder must be made: the box says which, and why.
+    drive.write("data/shots", "in the way");
+    frame->missionPath = String("shots/demo.mis");
+    told.clear();
+    then([&] {
+        auto* box = guidrive::findWindow<WMessageBox>(*manager.root());
+        ASSERT_NE(box, nullptr) << "no box for the failed write";
+        told = boxWords(*box);
+        EXPECT_TRUE(driver.click(*box->buttons().front()));
+    });
+    choose("Tools", "Make picture");
+    EXPECT_TRUE(loop.script.empty());
+    EXPECT_NE(told.find("Failedwrite!"), std::string::npos) << told;
+    EXPECT_NE(told.find(words("data/shots: Not a directory")), std::string::npos) << told;
+    EXPECT_EQ(fileBytes("shots"), "in the way");
 }
 
 TEST_F(EditorToolsTest, importSoundsFileTakesTheTablesEmittersAndMusic) {

@@ -94,6 +94,24 @@ TEST_F(SelectWindowTest, clipsSaveWithTheDialogsTypeAndLoadRewritesOlderClipsWit
     EXPECT_EQ(tileCount(), before + 1);
 }
 
+TEST_F(SelectWindowTest, aClipSaveThatCannotWriteSaysWhyAndKeepsTheStartPaths) {
+    std::vector<MapObjectCore> clip(1);
+    clip[0].tileId = wall;
+    clip[0].position = Integer3(10, 128, 10);
+    theWorld->map.setClipboard(clip);
+    // A folder where the clip would go: no write can replace it.
+    std::filesystem::create_directories(dataFolder() / "editor" / "clips" / "wall.clp" / "inside");
+    then([this] { chooseFile("wall"); });
+    then([this] { readBox(); });  // "Are you sure you wish to overwrite": Yes
+    then([this] { readBox(); });
+    push(window->saveClipButton());
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].rfind("Error|Failed write!", 0), 0u) << boxes[1];
+    EXPECT_NE(boxes[1].find("wall.clp: Is a directory"), std::string::npos) << boxes[1];
+    EXPECT_EQ(dialogtest::text(window->savePath), "editor/clips/.clp") << "not the name refused";
+    EXPECT_EQ(dialogtest::text(window->loadPath), "editor/clips/.clp");
+}
+
 TEST_F(SelectWindowTest, overlapsAreCountedAndBadTilesRemovedForGoodButTheLevelCountsAsChanged) {
     const Integer3 at(100, 128, 100);
     const std::int32_t first = putTile(at);

@@ -234,6 +234,23 @@ TEST_F(TileWindowTest, tileSetButtonsSaveTwoOrMoreAndReportBadFiles) {
     then([this] { chooseFile("two"); });
     push(window->saveTileSetButton());
     EXPECT_EQ(fileBytes("editor/tileSets/two.tse"), "SavedTileSetV1.0\ntiles/aaa_ne.til\ntiles/ccc_SW.til\n");
+    EXPECT_EQ(dialogtest::text(window->tileSetPath), "editor/tileSets/two.tse");
+
+    // A folder where the set would go: the box says why, and the next start path is still the last good one.
+    std::filesystem::create_directories(dataFolder() / "editor" / "tileSets" / "three.tse" / "inside");
+    then([this] { chooseFile("three"); });
+    then([&] {
+        // "Are you sure you wish to overwrite": Yes.
+        auto* box = dynamic_cast<WMessageBox*>(manager.topModal());
+        ASSERT_NE(box, nullptr);
+        modals.push_back(dialogtest::text(box->text()));
+        click(box->buttons().front());
+    });
+    then(noteModal);
+    push(window->saveTileSetButton());
+    EXPECT_EQ(modals, (std::vector<std::string>{"Caution!", "Error"}));
+    EXPECT_EQ(dialogtest::text(window->tileSetPath), "editor/tileSets/two.tse") << "not the name refused";
+    modals.clear();
 
     std::string errorText;
     testsupport::WarningCapture warnings;

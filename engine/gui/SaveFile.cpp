@@ -46,6 +46,8 @@ String saveFolderOf(const String& path) {
 
 }  // namespace
 
+String savedPlace(const String& path) { return saveShownPlace(path); }
+
 String makeSaveFolder(const String& path) {
     const String normal = FileManager::normalisePath(path);
     if (!saveInDataTree(normal)) return String();
@@ -70,21 +72,29 @@ String makeSaveFolder(const String& path) {
     return String();
 }
 
-bool saveFile(WWindow* parent, const String& path, const std::function<bool(const String& path)>& write) {
+String writeSaveFile(const String& path, const std::function<bool(const String& path)>& write) {
     String why = makeSaveFolder(path);
     // A folder where the file would go, on a drive as in the data tree, takes no save.
     FileInfo there;
     if (why.empty() && fileManager().stat(path, there) && there.isFolder())
         why = saveShownPlace(path) + ": " + saveReasonText(EISDIR);
-    if (why.empty()) {
-        errno = 0;
-        if (write(path)) return true;
-        // The writer's last system call says why; a writer that gave up on its own leaves none.
-        const int reason = errno;
-        String folder = saveFolderOf(path);
-        why = (folder.empty() ? saveShownPlace(String(".")) : saveShownPlace(folder)) + ": " + saveReasonText(reason);
-    }
+    if (!why.empty()) return why;
+    errno = 0;
+    if (write(path)) return String();
+    // The writer's last system call says why; a writer that gave up on its own leaves none.
+    const int reason = errno;
+    String folder = saveFolderOf(path);
+    return (folder.empty() ? saveShownPlace(String(".")) : saveShownPlace(folder)) + ": " + saveReasonText(reason);
+}
+
+void failedWriteBox(WWindow* parent, const String& path, const String& why) {
     errorBox(parent, String("Failed write!\n") + path + "\n" + why);
+}
+
+bool saveFile(WWindow* parent, const String& path, const std::function<bool(const String& path)>& write) {
+    const String why = writeSaveFile(path, write);
+    if (why.empty()) return true;
+    failedWriteBox(parent, path, why);
     return false;
 }
 

@@ -44,17 +44,26 @@ Rect pictureRect(const MapManager& map) {
     return r;
 }
 
+/// The warning, also kept for the caller when it asks.
+void mapImageWarning(long line, String* whyNot, const String& text) {
+    reportWarning(kSource, line, "%s", text.c_str());
+    if (whyNot != nullptr) *whyNot = text;
+}
+
 /// A new image of the size, or null (with a warning) when its pixels cannot be had.
-Ref<Image32> makeImage(std::int64_t width, std::int64_t height) {
+Ref<Image32> makeImage(std::int64_t width, std::int64_t height, String* whyNot = nullptr) {
+    String text;
     if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) {
-        reportWarning(kSource, __LINE__, "Cannot make a map image of %lld x %lld pixels", static_cast<long long>(width),
-                      static_cast<long long>(height));
+        text.format("Cannot make a map image of %lld x %lld pixels", static_cast<long long>(width),
+                    static_cast<long long>(height));
+        mapImageWarning(__LINE__, whyNot, text);
         return Ref<Image32>();
     }
     Ref<Image32> image = makeRef<Image32>(Point(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)));
     if (image->pixels() == nullptr) {
-        reportWarning(kSource, __LINE__, "Not enough memory for a map image of %lld x %lld pixels",
-                      static_cast<long long>(width), static_cast<long long>(height));
+        text.format("Not enough memory for a map image of %lld x %lld pixels", static_cast<long long>(width),
+                    static_cast<long long>(height));
+        mapImageWarning(__LINE__, whyNot, text);
         return Ref<Image32>();
     }
     return image;
@@ -94,19 +103,19 @@ String wholeMapImageName(const String& folder, const String& name) {
 
 }  // namespace
 
-void MapManager::renderWholeMap(const String& path, MapLightManager* lights, Status& status) {
+Ref<Image32> MapManager::renderWholeMapImage(MapLightManager* lights, Status& status, String* whyNot) {
     // Not every render can draw into an image; the one it names can.
     Render* render = render_ ? render_->imageRender() : nullptr;
     if (render == nullptr) {
-        reportWarning(kSource, __LINE__, "No render to draw the whole map with");
-        return;
+        mapImageWarning(__LINE__, whyNot, String("No render to draw the whole map with"));
+        return Ref<Image32>();
     }
     setReady(false);
     const Rect picture = pictureRect(*this);
-    Ref<Image32> image = makeImage(picture.width(), picture.height());
+    Ref<Image32> image = makeImage(picture.width(), picture.height(), whyNot);
     if (!image) {
         setReady(true);
-        return;
+        return image;
     }
 
     const Vector3 savedOrigin = projection_.origin();
@@ -126,24 +135,36 @@ void MapManager::renderWholeMap(const String& path, MapLightManager* lights, Sta
     // The game's view comes back exactly as it was, centred or not.
     render->restoreViewState(savedView);
     listsChanged_ = 1;
+    setReady(true);
+    return image;
+}
 
+String MapManager::wholeMapImagePath(const String& path) {
     String folder;
     String name;
     FileManager::splitPath(path, &folder, &name, nullptr);
     // A path without a folder names a file of the current folder, not of the root.
-    const String target = FileManager::makePath(folder, wholeMapImageName(folder, name), String());
+    return FileManager::makePath(folder, wholeMapImageName(folder, name), String());
+}
+
+bool MapManager::writeWholeMapImage(Image32& image, File& file, Status& status) {
+    BOStream out(true, &file);
+    status.setText(String("Writing target image to disk"));
+    const std::int32_t written = writeJpegImage(image, out, kJpegQuality, &status);
+    out.sync();
+    return written > 0 && !out.failed();
+}
+
+void MapManager::renderWholeMap(const String& path, MapLightManager* lights, Status& status) {
+    const Ref<Image32> image = renderWholeMapImage(lights, status);
+    if (!image) return;
+    const String target = wholeMapImagePath(path);
     const Ref<File> file = fileManager().openRef(target, mapfile::kWriteMode);
     if (!file) {
         reportWarning(kSource, __LINE__, "Cannot write the map image %s", target.c_str());
-    } else {
-        BOStream out(true, file.get());
-        status.setText(String("Writing target image to disk"));
-        const std::int32_t written = writeJpegImage(*image, out, kJpegQuality, &status);
-        out.sync();
-        if (written <= 0 || out.failed() || !file->commit())
-            reportWarning(kSource, __LINE__, "Failed to write the map image %s", target.c_str());
+    } else if (!writeWholeMapImage(*image, *file, status) || !file->commit()) {
+        reportWarning(kSource, __LINE__, "Failed to write the map image %s", target.c_str());
     }
-    setReady(true);
 }
 
 Ref<Image32> MapManager::renderThumbnail(const Point& size, MapLightManager* lights,

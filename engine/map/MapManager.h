@@ -278,8 +278,15 @@ public:
 
     // ---- Whole-map images (MapImage.cpp) -----------------------------------
     /// Draws every tile of the level into one picture through the drawing
-    /// passes and writes it beside the path as "<name> - NNNN.jpg", NNNN the
-    /// first number not yet taken in that folder.
+    /// passes; null, with a warning (also put in whyNot when given), when no
+    /// render can or the picture cannot be made.
+    Ref<Image32> renderWholeMapImage(MapLightManager* lights, Status& status, String* whyNot = nullptr);
+    /// Where the picture of the level at the path goes: beside it as
+    /// "<name> - NNNN.jpg", NNNN the first number not yet taken in that folder.
+    static String wholeMapImagePath(const String& path);
+    /// The picture as a JPEG into the file; false when it did not reach the file whole.
+    static bool writeWholeMapImage(Image32& image, File& file, Status& status);
+    /// The three above: the picture written at wholeMapImagePath(path), with a warning when it cannot be.
     void renderWholeMap(const String& path, MapLightManager* lights, Status& status);
     /// A new image of the size showing the area that ends at the centre of
     /// the render's view (every pixel opaque); null without a render.

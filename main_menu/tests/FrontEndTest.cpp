@@ -38,6 +38,7 @@
 #include "engine/format/ImageFormatManager.h"
 #include "engine/format/tests/FormatFixtures.h"
 #include "engine/gui/MarkupLayout.h"
+#include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WPicture.h"
 #include "engine/gui/WScroller.h"
@@ -1429,12 +1430,24 @@ TEST_F(PngToZarTest, aWriteThatFailsKeepsTheOldZarAndSaysSo) {
     rlimit small = previous;
     small.rlim_cur = 32;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool goOn = convertPngToZar(String("/c:/a/b.png"));
+    // The failed write's box is closed as soon as it shows.
+    openMenus();
+    int boxes = 0;
+    loop.eachFrame = [this, &boxes](int) {
+        if (auto* box = dynamic_cast<WMessageBox*>(manager.topModal())) {
+            ++boxes;
+            box->close(1);
+        }
+    };
+    const bool goOn = convertPngToZar(titleMenu(), String("/c:/a/b.png"));
+    loop.eachFrame = nullptr;
     setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_TRUE(goOn) << "a folder conversion goes on";
     EXPECT_EQ(driveC.read("a/b.zar"), "an old picture");
     EXPECT_TRUE(warnings.contains("Couldn't open ZAR file"));
+    EXPECT_EQ(boxes, 1) << "the box says so";
+    EXPECT_TRUE(warnings.contains("Failed write!"));
 }
 
 // ---- Credits and quotes rollers ------------------------------------------------------

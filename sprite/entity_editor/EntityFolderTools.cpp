@@ -177,7 +177,8 @@ void fixTemplatePaths(EntityHandle handle, const String& topPath) {
     fixTemplatePathsOnce(handle, topPath, visited);
 }
 
-bool updateEntityFile(const String& path) {
+bool updateEntityFile(const String& path, String& whyNotWritten) {
+    whyNotWritten = String();
     const String normalised = normaliseTemplatePath(path);
     const EntityHandle handle = createEntityFromFile(path, -1);
     Entity* entity = liveEntity(handle);
@@ -187,10 +188,11 @@ bool updateEntityFile(const String& path) {
     }
     entity->entPath = normalised;
     fixTemplatePaths(handle, path);
-    if (!saveEntityToFile(path, handle))
+    whyNotWritten = writeSaveFile(path, [handle](const String& at) { return saveEntityToFile(at, handle); });
+    if (!whyNotWritten.empty())
         reportWarning(kFolderToolSource, __LINE__, "could not save entity file %s", path.c_str());
     if (Entity* still = liveEntity(handle)) still->remove();
-    return true;
+    return whyNotWritten.empty();
 }
 
 void WEntityEditor::updateFolder(Event* event) {
@@ -201,5 +203,12 @@ void WEntityEditor::updateFolder(Event* event) {
     if (answer != DialogResult::kYes) return;
     String path("entities/.ent");
     if (!openFileBox(this, path, String("Select dir to convert"))) return;
-    walkTemplates(this, path, [](String& file) { return updateEntityFile(file); });
+    String failedPath;
+    String why;
+    walkTemplates(this, path, [&](String& file) {
+        failedPath = file;
+        return updateEntityFile(file, why);
+    });
+    // After the wait screen: the box must take the author's answer.
+    if (!why.empty()) failedWriteBox(this, failedPath, why);
 }

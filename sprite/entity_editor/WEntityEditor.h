@@ -169,5 +169,7 @@ String normaliseTemplatePath(const String& path);
 /// Normalises the template path of the entity and of everything attached to
 /// it, each entity once; a path outside "entities" warns, naming topPath.
 void fixTemplatePaths(EntityHandle handle, const String& topPath);
-/// Re-saves one template in the current format with normalised paths. Always true.
-bool updateEntityFile(const String& path);
+/// Re-saves one template in the current format with normalised paths,
+/// through the editors' save. False, with why the write failed, when it did:
+/// the folder's update stops there (the box waits for the wait screen to go).
+bool updateEntityFile(const String& path, String& whyNotWritten);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -96,8 +97,10 @@ TEST_F(TileImportTest, namesCountWithTheirCaseAndOneFrameLeavesTheAnimatedBitCle
     }
 }
 
-TEST_F(TileImportTest, badRendersAndMissingOnesFailWithAnEmptyTile) {
-    write("odd.cfg", config("Integer3(8, 8, 8)"));
+TEST_F(TileImportTest, badRendersAndMissingOnesFailAndLeaveTheToolsTileFileAndMark) {
+    writeTile("stair", 10);
+    ASSERT_TRUE(tool->openTile("tiles/stair.til"));
+    write("odd.cfg", config("Integer3(20, 20, 20)"));
     pressButton(1);
     EXPECT_FALSE(tool->importTileFromConfig("/c:/renders/odd.cfg"));
     EXPECT_EQ(boxTitles.back(), "Error");
@@ -106,8 +109,100 @@ TEST_F(TileImportTest, badRendersAndMissingOnesFailWithAnEmptyTile) {
         write("odd.png", bytes);
         EXPECT_FALSE(tool->importTileFromConfig("/c:/renders/odd.cfg"));
         EXPECT_NE(warningText().find("error loading a file"), std::string::npos);
-        EXPECT_TRUE(tool->tileData()->frames().empty());
-        EXPECT_EQ(tool->tile()->size, TileSize{});
+        EXPECT_EQ(tool->tileData()->frames().size(), 1u);
+        EXPECT_EQ(tool->tile()->size, (TileSize{10, 2, 3}));
+        EXPECT_EQ(tool->preview()->tile(), tool->tile());
+        EXPECT_EQ(tool->sizeBox(0)->getValue(), 10);
+        EXPECT_EQ(plain(tool->currentFile), "tiles/stair.til");
+        EXPECT_FALSE(tool->modified);
+        EXPECT_EQ(plain(tool->modifiedMarker()->text()), "");
+    }
+}
+
+/// A tile opened and changed (X set to 17), then an import that fails: the
+/// tool keeps file, tile and mark, and Save writes the changed tile, not an
+/// empty one, into its file. Each case fails the import its own way.
+TEST_F(TileImportTest, aFailedImportThenSaveWritesTheChangedTileIntoItsOwnFile) {
+    struct Case {
+        const char* name;
+        bool folder;     ///< Import Dir, else Import Tile
+        bool pngBeside;  ///< the render is there; the wall's tile file is, and "No" keeps it
+    };
+    const Case cases[] = {{"a configuration without its render", false, false},
+                          {"a folder whose tile is not overwritten", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string stairBytes = writeTile("stair", 10);
+        ASSERT_TRUE(tool->openTile("tiles/stair.til"));
+        tool->sizeBox(0)->setValue(17);
+        tool->onSizeChanged(nullptr);
+        ASSERT_EQ(plain(tool->modifiedMarker()->text()), "M");
+        write("wall/wall.cfg", config("Integer3(20, 20, 20)"));
+        if (c.pngBeside) {
+            write("wall/wall.png", render(Rect(2, 2, 12, 12)));
+            write("wall/wall.til", "the wall kept");
+        }
+        pressButton(2);  // "Save Changes?": No
+        choosePath("/c:/renders/wall/wall.cfg");
+        if (c.folder) {
+            pressButton(3);  // "wall exists, overwrite?": No
+            click(tool, Point(50, 85));
+        } else {
+            pressButton(1);  // "cfg-png mismatch"
+            click(tool, Point(50, 60));
+        }
+        flushEvents();
+        ASSERT_EQ(boxTitles.size(), 2u);
+        EXPECT_EQ(boxTitles.front(), "Tile Editor");
+        EXPECT_EQ(plain(tool->fileNameText()->text()), "tiles/stair.til");
+        EXPECT_EQ(plain(tool->modifiedMarker()->text()), "M");
+        EXPECT_EQ(tool->sizeBox(0)->getValue(), 17);
+        EXPECT_EQ(tool->tileData()->frames().size(), 1u);
+
+        tool->onSaveItem(nullptr);
+        EXPECT_EQ(plain(tool->modifiedMarker()->text()), "");
+        EXPECT_NE(drive.read("data/tiles/stair.til"), stairBytes);
+        ASSERT_TRUE(tool->openTile("tiles/stair.til"));
+        EXPECT_EQ(tool->tile()->size, (TileSize{17, 2, 3}));
+        EXPECT_EQ(tool->tileData()->frames().size(), 1u);
+        EXPECT_EQ(tool->tile()->imageSize, Point(8, 8));
+        if (c.pngBeside) {
+            EXPECT_EQ(drive.read("renders/wall/wall.til"), "the wall kept");
+        }
+        boxTitles.clear();
+    }
+}
+
+TEST_F(TileImportTest, aChangedTileAsksSaveChangesBeforeAnImportReplacesIt) {
+    struct Case {
+        const char* name;
+        std::int32_t button;  ///< of Yes, No, Cancel
+        bool imported;
+        std::uint8_t storedX;
+    };
+    const Case cases[] = {{"Yes saves, then imports", 1, true, 17},
+                          {"No imports over the change", 2, true, 10},
+                          {"Cancel leaves the change shown", 3, false, 10}};
+    write("brick.cfg", config("Integer3(8, 8, 8)"));
+    write("brick.png", render(Rect(2, 2, 12, 12)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeTile("stair", 10);
+        std::filesystem::remove(drive.path() / "renders/brick.til");
+        ASSERT_TRUE(tool->openTile("tiles/stair.til"));
+        tool->sizeBox(0)->setValue(17);
+        tool->onSizeChanged(nullptr);
+        pressButton(c.button);
+        if (c.imported) choosePath("/c:/renders/brick.cfg");
+        click(tool, Point(50, 60));
+        flushEvents();
+        EXPECT_EQ(boxTitles, std::vector<std::string>{"Tile Editor"});
+        EXPECT_EQ(drive.exists("renders/brick.til"), c.imported);
+        EXPECT_EQ(tool->sizeBox(0)->getValue(), c.imported ? 8 : 17);
+        EXPECT_EQ(tool->modified, !c.imported);
+        ASSERT_TRUE(tool->openTile("tiles/stair.til"));
+        EXPECT_EQ(tool->tile()->size.x, c.storedX);
+        boxTitles.clear();
     }
 }
 
@@ -168,6 +263,10 @@ TEST_F(TileImportTest, aTileThatCannotBeSavedStopsTheFolderImport) {
     // The box says which file could not be written, and why.
     EXPECT_NE(warningText().find("Failed write!"), std::string::npos) << warningText();
     EXPECT_NE(warningText().find("a.til: Is a directory"), std::string::npos) << warningText();
+    // The tile not saved is not left under the tool's file name, where Save would write it.
+    EXPECT_EQ(tool->tile()->size, (TileSize{1, 1, 1}));
+    EXPECT_EQ(plain(tool->currentFile), "tiles/.til");
+    EXPECT_FALSE(tool->modified);
 }
 
 TEST_F(TileImportTest, importTileAndImportDirStartInTheDataTreesRendersAndSaveBesideTheConfigurations) {
@@ -197,12 +296,14 @@ TEST_F(TileImportTest, importTileAndImportDirStartInTheDataTreesRendersAndSaveBe
         EXPECT_EQ(dynamic_cast<WStatus*>(w), nullptr) << "the progress window is gone";
 }
 
-TEST_F(TileImportTest, aFailedImportDirShowsTheEmptyTileInTheBoxesNotThePreviousTile) {
+TEST_F(TileImportTest, aFailedImportDirKeepsThePreviousTileInTheToolAndItsBoxes) {
     write("brick.cfg", config("Integer3(8, 8, 8)"));
     write("brick.png", render(Rect(2, 2, 12, 12)));
-    ASSERT_TRUE(tool->importTileFromConfig("/c:/renders/brick.cfg"));
+    choosePath("/c:/renders/brick.cfg");
+    tool->onImportTile();
     ASSERT_EQ(tool->sizeBox(0)->getValue(), 8);
     ASSERT_EQ(tool->textureBox(0)->getValue(), 28);
+    ASSERT_FALSE(tool->modified) << "saved beside its configuration";
 
     // A configuration without its render: the folder import fails on it.
     write("bad/odd.cfg", config("Integer3(20, 20, 20)"));
@@ -211,14 +312,15 @@ TEST_F(TileImportTest, aFailedImportDirShowsTheEmptyTileInTheBoxesNotThePrevious
     pressButton(1);  // "error loading a file"
     // "Import Dir" stands below "Import Tile" at the tool's left edge.
     click(tool, Point(50, 85));
-    while (eventManager()._flushEvents()) {
-    }
+    flushEvents();
     ASSERT_EQ(boxTitles.size(), 2u);
-    EXPECT_EQ(tool->tile()->size, TileSize{});
-    EXPECT_EQ(tool->sizeBox(0)->getValue(), 0) << "the empty tile's size, not the brick's";
-    EXPECT_EQ(tool->sizeBox(2)->getValue(), 0);
+    EXPECT_EQ(tool->tile()->size, (TileSize{8, 8, 8}));
+    EXPECT_EQ(tool->sizeBox(0)->getValue(), 8) << "the brick's size, in the tile and the boxes";
+    EXPECT_EQ(tool->sizeBox(2)->getValue(), 8);
     EXPECT_EQ(tool->textureBox(0)->getValue(), tool->tile()->footPosition.x);
     EXPECT_EQ(tool->textureBox(1)->getValue(), tool->tile()->footPosition.y);
+    EXPECT_EQ(plain(tool->currentFile), "/C:/renders/brick.til");
+    EXPECT_FALSE(tool->modified);
 }
 
 }  // namespace
