@@ -76,6 +76,8 @@ public:
     void onExecute() override;
     /// Escape closes a dialog that asked for it, as Cancel does.
     bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
+    /// However its caller places it, a dialog shows whole.
+    bool keepsInsideRoot() const override { return true; }
 
     void onFlashTimer(TimerTickEvent* event);
 
