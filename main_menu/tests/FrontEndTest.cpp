@@ -40,6 +40,7 @@
 #include "engine/format/tests/FormatFixtures.h"
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/WCheckBox.h"
+#include "engine/gui/WFileDialog.h"
 #include "engine/gui/WPicture.h"
 #include "engine/gui/WScroller.h"
 #include "engine/gui/WText.h"
@@ -1850,6 +1851,28 @@ TEST_F(SingleMenusTest, theSaveScreenOfF3AndOfTheLoadRowStartsTheChosenSaveAndIt
         }
         closeMenus();
     }
+}
+
+TEST_F(SingleMenusTest, pngToZarsFileDialogOpensAndClosesWithoutAWarning) {
+    openMenus();
+    testsupport::WarningCapture warnings;
+    int frames = 0;
+    loop.eachFrame = [&](int) {
+        auto* dialog = dynamic_cast<WFileDialog*>(manager.topModal());
+        if (dialog == nullptr) return;
+        // Escape as a person leaves it; its Cancel where Escape leaves it standing.
+        if (frames++ == 0)
+            press(WMainMenu::kEscapeKey, 0);
+        else
+            click(dialog->cancelButton());
+    };
+    titleMenu()->layout();
+    click(titleMenu()->pngToZarButton());
+    loop.eachFrame = nullptr;
+    EXPECT_GT(frames, 0) << "the file dialog opened";
+    EXPECT_EQ(dynamic_cast<WFileDialog*>(manager.topModal()), nullptr) << "and closed";
+    EXPECT_TRUE(warnings.lines().empty()) << (warnings.lines().empty() ? std::string() : warnings.lines()[0]);
+    closeMenus();
 }
 
 TEST_F(SingleMenusTest, theTutorialsDiscCheckAsksForTheMissionsBaseName) {

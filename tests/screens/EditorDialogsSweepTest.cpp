@@ -23,6 +23,7 @@
 #include "editor/WEditorLevelWindow.h"
 #include "editor/WEditorMain.h"
 #include "editor/WEditorNewWorldWindow.h"
+#include "editor/WEditorZoneWindow.h"
 #include "editor/WMinimapDlg.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
