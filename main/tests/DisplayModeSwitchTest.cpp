@@ -71,13 +71,14 @@ Shown awaitWindow(int width, int height) {
     return last;
 }
 
-/// Clicks a point of the program's screen, whose mode is modeWidth wide: a
-/// full-screen mode fills the server's screen, scaled.
-void clickWindow(int x, int y, int modeWidth = 800) {
+/// Clicks a point of the title menu's 800 x 600, which the program centres
+/// on a screen of a larger mode; a full-screen mode fills the server's
+/// screen, scaled.
+void clickWindow(int x, int y, int modeWidth = 800, int modeHeight = 600) {
     const std::optional<ShownWindow> window = programWindow();
     if (!window) return;
-    x = x * window->width / modeWidth;
-    y = y * window->width / modeWidth;
+    x = (x + (modeWidth - 800) / 2) * window->width / modeWidth;
+    y = (y + (modeHeight - 600) / 2) * window->height / modeHeight;
     platform::xtest::movePointer(window->x + x, window->y + y);
     platform::sleepMs(120);
     platform::xtest::clickButton(1);
@@ -187,6 +188,7 @@ TEST_F(DisplayModeSwitchTest, fullScreenModesFollowEachOtherAndCancelTakesTheWin
     constexpr int kSequence[] = {1, 3, 2, 0, 1};
     constexpr int kRounds = 4;
     std::vector<std::vector<Shown>> picked(kRounds);
+    std::vector<std::vector<Mode>> taken(kRounds);
     std::vector<Shown> back(kRounds);
     bool ended = false;
     std::vector<const char*> line = programrun::starterData();
@@ -195,12 +197,16 @@ TEST_F(DisplayModeSwitchTest, fullScreenModesFollowEachOtherAndCancelTakesTheWin
         awaitWindow(800, 600);
         for (int round = 0; round < kRounds && !programEnded; ++round) {
             openDisplayPage();
-            int modeWidth = 800;
+            int modeWidth = 800, modeHeight = 600;
             for (const int row : kSequence) {
-                // The options stay where they were opened, at the top left of the screen.
-                clickWindow(kRowX, kFirstRowY + kRowHeight * row, modeWidth);
+                // The options lie on the title menu, which the program centres on the screen.
+                clickWindow(kRowX, kFirstRowY + kRowHeight * row, modeWidth, modeHeight);
                 modeWidth = kRows[row].width;
+                modeHeight = kRows[row].height;
                 picked[round].push_back(awaitWindow(kScreenWidth, kScreenHeight));
+                // Full screen looks the same whatever the mode: the settings tell which one the click took.
+                const Options& options = Options::instance();
+                taken[round].push_back({options.width, options.height, options.bpp});
             }
             platform::xtest::pressKey(0xFF1B);
             back[round] = awaitWindow(800, 600);
@@ -224,6 +230,9 @@ TEST_F(DisplayModeSwitchTest, fullScreenModesFollowEachOtherAndCancelTakesTheWin
             EXPECT_EQ(shown.width, kScreenWidth);
             EXPECT_EQ(shown.height, kScreenHeight);
             EXPECT_GT(shown.lit, 300) << "the mode shows drawn";
+            EXPECT_EQ(taken[round][change].width, mode.width) << "the row's mode was taken";
+            EXPECT_EQ(taken[round][change].height, mode.height);
+            EXPECT_EQ(taken[round][change].depth, mode.depth);
         }
         EXPECT_TRUE(back[round].listed) << "the window is lost after Cancel";
         EXPECT_EQ(back[round].width, 800);
