@@ -53,11 +53,12 @@ struct StartState {
     bool usageAsked = false;
     String joinAddress;
 
-    // -width, -height and -bpp are read but not applied: the screen mode comes
-    // from the settings (display.width, display.height, display.bpp).
-    std::int32_t requestedWidth = 800;
-    std::int32_t requestedHeight = 600;
-    std::int32_t requestedBpp = 32;
+    // -width, -height and -bpp: this run's screen mode in place of the
+    // settings' (display.width, display.height, display.bpp), which keep
+    // theirs. 0: not given.
+    std::int32_t requestedWidth = 0;
+    std::int32_t requestedHeight = 0;
+    std::int32_t requestedBpp = 0;
 
     friend bool operator==(const StartState&, const StartState&) = default;
     /// The process's exit code: a headless run that failed (a lost host) sets it non-zero.

@@ -195,8 +195,11 @@ public:
     bool dynamicShadow = true;
 
     // display
-    std::int32_t width = 800;
-    std::int32_t height = 600;
+    /// The smallest screen the screens are laid out for: a smaller mode is raised to it.
+    static constexpr std::int32_t kSmallestWidth = 800;
+    static constexpr std::int32_t kSmallestHeight = 600;
+    std::int32_t width = kSmallestWidth;
+    std::int32_t height = kSmallestHeight;
     std::int32_t bpp = 32;
     /// The file's mode while this run uses one of its own (useModeForThisRun).
     struct StoredMode {

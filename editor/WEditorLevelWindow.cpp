@@ -20,6 +20,7 @@
 #include "engine/gui/WText.h"
 #include "engine/map/MapProjection.h"
 #include "engine/object/Ref.h"
+#include "engine/style/Style.h"
 #include "game/world/World.h"
 #include "script/editor/WTriggerMenu.h"
 
@@ -108,7 +109,13 @@ WEditorLevelWindow::WEditorLevelWindow(WWindow* parent, const Rect& rect) : WWin
     new WButton(this, row(), EventCallback(this, &WEditorLevelWindow::onSpeech), String("Speech..."));
     triggersButton_ =
         new WButton(this, row(), EventCallback(this, &WEditorLevelWindow::onTriggers), String("Triggers..."));
-    speechFileText_ = new WText(this, row(), world != nullptr ? world->mplayerHeader.speechFilePath : String(), 0);
+    // The path wraps over the rows left below: a column's width cuts most.
+    const Rect pathRow = row();
+    speechFileText_ =
+        new WText(this,
+                  Rect(pathRow.left, pathRow.top, pathRow.right,
+                       std::max(pathRow.bottom, static_cast<std::int32_t>(rect.height()) - kLevelColumnLeft)),
+                  world != nullptr ? world->mplayerHeader.speechFilePath : String(), Style::kWrappedLeft);
 }
 
 WEditorLevelWindow::~WEditorLevelWindow() = default;

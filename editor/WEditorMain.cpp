@@ -31,6 +31,9 @@
 #include "game/entity/Entity.h"
 #include "game/world/World.h"
 
+static_assert(WEditorMap::kFrameCounterRoom > WFPSBox::kWidth,
+              "the map's tile panel leaves the frame counter its corner");
+
 namespace {
 
 constexpr std::int32_t kUndoByteLimit = 1000000;

@@ -90,6 +90,10 @@ public:
         std::int32_t row;
         String text;
     };
+    /// What the panel leaves free at its right end: the editor's frame counter, and a margin.
+    static constexpr std::int32_t kFrameCounterRoom = 55 + 6;
+    /// The room the panel's last column ("Id:" and a number) takes.
+    static constexpr std::int32_t kLastPanelColumnWidth = 70;
     /// The panel's texts for the topmost object drawn under the cursor; empty when none.
     std::vector<PanelText> tileInfoPanelText() const;
     /// The box's far corner is exclusive, as a map object's.

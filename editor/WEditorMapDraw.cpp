@@ -250,8 +250,12 @@ void WEditorMap::drawTileInfoPanel(DrawContext& context) {
     const std::vector<PanelText> lines = tileInfoPanelText();
     Style* drawStyle = style();
     if (lines.empty() || drawStyle == nullptr) return;
-    const std::int32_t top = mousePos().y < height() / 2 ? height() - 52 : 0;
-    drawStyle->drawRaisedFrame(context, Rect(0, top, width(), top + 52), true);
+    std::int32_t rows = 0;
+    for (const PanelText& line : lines) rows = std::max(rows, line.row + 1);
+    // Three rows in 52 pixels, 12 more for each further one.
+    const std::int32_t panelHeight = 52 + 12 * std::max(0, rows - 3);
+    const std::int32_t top = mousePos().y < height() / 2 ? height() - panelHeight : 0;
+    drawStyle->drawRaisedFrame(context, Rect(0, top, width(), top + panelHeight), true);
     for (const PanelText& line : lines) {
         const std::int32_t y = top + 10 + 12 * line.row;
         drawStyle->drawText(context, nullptr, ColorVector{0.0f, 0.0f, 0.0f}, Rect(line.x, y, width(), y + 12),
@@ -286,16 +290,23 @@ std::vector<WEditorMap::PanelText> WEditorMap::tileInfoPanelText() const {
         const auto& groups = map.manualGroups();
         const bool named = object.manualGroup != 0 && object.manualGroup < groups.size() &&
                            groups[object.manualGroup].name.length() > 0;
+        const std::int32_t steps[] = {95, 65, 50, 50};
+        // The editor's frame counter stands in the map's bottom right corner:
+        // where the groups' columns would run under it, they take a row of their own.
         std::int32_t x = 10 + 230;
+        std::int32_t row = 2;
+        if (x + steps[0] + steps[1] + steps[2] + steps[3] + kLastPanelColumnWidth > width() - kFrameCounterRoom) {
+            x = 10;
+            row = 3;
+        }
         std::snprintf(line, sizeof line, "MGrp: %s", named ? groups[object.manualGroup].name.c_str() : "None");
-        add(x, 2);
+        add(x, row);
         const int values[] = {object.autoGroup, object.underGroup, object.occlusion, object.uniqueId};
         const char* formats[] = {"AGrp:%d", "UGrp:%d", "Occl:%d", "Id:%d"};
-        const std::int32_t steps[] = {95, 65, 50, 50};
         for (std::size_t i = 0; i < std::size(values); ++i) {
             x += steps[i];
             std::snprintf(line, sizeof line, formats[i], values[i]);
-            add(x, 2);
+            add(x, row);
         }
     } else {
         std::snprintf(line, sizeof line, "Entity Details:");

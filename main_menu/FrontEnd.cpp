@@ -12,6 +12,7 @@
 #include "editor/LevelEditor.h"
 #include "engine/display/Display.h"
 #include "engine/exception/Exception.h"
+#include "engine/filemanager/FileManager.h"
 #include "engine/gui/ApplicationLoop.h"
 #include "engine/gui/WWindow.h"
 #include "engine/gui/WWindowManager.h"
@@ -88,7 +89,8 @@ String playCampaignSave(const String& path, WWindow* screen) {
         theCampaign->clear();
         // A mission of the save is read from its unpacked copy: the player knows the save by its own name.
         String message = error.getMessage();
-        if (Campaign::isTemporaryCopy(currentMissionPath)) message.replaceAll(currentMissionPath, path);
+        if (Campaign::isTemporaryCopy(currentMissionPath))
+            message.replaceAll(FileManager::shownPath(currentMissionPath), FileManager::shownPath(path));
         return message;
     }
     return String();

@@ -44,7 +44,8 @@ WWindow* singleMenuRoot(WWindow* menu) {
 bool singleMenuKeyPress(WWindow* menu, std::uint8_t key, std::uint16_t modifiers) {
     if (key == WMainMenu::kEscapeKey) {
         menu->tryClose(16);
-    } else if (key == WMainMenu::kLetterL && (modifiers & WMainMenu::kAltHeld) != 0) {
+    } else if (key == WMainMenu::kQuickLoadKey ||
+               (key == WMainMenu::kLetterL && (modifiers & WMainMenu::kAltHeld) != 0)) {
         const String path = quickSavePath();
         if (fileManager().exists(path)) {
             loadSavedGame(singleMenuRoot(menu), path, false, false);

@@ -243,16 +243,43 @@ bool StandardApplication::initDisplay() {
 
 bool StandardApplication::setInitialMode() {
     Options& options = Options::instance();
-    // A window asked for on the command line lasts one run: the settings file keeps its mode.
-    if (!startState().fullScreen) options.useModeForThisRun(800, 600, 0);
+    const std::int32_t smallestWidth = Options::kSmallestWidth, smallestHeight = Options::kSmallestHeight;
+    bool raised = false;
+    // The screens are laid out for no less: a smaller mode in the file is
+    // raised, and saved so.
+    if (options.width < smallestWidth || options.height < smallestHeight) {
+        reportWarning(kStdAppSource, __LINE__,
+                      "The settings' screen mode %d x %d is smaller than the screens are laid out for: %d x %d is "
+                      "used",
+                      options.width, options.height, smallestWidth, smallestHeight);
+        raised = true;
+        options.width = smallestWidth;
+        options.height = smallestHeight;
+    }
+    // -window, -width, -height and -bpp last one run: the settings file keeps its mode.
+    const StartState& start = startState();
+    std::int32_t width = start.requestedWidth > 0 ? start.requestedWidth : options.width;
+    std::int32_t height = start.requestedHeight > 0 ? start.requestedHeight : options.height;
+    // A window keeps the desktop's depth.
+    const std::int32_t runDepth = !start.fullScreen ? 0 : start.requestedBpp > 0 ? start.requestedBpp : options.bpp;
+    if (width < smallestWidth || height < smallestHeight) {
+        if (!raised)
+            reportWarning(kStdAppSource, __LINE__,
+                          "The screen mode %d x %d is smaller than the screens are laid out for: %d x %d is used",
+                          width, height, smallestWidth, smallestHeight);
+        width = smallestWidth;
+        height = smallestHeight;
+    }
+    if (width != options.width || height != options.height || runDepth != options.bpp)
+        options.useModeForThisRun(width, height, runDepth);
     if (display_->setMode(options.width, options.height, options.bpp)) return true;
     // The settings keep whichever mode works, so it is saved at shutdown (unless this run's own).
     for (const std::int32_t depth : {32, 16, 0}) {
         if (options.storedMode.held) {
-            options.useModeForThisRun(800, 600, depth);
+            options.useModeForThisRun(smallestWidth, smallestHeight, depth);
         } else {
-            options.width = 800;
-            options.height = 600;
+            options.width = smallestWidth;
+            options.height = smallestHeight;
             options.bpp = depth;
         }
         if (display_->setMode(options.width, options.height, options.bpp)) return true;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,12 +10,16 @@
 #include "editor/WEditorMap.h"
 #include "editor/tests/EditorSceneFixture.h"
 #include "engine/display/DrawContext.h"
+#include "engine/font/Font.h"
+#include "engine/gui/StandardDialogs.h"
 #include "engine/gui/tests/ControlFixture.h"
 #include "engine/image/Image32.h"
 #include "engine/map/MapManager.h"
 #include "engine/object/Ref.h"
 #include "engine/render/software/SoftwareRender.h"
+#include "engine/style/Style.h"
 #include "game/world/World.h"
+#include "tests/support/gui/ScreenDriver.h"
 
 namespace {
 
@@ -270,7 +275,10 @@ TEST_F(MapViewPanelTest, panelShowsAfter700MsOfStillnessAndGoesAtTheNextMoveOrPr
     EXPECT_EQ(words[1], "Bounding Box v1: 100 140 100,  Bounding Box v2: 104 148 104");
     EXPECT_EQ(words[2], "Ycoord: 12  Flags:E----S---------");
     EXPECT_EQ(words[3], "MGrp: None");
-    EXPECT_EQ(texts[3].x, 240);
+    // At 800 x 600 the groups' columns take a row of their own, clear of the frame counter.
+    EXPECT_EQ(texts[3].x, 10);
+    EXPECT_EQ(texts[3].row, 3);
+    EXPECT_EQ(words.back().rfind("Id:", 0), 0u);
 
     hover(Point(middle().x + 40, middle().y + 40));
     EXPECT_FALSE(view()->showTileInfo) << "a move hides it";
@@ -287,6 +295,47 @@ TEST_F(MapViewPanelTest, panelShowsAfter700MsOfStillnessAndGoesAtTheNextMoveOrPr
     hover(middle());
     runTo(5000);
     EXPECT_FALSE(view()->showTileInfo) << "never with the setting off";
+    drawn.clear();
+}
+
+TEST_F(MapViewPanelTest, noColumnOfThePanelRunsUnderTheFrameCounterAtEitherSize) {
+    const std::int32_t id = putTile(Integer3(100, 140, 100));
+    MapObjectCore* tile = const_cast<MapObjectCore*>(findTile(id));
+    tile->uniqueId = 99999;
+    tile->autoGroup = 9999;
+    tile->underGroup = 9999;
+    tile->occlusion = 9999;
+    std::vector<MapObjectCore*>& drawn = theWorld->map.drawnObjects();
+    drawn = {tile};
+    for (const Point size : {Point(800, 600), Point(1024, 768)}) {
+        SCOPED_TRACE(std::to_string(size.x) + " x " + std::to_string(size.y));
+        holder->setSize(size);
+        frame->onParentResized(size);
+        flushEvents();
+        WFPSBox* counter = guidrive::findWindow<WFPSBox>(*frame);
+        ASSERT_NE(counter, nullptr);
+        const Point origin = view()->screenOrigin();
+        const Point at = counter->screenOrigin();
+        const Rect box(at.x - origin.x, at.y - origin.y, at.x - origin.x + counter->width(),
+                       at.y - origin.y + counter->height());
+        // The panel stands at the bottom while the pointer is in the upper half.
+        hover(Point(view()->width() / 2, view()->height() / 4));
+        const std::vector<WEditorMap::PanelText> texts = view()->tileInfoPanelText();
+        ASSERT_FALSE(texts.empty());
+        std::int32_t rows = 0;
+        for (const auto& t : texts) rows = std::max(rows, t.row + 1);
+        const std::int32_t top = view()->height() - (52 + 12 * std::max(0, rows - 3));
+        Font* font = view()->style() != nullptr ? view()->style()->font_normal : nullptr;
+        for (const auto& t : texts) {
+            // Without a font: the starter font's widest letters.
+            const std::int32_t wide =
+                font != nullptr ? font->textSize(t.text).x : 8 * static_cast<std::int32_t>(t.text.length());
+            const Rect shown(t.x, top + 10 + 12 * t.row, t.x + wide, top + 22 + 12 * t.row);
+            const bool meets =
+                shown.left < box.right && box.left < shown.right && shown.top < box.bottom && box.top < shown.bottom;
+            EXPECT_FALSE(meets) << dialogtest::text(t.text);
+        }
+    }
     drawn.clear();
 }
 

@@ -97,6 +97,16 @@ bool FileManager::nameFits(const String& path) {
     return platform::fitsNameLimits(std::string(normal.c_str(), normal.length()));
 }
 
+String FileManager::shownPath(const String& path) {
+    const std::string text(path.c_str(), path.length());
+    char letter = 0;
+    std::string rest;
+    if (!platform::splitDrivePath(text, letter, rest)) return path;
+    const platform::ResolvedPath host = platform::resolveDrivePath(text);
+    if (host.result == platform::ResolveResult::Refused || host.path.empty()) return path;
+    return String(host.path.c_str());
+}
+
 bool FileManager::mayWrite(const String& path) {
     const String normal = normalisePath(path);
     return nameFits(normal) && anyDevice(devicesFor(normal, true), normal,

@@ -51,6 +51,9 @@ public:
     Ref<File> openRef(const String& path, std::int32_t mode) { return Ref<File>::adopt(open(path, mode)); }
     /// Whether every name of the path fits the host's limit on names.
     static bool nameFits(const String& path);
+    /// The path as the player finds the file: a drive path ("/c:/x.sav") as
+    /// the file in the drive's host folder; any other unchanged.
+    static String shownPath(const String& path);
     /// Whether a file could be written at the path: its names fit and some
     /// device would keep the write below its roots (links followed).
     bool mayWrite(const String& path);

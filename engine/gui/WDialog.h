@@ -80,6 +80,8 @@ public:
     /// What Escape does: closes with cancel. A dialog whose Cancel does more
     /// (or whose only button is another) presses that instead.
     virtual void onEscape();
+    /// However its caller places it, a dialog shows whole.
+    bool keepsInsideRoot() const override { return true; }
 
     void onFlashTimer(TimerTickEvent* event);
 

@@ -90,7 +90,8 @@ WFileDialog::WFileDialog(WWindow* parent, const String& title, const String& pat
     if (currentFolder_.empty()) currentFolder_ = "/";
     if (!fileManager().exists(fileManager().relativePath(currentFolder_))) {
         currentFolder_ = "/";
-        warn(68, "Invalid path");
+        // A bare name or pattern (".png") names no folder to miss: only a named one is warned of.
+        if (withSlashes(FileManager::normalisePath(path)).findText("/") >= 0) warn(68, "Invalid path");
     }
     refresh();
     // The file's whole name, as the list shows it and Open finds it; a blank name offers none.

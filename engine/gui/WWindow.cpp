@@ -290,6 +290,22 @@ void WWindow::keepInsideParent() {
     rect_.bottom = rect_.top + h;
 }
 
+void WWindow::moveInsideRoot() {
+    WWindow* root = getRoot();
+    if (root == this) return;
+    const Point origin = screenOrigin();
+    const Point rootOrigin = root->screenOrigin();
+    const auto shift = [](std::int32_t start, std::int32_t size, std::int32_t first, std::int32_t limit) {
+        std::int32_t delta = 0;
+        if (start + size > first + limit) delta = first + limit - (start + size);
+        if (start + delta < first) delta = first - start;
+        return delta;
+    };
+    const Point delta(shift(origin.x, width(), rootOrigin.x, root->width()),
+                      shift(origin.y, height(), rootOrigin.y, root->height()));
+    if (delta.x != 0 || delta.y != 0) moveBy(delta);
+}
+
 void WWindow::bringToFront() {
     if (parent_ == nullptr) return;
     WWindow* parent = parent_;
@@ -487,6 +503,7 @@ void WWindow::activeTickAll() {
 // ---- Closing and modality ----------------------------------------------------------------
 
 std::int32_t WWindow::execute() {
+    if (keepsInsideRoot()) moveInsideRoot();
     invalidate();
     onExecute();
     // onExecute may already have closed the window: there is no loop to run.
@@ -497,6 +514,7 @@ std::int32_t WWindow::execute() {
 }
 
 bool WWindow::openModeless() {
+    if (keepsInsideRoot()) moveInsideRoot();
     if (windowManager_ != nullptr) windowManager_->runModal(this, false);
     return true;
 }
@@ -686,9 +704,7 @@ void WWindow::cancelInput() {
 
 bool WWindow::onMouseMove(const Point&, std::uint16_t) { return (attributes_ & kConsumesMouse) != 0; }
 bool WWindow::onMousePress(const Point&, std::uint8_t, std::uint16_t) { return (attributes_ & kConsumesMouse) != 0; }
-bool WWindow::onMouseRelease(const Point&, std::uint8_t, std::uint16_t) {
-    return (attributes_ & kConsumesMouse) != 0;
-}
+bool WWindow::onMouseRelease(const Point&, std::uint8_t, std::uint16_t) { return (attributes_ & kConsumesMouse) != 0; }
 bool WWindow::onMouseDouble(const Point&, std::uint8_t, std::uint16_t) { return (attributes_ & kConsumesMouse) != 0; }
 bool WWindow::onMouseWheel(const Point&, float, std::uint16_t) { return (attributes_ & kConsumesMouse) != 0; }
 bool WWindow::onKeyPress(std::uint8_t, std::uint8_t, std::uint16_t) { return false; }

@@ -99,6 +99,12 @@ public:
     virtual void centreInParent();
     /// Shifts the rectangle into the parent without invalidating or notifying.
     virtual void keepInsideParent();
+    /// Moves the window so that the root shows it whole (its top left kept
+    /// in sight when it is larger than the root).
+    void moveInsideRoot();
+    /// Opened where its caller asks, it is moved inside the root as it shows
+    /// (execute, openModeless): a dialog placed by a control near an edge.
+    virtual bool keepsInsideRoot() const { return false; }
     virtual void bringToFront();
     virtual void sendToBack();
     virtual void setText(const String& text);

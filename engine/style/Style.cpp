@@ -1,6 +1,7 @@
 #include "engine/style/Style.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/display/Cursor.h"
 #include "engine/display/DrawContext.h"
@@ -184,6 +185,44 @@ void Style::drawText(DrawContext& context, Font* font, const ColorVector& colour
     if (underline) context.line(Point(x, y + height), Point(x + textWidth, y + height), toColor(colour), nullptr);
 }
 
+std::vector<Style::WrapPiece> Style::wrapPieces(const Font& font, const String& text, std::int32_t available) {
+    std::vector<WrapPiece> pieces;
+    const char* characters = text.c_str();
+    const std::size_t length = text.length();
+    std::size_t at = 0;
+    while (at < length) {
+        while (at < length && characters[at] == ' ') ++at;
+        if (at >= length) break;
+        const std::size_t wordStart = pieces.size();
+        std::string word;
+        std::int32_t wordWidth = 0;
+        while (at < length && characters[at] != ' ') {
+            word.push_back(characters[at]);
+            wordWidth += font.charSize(characters[at]).x;
+            ++at;
+        }
+        if (wordWidth <= available || word.find('/') == std::string::npos) {
+            pieces.push_back({word, wordWidth, true});
+            continue;
+        }
+        // A path wider than the line breaks after its slashes.
+        std::string piece;
+        std::int32_t pieceWidth = 0;
+        for (const char c : word) {
+            piece.push_back(c);
+            pieceWidth += font.charSize(c).x;
+            if (c == '/') {
+                pieces.push_back({piece, pieceWidth, false});
+                piece.clear();
+                pieceWidth = 0;
+            }
+        }
+        if (!piece.empty()) pieces.push_back({piece, pieceWidth, true});
+        if (pieces.size() > wordStart) pieces.back().spaceAfter = true;
+    }
+    return pieces;
+}
+
 void Style::drawWrapped(DrawContext& context, Font& font, const Rect& r, const String& text, int layout) {
     const std::int32_t available = r.right - r.left;
     const std::int32_t space = font.charSize(' ').x;
@@ -197,28 +236,18 @@ void Style::drawWrapped(DrawContext& context, Font& font, const Rect& r, const S
         if (layout == kWrappedCentred) x += (available - lineWidth) / 2;
         context.drawText(Point(x, y), &font, String(line.c_str()), nullptr);
     };
-
-    const char* characters = text.c_str();
-    const std::size_t length = text.length();
-    std::size_t at = 0;
-    while (at < length) {
-        while (at < length && characters[at] == ' ') ++at;
-        if (at >= length) break;
-        std::string word;
-        std::int32_t wordWidth = 0;
-        while (at < length && characters[at] != ' ') {
-            word.push_back(characters[at]);
-            wordWidth += font.charSize(characters[at]).x;
-            ++at;
-        }
-        if (lineWidth + wordWidth > available) {
+    for (const WrapPiece& piece : wrapPieces(font, text, available)) {
+        if (lineWidth + piece.width > available) {
             drawLine();
-            line = word + ' ';
-            lineWidth = wordWidth + space;
+            line.clear();
+            lineWidth = 0;
             y += advance;
-        } else {
-            line += word + ' ';
-            lineWidth += wordWidth + space;
+        }
+        line += piece.text;
+        lineWidth += piece.width;
+        if (piece.spaceAfter) {
+            line += ' ';
+            lineWidth += space;
         }
     }
     drawLine();

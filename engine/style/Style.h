@@ -7,6 +7,8 @@
 // DefaultStyle loads the style file.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/image/Color.h"
 #include "engine/image/Rect.h"
@@ -43,6 +45,15 @@ public:
     /// 3..5 word-wrapped left, right, centred); a null font means font_normal.
     virtual void drawText(DrawContext& context, Font* font, const ColorVector& colour, const Rect& rect,
                           const String& text, int layout, bool underline);
+    /// What word-wrapped text is laid out from: its words, and a word wider than
+    /// the line that holds slashes (a path) in pieces that end at them.
+    struct WrapPiece {
+        std::string text;
+        std::int32_t width;
+        /// A space follows it (a whole word, or a path's last piece).
+        bool spaceAfter;
+    };
+    static std::vector<WrapPiece> wrapPieces(const Font& font, const String& text, std::int32_t available);
     virtual void drawSunkenFrame(DrawContext& context, const Rect& rect, bool fill);
     virtual void drawGrooveFrame(DrawContext& context, const Rect& rect, bool fill);
     /// The pressed button face.

@@ -87,7 +87,8 @@ private:
 
 String missionReadErrorText(const String& chunkName, const String& fileName, std::int32_t num) {
     String text = Language::errorText(String("mission_read") + chunkName);
-    text.replaceAll(String("<file>"), fileName);
+    // The player knows the file by its place on the disk, not the engine's drive path.
+    text.replaceAll(String("<file>"), FileManager::shownPath(fileName));
     if (num != -1) {
         String number;
         number.format("%d", static_cast<int>(num));

@@ -1,7 +1,8 @@
 // Fifty screen-mode changes as a player makes them on a private X server
 // without a window manager: the program started in a window, the options'
 // Display page picks each of the four full-screen modes in turn, and Cancel
-// (Escape) takes the window back. After every change the program's window is
+// (Escape) takes the window back; then full-screen modes picked one after
+// another without the window between. After every change the program's window is
 // in the server's own window list and shows drawn pixels. A mode the machine
 // refuses leaves the window as it was, says so in a box and stores nothing.
 // Skipped where no Xvfb is installed.
@@ -41,8 +42,7 @@ int litPoints(const ShownWindow& window) {
     for (int y = 16; y < window.height; y += 32) {
         for (int x = 16; x < window.width; x += 32) {
             std::uint32_t pixel = 0;
-            if (platform::xtest::screenPixel(window.x + x, window.y + y, pixel) && (pixel & 0xFFFFFF) > 0x080808)
-                ++lit;
+            if (platform::xtest::screenPixel(window.x + x, window.y + y, pixel) && (pixel & 0xFFFFFF) > 0x080808) ++lit;
         }
     }
     return lit;
@@ -71,10 +71,14 @@ Shown awaitWindow(int width, int height) {
     return last;
 }
 
-/// Clicks a point of the 800 x 600 window.
-void clickWindow(int x, int y) {
+/// Clicks a point of the title menu's 800 x 600, which the program centres
+/// on a screen of a larger mode; a full-screen mode fills the server's
+/// screen, scaled.
+void clickWindow(int x, int y, int modeWidth = 800, int modeHeight = 600) {
     const std::optional<ShownWindow> window = programWindow();
     if (!window) return;
+    x = (x + (modeWidth - 800) / 2) * window->width / modeWidth;
+    y = (y + (modeHeight - 600) / 2) * window->height / modeHeight;
     platform::xtest::movePointer(window->x + x, window->y + y);
     platform::sleepMs(120);
     platform::xtest::clickButton(1);
@@ -172,6 +176,70 @@ TEST_F(DisplayModeSwitchTest, fiftyChangesKeepTheWindowShownAndARefusedModeChang
     EXPECT_EQ(storedAfter.width, storedBefore.width) << "the refused mode is not stored";
     EXPECT_EQ(storedAfter.height, storedBefore.height);
     EXPECT_EQ(storedAfter.depth, storedBefore.depth);
+}
+
+TEST_F(DisplayModeSwitchTest, fullScreenModesFollowEachOtherAndCancelTakesTheWindowBack) {
+    realwindow::Session display;
+    if (!display.running()) GTEST_SKIP() << display.problem();
+
+    // From the window to full screen, then from one full-screen mode straight
+    // to the next, the options left open between: a depth alone, a smaller
+    // size, both, a larger size; Cancel then takes the window back.
+    constexpr int kSequence[] = {1, 3, 2, 0, 1};
+    constexpr int kRounds = 4;
+    std::vector<std::vector<Shown>> picked(kRounds);
+    std::vector<std::vector<Mode>> taken(kRounds);
+    std::vector<Shown> back(kRounds);
+    bool ended = false;
+    std::vector<const char*> line = programrun::starterData();
+    line.push_back("-window");
+    programrun::run(line, [&](const std::atomic<bool>& programEnded) {
+        awaitWindow(800, 600);
+        for (int round = 0; round < kRounds && !programEnded; ++round) {
+            openDisplayPage();
+            int modeWidth = 800, modeHeight = 600;
+            for (const int row : kSequence) {
+                // The options lie on the title menu, which the program centres on the screen.
+                clickWindow(kRowX, kFirstRowY + kRowHeight * row, modeWidth, modeHeight);
+                modeWidth = kRows[row].width;
+                modeHeight = kRows[row].height;
+                picked[round].push_back(awaitWindow(kScreenWidth, kScreenHeight));
+                // Full screen looks the same whatever the mode: the settings tell which one the click took.
+                const Options& options = Options::instance();
+                taken[round].push_back({options.width, options.height, options.bpp});
+            }
+            platform::xtest::pressKey(0xFF1B);
+            back[round] = awaitWindow(800, 600);
+        }
+        for (int attempt = 0; attempt < 100 && !programEnded; ++attempt) {
+            platform::xtest::pressKey(0xFF1B);
+            platform::sleepMs(100);
+        }
+        ended = programEnded;
+    });
+
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(picked[round].size(), std::size(kSequence));
+        for (std::size_t change = 0; change < picked[round].size(); ++change) {
+            const Mode& mode = kRows[kSequence[change]];
+            SCOPED_TRACE(std::to_string(mode.width) + " x " + std::to_string(mode.height) + " x " +
+                         std::to_string(mode.depth));
+            const Shown& shown = picked[round][change];
+            EXPECT_TRUE(shown.listed) << "the window is lost after the change";
+            EXPECT_EQ(shown.width, kScreenWidth);
+            EXPECT_EQ(shown.height, kScreenHeight);
+            EXPECT_GT(shown.lit, 300) << "the mode shows drawn";
+            EXPECT_EQ(taken[round][change].width, mode.width) << "the row's mode was taken";
+            EXPECT_EQ(taken[round][change].height, mode.height);
+            EXPECT_EQ(taken[round][change].depth, mode.depth);
+        }
+        EXPECT_TRUE(back[round].listed) << "the window is lost after Cancel";
+        EXPECT_EQ(back[round].width, 800);
+        EXPECT_EQ(back[round].height, 600);
+        EXPECT_GT(back[round].lit, 200) << "the window shows drawn";
+    }
+    EXPECT_TRUE(ended) << "the program answered its keys and ended";
 }
 
 }  // namespace

@@ -169,6 +169,13 @@ std::int32_t WMultiSetup::runModal(WWindow* window) {
     return hook ? hook(window) : window->execute();
 }
 
+std::int32_t WMultiSetup::runScreenOver(WWindow* screen) {
+    setVisible(false);
+    const std::int32_t answer = runModal(screen);
+    setVisible(true);
+    return answer;
+}
+
 void WMultiSetup::showError(const String& message) {
     const bool wasEnabled = refreshEnabled;
     refreshEnabled = false;
@@ -373,8 +380,9 @@ void WMultiSetup::editLoop(EntityHandle character) {
     // quartermaster's Save and Back would fall outside it.
     WWindow* const screen = windowManager() != nullptr ? windowManager()->root() : parent();
     for (;;) {
-        if (runModal(new WCharacter(screen, character, static_cast<CharacterWindowFlags>(kEditFlags))) != kOk) break;
-        if (runModal(new WQMScreen(screen, character)) == kOk) break;
+        if (runScreenOver(new WCharacter(screen, character, static_cast<CharacterWindowFlags>(kEditFlags))) != kOk)
+            break;
+        if (runScreenOver(new WQMScreen(screen, character)) == kOk) break;
     }
     // The quartermaster saved the character file the game loads; the
     // scratch actor itself must not stay in the World.
@@ -390,7 +398,7 @@ void WMultiSetup::onCreateCharacter(Event* event) {
     actor->refreshDerivedState();
     actor->setSprite(String());
     WWindow* root = windowManager() != nullptr ? windowManager()->root() : parent();
-    if (runModal(new WCharacter(root, character, static_cast<CharacterWindowFlags>(kCreateFlags))) != kOk) {
+    if (runScreenOver(new WCharacter(root, character, static_cast<CharacterWindowFlags>(kCreateFlags))) != kOk) {
         if (Entity* scratch = liveEntity(character)) scratch->remove();
         if (theWorld != nullptr) theWorld->flushDeletedEntities();
         return;
@@ -403,7 +411,7 @@ void WMultiSetup::onEditCharacter(Event* event) {
     // On the root: the list is 600 tall, and centred on this 480-tall screen its title would lie off the top.
     WWindow* root = windowManager() != nullptr ? windowManager()->root() : parent();
     auto* list = new WSaveCharScreen(root, EntityHandle(), false);
-    if (runModal(list) != kOk) return;
+    if (runScreenOver(list) != kOk) return;
     const EntityHandle character = loadCharacterFile(list->path, 0);
     if (liveEntity(character) == nullptr) {
         showError(String("char_invalid"));

@@ -116,6 +116,10 @@ private:
     void showNoConnection(const String& failedAddress);
     void showError(const String& message);
     std::int32_t runModal(WWindow* window);
+    /// Runs a screen of the character loops over this one, this one hidden
+    /// meanwhile: below the shorter character window its buttons would show,
+    /// taking no click.
+    std::int32_t runScreenOver(WWindow* screen);
     /// The character window, then the quartermaster, until either ends the
     /// loop; the character is removed from the World afterwards.
     void editLoop(EntityHandle character);

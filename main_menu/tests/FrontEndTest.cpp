@@ -33,6 +33,7 @@
 #include "engine/display/HeadlessDisplay.h"
 #include "engine/event/EventManager.h"
 #include "engine/exception/Exception.h"
+#include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/font/FontManager.h"
 #include "engine/format/ImageFormatManager.h"
@@ -40,6 +41,7 @@
 #include "engine/gui/MarkupLayout.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WCheckBox.h"
+#include "engine/gui/WFileDialog.h"
 #include "engine/gui/WPicture.h"
 #include "engine/gui/WScroller.h"
 #include "engine/gui/WText.h"
@@ -47,6 +49,7 @@
 #include "engine/gui/tests/FakeFont.h"
 #include "engine/log/MessageLog.h"
 #include "engine/network/DPNetwork.h"
+#include "engine/stream/BOStream.h"
 #include "engine/style/Style.h"
 #include "engine/time/Clock.h"
 #include "engine/time/TimeManager.h"
@@ -1131,8 +1134,9 @@ TEST_F(FrontEndScreensTest, aCampaignSaveWhoseMissionCannotBeReadShowsItsErrorOv
     for (const std::string& line : warnings.lines())
         if (line.find("wmisc_gui") != std::string::npos) boxLine = line;
     EXPECT_NE(boxLine.find("is no mission"), std::string::npos) << "the error box's message: " << boxLine;
-    EXPECT_NE(boxLine.find("/c:/campaign.sav is no mission"), std::string::npos)
-        << "it names the save the player chose: " << boxLine;
+    EXPECT_NE(boxLine.find((driveC.path() / "campaign.sav").string() + " is no mission"), std::string::npos)
+        << "it names the save the player chose, where it lies on the disk: " << boxLine;
+    EXPECT_EQ(boxLine.find("/c:/"), std::string::npos) << "never the engine's drive path: " << boxLine;
     EXPECT_EQ(boxLine.find("$$"), std::string::npos) << "never the temporary copy: " << boxLine;
     bool boxShown = false;
     for (WWindow* child = manager.firstChild(); child != nullptr; child = child->next())
@@ -1816,8 +1820,15 @@ TEST_F(SingleMenusTest, backAndEscapeLeadFromTheTutorialsToTheSinglePlayerMenuTo
 }
 
 TEST_F(SingleMenusTest, theSaveScreenOfF3AndOfTheLoadRowStartsTheChosenSaveAndItsGameReturnsToItsMenu) {
-    // A save that holds no game: its failed game comes back at once to where it was started.
-    driveC.write("broken.sav", "not a saved game");
+    // A save whose header reads but which holds no game: the screen lets it
+    // go, and its failed game comes back at once to where it was started.
+    {
+        SaveHeader header;
+        Ref<StringFile> file = makeRef<StringFile>();
+        BOStream out(true, file.get());
+        header.write(out);
+        driveC.write("broken.sav", std::string(file->text().c_str(), file->text().length()) + "no game follows");
+    }
     struct Case {
         const char* name;
         bool fromSingle;
@@ -1855,6 +1866,28 @@ TEST_F(SingleMenusTest, theSaveScreenOfF3AndOfTheLoadRowStartsTheChosenSaveAndIt
     }
 }
 
+TEST_F(SingleMenusTest, pngToZarsFileDialogOpensAndClosesWithoutAWarning) {
+    openMenus();
+    testsupport::WarningCapture warnings;
+    int frames = 0;
+    loop.eachFrame = [&](int) {
+        auto* dialog = dynamic_cast<WFileDialog*>(manager.topModal());
+        if (dialog == nullptr) return;
+        // Escape as a person leaves it; its Cancel where Escape leaves it standing.
+        if (frames++ == 0)
+            press(WMainMenu::kEscapeKey, 0);
+        else
+            click(dialog->cancelButton());
+    };
+    titleMenu()->layout();
+    click(titleMenu()->pngToZarButton());
+    loop.eachFrame = nullptr;
+    EXPECT_GT(frames, 0) << "the file dialog opened";
+    EXPECT_EQ(dynamic_cast<WFileDialog*>(manager.topModal()), nullptr) << "and closed";
+    EXPECT_TRUE(warnings.lines().empty()) << (warnings.lines().empty() ? std::string() : warnings.lines()[0]);
+    closeMenus();
+}
+
 TEST_F(SingleMenusTest, theTutorialsDiscCheckAsksForTheMissionsBaseName) {
     // A small installation whose tutorial "tut2a" lies on disc 1, which is not in its drive.
     DisclessSmallInstall install(driveC, "tut2a = 1\n");
@@ -1867,24 +1900,30 @@ TEST_F(SingleMenusTest, theTutorialsDiscCheckAsksForTheMissionsBaseName) {
     DiscLocator::resetForTests();
 }
 
-TEST_F(SingleMenusTest, altLQuickLoadsToTheTitleMenuOrSaysThereIsNoQuickSave) {
+TEST_F(SingleMenusTest, altLAndF7QuickLoadToTheTitleMenuOrSayThereIsNoQuickSave) {
     openMenus();
-    for (const bool tutorialMenu : {false, true}) {
-        SCOPED_TRACE(tutorialMenu ? "tutorial menu" : "single-player menu");
-        WWindow* menu = tutorialMenu ? static_cast<WWindow*>(new WTutMain(menus)) : new WSingleMain(menus);
-        testsupport::WarningCapture warnings;
-        press(WMainMenu::kLetterL, 0);
-        EXPECT_FALSE(warnings.contains("no quick save here")) << "L alone does nothing";
-        press(WMainMenu::kLetterL, WMainMenu::kAltHeld);
-        EXPECT_TRUE(warnings.contains("no quick save here"));
-        EXPECT_EQ(menus->screen(), menu);
-        closeMessageBoxes();
-        // A quick save that is there but holds no game: its failure comes back over the title menu.
-        driveC.write("quicksave.sav", "not a saved game");
-        press(WMainMenu::kLetterL, WMainMenu::kAltHeld);
-        EXPECT_NE(titleMenu(), nullptr);
-        closeMessageBoxes();
-        std::filesystem::remove(driveC.path() / "quicksave.sav");
+    // The title menu's two quick-load keys.
+    const std::pair<std::uint8_t, std::uint16_t> keys[] = {{WMainMenu::kLetterL, WMainMenu::kAltHeld},
+                                                           {WMainMenu::kQuickLoadKey, 0}};
+    for (const auto& [key, modifiers] : keys) {
+        for (const bool tutorialMenu : {false, true}) {
+            SCOPED_TRACE(std::string(tutorialMenu ? "tutorial menu" : "single-player menu") +
+                         (key == WMainMenu::kQuickLoadKey ? ", F7" : ", Alt+L"));
+            WWindow* menu = tutorialMenu ? static_cast<WWindow*>(new WTutMain(menus)) : new WSingleMain(menus);
+            testsupport::WarningCapture warnings;
+            press(WMainMenu::kLetterL, 0);
+            EXPECT_FALSE(warnings.contains("no quick save here")) << "L alone does nothing";
+            press(key, modifiers);
+            EXPECT_TRUE(warnings.contains("no quick save here"));
+            EXPECT_EQ(menus->screen(), menu);
+            closeMessageBoxes();
+            // A quick save that is there but holds no game: its failure comes back over the title menu.
+            driveC.write("quicksave.sav", "not a saved game");
+            press(key, modifiers);
+            EXPECT_NE(titleMenu(), nullptr);
+            closeMessageBoxes();
+            std::filesystem::remove(driveC.path() / "quicksave.sav");
+        }
     }
 }
 

@@ -88,6 +88,10 @@ struct ModeCase {
     int width, height, bpp;  ///< the settings after init
     int screenDepth;
     int savedWidth, savedBpp;  ///< what the file holds after the run
+    /// This run's -width, -height and -bpp.
+    std::vector<const char*> arguments = {};
+    /// Whether a mode smaller than the screens are laid out for is told (once).
+    bool raised = false;
 };
 
 // Names the case in test listings instead of its bytes.
@@ -98,23 +102,37 @@ class ModeFallbackTest : public StartUpTest, public testing::WithParamInterface<
 TEST_P(ModeFallbackTest, settingsEndWithTheModeThatWorkedAndAreSavedThatWay) {
     const ModeCase& c = GetParam();
     configureMode(c.configuredWidth, c.configuredHeight, c.configuredBpp);
-    startState().fullScreen = c.fullScreen;
     if (c.onlyDepth != 0) {
         platform::gfx::hooks().refuseMode = [&c](std::int32_t, std::int32_t, std::int32_t depth) {
             return depth != c.onlyDepth;
         };
     }
+    if (!c.arguments.empty()) {
+        std::vector<String> line{String("exeName")};
+        for (const char* word : c.arguments) line.emplace_back(word);
+        line.emplace_back();
+        parseCommandLine(line);
+    }
+    startState().fullScreen = c.fullScreen;
+    testsupport::WarningCapture warnings;
     GameApplication app;
     ASSERT_TRUE(app.init());
+    std::size_t raiseWarnings = 0;
+    for (const std::string& line : warnings.lines())
+        if (line.find("smaller than the screens are laid out for") != std::string::npos) ++raiseWarnings;
+    EXPECT_EQ(raiseWarnings, c.raised ? 1U : 0U);
     const Options& options = Options::instance();
     EXPECT_EQ(options.width, c.width);
     EXPECT_EQ(options.height, c.height);
     EXPECT_EQ(options.bpp, c.bpp);
     ASSERT_NE(app.display()->getScreenImage(), nullptr);
     EXPECT_EQ(app.display()->getScreenImage()->width(), c.width);
+    EXPECT_EQ(app.display()->getScreenImage()->height(), c.height);
     EXPECT_EQ(app.display()->getScreenImage()->format().bitsPerPixel, c.screenDepth);
+    EXPECT_EQ(app.display()->isFullscreen(), c.bpp != 0);
 
     app.uninit();
+    resetStartStateForTests();
     const std::string saved = drive.read("qel.cfg");
     EXPECT_NE(saved.find("{display.width} = {" + std::to_string(c.savedWidth) + "}"), std::string::npos) << saved;
     EXPECT_NE(saved.find("{display.bpp} = {" + std::to_string(c.savedBpp) + "}"), std::string::npos) << saved;
@@ -122,11 +140,55 @@ TEST_P(ModeFallbackTest, settingsEndWithTheModeThatWorkedAndAreSavedThatWay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ModeFallbackTest,
-    // A window from the command line is this run's own: the file keeps its mode.
-    testing::Values(ModeCase{"configuredModeWorks", true, 1024, 768, 16, 0, 1024, 768, 16, 16, 1024, 16},
-                    ModeCase{"windowedIs800x600AtDesktopDepth", false, 1024, 768, 16, 0, 800, 600, 0, 32, 1024, 16},
-                    ModeCase{"unlistedSizeFallsTo800x600x32", true, 1000, 700, 32, 0, 800, 600, 32, 32, 800, 32},
-                    ModeCase{"only16BitGives800x600x16", true, 1024, 768, 32, 16, 800, 600, 16, 16, 800, 16}),
+    // A window and a mode from the command line are this run's own: the file keeps its mode.
+    testing::Values(
+        ModeCase{"configuredModeWorks", true, 1024, 768, 16, 0, 1024, 768, 16, 16, 1024, 16},
+        ModeCase{"windowedTakesTheSettingsSizeAtDesktopDepth", false, 1024, 768, 16, 0, 1024, 768, 0, 32, 1024, 16},
+        ModeCase{"unlistedSizeFallsTo800x600x32", true, 1000, 700, 32, 0, 800, 600, 32, 32, 800, 32},
+        ModeCase{"only16BitGives800x600x16", true, 1024, 768, 32, 16, 800, 600, 16, 16, 800, 16},
+        ModeCase{
+            "storedModeBelow800x600IsRaisedAndSavedSo", true, 640, 480, 16, 0, 800, 600, 16, 16, 800, 16, {}, true},
+        ModeCase{"storedWindowBelow800x600IsRaised", false, 640, 480, 32, 0, 800, 600, 0, 32, 800, 32, {}, true},
+        ModeCase{"commandLineModeIsThisRunsOwn",
+                 true,
+                 800,
+                 600,
+                 32,
+                 0,
+                 1024,
+                 768,
+                 16,
+                 16,
+                 800,
+                 32,
+                 {"-width", "1024", "-height", "768", "-bpp", "16"}},
+        ModeCase{"commandLineWindowSize",
+                 false,
+                 800,
+                 600,
+                 32,
+                 0,
+                 1024,
+                 768,
+                 0,
+                 32,
+                 800,
+                 32,
+                 {"-window", "-width", "1024", "-height", "768"}},
+        ModeCase{"commandLineModeBelow800x600IsRaised",
+                 true,
+                 1024,
+                 768,
+                 32,
+                 0,
+                 800,
+                 600,
+                 32,
+                 32,
+                 1024,
+                 32,
+                 {"-width", "640", "-height", "480"},
+                 true}),
     [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StartUpTest, aWindowRunLeavesTheSettingsFileAsItWasUnlessTheOptionsPickAMode) {
@@ -216,7 +278,7 @@ TEST_F(StartUpTest, hardwareDrawsTheMapThroughTheDirect3DRender) {
     resetStartStateForTests();
 }
 
-TEST_F(StartUpTest, windowedModeAsksFor800x600AtDesktopDepthFirst) {
+TEST_F(StartUpTest, windowedModeAsksForTheSettingsSizeAtDesktopDepthFirst) {
     configureMode(1024, 768, 32);
     startState().fullScreen = false;
     platform::gfx::machine().desktopFormat = platform::gfx::PixelFormat::rgb565();
@@ -231,8 +293,8 @@ TEST_F(StartUpTest, windowedModeAsksFor800x600AtDesktopDepthFirst) {
     ASSERT_TRUE(app.init());
     EXPECT_TRUE(fullScreenAsked.empty());
     EXPECT_FALSE(app.display()->isFullscreen());
-    EXPECT_EQ(app.display()->getScreenImage()->width(), 800);
-    EXPECT_EQ(app.display()->getScreenImage()->height(), 600);
+    EXPECT_EQ(app.display()->getScreenImage()->width(), 1024);
+    EXPECT_EQ(app.display()->getScreenImage()->height(), 768);
     EXPECT_EQ(app.display()->getScreenImage()->format().bitsPerPixel, 16);
     app.uninit();
 }

@@ -7,8 +7,10 @@
 // entity editor's type chooser, a new entity of the first type with every
 // group of its rows open, the folder browser of its sprite row, the colour of
 // a tint row and Save As, and its Print's choice of fields; the campaign
-// editor's panels, one for each of its modes; the sprite editor's Add Sequence on an opened sprite. Each dialog is
-// closed by its own button before the next opens.
+// editor's panels, one for each of its modes; the sprite editor's Add Sequence on an opened sprite; the colour
+// dialog from every colour button of the level editor (its Zone mode too) and
+// the sprite editor; the level mode's column with a speech file picked. Each dialog is closed by its own button before
+// the next opens.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,13 +20,16 @@
 
 #include "campaign/editor/WCampaignMain.h"
 #include "common/WSegmentColorPicker.h"
+#include "editor/WEditorLevelWindow.h"
 #include "editor/WEditorMain.h"
 #include "editor/WEditorNewWorldWindow.h"
+#include "editor/WEditorZoneWindow.h"
 #include "editor/WMinimapDlg.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WCheckBox.h"
 #include "engine/gui/WColorButtons.h"
+#include "engine/gui/WColorDialog.h"
 #include "engine/gui/WDialog.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WFileDialog.h"
@@ -526,15 +531,133 @@ void campaignEditorPanels(Dialogs& d) {
     }
 }
 
+/// Whether the window and every window holding it show.
+bool shown(WWindow& window) {
+    for (WWindow* w = &window; w != nullptr; w = w->parent())
+        if (!w->isVisible()) return false;
+    return true;
+}
+
+/// Every colour button the window the finder gives shows, each clicked in
+/// turn: the colour dialog it opens checked (wholly on the screen among the
+/// rest) and cancelled. Buttons past the last shown are passed over.
+void everyColourButton(Dialogs& d, const std::string& screen, std::function<WWindow*()> holder, int most) {
+    WWindow& root = d.root;
+    ScreenDriver& driver = d.driver;
+    Findings& findings = d.findings;
+    const std::string at = d.at;
+    auto clicked = std::make_shared<int>(0);
+    for (int k = 0; k < most; ++k) {
+        const std::string name = screen + ", colour button " + std::to_string(k + 1) + "'s dialog";
+        auto under = std::make_shared<WWindow*>(nullptr);
+        auto none = std::make_shared<bool>(false);
+        d.script.then([&root, under] { *under = &guicheck::inputScope(root); });
+        d.script.waitFor(
+            name + " button to take a click",
+            [&driver, holder, under, none, clicked, k] {
+                WWindow* in = holder();
+                std::vector<WColorPickButton*> found;
+                if (in != nullptr)
+                    forEachWindow(*in, [&found](WWindow& w) {
+                        auto* button = dynamic_cast<WColorPickButton*>(&w);
+                        if (button != nullptr && shown(*button)) found.push_back(button);
+                    });
+                if (static_cast<int>(found.size()) <= k) return *none = true;
+                if (!driver.click(*found[static_cast<std::size_t>(k)])) return false;
+                ++*clicked;
+                return true;
+            },
+            60);
+        d.script.waitFor(name + at + " to open",
+                         [&root, under, none] { return *none || &guicheck::inputScope(root) != *under; });
+        d.script.settle(5);
+        d.script.then([&findings, &root, none, name, at] {
+            if (*none) return;
+            if (findWindow<WColorDialog>(root) == nullptr) findings.missed(name, "no colour dialog opened");
+            findings.check(name + at, root);
+        });
+        d.script.waitFor(
+            name + at + " to close by its Cancel",
+            [&root, &driver, under, none] {
+                if (*none || &guicheck::inputScope(root) == *under) return true;
+                if (!driver.click("Cancel")) driver.pressKey(platform::vk::kEscape);
+                return false;
+            },
+            30);
+        d.script.settle(3);
+    }
+    d.script.then([&findings, clicked, screen] {
+        if (*clicked == 0) findings.missed(screen, "it shows no colour button");
+    });
+}
+
+/// The level editor's colour buttons: the map's background on the top bar,
+/// then a zone's colour in the Zone mode.
+void levelEditorColours(Dialogs& d) {
+    openEditor<WEditorMain>(d, "Level Editor");
+    const std::string editor = "level editor";
+    WWindow& root = d.root;
+    everyColourButton(
+        d, editor, [&root]() -> WWindow* { return findWindow<WEditorMain>(root); }, 3);
+    d.clickFound(editor, "the Zone mode", [&root] { return levelEditorMode(root, "Zone"); });
+    d.script.settle(5);
+    everyColourButton(
+        d, editor + ", Zone mode",
+        [&root]() -> WWindow* {
+            auto* editorMain = findWindow<WEditorMain>(root);
+            return editorMain != nullptr ? editorMain->zoneWindow() : nullptr;
+        },
+        2);
+}
+
+/// The level mode's column with the guide's speech file picked through its
+/// file dialog: the path is shown whole.
+void levelEditorSpeechPath(Dialogs& d) {
+    openEditor<WEditorMain>(d, "Level Editor");
+    const std::string editor = "level editor";
+    WWindow& root = d.root;
+    d.clickFound(editor, "the Level mode", [&root] { return levelEditorMode(root, "Level"); });
+    d.script.settle(5);
+    d.openByClick(editor + ", Speech File...", editor, "Speech File...");
+    sweep::typeIntoFileDialog(d.script, d.driver, d.findings, root, editor + ", Speech File...",
+                              "missions/assault/uphill battle_speech.txt");
+    d.script.waitFor("the speech file to be picked", [&root, under = d.under] {
+        if (under->empty() || &guicheck::inputScope(root) != under->back()) return false;
+        under->pop_back();
+        auto* editorMain = findWindow<WEditorMain>(root);
+        return editorMain != nullptr && !editorMain->levelWindow()->speechFileText()->text().empty();
+    });
+    d.script.settle(5);
+    d.check(editor + ", Level mode, the speech file picked");
+}
+
+/// The sprite editor's colour buttons: the tint's and the background's.
+void spriteEditorColours(Dialogs& d) {
+    sweep::waitForTheTitleMenu(d.script, d.root);
+    auto& driver = d.driver;
+    d.script.then([&driver] { driver.pressKey(platform::vk::kF1 + 3); });
+    WWindow& root = d.root;
+    d.script.waitFor("the sprite editor", [&root] { return findWindow<WSpriteEditor>(root) != nullptr; });
+    d.script.settle(20);
+    everyColourButton(
+        d, "sprite editor", [&root]() -> WWindow* { return findWindow<WSpriteEditor>(root); }, 4);
+}
+
 struct DialogEntry {
     const char* name;
     void (*reach)(Dialogs&);
 };
 
 const DialogEntry kDialogEntries[] = {
-    {"levelEditor", levelEditorDialogs},      {"triggerParameters", triggerParameterDialogs},
-    {"entityEditor", entityEditorNewEntity},  {"entityEditorPrint", entityEditorPrint},
-    {"campaignEditor", campaignEditorPanels}, {"spriteEditor", spriteEditorSequence},
+    {"levelEditor", levelEditorDialogs},
+    {"triggerParameters", triggerParameterDialogs},
+    {"entityEditor", entityEditorNewEntity},
+    {"entityEditorPrint", entityEditorPrint},
+    {"campaignEditor", campaignEditorPanels},
+    {"spriteEditor", spriteEditorSequence},
+    {"levelEditorColours", levelEditorColours},
+    {"spriteEditorColours", spriteEditorColours},
+    {"levelEditorSpeechPath", levelEditorSpeechPath},
 };
 
 class EditorDialogsSweep : public sweep::SweepFixture,

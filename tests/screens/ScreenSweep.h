@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/Options.h"
 #include "engine/gui/WWindowManager.h"
 #include "engine/math/Vector3.h"
 #include "std_app/tests/AppFixture.h"
@@ -49,9 +50,10 @@ inline std::string sizeName(const ScreenSize& size) {
     return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
-/// The two sizes every screen is checked at, as a test's parameters.
+/// The two sizes every screen is checked at, as a test's parameters: the
+/// smallest the program opens (it raises a smaller one), and a larger.
 inline testing::internal::ParamGenerator<ScreenSize> bothSizes() {
-    return testing::Values(ScreenSize{800, 600}, ScreenSize{1024, 768});
+    return testing::Values(ScreenSize{Options::kSmallestWidth, Options::kSmallestHeight}, ScreenSize{1024, 768});
 }
 
 /// A test at one size is named by it.

@@ -263,17 +263,26 @@ protected:
     controltest::Receiver receiver;
 };
 
-TEST_F(PickButtonTest, theButtonOpensTheDialogAtItsOwnPositionAndFollowsItLive) {
+TEST_F(PickButtonTest, theButtonOpensTheDialogWhollyOnTheScreenAndFollowsItLive) {
+    // The dialog takes the button's own position (in its parent), moved in
+    // where the screen would cut it: near the bottom, at the right edge, or neither.
     struct Case {
         const char* label;
         const char* title;
+        Point button;
+        Rect expected;
     };
-    for (const Case& c : {Case{"", "Pick a color"}, Case{"Zone", "Zone"}}) {
+    manager.setSize(Point(800, 600));
+    const Case cases[] = {
+        {"", "Pick a color", Point(10, 490), Rect(10, 304, 480, 600)},
+        {"Zone", "Zone", Point(650, 10), Rect(330, 10, 800, 306)},
+        {"Back", "Back", Point(20, 30), Rect(20, 30, 490, 326)},
+    };
+    for (const Case& c : cases) {
         receiver.events.clear();
-        auto* editor = new WWindow(&manager, Rect(50, 60, 600, 700));
-        auto* button = new WColorPickButton(editor, Point(10, 490), ColorVector(0.2f, 0.4f, 0.6f), receiver.callback(),
-                                            String(c.label));
-        EXPECT_EQ(button->rect(), Rect(10, 490, 100, 504));
+        auto* editor = new WWindow(&manager, Rect(50, 60, 800, 600));
+        auto* button =
+            new WColorPickButton(editor, c.button, ColorVector(0.2f, 0.4f, 0.6f), receiver.callback(), String(c.label));
         Rect opened;
         String title;
         std::size_t eventsWhileOpen = 0;
@@ -283,17 +292,17 @@ TEST_F(PickButtonTest, theButtonOpensTheDialogAtItsOwnPositionAndFollowsItLive) 
             if (frame == 0) {
                 opened = dialog->rect();
                 title = dialog->titleText()->text();
-                click(Point(10 + 370, 490 + 85));  // white
+                click(Point(opened.left + 370, opened.top + 85));  // white
             } else if (frame == 1) {
                 eventsWhileOpen = receiver.events.size();
-                click(Point(10 + 400, 490 + 30));  // Ok
+                click(Point(opened.left + 400, opened.top + 30));  // Ok
             }
         };
-        click(Point(50 + 15, 60 + 495));
+        click(Point(50 + c.button.x + 15, 60 + c.button.y + 5));
         while (eventManager()._flushEvents()) {
         }
         loop.step = nullptr;
-        EXPECT_EQ(opened, Rect(10, 490, 480, 786)) << "on the root at the button's own position";
+        EXPECT_EQ(opened, c.expected) << c.title;
         EXPECT_STREQ(title.c_str(), c.title);
         EXPECT_EQ(eventsWhileOpen, 1u) << "live while the dialog runs";
         auto changes = receiver.of<ColorChangedEvent>();

@@ -106,6 +106,40 @@ TEST_F(DialogTest, dragsFollowThePointerAndAParentResizeKeepsTheWindowInside) {
     EXPECT_EQ(window->rect(), Rect(0, 0, 50, 30));
 }
 
+TEST_F(DialogTest, aDialogShowsWhollyInsideTheRootWhereverItsCallerPlacesIt) {
+    manager.setSize(Point(800, 600));
+    // A screen 100 in from the left holds the dialogs; places in its coordinates.
+    auto* screen = new WWindow(&manager, Rect(100, 50, 800, 600));
+    struct Case {
+        const char* where;
+        Rect placed;
+        Point shownAt;  ///< its top left on the screen once shown
+    };
+    const Case cases[] = {
+        {"inside", Rect(10, 20, 210, 120), Point(110, 70)},
+        {"past the right", Rect(650, 20, 850, 120), Point(600, 70)},
+        {"past the bottom", Rect(10, 500, 210, 600), Point(110, 500)},
+        {"past both", Rect(690, 540, 890, 640), Point(600, 500)},
+        {"above and left", Rect(-150, -60, 50, 40), Point(0, 0)},
+        {"larger than the root", Rect(-20, -20, 880, 680), Point(0, 0)},
+    };
+    for (const Case& c : cases) {
+        auto* dialog = new WDialog(screen, c.placed, String(c.where));
+        dialog->openModeless();
+        EXPECT_EQ(dialog->screenOrigin(), c.shownAt) << c.where;
+        EXPECT_EQ(dialog->width(), c.placed.width()) << c.where;
+        dialog->close(0);
+        manager.flushDeletes();
+    }
+    // A plain window keeps the place it is given.
+    auto* strip = new WWindow(screen, Rect(650, 20, 850, 120));
+    strip->openModeless();
+    EXPECT_EQ(strip->screenOrigin(), Point(750, 70));
+    strip->close(0);
+    screen->close(0);
+    manager.flushDeletes();
+}
+
 TEST_F(DialogTest, aBackgroundTilesFromTheScreenCornerOrItsOwn) {
     files.set("tile.zar", controltest::zarImage(Point(32, 32)));
     Ref<Image> tile = imageFormatManager().getImage(String("tile"), true);

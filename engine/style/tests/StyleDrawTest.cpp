@@ -295,6 +295,20 @@ TEST(StyleTextTest, aFirstWordWiderThanTheRectangleLeavesTheFirstLineEmpty) {
     EXPECT_EQ(layout("   ", 5), (std::vector<C>{{Point(10 + 50, 20), ""}}));
 }
 
+TEST(StyleTextTest, aPathWiderThanTheLineBreaksAfterItsSlashesAndShowsWhole) {
+    using C = RecordingFont::Call;
+    // 100 wide: 16 characters. The path's first word is 23.
+    EXPECT_EQ(layout("missions/assault/uphill battle.txt", 3),
+              (std::vector<C>{
+                  {Point(10, 20), "missions/"}, {Point(10, 30), "assault/uphill "}, {Point(10, 40), "battle.txt "}}));
+    // One that fits is a word as any other.
+    EXPECT_EQ(layout("maps/a.txt and more", 3),
+              (std::vector<C>{{Point(10, 20), "maps/a.txt and "}, {Point(10, 30), "more "}}));
+    // Right-aligned lines end at the edge as before, the break leaving no space.
+    EXPECT_EQ(layout("missions/assault/uphill", 4),
+              (std::vector<C>{{Point(10 + 100 - 54, 20), "missions/"}, {Point(10 + 100 - 90, 30), "assault/uphill "}}));
+}
+
 TEST(StyleTextTest, aNullFontMeansTheNormalFontAndUnderlineFollowsTheText) {
     RecordingFont font;  // outlives the style, which releases it
     Style s;

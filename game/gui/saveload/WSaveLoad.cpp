@@ -18,6 +18,7 @@
 #include "engine/image/ZarDrawState.h"
 #include "engine/style/Style.h"
 #include "game/gui/saveload/SaveScreenDialogs.h"
+#include "game/world/MissionFile.h"
 #include "game/world/World.h"
 
 namespace {
@@ -218,6 +219,14 @@ void WSaveLoad::onSaveOrLoad(Event* event) {
     WSaveGameItem* row = selectedItem();
     if (row == nullptr) return;
     if (!saveMode) {
+        // Checked before the screen answers: whatever opened it leaves the
+        // game or the map for the load, and a file that cannot be read would
+        // cost that play for nothing.
+        SaveHeader readable;
+        if (!readable.readFromFile(row->path)) {
+            saveScreenDialogs().showError(this, missionReadErrorText(String("Header"), row->path, -1));
+            return;
+        }
         Options::instance().lastSave = row->header.description;
         tryClose(kResultOk);
         return;

@@ -29,9 +29,11 @@ protected:
         answer = [this](WWindow* window) {
             if (auto* sheet = dynamic_cast<WCharacter*>(window)) {
                 (void)sheet;
+                buttonsShownBeneath += shownButtonsOfTheSetup();
                 return next(characterAnswers);
             }
             if (auto* shop = dynamic_cast<WQMScreen*>(window)) {
+                buttonsShownBeneath += shownButtonsOfTheSetup();
                 seen.push_back(shop->character);
                 for (WWindow* child = shop->firstChild(); child != nullptr; child = child->next())
                     if (dynamic_cast<WQELButton*>(child) != nullptr && !shownWhole(child)) ++buttonsCut;
@@ -76,7 +78,24 @@ protected:
         return true;
     }
 
+    /// The multiplayer screen's buttons still shown while the window runs
+    /// over it, taking no click: the character window draws no picture in
+    /// its lowest part, where they would show through.
+    int shownButtonsOfTheSetup() const {
+        int shown = 0;
+        if (setup == nullptr) return shown;
+        for (WWindow* child = setup->firstChild(); child != nullptr; child = child->next()) {
+            if (dynamic_cast<WQELButton*>(child) == nullptr) continue;
+            bool visible = true;
+            for (const WWindow* w = child; w != nullptr; w = w->parent()) visible = visible && w->isVisible();
+            if (visible) ++shown;
+        }
+        return shown;
+    }
+
     rulestest::ScopedRuleTables tables;
+    WMultiSetup* setup = nullptr;
+    int buttonsShownBeneath = 0;
     int buttonsCut = 0;
     std::vector<std::int32_t> characterAnswers;
     std::vector<std::int32_t> shopAnswers;
@@ -100,6 +119,8 @@ TEST_F(MultiSetupCharacterTest, neitherACreatedNorAnEditedCharacterStaysInTheWor
     };
     for (const Case& c : cases) {
         WMultiSetup* screen = open();
+        setup = screen;
+        buttonsShownBeneath = 0;
         const std::int32_t before = actors();
         characterAnswers = c.characterAnswers;
         shopAnswers = c.shopAnswers;
@@ -110,11 +131,14 @@ TEST_F(MultiSetupCharacterTest, neitherACreatedNorAnEditedCharacterStaysInTheWor
             screen->onCreateCharacter(nullptr);
         EXPECT_EQ(seen.size(), c.shopVisits) << c.name;
         EXPECT_EQ(buttonsCut, 0) << c.name << ": the quartermaster's Save and Back lie on the screen";
+        EXPECT_EQ(buttonsShownBeneath, 0) << c.name << ": the multiplayer screen's buttons show, dead, beneath";
+        EXPECT_TRUE(screen->isVisible()) << c.name << ": and it shows again after";
         EXPECT_TRUE(characterAnswers.empty()) << c.name;
         theWorld->flushDeletedEntities();
         EXPECT_EQ(actors(), before) << c.name;
         for (EntityHandle& handle : seen) EXPECT_EQ(liveEntity(handle), nullptr) << c.name;
         EXPECT_TRUE(errors.empty()) << c.name;
+        setup = nullptr;
         delete screen;
     }
 }

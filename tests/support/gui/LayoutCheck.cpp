@@ -101,20 +101,15 @@ Point laidOutSize(const DrawnText& drawn) {
     if (drawn.layout < Style::kWrappedLeft || drawn.layout > Style::kWrappedCentred) return font.textSize(drawn.text);
     const std::int32_t space = font.charSize(' ').x;
     const std::int32_t advance = font.getHeight() + font.getHeight() / 4;
-    const std::string text(drawn.text.c_str(), drawn.text.length());
     std::int32_t widest = 0, lineWidth = 0, lines = 1;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        while (at < text.size() && text[at] == ' ') ++at;
-        if (at >= text.size()) break;
-        std::int32_t wordWidth = 0;
-        while (at < text.size() && text[at] != ' ') wordWidth += font.charSize(text[at++]).x;
-        if (lineWidth + wordWidth > drawn.width && lineWidth > 0) {
+    for (const Style::WrapPiece& piece : Style::wrapPieces(font, drawn.text, drawn.width)) {
+        if (lineWidth + piece.width > drawn.width && lineWidth > 0) {
             ++lines;
             lineWidth = 0;
         }
-        lineWidth += wordWidth + space;
-        widest = std::max(widest, lineWidth - space);
+        lineWidth += piece.width;
+        widest = std::max(widest, lineWidth);
+        if (piece.spaceAfter) lineWidth += space;
     }
     return Point(widest, (lines - 1) * advance + font.getHeight());
 }

@@ -6,14 +6,17 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/Language.h"
 #include "common/Options.h"
 #include "common/WQELButton.h"
 #include "common/tests/WidgetFixture.h"
+#include "engine/dictionary/Dictionary.h"
 #include "engine/display/DrawContext.h"
 #include "engine/file/StringFile.h"
+#include "engine/filemanager/FileManager.h"
 #include "engine/gui/tests/ControlFixture.h"
 #include "engine/gui/tests/FakeFont.h"
 #include "engine/image/Image32.h"
@@ -139,6 +142,45 @@ TEST_F(SaveLoadScreenTest, saveModeStartsWithTheNewGameRowAndTheWorldPausedWhile
     EXPECT_FALSE(screen->deleteButton->isEnabled()) << "the new-save row has no file";
     delete screen;
     EXPECT_EQ(world->pauseCount, before);
+}
+
+TEST_F(SaveLoadScreenTest, aSaveThatCannotBeReadIsToldNamedAsOnTheDiskAndTheScreenStays) {
+    // The reader's refusal as the player reads it.
+    drive.write("locale/errors/game.txt", "mission_readHeader = \"<file> is no saved game\"\n");
+    const String previousLocale = std::exchange(Language::localeFolder, String("locale"));
+    auto previousOpener =
+        Dictionary::setFileOpener([](const String& path, std::int32_t mode) { return fileManager().open(path, mode); });
+    struct Case {
+        const char* name;
+        const char* bytes;  ///< null: a save; empty: gone once listed
+        bool loads;
+    };
+    const Case cases[] = {{"good", nullptr, true}, {"broken", "not a saved game", false}, {"gone", "", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        const std::string file = std::string(c.name) + ".sav";
+        writeSave(file, 1);
+        if (c.bytes != nullptr && c.bytes[0] != '\0') drive.write(file, c.bytes);
+        WSaveLoad* screen = loadScreen();
+        ASSERT_EQ(rowNames(*screen), (std::vector<std::string>{c.name}));
+        screen->list->selectIndex(0, false);
+        screen->onSelection(nullptr);
+        if (c.bytes != nullptr && c.bytes[0] == '\0') std::filesystem::remove(drive.path() / file);
+        screen->onSaveOrLoad(nullptr);
+        if (c.loads) {
+            EXPECT_TRUE(errors.empty());
+            EXPECT_EQ(screen->result(), WSaveLoad::kResultOk);
+        } else {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0], (drive.path() / file).string() + " is no saved game");
+            EXPECT_FALSE(screen->hasState(WWindow::kDeletePending)) << "the screen, and what is under it, stay";
+        }
+        delete screen;
+        std::filesystem::remove(drive.path() / file);
+    }
+    Language::localeFolder = previousLocale;
+    Dictionary::setFileOpener(std::move(previousOpener));
 }
 
 TEST_F(SaveLoadScreenTest, badNamesShowTheirErrorAndWriteNothingWhileOddButValidNamesSave) {
