@@ -236,7 +236,7 @@ public:
     void revealAround(std::int32_t x, std::int32_t y);
 
     // ---- Campaign file ------------------------------------------------------------------
-    static constexpr std::int32_t kFileVersion = 22;
+    static constexpr std::int32_t kFileVersion = 23;
     /// Sizes a file may give the grid: the view, the encounters and the
     /// editor divide by the cell size and walk every cell.
     static constexpr std::int32_t kMaxGridSide = 1024;
@@ -338,6 +338,10 @@ public:
     Random worldMapRandom;
     /// Set by a load of a game saved on the world map in a file that holds the rolls (version 22 on).
     bool worldMapRandomKept = false;
+    /// The moment on gameClock of the world map's next encounter check, kept
+    /// with the rolls: a game loaded on the world map checks where the game
+    /// saved would have (version 23 on; older files check at once).
+    std::int64_t nextEncounterCheck = 0;
     /// The version of the last campaign file read.
     std::int32_t readVersion = 0;
     std::int64_t dayCycleClock = 0;
