@@ -55,6 +55,7 @@
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
 #include "game/world/WorldPauseHolder.h"
+#include "script/TriggerManager.h"
 #include "script/WLiveTriggerMenu.h"
 
 namespace {
@@ -963,8 +964,10 @@ void WGameMain::afterTick() {
     // The check follows the game's ticks, not this window's clock, and runs
     // while the World's exit grids are on (an encounter, or every objective
     // done; a saved game keeps the flag): a resumed game leaves at the tick
-    // the uninterrupted one did.
+    // the uninterrupted one did. Outside an encounter a place whose triggers
+    // still wait keeps the squad: its band may lead to the place's own end.
     if (theWorld == nullptr || theWorld->exitGridsOn == 0 || exitTimer.period != 0 || leftForWorldMap_) return;
+    if (!theWorld->triggers.getTriggers().empty() && !CampaignServices::get().isEncounterMission()) return;
     const auto ticksPerSecond =
         std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(1.0f / theWorld->tickLength)));
     if (theWorld->tickCount % ticksPerSecond != 0 || !squadOnExitGrids()) return;
