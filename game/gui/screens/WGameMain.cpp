@@ -99,6 +99,11 @@ constexpr std::int32_t kMessageDisplayHeight = 155;
 
 String interfaceTextOf(const char* key) { return Language::interfaceTexts.lookup(String(key)); }
 
+/// A screen of one member, opened for the selected one.
+bool isMemberScreen(std::int32_t id) {
+    return id == InGameWindow::kSquadEquip || id == InGameWindow::kCharacter || id == InGameWindow::kSkillChooser;
+}
+
 bool needsUnit(std::int32_t id) {
     return id == InGameWindow::kSquadEquip || id == InGameWindow::kCharacter || id == InGameWindow::kLoot ||
            id == InGameWindow::kSteal;
@@ -219,12 +224,11 @@ void WGameMain::openWindow(std::int32_t id) {
     // A member looked at out of turn is shown only by the screen it was picked on.
     worldView->stopViewing();
     if (windowId == kPause) pauseWindowPause_.set(false);
+    // The screens before are closed: none holds the selection while the
+    // member the new one is for is chosen.
+    windowId = kGameView;
+    const EntityHandle unit = isMemberScreen(id) ? memberForScreen() : worldView->firstSelectedUnit();
     windowId = id;
-    EntityHandle unit = worldView->firstSelectedUnit();
-    // With nobody selected the character sheet shows the squad's first member: CHR never does nothing.
-    if (id == kCharacter && liveEntity(unit) == nullptr) {
-        if (Player* viewer = worldView->getPlayer()) unit = viewer->getMemberHandle(0);
-    }
     if (!createScreens(id, unit)) windowId = kGameView;
     if (id == kQuitConfirm) askQuit();
     arrangeGameWindows();
@@ -233,6 +237,18 @@ void WGameMain::openWindow(std::int32_t id) {
     // the next click must not act on it.
     worldView->hoveredEntity = EntityHandle();
     pickUnderPointer();
+}
+
+EntityHandle WGameMain::memberForScreen() {
+    const EntityHandle selected = worldView->firstSelectedUnit();
+    if (liveEntity(selected) != nullptr) return selected;
+    Player* viewer = worldView->getPlayer();
+    if (viewer == nullptr) return selected;
+    const EntityHandle first = viewer->getMemberHandle(0);
+    if (liveEntity(first) == nullptr) return selected;
+    worldView->selectUnit(first, true);
+    // Out of turn the member is only looked at, not selected: the sheet still shows it.
+    return first;
 }
 
 void WGameMain::pickUnderPointer() {
