@@ -111,6 +111,7 @@ void Campaign::clear() {
     dateStepTaken = false;
     worldMapRandom = Random();
     worldMapRandomKept = false;
+    nextEncounterCheck = 0;
     readVersion = 0;
     experienceTotal = 0;
     toughGuy = false;

@@ -237,8 +237,9 @@ public:
 
     // ---- Campaign file ------------------------------------------------------------------
     /// The newest version read; a reference file is written in it (the
-    /// world map's rolls belong to a saved game's state of play).
-    static constexpr std::int32_t kFileVersion = 22;
+    /// world map's rolls and next encounter check belong to a saved game's
+    /// state of play).
+    static constexpr std::int32_t kFileVersion = 23;
     /// A whole campaign file (the editor's, the starter one) holds no state
     /// of play beyond the layout every reader of it knows.
     static constexpr std::int32_t kWholeFileVersion = 21;
@@ -255,10 +256,10 @@ public:
     /// Writes the file whole, or as a reference to campaignFilePath with the
     /// state of play; a failed write keeps the old file.
     bool save(const String& path, Status* status, bool reference);
-    /// Any version from 1 to 22. gridOnly reads only the grid section (tiles,
+    /// Any version from 1 to 23. gridOnly reads only the grid section (tiles,
     /// pictures, background) over a grid of the same size and keeps the fog.
     bool read(BIStream& in, Status* status, bool gridOnly, bool keepGridSize, bool reportProgress);
-    /// Version 21 whole, version 22 (with the world map's rolls) as a reference.
+    /// Version 21 whole, version 23 (with the world map's rolls and next check) as a reference.
     bool write(BOStream& out, Status* status, bool reference);
     /// Gives every tile one weight per force, special location and landscape:
     /// short lists are padded with 0, long ones cut.
@@ -343,6 +344,10 @@ public:
     Random worldMapRandom;
     /// Set by a load of a game saved on the world map in a file that holds the rolls (version 22 on).
     bool worldMapRandomKept = false;
+    /// The moment on gameClock of the world map's next encounter check, kept
+    /// with the rolls: a game loaded on the world map checks where the game
+    /// saved would have (version 23 on; older files check at once).
+    std::int64_t nextEncounterCheck = 0;
     /// The version of the last campaign file read.
     std::int32_t readVersion = 0;
     std::int64_t dayCycleClock = 0;

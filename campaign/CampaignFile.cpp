@@ -508,6 +508,11 @@ private:
             (!readCountedStrings(in_, campaign_.movieTitleKeys) || !readCountedStrings(in_, campaign_.movieFiles)))
             return false;
         if (version_ > 21) in_.readUInt(campaign_.worldMapRandom.seed);
+        if (version_ > 22) {
+            in_.readInt64(campaign_.nextEncounterCheck);
+            // A moment the clock can never reach would stop the checks for good.
+            if (in_.failed() || !GameTime::isShownClock(campaign_.nextEncounterCheck)) return failStream(in_);
+        }
         if (in_.failed()) return false;
         campaign_.readVersion = version_;
         return true;
@@ -712,6 +717,9 @@ bool Campaign::write(BOStream& out, Status* status, bool reference) {
     out.writeInt64(dayCycleClock);
     writeStringList(out, movieTitleKeys);
     writeStringList(out, movieFiles);
-    if (reference) out.writeUInt(worldMapRandom.seed);
+    if (reference) {
+        out.writeUInt(worldMapRandom.seed);
+        out.writeInt64(nextEncounterCheck);
+    }
     return !out.failed();
 }

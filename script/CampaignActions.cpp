@@ -13,6 +13,7 @@
 #include "game/world/World.h"
 #include "script/ActionHelpers.h"
 #include "script/SpeechActions.h"
+#include "script/TriggerManager.h"
 
 namespace {
 
@@ -109,6 +110,8 @@ void ActionPlayBink::start() {
         if (window != nullptr) movieQueue().push_back(files[i]);
         if (i < keys.size()) campaign.archiveMovie(keys[i], files[i]);
     }
+    // In every run alike, shown or not: the pass's leaving waits on it.
+    if (!files.empty() && theWorld != nullptr) theWorld->triggers.shownToPlayerInPass = true;
     if (window == nullptr) return;
     moviesPlayed() = false;
     window->armMovieTimer();

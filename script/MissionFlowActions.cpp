@@ -93,7 +93,25 @@ void ActionEndMission::describeFields(EntityStream& stream) {
 
 String ActionEndMission::getDescription() { return "End Mission (" + exitTo + ")"; }
 
+namespace {
+
+/// A note or film shown by this pass is read before the mission is left.
+bool leavingWaits() { return theWorld != nullptr && theWorld->triggers.shownToPlayerInPass; }
+
+}  // namespace
+
 void ActionEndMission::start() {
+    ended_ = false;
+    if (!leavingWaits()) end();
+}
+
+bool ActionEndMission::isFinished() {
+    if (!ended_) end();
+    return true;
+}
+
+void ActionEndMission::end() {
+    ended_ = true;
     InGameWindow* main = runningGameWindow();
     if (main == nullptr) return;
     InGameWindow& window = *main;
@@ -123,6 +141,18 @@ void ActionGotoMission::describeFields(EntityStream& stream) {
 String ActionGotoMission::getDescription() { return "Goto Mission '" + missionKey + "'"; }
 
 void ActionGotoMission::start() {
+    left_ = false;
+    if (!leavingWaits()) leave();
+}
+
+bool ActionGotoMission::isFinished() {
+    if (!left_) leave();
+    // Nothing of this action is touched after leave: it may be gone.
+    return true;
+}
+
+void ActionGotoMission::leave() {
+    left_ = true;
     if (runningGameWindow() == nullptr) return;
     CampaignServices& campaign = CampaignServices::get();
     CampaignLocation mission;

@@ -18,6 +18,7 @@
 #include "script/ActionHelpers.h"
 #include "script/TaggedEntities.h"
 #include "script/TriggerClock.h"
+#include "script/TriggerManager.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ bool openTextPopup(const String& title, const String& text) {
     // The readable entry is the World's: filed here, in the tick, by every
     // machine and every replay alike, whether or not a window shows the text.
     if (theWorld != nullptr && title != "***") theWorld->addDataEntry(title, text);
+    if (theWorld != nullptr) theWorld->triggers.shownToPlayerInPass = true;
     textPopupClosed() = false;
     const bool opened =
         theWorld != nullptr && theWorld->handler != nullptr && theWorld->handler->showTextPopup(title, text);

@@ -78,14 +78,19 @@ std::size_t TriggerManager::runTrigger(std::size_t index, bool (Trigger::*step)(
 }
 
 void TriggerManager::endPass() {
-    if (--passDepth_ == 0) aborted = false;
+    if (--passDepth_ != 0) return;
+    aborted = false;
+    shownToPlayerInPass = false;
 }
 
 void TriggerManager::update() {
     ProfileScope scope(&profileSection());
     ++updateCount_;
     aborted = false;
-    if (passDepth_ == 0) popupOpenAtPassStart = !textPopupClosed();
+    if (passDepth_ == 0) {
+        popupOpenAtPassStart = !textPopupClosed();
+        shownToPlayerInPass = false;
+    }
     ++passDepth_;
     bool deathTriggerExists = false;
     const bool multiplayer = theWorld != nullptr && theWorld->multiplayer != 0;
@@ -174,7 +179,10 @@ void TriggerManager::fireEvent(std::int32_t bit) {
     // The event pass answers its own clears; a pass further out still sees them.
     const bool outer = aborted;
     aborted = false;
-    if (passDepth_ == 0) popupOpenAtPassStart = !textPopupClosed();
+    if (passDepth_ == 0) {
+        popupOpenAtPassStart = !textPopupClosed();
+        shownToPlayerInPass = false;
+    }
     ++passDepth_;
     for (std::size_t i = 0; i < triggers_.size();) {
         if ((triggers_[i]->eventMask & bit) == 0) {

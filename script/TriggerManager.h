@@ -76,6 +76,11 @@ public:
     /// pop-up holds the pass: one opened by an action of the pass opens in the
     /// live game alone, and its replay must run the same actions in that tick.
     bool popupOpenAtPassStart = false;
+    /// An action of the running pass put a note or a film before the player.
+    /// An action that ends the mission or moves on waits for the next pass,
+    /// which the live game holds until the player is done with it; a replay,
+    /// which holds nothing, ends at the same tick.
+    bool shownToPlayerInPass = false;
     EntityHandle skillUser;
     EntityHandle skillTarget;
     String skillName;

@@ -65,7 +65,10 @@ bool TriggerAction::step() {
     }
     if (finished) return true;
     if (nextTick < worldSeconds()) {
-        finished = isFinished();
+        const bool done = isFinished();
+        // Leaving the mission from a poll clears every trigger too.
+        if (triggersAborted()) return false;
+        finished = done;
         nextTick = pollInterval() + worldSeconds();
     }
     return finished;

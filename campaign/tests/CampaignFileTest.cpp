@@ -97,6 +97,7 @@ void fillSampleCampaign(Campaign& campaign, std::int32_t width = 3, std::int32_t
     campaign.currentMissionFile = "missions/alpha.mis";
     campaign.bestOutdoorsman = 55;
     campaign.gameClock = 1234567890123;
+    campaign.nextEncounterCheck = 1234567000000;
     String entityBytes;
     entityBytes.resize(6, '\0');
     std::memcpy(&entityBytes[0], "<e>\0\x01x", 6);
@@ -188,6 +189,7 @@ TEST_F(CampaignFileFormatTest, wholeAndReferenceFilesReadBackAndWriteAgainByteFo
         EXPECT_EQ(again.coreMissions.size(), 2u);
         EXPECT_STREQ(again.currentMissionFile.c_str(), "missions/alpha.mis");
         EXPECT_EQ(again.gameClock, 1234567890123);
+        EXPECT_EQ(again.nextEncounterCheck, 1234567000000) << "the next encounter check goes with the rolls";
         ASSERT_EQ(again.carriedEntities.size(), 1u);
         EXPECT_EQ(again.carriedEntities[0]->size(), 6);
         EXPECT_EQ(again.squadGroups[1], (std::vector<std::int32_t>{3, 5}));
@@ -406,6 +408,7 @@ struct OldCampaignShape {
     const char* missionPath = "missions/m1.mis";
     const char* currentMission = "missions/m1.mis";
     std::int64_t gameClock = 123456;
+    std::int64_t nextEncounterCheck = 123000;
 };
 
 void appendGridSection(ByteBuilder& b, std::int32_t tileVersion, const OldCampaignShape& shape) {
@@ -491,6 +494,7 @@ std::string campaignFileOfVersion(std::int32_t v, const OldCampaignShape& shape 
         appendString(b, "movies/intro.avi");
     }
     if (v > 21) b.u32(777);
+    if (v > 22) b.u64(static_cast<std::uint64_t>(shape.nextEncounterCheck));
     return b.str();
 }
 
@@ -509,6 +513,7 @@ TEST_F(CampaignFileFormatTest, everyVersionReadsIntoTheRecordItCarries) {
         std::int64_t dayCycleClock;
         std::size_t movies;
         std::uint32_t worldMapRolls;
+        std::int64_t nextEncounterCheck = 0;
     } rows[] = {
         {1, 0, false, 0, "", 1.0f, false, 0, 10, 1, 0, 0, 0},
         {2, 0, false, 0, "", 1.0f, false, 0, 10, 1, 0, 0, 0},
@@ -532,6 +537,7 @@ TEST_F(CampaignFileFormatTest, everyVersionReadsIntoTheRecordItCarries) {
         {20, 3, true, 500, "Leader", 0.5f, true, 1, 7, 12, 999, 0, 0},
         {21, 3, true, 500, "Leader", 0.5f, true, 1, 7, 12, 999, 1, 0},
         {22, 3, true, 500, "Leader", 0.5f, true, 1, 7, 12, 999, 1, 777},
+        {23, 3, true, 500, "Leader", 0.5f, true, 1, 7, 12, 999, 1, 777, 123000},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.version);
@@ -566,30 +572,34 @@ TEST_F(CampaignFileFormatTest, everyVersionReadsIntoTheRecordItCarries) {
         EXPECT_EQ(campaign.movieFiles.size(), row.movies);
         EXPECT_EQ(campaign.movieTitleKeys.size(), row.movies);
         EXPECT_EQ(campaign.worldMapRandom.seed, row.worldMapRolls);
+        EXPECT_EQ(campaign.nextEncounterCheck, row.nextEncounterCheck);
     }
 }
 
 // A whole campaign, as the editor saves it, is version 21 laid out field by
-// field and nothing after; the world map's rolls go only into a saved game's
-// reference file, version 22, and come back from it.
-TEST_F(CampaignFileFormatTest, aWholeFileIsWrittenAsVersion21AndOnlyAReferenceCarriesTheRollsAs22) {
+// field and nothing after; the world map's rolls and next encounter check go
+// only into a saved game's reference file, version 23, and come back from it.
+TEST_F(CampaignFileFormatTest, aWholeFileIsWrittenAsVersion21AndOnlyAReferenceCarriesTheRollsAs23) {
     const std::string laidOut = campaignFileOfVersion(21);
     Campaign campaign;
     ASSERT_TRUE(readBytes(campaign, laidOut));
     campaign.worldMapRandom.seed = 4242;
+    campaign.nextEncounterCheck = 5000;
     ASSERT_TRUE(campaign.save("campaigns/whole.cam", nullptr, false));
     EXPECT_EQ(drive.read("campaigns/whole.cam"), laidOut) << "the editor's file, byte for byte";
 
     campaignFilePath = "campaigns/whole.cam";
     ASSERT_TRUE(campaign.save("campaigns/reference.cam", nullptr, true));
     const std::string reference = drive.read("campaigns/reference.cam");
-    const std::string start = ByteBuilder().cstr("<campaign>").cstr("22").u8(1).str();
+    const std::string start = ByteBuilder().cstr("<campaign>").cstr("23").u8(1).str();
     EXPECT_EQ(reference.substr(0, start.size()), start);
-    EXPECT_EQ(reference.substr(reference.size() - 4), ByteBuilder().u32(4242).str()) << "the rolls end it";
+    EXPECT_EQ(reference.substr(reference.size() - 12), ByteBuilder().u32(4242).u64(5000).str())
+        << "the rolls and the next check end it";
     Campaign played;
     ASSERT_TRUE(readBytes(played, reference));
-    EXPECT_EQ(played.readVersion, 22);
+    EXPECT_EQ(played.readVersion, 23);
     EXPECT_EQ(played.worldMapRandom.seed, 4242u);
+    EXPECT_EQ(played.nextEncounterCheck, 5000);
 }
 
 TEST_F(CampaignFileFormatTest, aVersionTenFileTakesTheMissionKindFromItsFlagByte) {
@@ -740,6 +750,13 @@ TEST_F(CampaignFileFormatTest, theWorldMapClockReadsWithinTheDatesTheGameShowsAn
         Campaign campaign;
         EXPECT_EQ(readBytes(campaign, campaignFileOfVersion(21, shape)), c.reads);
         EXPECT_EQ(campaign.gameClock, c.reads ? c.clock : 0);
+        // The moment of the next encounter check lies on the same clock: one
+        // it can never reach would stop the checks for good.
+        OldCampaignShape checked;
+        checked.nextEncounterCheck = c.clock;
+        Campaign withCheck;
+        EXPECT_EQ(readBytes(withCheck, campaignFileOfVersion(23, checked)), c.reads) << "the check's moment";
+        EXPECT_EQ(withCheck.nextEncounterCheck, c.reads ? c.clock : 0);
     }
 }
 

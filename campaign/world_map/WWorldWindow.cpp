@@ -24,7 +24,6 @@ using worldmapinternal::sumOf;
 using worldmapinternal::truncated;
 
 bool encountersEnabled = true;
-std::int64_t WWorldWindow::nextCheckTime = 0;
 
 namespace {
 

@@ -66,8 +66,13 @@ public:
     static void setCalendarClockForTests(std::function<std::int64_t()> clock);
     /// The engine clock travel reads, for the screen's date.
     static std::int64_t engineTimeMs() { return engineNow(); }
-    /// The time of the next encounter check; shared by every view.
-    static std::int64_t nextCheckTime;
+    /// The campaign clock's step from one encounter check to the next: a
+    /// tenth of a second of travel. The checks go by the campaign's date (its
+    /// nextEncounterCheck), so a game loaded on the world map meets what the
+    /// game saved would have, whatever the engine clock.
+    static constexpr std::int64_t kEncounterCheckStep = 100 * static_cast<std::int64_t>(kDateMsPerTravelMs);
+    /// How far the checks may lag the date and still catch up: a second of travel.
+    static constexpr std::int64_t kMostCheckBacklog = 10 * kEncounterCheckStep;
 
     // ---- Travel ------------------------------------------------------------------
     /// Why the party stopped short of where it was sent.

@@ -23,8 +23,6 @@ constexpr std::int32_t kForcePasses = 5;
 constexpr float kLaterForceHeadStart = 16.0f;
 constexpr std::int32_t kResolveTick = 7;
 constexpr std::int32_t kSkipTick = 2;
-/// How far the encounter checks may lag the clock and still catch up.
-constexpr std::int64_t kMostCheckBacklogMs = 1000;
 
 }  // namespace
 
@@ -47,13 +45,15 @@ bool WWorldWindow::specialEncounterFits(std::size_t special) const {
 }
 
 void WWorldWindow::checkEncounter(float speed) {
-    if (!(lastTickTime_ > nextCheckTime)) return;
-    // From the previous value, not from now: checks catch up with the clock,
-    // but only for a second's worth: time spent in a mission, a question or a
-    // menu is no travel, and its checks would come all at once on the way out.
-    nextCheckTime = std::max<std::int64_t>(nextCheckTime, std::int64_t{lastTickTime_} - kMostCheckBacklogMs) + 100;
-    if (theCampaign == nullptr || !isAwayFromMissions()) return;
+    if (theCampaign == nullptr) return;
     Campaign& campaign = *theCampaign;
+    std::int64_t& next = campaign.nextEncounterCheck;
+    if (!(campaign.gameClock > next)) return;
+    // From the previous value, not from now: checks catch up with the date,
+    // but only for a second of travel's worth: the hours of a mission are no
+    // travel, and their checks would come all at once on the way out.
+    next = std::max<std::int64_t>(next, campaign.gameClock - kMostCheckBacklog) + kEncounterCheckStep;
+    if (!isAwayFromMissions()) return;
     const CampaignTile* tile = worldmapinternal::tileOf(campaign, campaign.partyX, campaign.partyY);
     if (tile == nullptr) return;
 
@@ -117,7 +117,8 @@ void WWorldWindow::resumeTravel() {
     controls::stopTimer(encounterTimer_);
     // The encounter just avoided is not met again at once by the checks
     // that fell due while the party stood.
-    nextCheckTime = std::max<std::int64_t>(nextCheckTime, engineNow());
+    if (theCampaign != nullptr)
+        theCampaign->nextEncounterCheck = std::max(theCampaign->nextEncounterCheck, theCampaign->gameClock);
     // A skipped special must not be taken for the next encounter's.
     pendingSpecial_ = -1;
     travelling_ = true;

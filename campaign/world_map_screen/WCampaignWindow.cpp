@@ -454,7 +454,8 @@ void WCampaignWindow::onGameStarting() { tryClose(kEntered); }
 
 void WCampaignWindow::enterMission(const String& missionPath, std::int32_t kind) {
     if (missionPath.empty() || theCampaign == nullptr) return;
-    reportWarning(kLogSource, 0, "entering mission '%s'", missionPath.c_str());
+    // What the program does, not a fault: a log line, not a warning.
+    getLogStream()->printf("World map: entering mission '%s'\n", missionPath.c_str());
     theCampaign->currentMissionFile = missionPath;
     theCampaign->missionKind = kind;
     theCampaign->carryClock = true;

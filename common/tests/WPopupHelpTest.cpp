@@ -140,9 +140,8 @@ TEST_F(PopupHelpTest, aToolTipCoversNoOtherControlWhereItCanStandElsewhere) {
         const char* name;
         Rect place;
     } const controls[] = {
-        {"END TURN", Rect(190, 176, 300, 196)}, {"SKL", Rect(254, 200, 300, 218)},
-        {"INV", Rect(254, 220, 300, 238)},      {"CHR", Rect(254, 240, 300, 258)},
-        {"KAV", Rect(254, 260, 300, 278)},      {"MNU", Rect(254, 280, 300, 298)},
+        {"END TURN", Rect(190, 176, 300, 196)}, {"SKL", Rect(254, 200, 300, 218)}, {"INV", Rect(254, 220, 300, 238)},
+        {"CHR", Rect(254, 240, 300, 258)},      {"KAV", Rect(254, 260, 300, 278)}, {"MNU", Rect(254, 280, 300, 298)},
     };
     std::vector<WWindow*> windows;
     for (const Control& c : controls) {
@@ -168,6 +167,48 @@ TEST_F(PopupHelpTest, aToolTipCoversNoOtherControlWhereItCanStandElsewhere) {
         manager.tick();
     }
     for (WWindow* window : windows) delete window;
+}
+
+// The turn panel in the screen's bottom-right corner: the "YOUR TURN:" label
+// over END TURN and END COMBAT. Neither button's tip lies on the label, which
+// has no help of its own, nor on the other button.
+TEST_F(PopupHelpTest, aToolTipCoversNoLabelShownBesideItsControl) {
+    controltest::ManualTicks ticks;
+    manager.removeChild(tip);
+    manager.setTooltipWindow(tip);
+    const Rect panel(180, 255, 300, 300);
+    auto* label = new WText(&manager, Rect(panel.left + 11, panel.top + 5, panel.left + 112, panel.top + 16),
+                            String("YOUR TURN:"), 0);
+    struct Control {
+        const char* name;
+        Rect place;
+    } const controls[] = {
+        {"END TURN", Rect(panel.left + 39, panel.top + 21, panel.left + 76, panel.top + 43)},
+        {"END COMBAT", Rect(panel.left + 78, panel.top + 21, panel.left + 115, panel.top + 43)},
+    };
+    std::vector<WWindow*> windows;
+    for (const Control& c : controls) {
+        windows.push_back(new WWindow(&manager, c.place));
+        windows.back()->helpText = String(c.name) + " of the squad";
+    }
+    std::uint32_t clock = 0;
+    for (const Control& rested : controls) {
+        const Point pointer(rested.place.left + 4, rested.place.top + 4);
+        move(pointer);
+        manager.frameTimeMs = (clock += 1000);
+        manager.tick();
+        ASSERT_TRUE(tip->isVisible()) << rested.name;
+        const Rect box = tip->rect();
+        EXPECT_TRUE(box.intersected(label->rect()).isEmpty())
+            << rested.name << "'s tip lies on the label at " << box.left << "," << box.top;
+        for (const Control& other : controls)
+            EXPECT_TRUE(box.intersected(other.place).isEmpty()) << rested.name << "'s tip lies on " << other.name;
+        move(Point(pointer.x + 1, pointer.y));
+        manager.frameTimeMs = (clock += 10);
+        manager.tick();
+    }
+    for (WWindow* window : windows) delete window;
+    delete label;
 }
 
 TEST_F(PopupHelpTest, aMarkupHelpTextKeepsItsTagsAndItsQuotedParts) {

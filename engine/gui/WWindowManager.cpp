@@ -10,6 +10,7 @@
 #include "engine/gui/ControlSupport.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WProfile.h"
+#include "engine/gui/WText.h"
 #include "engine/image/Image.h"
 #include "engine/map/MapEditorHooks.h"
 #include "engine/profile/Profile.h"
@@ -189,7 +190,9 @@ void WWindowManager::collectTooltipNeighbours(const WWindow& window, const WWind
     const Point base = screenOrigin();
     for (WWindow* child = window.firstChild(); child != nullptr; child = child->next()) {
         if (!child->isVisible() || child == tooltipWindow_ || child == subject) continue;
-        if (!child->helpText.empty()) {
+        // A label that shows a text is read as a control is: the tip keeps off it too.
+        const bool label = dynamic_cast<const WText*>(child) != nullptr && !child->text().empty();
+        if (!child->helpText.empty() || label) {
             const Point at = child->screenOrigin();
             const Rect place(at.x - base.x, at.y - base.y, at.x - base.x + child->width(),
                              at.y - base.y + child->height());

@@ -101,8 +101,8 @@ public:
     /// tip describes; empty when none is shown. The tool tip keeps off it.
     const Rect& tooltipSubject() const { return tooltipSubject_; }
     /// The places, in this window's coordinates, of the other controls (shown
-    /// windows with a help text) while a tool tip is shown: it keeps off them
-    /// where it can.
+    /// windows with a help text) and shown labels while a tool tip is shown:
+    /// it keeps off them where it can.
     const std::vector<Rect>& tooltipNeighbours() const { return tooltipNeighbours_; }
 
     void showCursor(bool visible);

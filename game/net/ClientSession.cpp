@@ -138,6 +138,9 @@ void Client::playCampaign() {
         }
         if (closing_) break;
         const bool running = campaign.isRunning();
+        // The world map's options may have changed since the campaign began:
+        // each mission goes by the settings as they stand when it starts.
+        if (auto* local = dynamic_cast<LocalServer*>(server)) local->takeLocalSettings();
         if (WDummyGameSetup(*this, server).execute() == kOk) {
             missionPath = campaign.currentMissionFile();
             if (Options::instance().bonusMission) campaign.includeOptionalTown();

@@ -2,11 +2,21 @@
 
 #include "common/Options.h"
 
+namespace {
+
+/// This machine's single-player settings as they stand now.
+GameSettings currentSinglePlayerSettings() {
+    GameSettings settings = Options::instance().gameSettings;
+    settings.applySinglePlayerOverrides();
+    return settings;
+}
+
+}  // namespace
+
 LocalServer::LocalServer(Client& client) : client_(client) {
     frameInterval = 1;
     // The game's settings travel in its GameInfo, so its recording holds them.
-    settings = Options::instance().gameSettings;
-    settings.applySinglePlayerOverrides();
+    settings = currentSinglePlayerSettings();
     addNullNetwork();
     hostSession(String("SinglePlayer"), 1, String());
     client.attachNullNetwork();
@@ -18,6 +28,14 @@ LocalServer::LocalServer(Client& client) : client_(client) {
 
 LocalServer::~LocalServer() {
     if (client_.server == this) client_.server = nullptr;
+}
+
+void LocalServer::takeLocalSettings() {
+    settings = currentSinglePlayerSettings();
+    // The client holds them before the next game starts from them.
+    sendGameSettings(false, 0);
+    poll();
+    client_.poll();
 }
 
 void LocalServer::tick(float dt, bool, std::int32_t tick) {

@@ -22,6 +22,10 @@ public:
     /// frame already; the client receives it at once.
     void tick(float dt, bool singleStep, std::int32_t tick) override;
 
+    /// Takes this machine's single-player settings as they stand now: the next
+    /// game started goes by them.
+    void takeLocalSettings();
+
 private:
     Client& client_;
 };

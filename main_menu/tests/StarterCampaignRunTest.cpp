@@ -1686,6 +1686,8 @@ struct PlaceEntry {
     std::int32_t kind = 0;
     /// The first tick seen: 2 for a place entered, the save's for a game loaded in it.
     std::int32_t firstTick = 0;
+    /// The campaign's date the place was entered at.
+    std::int64_t campaignClock = 0;
     std::vector<std::string> names;
     /// Each member's place when first seen (x, z), and the place's start.
     std::vector<std::pair<float, float>> at;
@@ -1904,6 +1906,7 @@ private:
         entry.mission = theCampaign->currentMissionFile.c_str();
         entry.kind = theCampaign->missionKind;
         entry.firstTick = tick;
+        entry.campaignClock = theCampaign->gameClock;
         for (Actor* member : members) {
             // The name the player knows the member by: the one given, else the template's.
             const String& given = member->getCustomName();
@@ -2151,8 +2154,11 @@ TEST_F(StarterCampaignRunTest, aNewPlayersFirstHourFromTheCreationScreenToTheFer
     EXPECT_TRUE(straight.campaignWon) << "the ferry's north edge ends the campaign on the win screen";
     EXPECT_TRUE(campaign.isEmpty());
 
-    // The world-map save goes on to every meeting and the ferry as the straight run;
-    // the ferry's save goes on from its tick.
+    // The world-map save goes on to every meeting and the ferry as the straight run,
+    // at the same dates, on a machine whose clock reads otherwise (a player
+    // loads the game on a machine up for a month, its millisecond count past
+    // the half of its 32 bits); the ferry's save goes on from its tick.
+    loop.tick += 0x80000000u + 4321u;
     FirstHourPlayer fromTheMap(loop, manager, driveC);
     play(fromTheMap, "/c:/first_hour_map.sav");
     FirstHourPlayer fromTheFerry(loop, manager, driveC);
@@ -2186,6 +2192,7 @@ TEST_F(StarterCampaignRunTest, aNewPlayersFirstHourFromTheCreationScreenToTheFer
             SCOPED_TRACE(expected[i]->mission);
             // A place saved in is played on from its working copy, under the place's name.
             EXPECT_EQ(std::filesystem::path(mine.mission).stem(), std::filesystem::path(expected[i]->mission).stem());
+            EXPECT_EQ(mine.campaignClock, expected[i]->campaignClock) << "entered at the same date";
             ASSERT_FALSE(mine.checksums.empty());
             EXPECT_EQ(firstDifferentTick(expected[i]->checksums, mine.checksums, mine.firstTick), -1)
                 << "the reloaded game plays the place as the one that never stopped";

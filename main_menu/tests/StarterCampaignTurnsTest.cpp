@@ -14,9 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "campaign/world_map_screen/WWorldMenu.h"
 #include "common/CommandLine.h"
 #include "common/Options.h"
+#include "common/WQELButton.h"
 #include "engine/format/ImageFormatManager.h"
+#include "game/gui/options/WGameOptions.h"
+#include "game/gui/options/WOptionsWindow.h"
+#include "game/gui/options/WRadioButton.h"
 #include "game/gui/screens/WGameWorld.h"
 #include "game/gui/screens/WMovieWindow.h"
 #include "game/gui/screens/WTutor.h"
@@ -79,7 +84,8 @@ struct Opening {
 
 // A meeting as the world map rolls it, entered as the world map enters it,
 // with the game's turn setting off (as a new game has it) and on. The note
-// shows at the first tick and nothing moves until the player has read it;
+// shows at the first tick and nothing moves until the player has read it; it
+// tells how to fight turn by turn only where the fight opened in real time;
 // with the setting off Return (after Return closed the note) starts turns
 // with the squad first, with it on the meeting opens turn by turn at the
 // first tick. Either way no enemy has moved and no member has been hurt
@@ -180,8 +186,14 @@ TEST_F(CampaignRunTest, aMeetingOpensBeforeAnyoneMovesAndTheSquadMayFightItTurnB
         EXPECT_GE(seen.enemiesMet, 2) << "a member for each force at least";
         EXPECT_EQ(seen.firstTick, 0) << "the meeting was seen before its first tick";
         EXPECT_EQ(seen.noteAtTick, 1) << "the note shows at the first tick";
-        EXPECT_NE(seen.note.find("Return"), std::string::npos) << "the note says how to fight turn by turn: "
-                                                               << seen.note;
+        if (c.startedByReturn) {
+            EXPECT_NE(seen.note.find("press Return"), std::string::npos)
+                << "the note says how to fight turn by turn: " << seen.note;
+        } else {
+            EXPECT_EQ(seen.note.find("press Return"), std::string::npos)
+                << "in turns from the start the note tells no way into them: " << seen.note;
+            EXPECT_NE(seen.note.find("runs turn by turn"), std::string::npos) << seen.note;
+        }
         EXPECT_EQ(seen.ticksUnderNote, 0) << "nothing moved while the note stood";
         EXPECT_GE(seen.turnsAtTick, 0) << "turns began";
         if (seen.turnsAtTick < 0) continue;
@@ -198,6 +210,152 @@ TEST_F(CampaignRunTest, aMeetingOpensBeforeAnyoneMovesAndTheSquadMayFightItTurnB
     }
 }
 
+// The turn setting a player picks on the world map holds in the next
+// meeting. The first meeting runs in real time, as a new game has it; its
+// enemies beaten, the squad leaves over the north edge. On the world map the
+// player opens Menu, Options, turns the Turn-based knob (on, or by team) and
+// closes both with Done; the next meeting then opens turn by turn at its
+// first tick, the squad first, before any enemy has moved.
+TEST_F(CampaignRunTest, aMeetingOpensInTheTurnSettingPickedOnTheWorldMapAfterTheMeetingBefore) {
+    struct Case {
+        const char* name;
+        std::int32_t picked;
+        /// The label's place on the knob.
+        Point label;
+    } const cases[] = {
+        {"turn-based on", 1, Point(122, 32)},
+        {"turn-based by team", 2, Point(195, 54)},
+    };
+    Campaign starter;
+    ASSERT_TRUE(starter.load(String("campaigns/qel.cam"), nullptr, false, false, false));
+    const TurnSettingKept settingKept;
+    guidrive::ScreenDriver driver(manager);
+    std::uint32_t seed = 11;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Options::instance().gameSettings.turnBasedSingle = 0;
+        std::vector<String> forces[2];
+        for (std::vector<String>& meeting : forces) {
+            Random random;
+            random.seed = seed++ * 7919u;
+            while (meeting.size() < 2)
+                meeting = WWorldWindow::rollForces(starter, starter.grid.front().front().forceWeights, 2.0f, random);
+        }
+        std::filesystem::remove_all(driveC.path() / "$$current$$");
+        std::filesystem::create_directories(driveC.path() / "$$current$$");
+        ASSERT_TRUE(writeCampaignSave(3, Point(300, 420)));
+
+        enum Stage { FirstMeeting, Leaving, PickingOnTheMap, SecondMeeting, Done } stage = FirstMeeting;
+        bool entered = false;
+        std::int32_t firstMeetingTurnMode = -1;
+        bool firstNoteRead = false;
+        std::int32_t leaveOrderedAt = -100;
+        Opening second;
+        std::vector<Vector3> startedAt;
+        std::int32_t hitPointsAtStart = 0;
+        int mapFrames = 0, noteFrames = 0;
+        loop.frames = 0;
+        loop.quitting = false;
+        loop.eachFrame = [&] {
+            if (WCampaignWindow* screen = openCampaignWindow()) {
+                if (stage == Leaving) {
+                    stage = PickingOnTheMap;
+                    mapFrames = 0;
+                }
+                if (stage == Done || (stage == SecondMeeting && entered)) {
+                    screen->close(WCampaignWindow::kLeave);
+                    return;
+                }
+                // The screen ignores input for its first 100 ms; a player acts every few frames.
+                if (++mapFrames < 10 || mapFrames % 4 != 0) return;
+                if (stage == FirstMeeting || stage == SecondMeeting) {
+                    entered = true;
+                    theCampaign->encounterForces = forces[stage == FirstMeeting ? 0 : 1];
+                    screen->enterMission(String(campaignmissiongen::landscapePath(0)), MissionKindRandomEncounter);
+                    return;
+                }
+                const bool picked = Options::instance().gameSettings.turnBasedSingle == c.picked;
+                WWindow* top = manager.topModal();
+                if (auto* options = dynamic_cast<WOptionsWindow*>(top)) {
+                    if (!picked) {
+                        driver.clickAt(screenPointOf(options->gamePage->turnBasedKnob, c.label));
+                        return;
+                    }
+                    for (WWindow* child = options->firstChild(); child != nullptr; child = child->next())
+                        if (auto* button = dynamic_cast<WQELButton*>(child);
+                            button != nullptr && button->rect().left == 290)
+                            driver.click(*button);
+                } else if (auto* menu = dynamic_cast<WWorldMenu*>(top)) {
+                    driver.click(picked ? *menu->doneButton() : *menu->optionsButton());
+                } else if (!picked) {
+                    driver.click(*screen->menuButton());
+                } else {
+                    stage = SecondMeeting;
+                    entered = false;
+                    mapFrames = 0;
+                }
+                return;
+            }
+            WGameMain* main = WGameMain::current();
+            if (main == nullptr || theWorld == nullptr || squadMembers().empty() || loop.quitting) return;
+            if (stage == FirstMeeting || stage == Leaving) {
+                if (readAndCloseNote(manager, noteFrames)) {
+                    firstNoteRead = true;
+                    return;
+                }
+                if (!firstNoteRead) return;
+                if (stage == FirstMeeting) {
+                    firstMeetingTurnMode = theWorld->turnMode;
+                    // The squad beats its enemies at once and walks off over the north edge.
+                    for (Entity* enemy : enemies()) enemy->kill(String());
+                    stage = Leaving;
+                }
+                if (theWorld->tickCount - leaveOrderedAt < 16) return;
+                leaveOrderedAt = theWorld->tickCount;
+                main->runKeyAction(String("selectAll"));
+                const Vector3 at = squadMembers().front()->worldPosition();
+                main->worldView->orderGroupMove(
+                    Vector3(at.x, at.y, campaignmissiongen::kLandscapeSize * 0.25f - 1.0f), 0);
+                return;
+            }
+            if (stage != SecondMeeting) return;
+            if (second.firstTick < 0) {
+                second.firstTick = theWorld->tickCount;
+                for (Entity* enemy : enemies()) startedAt.push_back(enemy->worldPosition());
+                second.enemiesMet = static_cast<std::int32_t>(startedAt.size());
+                hitPointsAtStart = squadHitPoints();
+            }
+            if (theWorld->turnMode != 0 && second.turnsAtTick < 0) {
+                second.turnsAtTick = theWorld->tickCount;
+                if (const Player* first = theWorld->currentTurnPlayer()) second.firstTurnPlayer = first->index;
+                const std::vector<Entity*> now = enemies();
+                for (std::size_t i = 0; i < now.size() && i < startedAt.size(); ++i) {
+                    const Vector3 step = now[i]->worldPosition() - startedAt[i];
+                    second.farthestEnemyStep =
+                        std::max(second.farthestEnemyStep, std::sqrt(step.x * step.x + step.z * step.z));
+                }
+                second.hitPointsLost = hitPointsAtStart - squadHitPoints();
+            }
+            if (readAndCloseNote(manager, noteFrames)) return;
+            // Turns that never come end the case within ten seconds of play.
+            if (second.turnsAtTick >= 0 || theWorld->tickCount > 150) {
+                stage = Done;
+                loop.quitting = true;
+            }
+        };
+        playSave();
+        loop.quitting = false;
+        EXPECT_EQ(firstMeetingTurnMode, 0) << "the first meeting ran in real time, as the setting was";
+        ASSERT_GE(stage, SecondMeeting) << "the squad left the first meeting and the setting was picked";
+        EXPECT_EQ(Options::instance().gameSettings.turnBasedSingle, c.picked);
+        EXPECT_GE(second.enemiesMet, 2);
+        EXPECT_EQ(second.turnsAtTick, 1) << "the next meeting runs turn by turn from its first tick";
+        EXPECT_EQ(second.firstTurnPlayer, campaignmissiongen::kSquadPlayer) << "the squad moves first";
+        EXPECT_LT(second.farthestEnemyStep, 0.5f) << "no enemy moved before the first turn";
+        EXPECT_EQ(second.hitPointsLost, 0) << "nobody of the squad was hurt before the first turn";
+    }
+}
+
 /// What a player saw of the campaign's last place.
 struct Ending {
     bool ferryEntered = false;
@@ -206,12 +364,36 @@ struct Ending {
     bool objectiveDone = false;
     bool ferryComplete = false;
     std::int32_t frames = 0;
+    /// While the closing word stood: the frames it was read for, whether a
+    /// tick ran, the game window went or an end screen showed.
+    int framesUnderNote = 0;
+    bool tickedUnderNote = false;
+    bool gameGoneUnderNote = false;
+    bool endScreenUnderNote = false;
+    bool noteClosed = false;
+    /// An end screen showed before the closing word was closed.
+    bool endScreenBeforeNoteClosed = false;
+    /// The first tick the north band was drawn as an exit band, and whether it went again.
+    std::int32_t bandShownFromTick = -1;
+    bool bandHidden = false;
 };
 
+/// The end screen the game ended on, if one shows.
+WEndScreen* endScreenShown(WWindowManager& manager) {
+    WEndScreen* end = nullptr;
+    for (WWindow* w = manager.firstChild(); w != nullptr && end == nullptr; w = w->next())
+        for (WWindow* child = w; child != nullptr && end == nullptr; child = child->firstChild())
+            end = dynamic_cast<WEndScreen*>(child);
+    return end;
+}
+
 // The ferry played to its end: the squad walks through the fence's gap to
-// the north edge; there the ferry's objective is done and the ferry marked
-// complete, a closing word shows until Return closes it, and the campaign
-// ends on the win screen, not on the world map.
+// the north edge, whose band is drawn green from the start as every exit
+// band is; there
+// the ferry's objective is done and the ferry marked
+// complete, a closing word shows and the game stands still under it, with no
+// end screen, for as long as the player reads; once Return closes it the
+// campaign ends on the win screen, not on the world map.
 TEST_F(CampaignRunTest, theFerryEndsTheCampaignWonWithItsObjectiveDoneAndAClosingWord) {
     {
         Campaign starter;
@@ -224,7 +406,9 @@ TEST_F(CampaignRunTest, theFerryEndsTheCampaignWonWithItsObjectiveDoneAndAClosin
     Ending seen;
     int worldMapFrames = 0;
     std::int32_t lastOrders = -1;
+    std::int32_t noteTick = -1;
     loop.eachFrame = [&] {
+        if (!seen.noteClosed && endScreenShown(manager) != nullptr) seen.endScreenBeforeNoteClosed = true;
         if (WCampaignWindow* screen = openCampaignWindow()) {
             if (seen.ferryEntered) {
                 seen.worldMapAfterFerry = true;
@@ -249,17 +433,33 @@ TEST_F(CampaignRunTest, theFerryEndsTheCampaignWonWithItsObjectiveDoneAndAClosin
             return;
         }
         if (WTutor* note = WTutor::openTutor()) {
-            seen.closingWord = note->text().c_str();
-            const std::vector<String>& done = theWorld->completedObjectives;
-            seen.objectiveDone = std::find(done.begin(), done.end(),
-                                           String(campaignmissiongen::objectiveKey(1))) != done.end();
-            const std::vector<String>& complete = theCampaign->completedMissions;
-            seen.ferryComplete = std::find(complete.begin(), complete.end(),
-                                           String(campaignmissiongen::kFerryLocationKey)) != complete.end();
+            if (seen.framesUnderNote++ == 0) {
+                noteTick = theWorld->tickCount;
+                seen.closingWord = note->text().c_str();
+                const std::vector<String>& done = theWorld->completedObjectives;
+                seen.objectiveDone =
+                    std::find(done.begin(), done.end(), String(campaignmissiongen::objectiveKey(1))) != done.end();
+                const std::vector<String>& complete = theCampaign->completedMissions;
+                seen.ferryComplete = std::find(complete.begin(), complete.end(),
+                                               String(campaignmissiongen::kFerryLocationKey)) != complete.end();
+            }
+            // The player reads for five seconds of frames before Return.
+            if (theWorld->tickCount != noteTick) seen.tickedUnderNote = true;
+            if (endScreenShown(manager) != nullptr) seen.endScreenUnderNote = true;
+            if (seen.framesUnderNote < 150) return;
+            seen.noteClosed = true;
             pressKey(manager, kReturnKey);
             return;
         }
+        if (seen.framesUnderNote > 0 && !seen.noteClosed) seen.gameGoneUnderNote = true;
         const std::vector<Actor*> members = squadMembers();
+        // From the start the band is drawn as every exit band is: the map
+        // lights its exit tiles green (the renderer halves their red and blue).
+        if (theWorld->tickCount >= 2 && !members.empty()) {
+            const bool shown = theWorld->map.getWorldFlag() != 0;
+            if (seen.bandShownFromTick < 0 && shown) seen.bandShownFromTick = theWorld->tickCount;
+            if (seen.bandShownFromTick >= 0 && !shown) seen.bandHidden = true;
+        }
         if (theWorld->tickCount < 2 || members.empty() || theWorld->tickCount == lastOrders ||
             theWorld->tickCount % 8 != 0)
             return;
@@ -270,8 +470,8 @@ TEST_F(CampaignRunTest, theFerryEndsTheCampaignWonWithItsObjectiveDoneAndAClosin
             x += 3.0f;
             if (!member->actionQueue.empty() || member->isMoving()) continue;
             const bool south = member->worldPosition().z < 17.0f;
-            const Vector3 target = south ? Vector3(15.0f, member->worldPosition().y, 19.0f)
-                                         : Vector3(x, member->worldPosition().y, 30.0f);
+            const Vector3 target =
+                south ? Vector3(15.0f, member->worldPosition().y, 19.0f) : Vector3(x, member->worldPosition().y, 30.0f);
             main->client.queueMoveTo(member->getHandle(), target, 0);
         }
     };
@@ -280,14 +480,20 @@ TEST_F(CampaignRunTest, theFerryEndsTheCampaignWonWithItsObjectiveDoneAndAClosin
     EXPECT_TRUE(seen.ferryEntered);
     EXPECT_LT(seen.frames, kMostFrames) << "the campaign ended";
     EXPECT_NE(seen.closingWord.find("journey ends here"), std::string::npos) << seen.closingWord;
+    EXPECT_TRUE(seen.noteClosed) << "the closing word stood until the player closed it; read for "
+                                 << seen.framesUnderNote << " frames";
+    EXPECT_FALSE(seen.tickedUnderNote) << "the game stood still under the closing word";
+    EXPECT_FALSE(seen.gameGoneUnderNote) << "the ferry stayed until the closing word was closed";
+    EXPECT_FALSE(seen.endScreenUnderNote);
+    EXPECT_FALSE(seen.endScreenBeforeNoteClosed) << "no end screen before the closing word was read";
     EXPECT_TRUE(seen.objectiveDone) << "the ferry's objective is done";
+    EXPECT_GE(seen.bandShownFromTick, 2) << "the north band is drawn as an exit band";
+    EXPECT_LE(seen.bandShownFromTick, 4) << "from the start";
+    EXPECT_FALSE(seen.bandHidden) << "and stays so";
     EXPECT_TRUE(seen.ferryComplete) << "the campaign marks the ferry complete";
     EXPECT_FALSE(seen.worldMapAfterFerry) << "the ferry's edge ends the campaign, it does not lead back";
     EXPECT_TRUE(campaign.isEmpty()) << "the campaign is over";
-    WEndScreen* end = nullptr;
-    for (WWindow* w = manager.firstChild(); w != nullptr && end == nullptr; w = w->next())
-        for (WWindow* child = w; child != nullptr && end == nullptr; child = child->firstChild())
-            end = dynamic_cast<WEndScreen*>(child);
+    WEndScreen* end = endScreenShown(manager);
     ASSERT_NE(end, nullptr) << "an end screen follows the campaign";
     EXPECT_EQ(end->picture(), imageFormatManager().getImage(String("gui/back/winscreen.jpg"), false).get())
         << "the win screen";

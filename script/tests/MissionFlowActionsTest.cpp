@@ -17,8 +17,11 @@
 #include "game/viewer/GameWindowRecord.h"
 #include "game/world/tests/CampaignScope.h"
 #include "script/CampaignActions.h"
+#include "script/Conditions.h"
 #include "script/MissionFlowActions.h"
 #include "script/SpeechActions.h"
+#include "script/Trigger.h"
+#include "script/TriggerManager.h"
 #include "script/tests/ActionFixture.h"
 #include "script/tests/ScriptedGameWindow.h"
 
@@ -678,6 +681,150 @@ TEST_F(GameWindowFlowTest, theMovieTimerShowsTheWindowTakesTheQueueAndReleasesTh
     EXPECT_FALSE(world->holdsTicks());
     world->replaying = false;
     textPopupClosed() = true;
+}
+
+// A pass that puts a note or a film before the player and then leaves the
+// mission (an end, the world map, another mission), in one trigger or in a
+// later trigger of the pass, leaves at the pass after: the live game holds
+// that pass until the player has closed the note, so the note is read before
+// the mission goes; a replay, which holds nothing, leaves at the same tick.
+// With nothing shown the mission is left in the pass itself.
+TEST_F(GameWindowFlowTest, aMissionIsLeftOnlyOnceTheNoteOrFilmOfItsPassIsDone) {
+    enum class Shown { Nothing, Text, Debrief, Film };
+    enum class Leave { WinScreen, WorldMap, OtherMission };
+    struct Case {
+        const char* name;
+        Shown shown;
+        Leave leave;
+        bool laterTrigger;
+        bool replay;
+    } const cases[] = {
+        {"win screen alone", Shown::Nothing, Leave::WinScreen, false, false},
+        {"other mission alone", Shown::Nothing, Leave::OtherMission, false, false},
+        {"debrief, win screen", Shown::Debrief, Leave::WinScreen, false, false},
+        {"debrief, win screen in a replay", Shown::Debrief, Leave::WinScreen, false, true},
+        {"text, world map", Shown::Text, Leave::WorldMap, false, false},
+        {"text, then another trigger's win screen", Shown::Text, Leave::WinScreen, true, false},
+        {"debrief, then another trigger's world map in a replay", Shown::Debrief, Leave::WorldMap, true, true},
+        {"film, other mission", Shown::Film, Leave::OtherMission, false, false},
+        {"text, other mission in a replay", Shown::Text, Leave::OtherMission, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        worldtest::CampaignScope scope;
+        CoreMission town;
+        town.name = "town";
+        town.missionFile = "missions/town.mis";
+        scope.campaign.coreMissions.push_back(town);
+        scope.campaign.currentMissionFile = "missions/here.mis";
+        scope.campaign.missionKind = MissionKindCore;
+        resetTriggerActionState();
+        missionOutcome() = MissionOutcome();
+        world->triggers.clear();
+        world->tickCount = 0;
+        world->nextTickTime = 0.0f;
+        // Leaving for another mission paused the World of the case before.
+        world->paused = 0;
+        world->pauseCount = 0;
+        world->replaying = c.replay;
+        world->speechTexts.insert(String("closing"), String("The journey ends here."));
+        GameWindowRecord main;
+        int popups = 0;
+        bool left = false;
+        bool heldWhenLeft = false;
+        main.textPopupHook = [&](const String&, const String&) {
+            ++popups;
+            return true;
+        };
+        main.closeHook = [&](std::int32_t) { left = true; };
+        world->handler = &main;
+
+        std::vector<TriggerAction*> shows;
+        switch (c.shown) {
+            case Shown::Nothing:
+                break;
+            case Shown::Text: {
+                auto* text = new ActionDisplayWorldText();
+                text->textKey = "closing";
+                shows.push_back(text);
+                break;
+            }
+            case Shown::Debrief: {
+                auto* add = new ActionAddDebriefText();
+                add->key = "closing";
+                shows.push_back(add);
+                shows.push_back(new ActionDisplayDebrief());
+                break;
+            }
+            case Shown::Film: {
+                auto* film = new ActionPlayBink();
+                film->movieFiles = "movies/ending.bik";
+                shows.push_back(film);
+                break;
+            }
+        }
+        TriggerAction* leave = nullptr;
+        if (c.leave == Leave::OtherMission) {
+            auto* go = new ActionGotoMission();
+            go->missionKey = "town";
+            leave = go;
+        } else {
+            auto* end = new ActionEndMission();
+            end->exitTo = c.leave == Leave::WinScreen ? "Win Screen" : "World Map";
+            leave = end;
+        }
+        const auto addTrigger = [&](const char* name, std::vector<TriggerAction*> actions) {
+            auto* trigger = new Trigger();
+            trigger->name = name;
+            trigger->addProperty(new ConditionAlways());
+            for (TriggerAction* action : actions) trigger->addProperty(action);
+            trigger->computeEventMask();
+            world->triggers.add(trigger);
+        };
+        if (c.laterTrigger) {
+            addTrigger("note", shows);
+            addTrigger("end", {leave});
+        } else {
+            shows.push_back(leave);
+            addTrigger("note and end", shows);
+        }
+
+        // The game's frames: a tick unless the game waits on the player, who
+        // closes the note (or sees the film out) after some frames.
+        std::int32_t leftAtTick = -1;
+        int framesHeld = 0;
+        for (int frame = 0; frame < 40 && leftAtTick < 0; ++frame) {
+            if (world->holdsTicks()) {
+                if (++framesHeld % 10 == 0) {
+                    textPopupClosed() = true;
+                    if (main.movieTimerDue) main.runDueTimers();
+                }
+                continue;
+            }
+            world->tickStep();
+            ++world->tickCount;
+            world->nextTickTime = static_cast<float>(world->tickCount) * world->tickLength;
+            if (left || main.worldMapExitDue) {
+                leftAtTick = world->tickCount;
+                heldWhenLeft = !textPopupClosed() || !moviesPlayed();
+            }
+        }
+        // The triggers' first check falls in the second tick.
+        EXPECT_EQ(leftAtTick, c.shown == Shown::Nothing ? 2 : 3) << "the same tick live and in a replay";
+        // A replay waits on nobody: there the note stands unread.
+        if (!c.replay) {
+            EXPECT_FALSE(heldWhenLeft) << "the note was closed before the mission was left";
+        }
+        if (c.shown == Shown::Text || c.shown == Shown::Debrief) {
+            EXPECT_EQ(popups, 1);
+            EXPECT_EQ(framesHeld, c.replay ? 0 : 10) << "the live game stood still under the note";
+        }
+        EXPECT_EQ(missionOutcome().won, c.leave == Leave::WinScreen);
+        world->handler = nullptr;
+        world->replaying = false;
+        world->triggers.clear();
+    }
+    resetTriggerActionState();
 }
 
 TEST_F(GameWindowFlowTest, aPopUpTheWindowDidNotOpenLeavesNothingToWaitOn) {

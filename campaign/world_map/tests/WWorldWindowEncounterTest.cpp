@@ -24,9 +24,11 @@ protected:
     void checkWithSeed(std::uint32_t seed, float speed) {
         makeView();
         view->random().seed = seed;
-        WWorldWindow::nextCheckTime = 0;
+        checkFallsDue();
         view->checkEncounter(speed);
     }
+    /// The campaign's date has passed the moment of the next check.
+    void checkFallsDue() { campaign.nextEncounterCheck = campaign.gameClock - 1; }
     /// Ticks of the encounter timer.
     void blink(int count) {
         for (int i = 0; i < count; ++i) view->onEncounterTimer(nullptr);
@@ -120,7 +122,7 @@ TEST_F(WorldMapEncounterTest, aDisabledForceTakesNoRollAndTheWalkGoesOn) {
 TEST_F(WorldMapEncounterTest, noEncounterNearALocationNorWithoutForces) {
     makeView();
     for (int i = 0; i < 20; ++i) {
-        WWorldWindow::nextCheckTime = 0;
+        checkFallsDue();
         view->checkEncounter(400.0f);
     }
     EXPECT_EQ(view->encounterCounter(), 0) << "no forces";
@@ -166,6 +168,7 @@ TEST_F(WorldMapEncounterTest, withEncountersOffTheThirdTickLogsAndTravelResumes)
     addForce("dogs", "critter", true, 10000);
     makeView();
     view->setDestination(400.0f, 100.0f);
+    checkFallsDue();
     view->checkEncounter(400.0f);
     ASSERT_EQ(view->encounterCounter(), 1);
     EXPECT_FALSE(view->isTravelling());
@@ -203,6 +206,7 @@ TEST_P(WorldMapResolveTest, theEighthTickEntersTheSpecialMission) {
     std::uint32_t seed = 0;
     while (firstDraw(seed) % 1000 >= 150) ++seed;
     view->random().seed = seed;
+    checkFallsDue();
     view->checkEncounter(0.0f);
     ASSERT_EQ(view->pendingSpecial(), 1);
     blink(6);
@@ -279,22 +283,24 @@ TEST_F(WorldMapQuestionTest, noToTheQuestionResumesTravel) {
     }
 }
 
-// The checks that fell due while the question stood are not rolled one a
-// frame after a no: the avoided encounter is not met again seconds later.
+// The checks the date has left behind (a mission's hours, say) are not
+// rolled one a frame after a no: the avoided encounter is not met again at once.
 TEST_F(WorldMapQuestionTest, afterNoTheChecksGoOnFromNowNotFromWhenThePartyStopped) {
     goodForcesMet();
-    const std::int64_t stoppedAt = WWorldWindow::nextCheckTime;
-    now += 10000;
+    const std::int64_t stoppedAt = campaign.nextEncounterCheck;
+    campaign.gameClock += 10 * WWorldWindow::kEncounterCheckStep;
     answer(1);
     blink(1);
     ASSERT_TRUE(asked);
     ASSERT_TRUE(view->isTravelling());
-    EXPECT_GE(WWorldWindow::nextCheckTime, now) << "stopped with the checks at " << stoppedAt;
-    const std::int64_t answeredAt = now;
+    EXPECT_GE(campaign.nextEncounterCheck, campaign.gameClock) << "stopped with the checks at " << stoppedAt;
+    const std::int64_t answeredAt = campaign.gameClock;
+    // The first step samples the ground, the next ones travel 35 ms each.
+    for (int i = 0; i < 3; ++i) frame(35);
+    EXPECT_EQ(campaign.nextEncounterCheck, answeredAt + WWorldWindow::kEncounterCheckStep) << "one check";
     frame(35);
-    EXPECT_EQ(WWorldWindow::nextCheckTime, answeredAt + 100) << "one check";
-    frame(35);
-    EXPECT_EQ(WWorldWindow::nextCheckTime, answeredAt + 100) << "and none more until it falls due";
+    EXPECT_EQ(campaign.nextEncounterCheck, answeredAt + WWorldWindow::kEncounterCheckStep)
+        << "and none more until it falls due";
 }
 
 TEST_F(WorldMapQuestionTest, yesEntersTheTilesLandscapeWithTheForces) {
@@ -319,36 +325,44 @@ TEST_F(WorldMapEncounterTest, withoutALandscapeTheEncounterEndsAndTravelResumes)
     EXPECT_TRUE(view->isTravelling());
 }
 
-// Time spent away from travel (a mission, a menu) is no travel: its checks
-// are not rolled all at once when the party sets out.
-TEST_F(WorldMapEncounterTest, checksLagTheClockBySecondAtMost) {
+// The checks go by the campaign's date, which only travel and missions move.
+// A mission's hours are no travel: their checks are not rolled all at once
+// when the party sets out, only a second of travel's worth.
+TEST_F(WorldMapEncounterTest, checksLagTheDateByASecondOfTravelAtMost) {
+    constexpr std::int64_t step = WWorldWindow::kEncounterCheckStep;
     makeView();
     view->setDestination(400.0f, 100.0f);
-    WWorldWindow::nextCheckTime = 0;
-    frame(600000);
-    EXPECT_EQ(WWorldWindow::nextCheckTime, now - 1000 + 100);
-    for (int step = 0; step < 9; ++step) frame(0);
-    EXPECT_EQ(WWorldWindow::nextCheckTime, now) << "caught up after ten checks";
+    campaign.gameClock = 600 * step;
+    campaign.nextEncounterCheck = 0;
     frame(0);
-    EXPECT_EQ(WWorldWindow::nextCheckTime, now);
+    EXPECT_EQ(campaign.nextEncounterCheck, 600 * step - WWorldWindow::kMostCheckBacklog + step);
+    for (int i = 0; i < 9; ++i) frame(0);
+    EXPECT_EQ(campaign.nextEncounterCheck, 600 * step) << "caught up after ten checks";
+    frame(0);
+    EXPECT_EQ(campaign.nextEncounterCheck, 600 * step);
 }
 
-TEST_F(WorldMapEncounterTest, checksCatchUpWithTheClockAHundredMillisecondsAtATime) {
+// A check a tenth of a second of travel, counted on the date the travel
+// moves: whatever the frames, the same way meets the same checks.
+TEST_F(WorldMapEncounterTest, checksCatchUpWithTheDateATenthOfASecondOfTravelAtATime) {
+    constexpr std::int64_t step = WWorldWindow::kEncounterCheckStep;
     makeView();
     view->setDestination(400.0f, 100.0f);
-    for (int step = 1; step <= 10; ++step) {
+    campaign.gameClock = 10 * step;
+    for (int n = 1; n <= 10; ++n) {
         frame(0);
-        EXPECT_EQ(WWorldWindow::nextCheckTime, step * 100) << "step " << step;
+        EXPECT_EQ(campaign.nextEncounterCheck, n * step) << "check " << n;
     }
     frame(0);
-    EXPECT_EQ(WWorldWindow::nextCheckTime, 1000) << "caught up";
+    EXPECT_EQ(campaign.nextEncounterCheck, 10 * step) << "caught up";
+    // Each frame checks at the date it starts from, then travels on.
     const struct {
         std::int64_t ms;
         std::int64_t next;
-    } later[] = {{50, 1100}, {40, 1100}, {11, 1200}, {100, 1300}};
+    } later[] = {{50, 10}, {40, 11}, {11, 11}, {100, 12}, {0, 13}, {0, 13}};
     for (const auto& l : later) {
         frame(l.ms);
-        EXPECT_EQ(WWorldWindow::nextCheckTime, l.next) << "at " << now;
+        EXPECT_EQ(campaign.nextEncounterCheck, l.next * step) << "after " << l.ms << " ms, at " << campaign.gameClock;
     }
 }
 

@@ -83,7 +83,6 @@ protected:
         theCampaign = &campaign;
         WWorldWindow::setEngineClockForTests([this] { return now; });
         WWorldWindow::setCalendarClockForTests([] { return std::int64_t{1234567}; });
-        WWorldWindow::nextCheckTime = 0;
         encountersEnabled = true;
         fileManager().resetForTests();
         fileManager().create();
@@ -110,7 +109,6 @@ protected:
         fileManager().resetForTests();
         WWorldWindow::setEngineClockForTests(nullptr);
         WWorldWindow::setCalendarClockForTests(nullptr);
-        WWorldWindow::nextCheckTime = 0;
         encountersEnabled = true;
         theCampaign = previousCampaign_;
     }

@@ -17,6 +17,8 @@
 #include "common/WQELSpinner.h"
 #include "common/WQELText.h"
 #include "engine/event/EventManager.h"
+#include "engine/file/LogStream.h"
+#include "engine/file/StringFile.h"
 #include "engine/filemanager/FileManager.h"
 #include "engine/image/Image32.h"
 #include "engine/image/ImageZAR.h"
@@ -293,14 +295,19 @@ TEST_F(CampaignWindowTest, enteringALocationStoresItInTheCampaignAndClosesWithFo
     EXPECT_TRUE(campaign.currentMissionFile.empty()) << "an empty path does nothing";
 
     std::int32_t result = 0;
+    const Ref<StringFile> log = makeRef<StringFile>();
+    setLogStream(log.get());
     then([&] { shown.enterMission(String("missions/depot.mis"), 3); });
     result = shown.execute();
+    setLogStream(nullptr);
     screen = nullptr;  // closed, the manager deletes it
     EXPECT_EQ(result, WCampaignWindow::kEntered);
     EXPECT_STREQ(campaign.currentMissionFile.c_str(), "missions/depot.mis");
     EXPECT_EQ(campaign.missionKind, 3);
     EXPECT_TRUE(campaign.carryClock);
-    EXPECT_TRUE(warnings.contains("entering mission 'missions/depot.mis'"));
+    EXPECT_FALSE(warnings.contains("entering mission")) << "what the program does is no warning";
+    EXPECT_NE(std::string(log->text().c_str()).find("entering mission 'missions/depot.mis'"), std::string::npos)
+        << "the log says it";
 }
 
 TEST_F(CampaignWindowTest, arrowsScrollWhileHeldAndRepeatsAndTheCheatKeyWithoutTheSwitchDoNothing) {
@@ -491,7 +498,7 @@ TEST_F(CampaignWindowTest, duringAnEncounterCtrlSStillOpensTheSaveScreenWhileAlt
     passGuard();
     for (std::uint32_t seed = 0; shown.isViewIdle() && seed < 200; ++seed) {
         shown.worldView()->random().seed = seed;
-        WWorldWindow::nextCheckTime = 0;
+        campaign.nextEncounterCheck = campaign.gameClock - 1;
         shown.worldView()->checkEncounter(400.0f);
     }
     ASSERT_FALSE(shown.isViewIdle());

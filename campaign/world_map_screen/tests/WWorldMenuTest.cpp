@@ -35,7 +35,7 @@ protected:
         addForce("raiders", "bad", true, 10000);
         for (std::uint32_t seed = 0; shown.isViewIdle() && seed < 200; ++seed) {
             shown.worldView()->random().seed = seed;
-            WWorldWindow::nextCheckTime = 0;
+            campaign.nextEncounterCheck = campaign.gameClock - 1;
             shown.worldView()->checkEncounter(400.0f);
         }
         ASSERT_FALSE(shown.isViewIdle());

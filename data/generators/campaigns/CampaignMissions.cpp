@@ -32,6 +32,7 @@
 #include "script/SpeechActions.h"
 #include "script/Trigger.h"
 #include "script/TriggerManager.h"
+#include "script/VariableActions.h"
 
 namespace campaignmissiongen {
 
@@ -243,9 +244,9 @@ TriggerCondition* squadAlive(const char* zone, bool inside, QualifiedNumber numb
 
 /// The campaign's end: once every living member stands on the north band,
 /// the objective is done, the ferry is marked complete, the closing word
-/// shows until the player closes it and the campaign ends won. While this
-/// trigger waits the exit grid stays shut, so the band cannot lead back to
-/// the world map first.
+/// shows until the player closes it and the campaign ends won. The band is
+/// the place's exit band, open and shown from the start; while this trigger
+/// waits it leads nowhere but here, not back to the world map.
 void addFerryEnd(World& world) {
     Zone band;
     band.name = kFerryEndZone;
@@ -285,6 +286,9 @@ void addFerryEnd(World& world) {
 bool fillFerry(World& world) {
     if (!placeAll(world, placeTiles(1))) return false;
     addFerryFilm(world);
+    auto* exits = new ActionToggleExitGrids();
+    exits->exitGridsOn = true;
+    addAtFirstCheck(world, "exits", exits);
     addFerryEnd(world);
     auto* body = skirmishgen::fromTemplate<Actor>(startertemplates::kHumanCharacter);
     if (body == nullptr) return false;
@@ -569,13 +573,21 @@ std::string landscapeSpeechText() {
            "// Shown before anyone moves.\n"
            "title_qel_landscape_meeting = \"Hostiles Ahead\"\n"
            "qel_landscape_meeting = \"Hostiles are close by. Nothing moves until this note is closed.\\n\\n"
-           "In real time, press Return to fight turn by turn: your squad moves first. Space ends a member's "
+           "To fight turn by turn, close it and press Return: your squad moves first. Space ends a member's "
            "turn, Shift+Space the squad's. Once no hostile is left, Return goes back to real time.\\n\\n"
            "To open every fight turn by turn, set Turn-based in the game options.\"\n"
+           "title_qel_landscape_meeting_turns = \"Hostiles Ahead\"\n"
+           "qel_landscape_meeting_turns = \"Hostiles are close by. The fight runs turn by turn, your squad "
+           "first; nothing moves until this note is closed.\\n\\n"
+           "Space ends a member's turn, Shift+Space the squad's. Once no hostile is left, Return goes back "
+           "to real time.\"\n"
            "sentinel = \"!\"\n";
 }
 
 namespace {
+
+/// Set by a meeting's note: the one shown, in real time or in turns.
+constexpr const char* kMeetingNotedVariable = "meeting noted";
 
 /// A trigger run at the first check, once a meeting's side stands on the
 /// field: the squad and the meeting are spawned after the triggers that run
@@ -594,16 +606,35 @@ Trigger* atFirstCheckWithHostiles(World& world, const char* name) {
 
 /// A meeting opens at the first tick, before anyone has had time to act:
 /// turn by turn when the game's setting asks for it, and with a note that
-/// holds the game until it is read and tells how to fight turn by turn.
+/// holds the game until it is read: in real time it tells how to fight turn
+/// by turn, in turns that the fight already runs so. One note a meeting.
 void addMeetingStart(World& world) {
     Trigger* turns = atFirstCheckWithHostiles(world, "meeting in turns");
     turns->addProperty(new ActionStartCombatMode());
     turns->computeEventMask();
-    Trigger* note = atFirstCheckWithHostiles(world, "meeting note");
-    auto* text = new ActionDisplayWorldText();
-    text->textKey = "qel_landscape_meeting";
-    note->addProperty(text);
-    note->computeEventMask();
+    static const struct {
+        const char* trigger;
+        const char* playMode;
+        const char* text;
+    } notes[] = {{"meeting note", "CTB", "qel_landscape_meeting"},
+                 {"meeting note in turns", "TB", "qel_landscape_meeting_turns"}};
+    for (const auto& n : notes) {
+        Trigger* note = atFirstCheckWithHostiles(world, n.trigger);
+        auto* mode = new ConditionWorldPlayModeEquals();
+        mode->mode = n.playMode;
+        note->addProperty(mode);
+        auto* unnoted = new ConditionVariable();
+        unnoted->variable = kMeetingNotedVariable;
+        note->addProperty(unnoted);
+        auto* noted = new ActionSetVariable();
+        noted->variable = kMeetingNotedVariable;
+        noted->value = "1";
+        note->addProperty(noted);
+        auto* text = new ActionDisplayWorldText();
+        text->textKey = n.text;
+        note->addProperty(text);
+        note->computeEventMask();
+    }
 }
 
 }  // namespace

@@ -175,4 +175,180 @@ TEST_F(CombatTextTest, combatLinesAreBuiltFromKeyPiecesAndPostedByImportance) {
     EXPECT_TRUE(lines.empty());
 }
 
+// Critical results as a player reads them: the critical effects of a hit
+// (or the failure of a miss) name themselves in the message line, joined by
+// the connector, at the aimed place; injured places and extra damage add
+// lines of their own; the hit person shows a pop-up for each dropped weapon,
+// knockout, stun, damaged weapon and injured place, unless dead.
+TEST_F(CombatTextTest, criticalEffectsMakeTheLineTheExtraLinesAndThePopUps) {
+    gameData().resetForTests();
+    Person* ann = Person::make(1, "Ann", "Female");
+    Person* bob = Person::make(2, "Bob", "Male");
+    ASSERT_NE(ann, nullptr);
+    ASSERT_NE(bob, nullptr);
+    text("CombatHitTarget", "<attacker> hits <target> for <amount_string>.");
+    text("CombatCriticalHitTarget", "<attacker> critically hits <target> for <amount_string>, <critical_string>.");
+    text("CombatCriticalHitTargetLocation",
+         "<attacker> critically hits <target> in <location_string> for <amount_string>, <critical_string>.");
+    text("CombatCriticalMissTarget", "<attacker> critically misses <target>: <critical_string>.");
+    text("CombatAmountMultipleDamage", "<amount> points");
+    text("CombatAmountNoDamage", "nothing");
+    text("CombatLocationHumanoid02", "the head");
+    text("CriticalHitMultiple", " and ");
+    text("CriticalHitBypassArmour", "bypassing armour");
+    text("CriticalHitDoubleDamage", "doubling damage");
+    text("CriticalHitKnockout", "so <sex1_he> falls senseless");
+    text("CriticalHitDropWeapon", "so <sex1_he> drops <sex1_his> gun");
+    text("CriticalHitWeaponDamage", "breaking <sex1_his> gun");
+    text("CriticalMissFumble", "<sex1_he> fumbles");
+    text("CriticalMissDropWeapon", "<sex1_he> drops <sex1_his> gun");
+    text("ExtraHumanoid02", "<person>'s head is hurt.");
+    text("ExtraHumanoid07", "<person>'s left leg is hurt.");
+    text("ExtraHumanoid10", "<person> bleeds for <amount_string>.");
+    text("ExtraHumanoidDeath", "<person> dies.");
+    text("POPUP_dropWeapon", "DROPPED");
+    text("POPUP_knockOut", "OUT");
+    text("POPUP_stunned", "STUNNED");
+    text("POPUP_weaponDamage", "BROKEN");
+    text("POPUP_injuryHead", "HEAD");
+    text("POPUP_injuryLeftLeg", "LEFT LEG");
+
+    struct Case {
+        const char* name;
+        std::uint16_t hitEffects;
+        std::uint8_t failureEffects;
+        std::uint32_t detail;
+        std::int32_t bodyLocation;
+        std::int32_t rounds;
+        std::int32_t damage;
+        bool targetAlive;
+        std::vector<std::string> lines;
+        std::vector<std::string> popups;
+        /// Of every line to the entities; 0: to the World's message list at level 1.
+        std::int32_t importance;
+    };
+    const Case cases[] = {
+        {"armour bypassed",
+         1u << 0,
+         0,
+         0,
+         0,
+         1,
+         12,
+         true,
+         {"Ann critically hits Bob for 12 points, bypassing armour."},
+         {},
+         2},
+        {"double damage and a knockout at the aimed head",
+         (1u << 1) | (1u << 6),
+         0,
+         0,
+         2,
+         1,
+         20,
+         true,
+         {"Ann critically hits Bob in the head for 20 points, doubling damage and so he falls senseless."},
+         {"OUT"},
+         2},
+        {"a weapon dropped and a stun",
+         (1u << 5) | (1u << 9),
+         0,
+         0,
+         0,
+         1,
+         3,
+         true,
+         {"Ann critically hits Bob for 3 points, so he drops his gun."},
+         {"DROPPED", "STUNNED"},
+         2},
+        {"a weapon dropped by the other bit",
+         1u << 4,
+         0,
+         0,
+         0,
+         1,
+         3,
+         true,
+         {"Ann critically hits Bob for 3 points, so he drops his gun."},
+         {"DROPPED"},
+         2},
+        {"a broken gun, a hurt head and leg and bleeding",
+         1u << 7,
+         0,
+         (1u << 1) | (1u << 6) | (5u << 8),
+         0,
+         1,
+         9,
+         true,
+         {"Ann critically hits Bob for 9 points, breaking his gun.", "Bob's head is hurt.", "Bob's left leg is hurt.",
+          "Bob bleeds for 5 points."},
+         {"BROKEN", "HEAD", "LEFT LEG"},
+         1},
+        {"a fumble", 0, 1u << 0, 0, 0, 0, 0, true, {"Ann critically misses Bob: she fumbles."}, {}, 2},
+        {"the lowest failure names the miss",
+         0,
+         (1u << 4) | (1u << 6),
+         0,
+         0,
+         0,
+         0,
+         true,
+         {"Ann critically misses Bob: she drops her gun."},
+         {},
+         2},
+        {"an aimed plain hit names no place", 0, 0, 0, 3, 1, 7, true, {"Ann hits Bob for 7 points."}, {}, 2},
+        {"a knockout that kills: no pop-up over the dead",
+         1u << 6,
+         0,
+         0,
+         0,
+         1,
+         40,
+         false,
+         {"Ann critically hits Bob for 40 points, so he falls senseless.", "Bob dies."},
+         {},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        handler.popups.clear();
+        handler.messages.clear();
+        handler.kinds.clear();
+        handler.worldMessages.clear();
+        bob->alive = c.targetAlive;
+        CombatMessage message;
+        message.attacker = ann->getHandle();
+        message.target = bob->getHandle();
+        message.critical.hitEffects = c.hitEffects;
+        message.critical.failureEffects = c.failureEffects;
+        message.critical.detail = c.detail;
+        message.bodyLocation = c.bodyLocation;
+        message.rounds = c.rounds;
+        message.damage = c.damage;
+        std::vector<String> lines;
+        message.print(lines);
+        std::vector<std::string> printed;
+        for (const String& line : lines) printed.emplace_back(line.c_str());
+        EXPECT_EQ(printed, c.lines);
+        std::vector<std::string> popups;
+        for (const auto& shown : handler.popups) {
+            popups.push_back(shown.text);
+            EXPECT_EQ(shown.entity, bob->getHandle()) << "over the one hit";
+        }
+        EXPECT_EQ(popups, c.popups);
+        if (c.importance == 0) {
+            EXPECT_TRUE(handler.messages.empty());
+            ASSERT_EQ(handler.worldMessages.size(), c.lines.size());
+            for (const auto& posted : handler.worldMessages) EXPECT_EQ(posted.level, 1);
+        } else {
+            // Each line to the one hit and to the attacker, a player apart.
+            ASSERT_EQ(handler.kinds.size(), 2 * c.lines.size());
+            for (const std::int32_t kind : handler.kinds) EXPECT_EQ(kind, c.importance * 1000);
+        }
+        EXPECT_FALSE(warnings.contains("Could not find combat string")) << "every text found";
+        EXPECT_FALSE(warnings.contains("didnt replace tokens")) << "every token replaced";
+        EXPECT_FALSE(warnings.contains("combat popup token")) << "every pop-up found";
+    }
+}
+
 }  // namespace

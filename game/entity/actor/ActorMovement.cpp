@@ -246,11 +246,14 @@ void Actor::thinkMovement() {
             }
         }
         // A long search is normal across an open map; on a waypoint route it
-        // says the next waypoint is hard to reach.
+        // says the next waypoint is hard to reach. A note for whoever looks
+        // at the actor's debug text, not a line on the player's terminal.
         if (pathPlanner->searchFinished() && pathPlanner->nodesUsed > kLongSearchNodes && hasBrain() &&
             headedToNode >= 0) {
-            print("used %d nodes. Waypoints: %s, Headed to Node: %d", pathPlanner->nodesUsed,
-                  controllerWaypointText(*this).c_str(), headedToNode);
+            String note;
+            note.format("used %d nodes. Waypoints: %s, Headed to Node: %d\n", pathPlanner->nodesUsed,
+                        controllerWaypointText(*this).c_str(), headedToNode);
+            debugText += note;
         }
     }
     if (pathPlanner) {

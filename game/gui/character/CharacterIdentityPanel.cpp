@@ -166,7 +166,8 @@ void CharacterIdentityPanel::refreshIdentity() {
 const std::vector<String>& CharacterIdentityPanel::portraitListForRace(const String& race) const {
     static const std::vector<String> none;
     std::int32_t list = -1;
-    if (race == "QEL") {
+    // A new campaign's human premade takes the same faces as the QEL.
+    if (race == "QEL" || race == "Human") {
         list = window_.sheet.base.traits[Traits::Sex] == 0 ? kQelMale : kQelFemale;
     } else if (race == "Vorrak") {
         list = kVorrak;

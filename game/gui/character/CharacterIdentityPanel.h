@@ -58,7 +58,7 @@ public:
     /// Records the chosen entry of chooser 0 (hair), 1 (skin) or 2 (other) and shows it on the character.
     void applyColour(std::int32_t which);
 
-    /// The portrait list of the race (for "QEL" by the sheet's sex); an
+    /// The portrait list of the race (for "QEL" and "Human" by the sheet's sex); an
     /// empty list for a race without one.
     const std::vector<String>& portraitListForRace(const String& race) const;
 

@@ -55,6 +55,7 @@
 #include "game/world/World.h"
 #include "game/world/WorldLog.h"
 #include "game/world/WorldPauseHolder.h"
+#include "script/TriggerManager.h"
 #include "script/WLiveTriggerMenu.h"
 
 namespace {
@@ -97,6 +98,11 @@ constexpr std::int32_t kWristMapPage = 3;
 constexpr std::int32_t kMessageDisplayHeight = 155;
 
 String interfaceTextOf(const char* key) { return Language::interfaceTexts.lookup(String(key)); }
+
+/// A screen of one member, opened for the selected one.
+bool isMemberScreen(std::int32_t id) {
+    return id == InGameWindow::kSquadEquip || id == InGameWindow::kCharacter || id == InGameWindow::kSkillChooser;
+}
 
 bool needsUnit(std::int32_t id) {
     return id == InGameWindow::kSquadEquip || id == InGameWindow::kCharacter || id == InGameWindow::kLoot ||
@@ -218,12 +224,11 @@ void WGameMain::openWindow(std::int32_t id) {
     // A member looked at out of turn is shown only by the screen it was picked on.
     worldView->stopViewing();
     if (windowId == kPause) pauseWindowPause_.set(false);
+    // The screens before are closed: none holds the selection while the
+    // member the new one is for is chosen.
+    windowId = kGameView;
+    const EntityHandle unit = isMemberScreen(id) ? memberForScreen() : worldView->firstSelectedUnit();
     windowId = id;
-    EntityHandle unit = worldView->firstSelectedUnit();
-    // With nobody selected the character sheet shows the squad's first member: CHR never does nothing.
-    if (id == kCharacter && liveEntity(unit) == nullptr) {
-        if (Player* viewer = worldView->getPlayer()) unit = viewer->getMemberHandle(0);
-    }
     if (!createScreens(id, unit)) windowId = kGameView;
     // A window the game opens lies over the windows on the root (the
     // profiler): opened beneath one, its buttons would be hidden.
@@ -235,6 +240,18 @@ void WGameMain::openWindow(std::int32_t id) {
     // the next click must not act on it.
     worldView->hoveredEntity = EntityHandle();
     pickUnderPointer();
+}
+
+EntityHandle WGameMain::memberForScreen() {
+    const EntityHandle selected = worldView->firstSelectedUnit();
+    if (liveEntity(selected) != nullptr) return selected;
+    Player* viewer = worldView->getPlayer();
+    if (viewer == nullptr) return selected;
+    const EntityHandle first = viewer->getMemberHandle(0);
+    if (liveEntity(first) == nullptr) return selected;
+    worldView->selectUnit(first, true);
+    // Out of turn the member is only looked at, not selected: the sheet still shows it.
+    return first;
 }
 
 void WGameMain::pickUnderPointer() {
@@ -977,8 +994,10 @@ void WGameMain::afterTick() {
     // The check follows the game's ticks, not this window's clock, and runs
     // while the World's exit grids are on (an encounter, or every objective
     // done; a saved game keeps the flag): a resumed game leaves at the tick
-    // the uninterrupted one did.
+    // the uninterrupted one did. Outside an encounter a place whose triggers
+    // still wait keeps the squad: its band may lead to the place's own end.
     if (theWorld == nullptr || theWorld->exitGridsOn == 0 || exitTimer.period != 0 || leftForWorldMap_) return;
+    if (!theWorld->triggers.getTriggers().empty() && !CampaignServices::get().isEncounterMission()) return;
     const auto ticksPerSecond =
         std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(1.0f / theWorld->tickLength)));
     if (theWorld->tickCount % ticksPerSecond != 0 || !squadOnExitGrids()) return;

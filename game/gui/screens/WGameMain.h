@@ -193,6 +193,10 @@ public:
     void swapHands();
     /// The unit's equipment; a driver's, the vehicle's loot screen. Only for the first selected unit.
     void toggleInventory(EntityHandle unit);
+    /// The selected member a member's screen (inventory, sheet, skills) is
+    /// for; with nobody selected the squad's first, selected as its tab
+    /// would: the screen's button or key never does nothing.
+    EntityHandle memberForScreen();
     /// The game clock's date as a message.
     void printDate();
     /// Selects the next squad member after the last selected that is no vehicle, wrapping.

@@ -121,6 +121,7 @@ void WGameMain::toggleGodMode() {
 }
 
 void WGameMain::toggleInventory(EntityHandle unit) {
+    if (unit.isNull()) unit = memberForScreen();
     if (unit.isNull() || unit != worldView->firstSelectedUnit()) return;
     Entity* member = liveEntity(unit);
     if (member == nullptr) return;

@@ -117,7 +117,10 @@ TEST_F(ActorMovementTest, aLongSearchIsReportedOnlyOnTheWayToAWaypoint) {
         actor->headedToNode = c.headedToNode;
         for (int i = 0; i < 200 && actor->pathPlanner != nullptr && !actor->pathPlanner->searchFinished(); ++i)
             actor->thinkMovement();
-        EXPECT_EQ(warnings.contains("nodes. Waypoints"), c.reported) << c.name;
+        const bool noted = std::string(actor->debugText.c_str()).find("nodes. Waypoints") != std::string::npos;
+        EXPECT_EQ(noted, c.reported) << c.name << ": kept in the actor's debug text";
+        EXPECT_FALSE(warnings.contains("nodes. Waypoints")) << c.name << ": no line on the terminal";
+        actor->debugText = String();
         actor->moveTo(actor->worldPosition(), false, 0.0f, 1.0f, 0);
     }
 }

@@ -99,7 +99,7 @@ TEST_F(CharacterIdentityTest, aRaceWithoutAListGivesAnEmptyPortraitName) {
     ASSERT_NE(actor, nullptr);
     actor->displayName = "someone";
     openCreation(actor);
-    window->pendingRace = "Human";
+    window->pendingRace = "Villager";
     panel().portraitIndex = -1;
     panel().refreshIdentity();
     EXPECT_EQ(portraitName(), "");
@@ -110,16 +110,18 @@ TEST_F(CharacterIdentityTest, aRaceWithoutAListGivesAnEmptyPortraitName) {
 TEST_F(CharacterIdentityTest, aChangeOfSexTakesTheOtherListAtTheSameNameOrItsFirstEntry) {
     struct Case {
         const char* name;
+        const char* race;
         std::vector<String> female;
         const char* shown;
     };
     const Case cases[] = {
-        {"the name is in the other list", {"f1", "p2", "f3"}, "p2"},
-        {"the name is not", {"f1", "f2"}, "f1"},
+        {"the name is in the other list", "QEL", {"f1", "p2", "f3"}, "p2"},
+        {"the name is not", "QEL", {"f1", "f2"}, "f1"},
+        {"a human, as a new campaign's premade is", "Human", {"f1", "f2"}, "f1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Actor* actor = makeActor("QEL");
+        Actor* actor = makeActor(c.race);
         ASSERT_NE(actor, nullptr);
         openCreation(actor);
         useLists({"p1", "p2", "p3"}, c.female);
@@ -129,6 +131,8 @@ TEST_F(CharacterIdentityTest, aChangeOfSexTakesTheOtherListAtTheSameNameOrItsFir
         EXPECT_EQ(window->sheet.base.traits[Traits::Sex], 1);
         EXPECT_EQ(actor->getBaseAttributes().traits[Traits::Sex], 1) << "the character shows the new sex at once";
         EXPECT_EQ(portraitName(), c.shown);
+        EXPECT_EQ(std::string(panel().portrait->imageName().c_str()), std::string("gui/char/") + c.shown)
+            << "the face shown follows";
         window->close(16);
         manager.flushDeletes();
     }

@@ -418,9 +418,11 @@ TEST_F(GameMainKeysTest, inventoryTwiceWhileDrivingOpensAndClosesTheVehiclesLoot
     main->runKeyAction(String("inventory"));
     EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView);
 
+    // With nobody selected the key is the first member's, who drives.
     select(false);
     main->runKeyAction(String("inventory"));
-    EXPECT_EQ(main->currentWindowId(), InGameWindow::kGameView) << "nothing without a selected unit";
+    EXPECT_EQ(main->currentWindowId(), InGameWindow::kLoot) << "the first member's, as if selected";
+    EXPECT_EQ(main->worldView->firstSelectedUnit(), unit->getHandle());
 }
 
 }  // namespace

@@ -177,6 +177,54 @@ TEST_F(GameMainWindowKeysTest, theCharacterKeyShowsTheSelectedMemberElseTheSquad
     }
 }
 
+// With nobody selected (a new campaign's start) every member button and key
+// opens its screen for the squad's first member, selected as its tab would
+// select it: the sheet (CHR, Z), the inventory (INV, I) and the skills (SKL, K).
+/// The main window with the starter faces of the bar's buttons, so that they
+/// take clicks where they are drawn.
+class MemberButtonsTest : public GameMainTest {
+protected:
+    MemberButtonsTest() : GameMainTest({"gui/btn/gbar_std_up.zar", "gui/btn/gbar_std_dn.zar"}) {}
+};
+
+TEST_F(MemberButtonsTest, withNobodySelectedEveryMemberButtonAndKeyOpensItsScreenForTheFirstMember) {
+    inGameScreenFactories().character = [](WWindow* parent, EntityHandle, std::int32_t) {
+        return new WWindow(parent, Rect(0, 0, 100, 100));
+    };
+    struct Case {
+        const char* name;
+        char key;  // 0: the bar's button
+        WGameBarButton* WGameBar::*button;
+        std::int32_t screen;
+    };
+    const Case cases[] = {
+        {"Z", 'Z', nullptr, InGameWindow::kCharacter},
+        {"CHR", 0, &WGameBar::characterButton, InGameWindow::kCharacter},
+        {"I", 'I', nullptr, InGameWindow::kSquadEquip},
+        {"INV", 0, &WGameBar::inventoryButton, InGameWindow::kSquadEquip},
+        {"K", 'K', nullptr, InGameWindow::kSkillChooser},
+        {"SKL", 0, &WGameBar::skillButton, InGameWindow::kSkillChooser},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        main->openWindow(InGameWindow::kGameView);
+        select(false);
+        if (c.key != 0) {
+            KeyPressEvent key(0, static_cast<std::uint8_t>(c.key - 'A' + 'a'), static_cast<std::uint8_t>(c.key), 0);
+            manager.evtKeyPress(&key);
+        } else {
+            WWindow* button = main->gameBar->*c.button;
+            ASSERT_NE(button, nullptr);
+            ASSERT_GT(button->width(), 0) << "the button's face was read";
+            const Point origin = button->screenOrigin();
+            click(Point(origin.x + button->width() / 2, origin.y + button->height() / 2));
+        }
+        flush();
+        EXPECT_EQ(main->currentWindowId(), c.screen);
+        EXPECT_EQ(main->worldView->firstSelectedUnit(), unit->getHandle()) << "the first member, selected";
+    }
+}
+
 TEST_F(GameMainWindowKeysTest, helpShowsTheHelpFileInTheTutorOverTheGame) {
     testsupport::WarningCapture warnings;
     main->runKeyAction(String("help"));

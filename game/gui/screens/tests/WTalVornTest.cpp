@@ -60,6 +60,9 @@ TEST_F(SkillChooserTest, eachCounterShowsTheBestSelectedValueOfItsSkillAndNeverB
     setSkill(*second, "steal", 70);
     WTalVorn* chooser = openChooser();
     ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(main->worldView->firstSelectedUnit(), unit->getHandle()) << "opened for the first member";
+    select(false);
+    chooser->tick();
     EXPECT_EQ(counters(*chooser), std::vector<std::string>(8, "000")) << "nobody selected";
 
     select(true);
