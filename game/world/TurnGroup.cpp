@@ -215,15 +215,19 @@ bool TurnGroup::hasLivingMember() {
 
 bool TurnGroup::hasFightingMember() {
     for (EntityHandle& member : members) {
-        if (!aliveMember(member)) continue;
-        Entity* entity = member.resolve();
-        if (!entity->hasBrain()) return true;
-        // A brain that cannot be asked is taken to fight, as a unit without one.
-        EntityHandle brainHandle = entity->attached;
-        Entity* brain = liveMember(brainHandle);
-        if (brain == nullptr || brain->isTurnFinished()) return true;
+        if (isFightingMember(member)) return true;
     }
     return false;
+}
+
+bool TurnGroup::isFightingMember(EntityHandle unit) {
+    if (!aliveMember(unit)) return false;
+    Entity* entity = unit.resolve();
+    if (!entity->hasBrain()) return true;
+    // A brain that cannot be asked is taken to fight, as a unit without one.
+    EntityHandle brainHandle = entity->attached;
+    Entity* brain = liveMember(brainHandle);
+    return brain == nullptr || brain->isTurnFinished();
 }
 
 bool TurnGroup::isCurrentMember(EntityHandle unit) {

@@ -38,6 +38,8 @@ public:
     /// turns (it is alerted and has a live foe, or its orders act in turns).
     /// One that never found its foe, or lost it, holds nobody in turns.
     bool hasFightingMember();
+    /// The one member's share of hasFightingMember.
+    bool isFightingMember(EntityHandle unit);
     bool isCurrentMember(EntityHandle unit);
     EntityHandle currentEntity();
     Player* getPlayer();

@@ -391,6 +391,10 @@ public:
     /// Two turn groups with fighting members (TurnGroup::hasFightingMember)
     /// belong to players hostile to each other: the squad may not leave turns.
     bool hostilesInCombat();
+    /// In turns, a computer unit in the fight whose brain keeps the fight
+    /// open: the squad cannot leave while it does, so the minimap shows it
+    /// wherever it stands. A player's own units are never told this way.
+    bool holdsFightOpen(EntityHandle unit);
     void endGroupTurn();
     float turnTimeLeft();
     void checkTurnTimeout();

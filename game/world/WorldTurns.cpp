@@ -113,6 +113,17 @@ bool World::hostilesInCombat() {
     return false;
 }
 
+bool World::holdsFightOpen(EntityHandle unit) {
+    if (!inTurnMode(turnMode)) return false;
+    Entity* entity = unit.resolve();
+    if (entity == nullptr || entity == getNullEntity() || !entity->hasBrain()) return false;
+    for (TurnGroup& group : turnGroups) {
+        if (std::find(group.members.begin(), group.members.end(), unit) == group.members.end()) continue;
+        return group.isFightingMember(unit);
+    }
+    return false;
+}
+
 void World::endTurn(EntityHandle unit) {
     if (!inTurnMode(turnMode) || currentTurnGroup >= turnGroups.size()) return;
     TurnGroup& group = turnGroups[currentTurnGroup];

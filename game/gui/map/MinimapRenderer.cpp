@@ -277,6 +277,11 @@ void MinimapRenderer::drawMarkers(Player* player) {
                 if (seen == 1) {
                     const std::int32_t relation = world.getRelation(viewer, entity->playerIndex);
                     colour = relation < 0 ? kMarkerRed : (relation > 0 ? kMarkerGreen : kMarkerGrey);
+                } else if (world.holdsFightOpen(handle) &&
+                           world.getRelation(viewer, entity->playerIndex) < 0) {
+                    // Out of sight, it still holds the squad in turns: the
+                    // player must be able to find it.
+                    colour = kMarkerRed;
                 } else if (seen == 2) {
                     colour = kMarkerGrey;
                 } else {

@@ -159,6 +159,48 @@ TEST_F(MinimapTest, markersShowWhatTheViewerKnowsInTheirRelationColour) {
     }
 }
 
+TEST_F(MinimapTest, anUnseenEnemyThatHoldsTheSquadInTurnsIsShownRedWhereverItStands) {
+    world->players[1].info.team = 1;
+    world->players[2].info.team = 2;
+    world->setRelation(-10, 1, 2);
+    world->setRelation(-10, 2, 1);
+    unit->attributes.derived.values[Derived::kMaxActionPoints] = 10;
+    unit->actionPoints = 10.0f;
+    enum class Brain { Fighting, Unaware };
+    struct Case {
+        const char* name;
+        bool turns;
+        Brain brain;
+        MinimapRgb expected;
+    } const cases[] = {
+        {"in turns, alerted with a live foe", true, Brain::Fighting, {255, 0, 0}},
+        {"in turns, never found the squad", true, Brain::Unaware, {0, 0, 0}},
+        {"real time, alerted", false, Brain::Fighting, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        // Far beyond the squad's sight, and hidden as well.
+        worldtest::TestUnit* enemy = unitAt(2, Vector3(100.0f, 8.0f, 100.0f));
+        enemy->hiddenNow = true;
+        enemy->brain = true;
+        worldtest::TestUnit* mind = worldtest::TestUnit::create(Vector3(), Integer3(1, 1, 1), false);
+        mind->wantsCombatTurns = c.brain == Brain::Fighting;
+        enemy->attached = mind->getHandle();
+        if (c.turns) {
+            world->gameSettings.turnBasedSingle = 2;
+            world->beginTurnBasedCombat(EntityHandle(), true);
+            ASSERT_NE(world->turnMode, 0) << c.name;
+        }
+        auto renderer = rendererAt(Integer3(400, 32, 400));
+        renderer->draw(world->map, &world->players[1]);
+        const Integer3 boxMiddle((enemy->position.x + enemy->farCorner.x) / 2, 0,
+                                 (enemy->position.z + enemy->farCorner.z) / 2);
+        EXPECT_THAT(pixel(*renderer, renderer->toMinimapPoint(boxMiddle)), IsMinimapColour(c.expected)) << c.name;
+        world->turnGroups.clear();
+        world->turnMode = 0;
+        enemy->alive = false;  // the query takes the living only
+    }
+}
+
 TEST_F(MinimapTest, aWatcherWithoutASquadSeesEveryCharacterAsTheViewDoes) {
     // The watched skirmish: the local human commands no one while two sides fight.
     worldtest::makePlayers(*world, 4, {3});
