@@ -189,16 +189,8 @@ void WTileMain::showAgain(const Shown& before) {
 
 bool WTileMain::importAndSave(const String& config, const String& target, const std::function<bool()>& mayWrite) {
     const Shown before = shown();
-    if (!importTileFromConfig(config)) return false;
-    if (!mayWrite()) {
-        showAgain(before);
-        return true;
-    }
-    // A failed save says why in its own box; the imported tile must not stay
-    // under the old file's name, where the next Save would write it.
-    if (saveTile(target)) return true;
-    showAgain(before);
-    return false;
+    return importfolder::importAside([&] { return importTileFromConfig(config); }, mayWrite,
+                                     [&] { return saveTile(target); }, [&] { showAgain(before); });
 }
 
 bool WTileMain::importFolder(const String& path, Status& status) {
