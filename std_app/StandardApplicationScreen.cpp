@@ -89,7 +89,6 @@ void StandardApplication::printScreen() {
     FolderListing listing;
     fileManager().getFolder(String(kScreenshotFolder), listing);
     const String name = nextScreenshotName(listing, extension);
-    fileManager().makeFolder(String(kScreenshotFolder));
 
     const String path = FileManager::makePath(String(kScreenshotFolder), name, String());
     // Through the editors' save: the folder is made in the first search
