@@ -1,35 +1,17 @@
 #include "editor/MinTileSet.h"
 
 #include <string>
+#include <vector>
 
+#include "engine/file/File.h"
 #include "engine/filemanager/FileManager.h"
-#include "platform/fs/Fs.h"
+#include "engine/gui/SaveFile.h"
 
 namespace mintileset {
 
 namespace {
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
-
-/// The host path behind a path the file manager gave, or "" when none is known.
-std::string hostPathOf(const String& managerPath) {
-    const std::string path(managerPath.c_str(), managerPath.length());
-    char letter = 0;
-    std::string rest;
-    if (platform::splitDrivePath(path, letter, rest)) {
-        const platform::ResolvedPath resolved = platform::resolveDrivePath(path);
-        return resolved.result == platform::ResolveResult::Refused ? std::string() : resolved.path;
-    }
-    return path;
-}
-
-/// The host path of the data tree's file; "" when no folder of the search path can hold it.
-std::string treeHostPath(const String& name) {
-    const String full = fileManager().fullPath(name);
-    // Answered unchanged, the name was placed by no device.
-    if (full == name) return std::string();
-    return hostPathOf(full);
-}
 
 }  // namespace
 
@@ -63,25 +45,30 @@ bool ensureFolderPath(const String& folder) {
 
 CopyResult copyIntoSet(const String& name, bool overwrite) {
     CopyResult result;
-    if (!isTreeName(name)) {
-        result.failure = CopyFailure::File;
-        result.failedPath = name;
+    const auto failed = [&](CopyFailure failure, const String& path) {
+        result.failure = failure;
+        result.failedPath = path;
         return result;
-    }
+    };
+    if (!isTreeName(name)) return failed(CopyFailure::File, name);
     const String target = String(kFolder) + name;
-    String folder;
-    FileManager::splitPath(target, &folder, nullptr, nullptr);
-    if (!ensureFolderPath(folder)) {
-        result.failure = CopyFailure::Folder;
-        result.failedPath = folder;
-        return result;
-    }
-    const std::string source = treeHostPath(name);
-    const std::string copy = treeHostPath(target);
-    if (source.empty() || copy.empty() || !platform::copyFile(source, copy, !overwrite)) {
-        result.failure = CopyFailure::File;
-        result.failedPath = fileManager().fullPath(name);
-    }
+    // A kept copy is never replaced: the run stops at it, as at a file it cannot copy.
+    if (!overwrite && fileManager().exists(target)) return failed(CopyFailure::File, fileManager().fullPath(name));
+    const Ref<File> source = fileManager().openRef(name, 1);
+    if (!source) return failed(CopyFailure::File, fileManager().fullPath(name));
+    result.why = writeSaveFile(target, [&source](const String& at) {
+        const Ref<File> copy = fileManager().openRef(at, 2);
+        if (!copy) return false;
+        std::vector<char> block(1 << 16);
+        for (;;) {
+            const std::int32_t got = source->read(block.data(), static_cast<std::int32_t>(block.size()));
+            if (got < 0) return false;
+            if (got == 0) break;
+            if (copy->write(block.data(), got) != got) return false;
+        }
+        return copy->commit();
+    });
+    if (!result.why.empty()) return failed(CopyFailure::Write, target);
     return result;
 }
 

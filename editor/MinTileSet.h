@@ -9,12 +9,16 @@ namespace mintileset {
 
 inline constexpr const char* kFolder = "min_tile_set/";
 
-enum class CopyFailure { None, Folder, File };
+/// File: the source cannot be read or a kept copy stands in the way; Write:
+/// the copy could not be written.
+enum class CopyFailure { None, File, Write };
 
-/// What a copy did; failedPath names the folder or the source file that failed.
+/// What a copy did; failedPath names the source file (File) or the copy
+/// (Write), why says why the copy was not written.
 struct CopyResult {
     CopyFailure failure = CopyFailure::None;
     String failedPath;
+    String why;
 };
 
 /// Whether a tile file name stays inside the data tree: not absolute, no
@@ -26,7 +30,8 @@ bool isTreeName(const String& name);
 bool ensureFolderPath(const String& folder);
 
 /// Copies the data tree's file of that name to the same name below the set's
-/// folder, replacing an older copy only when overwrite is set.
+/// folder through the editors' save, replacing an older copy only when
+/// overwrite is set.
 CopyResult copyIntoSet(const String& name, bool overwrite);
 
 }  // namespace mintileset

@@ -238,8 +238,8 @@ void WEditorMain::copyMinTileSet(WindowEvent* event) {
         }
     }
     // The wait screen is gone before the box: the copies made so far stay.
-    if (result.failure == mintileset::CopyFailure::Folder)
-        errorBox(this, formatted("Failed to create directory %s", result.failedPath));
+    if (result.failure == mintileset::CopyFailure::Write)
+        failedWriteBox(this, result.failedPath, result.why);
     else if (result.failure == mintileset::CopyFailure::File)
         errorBox(this, formatted("Failed to copy file %s", result.failedPath));
 }

@@ -50,6 +50,22 @@ bool mayWrite(WWindow* parent, const String& target, const String& name, bool& y
     return askOverwrite(parent, name, yesToAll, noToAll) == OverwriteAnswer::kWrite;
 }
 
+bool importAside(const std::function<bool()>& import, const std::function<bool()>& mayWrite,
+                 const std::function<bool()>& write, const std::function<void()>& restore) {
+    if (!import()) {
+        restore();
+        return false;
+    }
+    if (!mayWrite()) {
+        restore();
+        return true;
+    }
+    // A failed write says why in its own box.
+    if (write()) return true;
+    restore();
+    return false;
+}
+
 bool importEach(WWindow* parent, const String& path, Status& status, const char* source, long line, const char* what,
                 const std::function<void()>& beforeEach, const ImportOne& importOne) {
     String folder;

@@ -26,6 +26,14 @@ bool listConfigs(WWindow* parent, const String& path, std::vector<String>& confi
 /// exists as the user answers, the "to All" answers kept in their flags.
 bool mayWrite(WWindow* parent, const String& target, const String& name, bool& yesToAll, bool& noToAll);
 
+/// Imports one configuration beside the tool's own work: import builds and
+/// shows it, mayWrite asks whether it is written, write saves it. When the
+/// import fails, the user declines or the write fails, restore shows what the
+/// tool showed before, so that a later Save never writes an import that was
+/// not saved. False when the import or the write failed.
+bool importAside(const std::function<bool()>& import, const std::function<bool()>& mayWrite,
+                 const std::function<bool()>& write, const std::function<void()>& restore);
+
 /// One configuration of the folder: its folder, its file name, its place
 /// among count. False stops the import.
 using ImportOne =

@@ -514,20 +514,37 @@ bool WSpriteEditor::openSprite() {
         errorBox(this, String("Could not open File!"));
         return false;
     }
-    sprite_ = fresh;
     // The previews read images on demand from the sprite's own file.
-    sprite_->setFileName(openPath);
-    spriteBox_->setSprite(sprite_.get());
+    fresh->setFileName(openPath);
     savePath = openPath;
+    showSprite(fresh);
+    // A sprite just read holds nothing to save, whatever the refresh marked.
+    clearModified();
+    return true;
+}
+
+void WSpriteEditor::showSprite(const Ref<Sprite>& sprite) {
+    sprite_ = sprite;
+    spriteBox_->setSprite(sprite_.get());
+    fileLabel_->setText(savePath);
     refreshBounds();
     selectAnimation(0);
     selectSequence(0, 0);
     rotationScroller_->setMaximum(sprite_->getDirectionCount(0) + kRotationPage - 1);
     spriteBox_->invalidate();
     spriteBox_->setSequence(0);
-    // A sprite just read holds nothing to save, whatever the refresh marked.
-    clearModified();
-    return true;
+}
+
+WSpriteEditor::Shown WSpriteEditor::shown() const { return Shown{sprite_, savePath, openPath, modified}; }
+
+void WSpriteEditor::showAgain(const Shown& before) {
+    savePath = before.savePath;
+    openPath = before.openPath;
+    showSprite(before.sprite);
+    if (before.modified)
+        markModified();
+    else
+        clearModified();
 }
 
 bool WSpriteEditor::save(bool askName) {

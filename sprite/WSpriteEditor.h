@@ -73,7 +73,8 @@ public:
     /// Builds an animation from the render folder of the path (or the one file) and appends it.
     bool importAnimation(const String& path, bool singleFile);
     bool replaceAnimation(const String& path, std::int32_t index);
-    /// Converts every configuration of the path's folder into a ".spr" beside it.
+    /// Converts every configuration of the path's folder into a ".spr" beside
+    /// it; a sprite not saved (declined or failed) leaves the editor as it was.
     bool importFolder(const String& path, Status& status);
     void onImportAnimation(Event* event = nullptr);
     void onImportSingleFrame(Event* event = nullptr);
@@ -184,6 +185,17 @@ public:
     bool modified = false;
 
 private:
+    /// What the editor shows and edits: put back when an imported sprite is not saved.
+    struct Shown {
+        Ref<Sprite> sprite;
+        String savePath;
+        String openPath;
+        bool modified = false;
+    };
+    Shown shown() const;
+    void showAgain(const Shown& before);
+    /// Puts the sprite in the editor as openSprite does; the lists start at their first entries.
+    void showSprite(const Ref<Sprite>& sprite);
     void startPlaying(std::uint32_t firstPeriod);
     void armPlayTimer(std::int32_t period);
     void stepDirection(std::int32_t delta);

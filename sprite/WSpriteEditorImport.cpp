@@ -108,29 +108,39 @@ bool WSpriteEditor::importFolder(const String& path, Status& status) {
     const auto importOne = [&](const String& folder, const String& config, std::int32_t, std::int32_t) {
         String name;
         FileManager::splitPath(config, nullptr, &name, nullptr);
-        String frame = name;
-        frame += String("_BASE_0_0000");
-        if (!importAnimation(FileManager::makePath(folder, frame, String("png")), true)) {
-            errorBox(this, String("error loading a file"));
-            return false;
-        }
-        if (!importConfig(FileManager::makePath(folder, config, String()))) {
-            errorBox(this, String("error loading a config"));
-            return false;
-        }
-        sprite_->setSequenceFrame(0, 0, 0, String("default"));
         const String spritePath = FileManager::makePath(folder, name, String("spr"));
-        savePath = spritePath;
-        // A failed save says why in its own box.
-        if (importfolder::mayWrite(this, spritePath, name, yesToAll, noToAll) && !saveSprite(spritePath)) return false;
-        return true;
+        const Shown before = shown();
+        const auto import = [&] {
+            // Built into a fresh sprite: the one in the editor stays as it was
+            // until the import is saved.
+            Ref<Sprite> fresh = makeRef<Sprite>();
+            fresh->setBoundingBox(1, 1, 1);
+            showSprite(fresh);
+            String frame = name;
+            frame += String("_BASE_0_0000");
+            if (!importAnimation(FileManager::makePath(folder, frame, String("png")), true)) {
+                errorBox(this, String("error loading a file"));
+                return false;
+            }
+            if (!importConfig(FileManager::makePath(folder, config, String()))) {
+                errorBox(this, String("error loading a config"));
+                return false;
+            }
+            sprite_->setSequenceFrame(0, 0, 0, String("default"));
+            return true;
+        };
+        return importfolder::importAside(
+            import, [&] { return importfolder::mayWrite(this, spritePath, name, yesToAll, noToAll); },
+            [&] { return saveSprite(spritePath); }, [&] { showAgain(before); });
     };
-    if (!importfolder::importEach(
-            this, path, status, kImportSource, __LINE__, "load sprites", [this] { newSprite(); }, importOne))
-        return false;
+    const bool imported =
+        importfolder::importEach(this, path, status, kImportSource, __LINE__, "load sprites", nullptr, importOne);
+    // The first entries are selected without counting as a change.
+    const bool wasModified = modified;
     selectAnimation(0);
     selectSequence(0, 0);
-    return true;
+    if (!wasModified) clearModified();
+    return imported;
 }
 
 void WSpriteEditor::onImportAnimation(Event* event) {
@@ -165,15 +175,14 @@ void WSpriteEditor::onImportConfig(Event* event) {
 
 void WSpriteEditor::onImportFolder(Event* event) {
     (void)event;
+    // A saved import replaces the sprite in the editor: its changes are saved or let go first.
+    if (modified && !askSaveChanges()) return;
     String path = configPath;
     if (!openFileBox(this, path, String("Import an directory"))) return;
     configPath = path;
-    bool imported = false;
     {
         WQELStatus progress(this);
-        imported = importFolder(configPath, progress);
+        importFolder(configPath, progress);
     }
-    if (!imported) return;
-    markModified();
     refreshBounds();
 }

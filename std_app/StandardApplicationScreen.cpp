@@ -7,6 +7,8 @@
 #include "engine/filemanager/FileManager.h"
 #include "engine/format/BmpFormat.h"
 #include "engine/format/JpegFormat.h"
+#include "engine/gui/SaveFile.h"
+#include "engine/gui/WWindowManager.h"
 #include "engine/image/Image.h"
 #include "engine/report/ErrorReporter.h"
 #include "engine/status/Status.h"
@@ -87,34 +89,41 @@ void StandardApplication::printScreen() {
     FolderListing listing;
     fileManager().getFolder(String(kScreenshotFolder), listing);
     const String name = nextScreenshotName(listing, extension);
-    fileManager().makeFolder(String(kScreenshotFolder));
 
     const String path = FileManager::makePath(String(kScreenshotFolder), name, String());
-    const Ref<File> file = fileManager().openRef(path, 2);
-    if (!file) {
-        reportWarning(kStdAppSource, __LINE__, "Cannot write screenshot %s", path.c_str());
+    // Through the editors' save: the folder is made in the first search
+    // folder, and a shot that cannot be written says why instead of "saved".
+    const String why = writeSaveFile(path, [&](const String& at) {
+        const Ref<File> file = fileManager().openRef(at, 2);
+        if (!file) return false;
+        BOStream out(true, file.get());
+        bool written = true;
+        switch (screenshotFormat) {
+            case kScreenshotBmp:
+                written = writeBmpImage(*screen, out) > 0;
+                break;
+            case kScreenshotPng:
+                // The file stays behind, empty.
+                reportWarning(kStdAppSource, 162, "png write not implemented yet");
+                break;
+            default: {
+                Status silent;
+                written = writeJpegImage(*screen, out, jpegQuality, &silent) > 0;
+                break;
+            }
+        }
+        out.sync();
+        return written && !out.failed() && file->commit();
+    });
+    if (!why.empty()) {
+        reportWarning(kStdAppSource, __LINE__, "Failed to write screenshot %s: %s", path.c_str(), why.c_str());
+        // In play the message list tells it without stopping the game; elsewhere a box.
+        if (theWorld != nullptr)
+            theWorld->postMessage(String("Screen not saved: ") + why, 0);
+        else if (windowManager_)
+            failedWriteBox(windowManager_->root(), path, why);
         return;
     }
-    BOStream out(true, file.get());
-    bool written = true;
-    switch (screenshotFormat) {
-        case kScreenshotBmp:
-            written = writeBmpImage(*screen, out) > 0;
-            break;
-        case kScreenshotPng:
-            // The file stays behind, empty.
-            reportWarning(kStdAppSource, 162, "png write not implemented yet");
-            break;
-        default: {
-            Status silent;
-            written = writeJpegImage(*screen, out, jpegQuality, &silent) > 0;
-            break;
-        }
-    }
-    out.sync();
-    if (!written || out.failed() || !file->commit())
-        reportWarning(kStdAppSource, __LINE__, "Failed to write screenshot %s", path.c_str());
-
     if (theWorld != nullptr) theWorld->postMessage(Language::interfaceTexts.lookup(String("log_printScreen")), 0);
 }
 

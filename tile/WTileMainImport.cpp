@@ -42,21 +42,29 @@ struct CroppedTileFrame {
     Point corner;
 };
 
-/// Loads the render and crops it to its visible pixels; false when it is not
-/// a standard 32-bit image or nothing of it is visible.
-bool cropTileRender(const String& path, CroppedTileFrame& out, Rect& crop) {
+/// Loads the render and crops it to its visible pixels; answers why it cannot
+/// be used (not a standard 32-bit image, nothing of it visible), or nothing.
+String cropTileRender(const String& path, CroppedTileFrame& out, Rect& crop) {
     Ref<Image> image = imageFormatManager().loadImage(path);
+    if (!image) return String("cannot be read as a picture");
     auto* whole = dynamic_cast<Image32*>(image.get());
-    if (whole == nullptr || !whole->format().isStandard32()) return false;
+    if (whole == nullptr || !whole->format().isStandard32()) return String("is not a 32-bit picture");
     crop = whole->findOptimalCropRect(kTileCropAlpha);
     Ref<Image> cropped = whole->createCropped(crop);
     auto* colour = dynamic_cast<Image32*>(cropped.get());
-    if (colour == nullptr || !colour->format().isStandard32()) return false;
+    if (colour == nullptr || !colour->format().isStandard32()) return String("has no visible pixel");
     out.alpha = colour->extractAlpha();
-    if (!out.alpha) return false;
+    if (!out.alpha) return String("has no visible pixel");
     out.color = cropped;
     out.corner = Point(crop.left, crop.top);
-    return true;
+    return String();
+}
+
+/// The box of a render the import cannot use: the file and the reason.
+String renderFault(const String& path, const char* why) {
+    String text;
+    text.format("error loading a file: %s %s", path.c_str(), why);
+    return text;
 }
 
 }  // namespace
@@ -125,9 +133,10 @@ bool WTileMain::importTileFromConfig(const String& path) {
     bool started = false;
     for (std::size_t i = 0; i < renders.size(); ++i) {
         Rect crop;
-        if (!cropTileRender(renders[i], frames[i], crop)) {
+        const String why = cropTileRender(renders[i], frames[i], crop);
+        if (!why.empty()) {
             keepPrevious();
-            reportWarning(kTileImportSource, __LINE__, "error loading a file");
+            errorBox(this, renderFault(renders[i], why.c_str()));
             return false;
         }
         if (crop == Rect()) continue;
@@ -151,7 +160,7 @@ bool WTileMain::importTileFromConfig(const String& path) {
         Ref<Image8Pal> paletted = frame.color->createImage8Pal(*palette, true);
         if (!paletted) {
             keepPrevious();
-            reportWarning(kTileImportSource, __LINE__, "error loading a file");
+            errorBox(this, renderFault(renders[&frame - frames.data()], "could not be put on a palette"));
             return false;
         }
         Ref<ImageZAR> zar = makeRef<ImageZAR>(*paletted, *frame.alpha, false);
@@ -189,16 +198,8 @@ void WTileMain::showAgain(const Shown& before) {
 
 bool WTileMain::importAndSave(const String& config, const String& target, const std::function<bool()>& mayWrite) {
     const Shown before = shown();
-    if (!importTileFromConfig(config)) return false;
-    if (!mayWrite()) {
-        showAgain(before);
-        return true;
-    }
-    // A failed save says why in its own box; the imported tile must not stay
-    // under the old file's name, where the next Save would write it.
-    if (saveTile(target)) return true;
-    showAgain(before);
-    return false;
+    return importfolder::importAside([&] { return importTileFromConfig(config); }, mayWrite,
+                                     [&] { return saveTile(target); }, [&] { showAgain(before); });
 }
 
 bool WTileMain::importFolder(const String& path, Status& status) {

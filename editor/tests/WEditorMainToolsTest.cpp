@@ -264,6 +264,26 @@ std::string boxWords(WMessageBox& box) {
     return words(all);
 }
 
+TEST_F(EditorToolsTest, copyMinTileSetThatCannotWriteNamesTheCopyAndTheReasonInABox) {
+    // A file stands where the set's folder must go.
+    drive.write("data/min_tile_set", "in the way");
+    std::string shown;
+    then([this] { answerBox(DialogResult::kYes); });
+    then([this, &shown] {
+        auto* box = dynamic_cast<WMessageBox*>(manager.topModal());
+        ASSERT_NE(box, nullptr) << "no box";
+        shown = boxWords(*box);
+        closeTop(0);
+    });
+    choose("Tools", "Copy Min Tile Set");
+    EXPECT_TRUE(loop.script.empty()) << "the error box was shown";
+    loop.script.clear();
+    EXPECT_NE(shown.find("Failedwrite!"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("min_tile_set/" + std::string(fallbacktiles::kCorruptTilePath)), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Notadirectory"), std::string::npos) << shown;
+    EXPECT_EQ(fileBytes("min_tile_set"), "in the way");
+}
+
 TEST_F(EditorToolsTest, makePictureWritesTheNextFreeNumberBesideTheMissionAndSaysWhere) {
     useRecordingRender();
     putTile(Integer3(0, 0, 0));

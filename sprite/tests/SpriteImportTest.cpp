@@ -204,6 +204,63 @@ TEST_F(SpriteImportTest, noToAllSkipsTheExistingSpriteAndLaterOnesWithoutAsking)
     EXPECT_EQ(sprite().material(), 18);
 }
 
+TEST_F(SpriteImportTest, anImportNotSavedLeavesTheEditorAsItWasAndALaterSaveWritesTheOwnSprite) {
+    const struct {
+        const char* name;
+        bool brokenRender;    // the import fails
+        bool targetIsFolder;  // the write fails: a folder stands where the sprite goes
+        std::int32_t overwriteButton;
+        int errorBoxes;
+    } cases[] = {
+        {"No at the overwrite question", false, false, 3, 0},
+        {"failed import", true, false, 0, 2},
+        {"failed write", false, true, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(drive.path() / "renders");
+        std::filesystem::remove_all(drive.path() / "mine");
+        writeSingleFrames({"crate"});
+        if (c.brokenRender) drive.write("renders/crate_BASE_0_0000.png", "not a picture");
+        if (c.targetIsFolder) {
+            std::filesystem::create_directories(drive.path() / "renders/crate.spr/in");
+        } else {
+            drive.write("renders/crate.spr", "old crate");
+        }
+        editor->newSprite();
+        drive.write("mine/walk_BASE_0_0000.png", render(90));
+        ASSERT_TRUE(editor->importAnimation(String("/f:/mine/walk_BASE_0_0000.png"), true));
+        sprite().setBoundingBox(3, 4, 5);
+        ASSERT_TRUE(editor->saveSprite(String("/f:/mine/own.spr")));
+        sprite().setBoundingBox(6, 7, 8);
+        editor->markModified();
+
+        shownErrors.clear();
+        boxTitles.clear();
+        if (c.overwriteButton != 0) answerOverwrite(c.overwriteButton);
+        if (c.errorBoxes > 0) closeErrorBoxes(c.errorBoxes);
+        const bool imported = editor->importFolder(String("/f:/renders/crate.cfg"), status);
+        EXPECT_EQ(imported, !c.brokenRender && !c.targetIsFolder);
+        EXPECT_EQ(static_cast<int>(shownErrors.size()), c.errorBoxes);
+        ASSERT_EQ(sprite().getAnimationCount(), 1);
+        EXPECT_EQ(plain(sprite().getAnimationName(0)), "walk_BASE_0_0000");
+        EXPECT_EQ(sprite().boundingBox()[0], 6);
+        EXPECT_EQ(plain(editor->savePath), "/f:/mine/own.spr");
+        EXPECT_EQ(plain(editor->fileLabel()->text()), "/f:/mine/own.spr");
+        EXPECT_TRUE(editor->modified);
+
+        ASSERT_TRUE(editor->save(false));
+        if (!c.targetIsFolder) {
+            EXPECT_EQ(drive.read("renders/crate.spr"), "old crate");
+        }
+        editor->openPath = "/f:/mine/own.spr";
+        ASSERT_TRUE(editor->openSprite());
+        ASSERT_EQ(sprite().getAnimationCount(), 1);
+        EXPECT_EQ(plain(sprite().getAnimationName(0)), "walk_BASE_0_0000");
+        EXPECT_EQ(sprite().boundingBox()[0], 6);
+    }
+}
+
 TEST_F(SpriteImportTest, yesToAllWritesEveryLaterSpriteWithoutAsking) {
     writeSingleFrames({"barrel", "crate", "drum"});
     drive.write("renders/crate.spr", "old crate");
@@ -243,7 +300,10 @@ TEST_F(SpriteImportTest, aCancelStopsBeforeTheNextSpriteIsBuilt) {
     EXPECT_TRUE(warnings.contains("user cancelled load sprites"));
     EXPECT_TRUE(drive.exists("renders/barrel.spr"));
     EXPECT_FALSE(drive.exists("renders/crate.spr"));
-    EXPECT_EQ(sprite().getAnimationCount(), 0) << "the emptied sprite stays";
+    // The sprite saved before the cancel stays in the editor, named after its file.
+    EXPECT_EQ(sprite().getAnimationCount(), 1);
+    EXPECT_EQ(plain(editor->savePath), "/f:/renders/barrel.spr");
+    EXPECT_FALSE(editor->modified);
 }
 
 TEST_F(SpriteImportTest, aCancelIsReportedAtTheCallersSourceAndLine) {

@@ -77,6 +77,22 @@ TEST_F(ScreenTest, screenshotsTakeTheFirstFreeNumberWhateverTheCase) {
     EXPECT_EQ(list.lines[0].second, 0);
 }
 
+TEST_F(ScreenTest, aScreenshotThatCannotBeWrittenSaysWhyInsteadOfSaved) {
+    ASSERT_NE(theWorld, nullptr);
+    MessageList list;
+    theWorld->handler = &list;
+    // A file stands where the screenshots' folder must go.
+    drive.write("core/screenshots", "in the way");
+    testsupport::WarningCapture warnings;
+    app.printScreen();
+    if (theWorld->handler == &list) theWorld->handler = nullptr;
+    EXPECT_EQ(drive.read("core/screenshots"), "in the way");
+    ASSERT_EQ(list.lines.size(), 1u);
+    EXPECT_EQ(list.lines[0].first.rfind("Screen not saved: ", 0), 0u) << list.lines[0].first;
+    EXPECT_NE(list.lines[0].first.find("Not a directory"), std::string::npos) << list.lines[0].first;
+    EXPECT_TRUE(warnings.contains("Failed to write screenshot")) << testing::PrintToString(warnings.lines());
+}
+
 TEST_F(ScreenTest, printScreenKeyReleaseTakesABitmapScreenshot) {
     app.screenshotFormat = StandardApplication::kScreenshotBmp;
     KeyReleaseEvent other(0, 0, 7, 0);

@@ -105,10 +105,21 @@ TEST_F(TileImportTest, badRendersAndMissingOnesFailAndLeaveTheToolsTileFileAndMa
     EXPECT_FALSE(tool->importTileFromConfig("/c:/renders/odd.cfg"));
     EXPECT_EQ(boxTitles.back(), "Error");
     EXPECT_NE(warningText().find("cfg-png mismatch"), std::string::npos);
-    for (const std::string& bytes : {std::string("\x89PNG broken"), render(Rect())}) {
-        write("odd.png", bytes);
+    const struct {
+        std::string bytes;
+        const char* why;
+    } renders[] = {{"\x89PNG broken", "odd.png cannot be read as a picture"}, {render(Rect()), "odd.png "}};
+    for (const auto& r : renders) {
+        SCOPED_TRACE(r.why);
+        write("odd.png", r.bytes);
+        // The reason reaches the author in a box, naming the render.
+        const std::size_t boxes = boxTitles.size();
+        pressButton(1);
         EXPECT_FALSE(tool->importTileFromConfig("/c:/renders/odd.cfg"));
+        ASSERT_EQ(boxTitles.size(), boxes + 1);
+        EXPECT_EQ(boxTitles.back(), "Error");
         EXPECT_NE(warningText().find("error loading a file"), std::string::npos);
+        EXPECT_NE(warningText().find(r.why), std::string::npos) << warningText();
         EXPECT_EQ(tool->tileData()->frames().size(), 1u);
         EXPECT_EQ(tool->tile()->size, (TileSize{10, 2, 3}));
         EXPECT_EQ(tool->preview()->tile(), tool->tile());
