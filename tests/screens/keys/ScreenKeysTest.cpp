@@ -27,9 +27,11 @@
 #include "common/WQELButton.h"
 #include "common/WQELControls.h"
 #include "common/WQELMessageBox.h"
+#include "editor/WEditorMain.h"
 #include "engine/display/win32/Win32KeyTranslation.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
+#include "engine/gui/WCheckBox.h"
 #include "engine/gui/WDialog.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WFileDialog.h"
@@ -862,6 +864,54 @@ void pressCtrlF(ScriptWindow& script, ScreenDriver& driver, int n) {
     });
 }
 
+/// Clicks the control showing the text once it stands where a click reaches it.
+void clickWhenShown(ScriptWindow& script, ScreenDriver& driver, const std::string& text) {
+    script.waitFor("\"" + text + "\" to take a click", [&driver, text] { return driver.click(text); });
+}
+
+/// The level editor, opened by its row of the title menu.
+void openTheLevelEditor(ScriptWindow& script, ScreenDriver& driver, WWindow& root) {
+    clickWhenShown(script, driver, "Level Editor");
+    script.waitFor("the level editor", [&root] { return findWindow<WEditorMain>(root) != nullptr; });
+    script.settle(20);
+}
+
+/// An entry of one of the level editor's menus.
+void levelEditorMenu(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const std::string& menu,
+                     const std::string& entry) {
+    openTheLevelEditor(script, driver, root);
+    clickWhenShown(script, driver, menu);
+    script.settle(3);
+    clickWhenShown(script, driver, entry);
+}
+
+/// The level editor's Level mode, from its mode bar, and a button of its column.
+void levelColumn(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const std::string& button) {
+    openTheLevelEditor(script, driver, root);
+    script.waitFor("the Level mode to take a click", [&driver, &root] {
+        auto* editorMain = findWindow<WEditorMain>(root);
+        for (WWindow* child = editorMain != nullptr ? editorMain->firstChild() : nullptr; child != nullptr;
+             child = child->next()) {
+            if (dynamic_cast<WGroupBox*>(child) == nullptr) continue;
+            if (WWindow* mode = guidrive::findControl(*child, "Level")) return driver.click(*mode);
+        }
+        return false;
+    });
+    script.settle(5);
+    clickWhenShown(script, driver, button);
+}
+
+/// The trigger list, a new trigger from it, and (deeper) a new condition of that trigger.
+void newTrigger(ScriptWindow& script, ScreenDriver& driver, WWindow& root, int depth) {
+    levelColumn(script, driver, root, "Triggers...");
+    for (int level = 1; level <= depth; ++level) {
+        const std::string name = level == 1 ? "WEditTriggerMenu" : "WEditTriggerPropertyMenu";
+        script.settle(5);
+        clickWhenShown(script, driver, "New...");
+        script.waitFor(name, [&root, name] { return classShown(root, name); });
+    }
+}
+
 const std::vector<DialogOpener>& dialogOpeners() {
     static const std::vector<DialogOpener> openers = {
         {"WProfile", false, [](ScriptWindow& s, ScreenDriver& d, WWindow&) { pressCtrlAltP(s, d); }},
@@ -896,6 +946,23 @@ const std::vector<DialogOpener>& dialogOpeners() {
         {"WLiveTriggerMenu", true, [](ScriptWindow& s, ScreenDriver& d, WWindow&) { pressCtrlF(s, d, 2); }},
         {"WLiveVarMenu", true, [](ScriptWindow& s, ScreenDriver& d, WWindow&) { pressCtrlF(s, d, 3); }},
         {"WEntityList", true, [](ScriptWindow& s, ScreenDriver& d, WWindow&) { pressCtrlF(s, d, 4); }},
+        {"WEditorResizeWorldWindow", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& r) { levelEditorMenu(s, d, r, "Edit", "Resize Map"); }},
+        {"WMinimapDlg", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& r) { levelEditorMenu(s, d, r, "View", "Show Mini Map"); }},
+        {"WUndoOptionsDialog", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& r) { levelEditorMenu(s, d, r, "Edit", "Undo Options ..."); }},
+        {"WEditorNewWorldWindow", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& r) { levelEditorMenu(s, d, r, "File", "New"); }},
+        {"WPlayerSetup", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& r) { levelColumn(s, d, r, "Player..."); }},
+        {"WTeamSetup", false, [](ScriptWindow& s, ScreenDriver& d, WWindow& r) { levelColumn(s, d, r, "Team..."); }},
+        {"WSpeechSetup", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& r) { levelColumn(s, d, r, "Speech..."); }},
+        {"WTriggerMenu", false, [](ScriptWindow& s, ScreenDriver& d, WWindow& r) { newTrigger(s, d, r, 0); }},
+        {"WEditTriggerMenu", false, [](ScriptWindow& s, ScreenDriver& d, WWindow& r) { newTrigger(s, d, r, 1); }},
+        {"WEditTriggerPropertyMenu", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& r) { newTrigger(s, d, r, 2); }},
     };
     return openers;
 }
@@ -906,18 +973,11 @@ struct NotOpenedHere {
     const char* where;
 };
 constexpr NotOpenedHere kDialogsNotOpenedHere[] = {
-    {"WEditorResizeWorldWindow", "level editor, Resize Map"},
-    {"WMinimapDlg", "level editor, Show Mini Map"},
-    {"WPlayerSetup", "level editor, Level column, Players..."},
     {"WControllerSetup", "level editor, Players..., Setup AI"},
-    {"WSpeechSetup", "level editor, Level column, Speech..."},
-    {"WTeamSetup", "level editor, Level column, Teams..."},
-    {"WEditorNewWorldWindow", "level editor, File, New"},
     {"WStatus", "progress of long work (the work runs inside one call: Escape cancels it)"},
     {"WColorDialog", "a colour button of the editors"},
     {"WInputBox", "the editors' name questions (a group, a sequence)"},
     {"WAnyKeyDialog", "tile tool, a folder imported one by one"},
-    {"WUndoOptionsDialog", "level and campaign editors, Undo Options ..."},
     {"WModeRangeDialog", "a trigger property's mode range"},
     {"WPlayerSelectDialog", "a trigger property's player"},
     {"WRandomDialog", "a trigger property's random range"},
@@ -929,9 +989,6 @@ constexpr NotOpenedHere kDialogsNotOpenedHere[] = {
     {"WUnitSelectDialog", "a trigger property's units"},
     {"WFolderBrowserDialog", "a property's folder browser"},
     {"WEntityBool", "entity editor, Print ... fields"},
-    {"WTriggerMenu", "level editor, Level column, Triggers..."},
-    {"WEditTriggerMenu", "Triggers..., Edit"},
-    {"WEditTriggerPropertyMenu", "Triggers..., Edit, a condition or action"},
 };
 
 // The dialog classes are read from the sources: each is opened below and
@@ -961,11 +1018,14 @@ TEST(DialogClasses, everyDialogClassOfTheTreeIsOpenedHereOrNamedWithWhereItOpens
 class DialogEscape : public sweep::SweepFixture, public testing::WithParamInterface<std::size_t> {};
 
 // Opened as a person opens it, each dialog closes on Escape and what lies
-// beneath stays: the title menu, or the game with no question asked.
+// beneath stays: the title menu, the editor it opened from (and the dialogs
+// under it), or the game, with no question asked.
 TEST_P(DialogEscape, escapeClosesTheDialogAndLeavesWhatLiesBeneath) {
     const DialogOpener& opener = dialogOpeners().at(GetParam());
     const std::string name = opener.name;
     bool questionAsked = false;
+    std::set<std::string> beneath;
+    std::set<std::string> beneathAfter;
     const sweep::Script run = [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
         WWindow& root = windows;
         if (opener.inAMission)
@@ -975,10 +1035,30 @@ TEST_P(DialogEscape, escapeClosesTheDialogAndLeavesWhatLiesBeneath) {
         opener.open(script, driver, root);
         script.waitFor(name + " to open", [&root, name] { return classShown(root, name); });
         script.settle(3);
+        // What lies beneath the dialog: the windows standing on the root beside
+        // it and those holding it (the editor it opened from).
+        script.then([&root, &beneath, name] {
+            for (WWindow* w = root.firstChild(); w != nullptr; w = w->next()) {
+                if (!w->isVisible() || classShown(*w, name)) continue;
+                beneath.insert(classNameOf(*w));
+                for (WWindow* c = w->firstChild(); c != nullptr; c = c->next())
+                    if (c->isVisible()) beneath.insert(classNameOf(*c));
+            }
+            sweep::forEachWindow(root, [&](WWindow& w) {
+                if (classNameOf(w) != name) return;
+                for (WWindow* up = w.parent(); up != nullptr && up != &root; up = up->parent())
+                    beneath.insert(classNameOf(*up));
+            });
+        });
         script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
         script.waitFor("Escape to close " + name, [&root, name] { return !classShown(root, name); });
         script.settle(5);
-        script.then([&root, &questionAsked] { questionAsked = findWindow<WQELMessageBox>(root) != nullptr; });
+        script.then([&root, &questionAsked, &beneathAfter] {
+            questionAsked = findWindow<WQELMessageBox>(root) != nullptr || findWindow<WMessageBox>(root) != nullptr;
+            sweep::forEachWindow(root, [&](WWindow& w) {
+                if (w.isVisible()) beneathAfter.insert(classNameOf(w));
+            });
+        });
         if (opener.inAMission)
             script.waitFor("the game, still there", [] { return WGameMain::current() != nullptr; });
         else
@@ -988,6 +1068,10 @@ TEST_P(DialogEscape, escapeClosesTheDialogAndLeavesWhatLiesBeneath) {
                                                   : sweep::runProgram(kScreen, run);
     EXPECT_EQ(failure, "") << name;
     EXPECT_FALSE(questionAsked) << "Escape on " << name << " reached the screen beneath";
+    std::string gone;
+    for (const std::string& window : beneath)
+        if (beneathAfter.count(window) == 0) gone += " " + window;
+    EXPECT_EQ(gone, "") << "Escape on " << name << " closed what lay beneath it too";
 }
 
 INSTANTIATE_TEST_SUITE_P(Openers, DialogEscape, testing::Range<std::size_t>(0, dialogOpeners().size()),
