@@ -1015,6 +1015,95 @@ TEST(DialogClasses, everyDialogClassOfTheTreeIsOpenedHereOrNamedWithWhereItOpens
     EXPECT_EQ(stale, "") << "names of no dialog class of the tree";
 }
 
+// ---- The level editor's own keys -----------------------------------------------------
+
+/// A key of an editor's key handler, with the modifiers it is read with.
+struct EditorChord {
+    std::uint8_t key;
+    bool control;
+    bool alt;
+};
+
+/// The level editor's key handler's keys: modes, height, scrolling, grid,
+/// the edit and file commands, the tile and entity moves and its developer
+/// letters. Ctrl+Q is pressed last, as leaving.
+std::vector<EditorChord> levelEditorChords() {
+    namespace vk = platform::vk;
+    std::vector<EditorChord> chords;
+    for (std::uint8_t f = vk::kF1; f < vk::kF1 + 9; ++f) chords.push_back({f, false, false});
+    for (std::uint8_t k : {vk::kLeft, vk::kRight, vk::kUp, vk::kDown, vk::kPrior, vk::kNext, vk::kHome, vk::kEnd}) {
+        chords.push_back({k, false, false});
+        chords.push_back({k, true, false});
+    }
+    chords.push_back({vk::kDelete, true, false});
+    for (char c = '0'; c <= '9'; ++c) chords.push_back({static_cast<std::uint8_t>(c), false, false});
+    for (std::uint8_t n = vk::kNumpad0; n < vk::kNumpad0 + 10; ++n) chords.push_back({n, false, false});
+    for (char c : {'A', 'C', 'U', 'V', 'X', 'N', 'O', 'S', 'Y', 'Z'})
+        chords.push_back({static_cast<std::uint8_t>(c), true, false});
+    chords.push_back({vk::kF1 + 3, true, false});
+    chords.push_back({'Y', false, true});
+    chords.push_back({'Z', false, true});
+    for (char c : {'B', 'E', 'L', 'R', 'N'}) chords.push_back({static_cast<std::uint8_t>(c), false, false});
+    return chords;
+}
+
+class LevelEditorKeys : public sweep::SweepFixture {};
+
+// Every key of the level editor's handler, pressed in the editor: whatever a
+// key opens (a box, a question, a file dialog, the entity list) is left by
+// Escape as its Cancel, and the editor stays and answers the next key. Ctrl+Q
+// then leaves it for the title menu, a question about changes answered No.
+TEST_F(LevelEditorKeys, everyKeyOfTheEditorActsAndWhatItOpensIsLeftByEscape) {
+    const std::vector<EditorChord> chords = levelEditorChords();
+    std::set<std::string> opening;  // the keys that opened something left by Escape
+    const std::string failure =
+        sweep::runProgram(kScreen, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            sweep::waitForTheTitleMenu(script, root);
+            openTheLevelEditor(script, driver, root);
+            auto editorScope = std::make_shared<WWindow*>(nullptr);
+            script.then([&root, editorScope] { *editorScope = &guicheck::inputScope(root); });
+            for (const EditorChord& chord : chords) {
+                const std::string name = std::string(chord.control ? "Ctrl+" : "") + (chord.alt ? "Alt+" : "") +
+                                         keyCodeName(chord.key) + " (" + std::to_string(chord.key) + ")";
+                script.then([&driver, chord] {
+                    if (chord.alt) driver.keyDown(platform::vk::kMenu);
+                    if (chord.control) driver.keyDown(platform::vk::kControl);
+                    driver.pressKey(chord.key);
+                    if (chord.control) driver.keyUp(platform::vk::kControl);
+                    if (chord.alt) driver.keyUp(platform::vk::kMenu);
+                });
+                script.settle(3);
+                script.waitFor(
+                    "the level editor to answer again after " + name,
+                    [&root, &driver, &opening, editorScope, name] {
+                        if (findWindow<WEditorMain>(root) == nullptr) return false;
+                        if (&guicheck::inputScope(root) != *editorScope || findWindow<WDialog>(root) != nullptr) {
+                            opening.insert(name);
+                            driver.pressKey(platform::vk::kEscape);
+                            return false;
+                        }
+                        return true;
+                    },
+                    60);
+            }
+            script.then([&driver] { driver.pressChord(platform::vk::kControl, 'Q'); });
+            auto asked = std::make_shared<int>(0);
+            script.waitFor(
+                "Ctrl+Q to leave the level editor for the title menu",
+                [&root, &driver, asked] {
+                    if (findWindow<WEditorMain>(root) == nullptr) return titleMenuOnTop(root);
+                    // A question seen for a few frames first, then answered No.
+                    if (guidrive::findControl(root, "No") != nullptr && ++*asked > 3) driver.click("No");
+                    return false;
+                },
+                300);
+        });
+    EXPECT_EQ(failure, "");
+    // Ctrl+O's file dialog and Ctrl+F4's entity list at least.
+    EXPECT_GE(opening.size(), 2u) << testing::PrintToString(opening);
+}
+
 class DialogEscape : public sweep::SweepFixture, public testing::WithParamInterface<std::size_t> {};
 
 // Opened as a person opens it, each dialog closes on Escape and what lies
