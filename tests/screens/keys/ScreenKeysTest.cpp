@@ -27,9 +27,11 @@
 #include "common/WQELButton.h"
 #include "common/WQELControls.h"
 #include "common/WQELMessageBox.h"
+#include "editor/WEditorMain.h"
 #include "engine/display/win32/Win32KeyTranslation.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
+#include "engine/gui/WCheckBox.h"
 #include "engine/gui/WDialog.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WFileDialog.h"
@@ -862,6 +864,54 @@ void pressCtrlF(ScriptWindow& script, ScreenDriver& driver, int n) {
     });
 }
 
+/// Clicks the control showing the text once it stands where a click reaches it.
+void clickWhenShown(ScriptWindow& script, ScreenDriver& driver, const std::string& text) {
+    script.waitFor("\"" + text + "\" to take a click", [&driver, text] { return driver.click(text); });
+}
+
+/// The level editor, opened by its row of the title menu.
+void openTheLevelEditor(ScriptWindow& script, ScreenDriver& driver, WWindow& root) {
+    clickWhenShown(script, driver, "Level Editor");
+    script.waitFor("the level editor", [&root] { return findWindow<WEditorMain>(root) != nullptr; });
+    script.settle(20);
+}
+
+/// An entry of one of the level editor's menus.
+void levelEditorMenu(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const std::string& menu,
+                     const std::string& entry) {
+    openTheLevelEditor(script, driver, root);
+    clickWhenShown(script, driver, menu);
+    script.settle(3);
+    clickWhenShown(script, driver, entry);
+}
+
+/// The level editor's Level mode, from its mode bar, and a button of its column.
+void levelColumn(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const std::string& button) {
+    openTheLevelEditor(script, driver, root);
+    script.waitFor("the Level mode to take a click", [&driver, &root] {
+        auto* editorMain = findWindow<WEditorMain>(root);
+        for (WWindow* child = editorMain != nullptr ? editorMain->firstChild() : nullptr; child != nullptr;
+             child = child->next()) {
+            if (dynamic_cast<WGroupBox*>(child) == nullptr) continue;
+            if (WWindow* mode = guidrive::findControl(*child, "Level")) return driver.click(*mode);
+        }
+        return false;
+    });
+    script.settle(5);
+    clickWhenShown(script, driver, button);
+}
+
+/// The trigger list, a new trigger from it, and (deeper) a new condition of that trigger.
+void newTrigger(ScriptWindow& script, ScreenDriver& driver, WWindow& root, int depth) {
+    levelColumn(script, driver, root, "Triggers...");
+    for (int level = 1; level <= depth; ++level) {
+        const std::string name = level == 1 ? "WEditTriggerMenu" : "WEditTriggerPropertyMenu";
+        script.settle(5);
+        clickWhenShown(script, driver, "New...");
+        script.waitFor(name, [&root, name] { return classShown(root, name); });
+    }
+}
+
 const std::vector<DialogOpener>& dialogOpeners() {
     static const std::vector<DialogOpener> openers = {
         {"WProfile", false, [](ScriptWindow& s, ScreenDriver& d, WWindow&) { pressCtrlAltP(s, d); }},
@@ -896,6 +946,23 @@ const std::vector<DialogOpener>& dialogOpeners() {
         {"WLiveTriggerMenu", true, [](ScriptWindow& s, ScreenDriver& d, WWindow&) { pressCtrlF(s, d, 2); }},
         {"WLiveVarMenu", true, [](ScriptWindow& s, ScreenDriver& d, WWindow&) { pressCtrlF(s, d, 3); }},
         {"WEntityList", true, [](ScriptWindow& s, ScreenDriver& d, WWindow&) { pressCtrlF(s, d, 4); }},
+        {"WEditorResizeWorldWindow", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& r) { levelEditorMenu(s, d, r, "Edit", "Resize Map"); }},
+        {"WMinimapDlg", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& r) { levelEditorMenu(s, d, r, "View", "Show Mini Map"); }},
+        {"WUndoOptionsDialog", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& r) { levelEditorMenu(s, d, r, "Edit", "Undo Options ..."); }},
+        {"WEditorNewWorldWindow", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& r) { levelEditorMenu(s, d, r, "File", "New"); }},
+        {"WPlayerSetup", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& r) { levelColumn(s, d, r, "Player..."); }},
+        {"WTeamSetup", false, [](ScriptWindow& s, ScreenDriver& d, WWindow& r) { levelColumn(s, d, r, "Team..."); }},
+        {"WSpeechSetup", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& r) { levelColumn(s, d, r, "Speech..."); }},
+        {"WTriggerMenu", false, [](ScriptWindow& s, ScreenDriver& d, WWindow& r) { newTrigger(s, d, r, 0); }},
+        {"WEditTriggerMenu", false, [](ScriptWindow& s, ScreenDriver& d, WWindow& r) { newTrigger(s, d, r, 1); }},
+        {"WEditTriggerPropertyMenu", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& r) { newTrigger(s, d, r, 2); }},
     };
     return openers;
 }
@@ -906,18 +973,11 @@ struct NotOpenedHere {
     const char* where;
 };
 constexpr NotOpenedHere kDialogsNotOpenedHere[] = {
-    {"WEditorResizeWorldWindow", "level editor, Resize Map"},
-    {"WMinimapDlg", "level editor, Show Mini Map"},
-    {"WPlayerSetup", "level editor, Level column, Players..."},
     {"WControllerSetup", "level editor, Players..., Setup AI"},
-    {"WSpeechSetup", "level editor, Level column, Speech..."},
-    {"WTeamSetup", "level editor, Level column, Teams..."},
-    {"WEditorNewWorldWindow", "level editor, File, New"},
     {"WStatus", "progress of long work (the work runs inside one call: Escape cancels it)"},
     {"WColorDialog", "a colour button of the editors"},
     {"WInputBox", "the editors' name questions (a group, a sequence)"},
     {"WAnyKeyDialog", "tile tool, a folder imported one by one"},
-    {"WUndoOptionsDialog", "level and campaign editors, Undo Options ..."},
     {"WModeRangeDialog", "a trigger property's mode range"},
     {"WPlayerSelectDialog", "a trigger property's player"},
     {"WRandomDialog", "a trigger property's random range"},
@@ -929,9 +989,6 @@ constexpr NotOpenedHere kDialogsNotOpenedHere[] = {
     {"WUnitSelectDialog", "a trigger property's units"},
     {"WFolderBrowserDialog", "a property's folder browser"},
     {"WEntityBool", "entity editor, Print ... fields"},
-    {"WTriggerMenu", "level editor, Level column, Triggers..."},
-    {"WEditTriggerMenu", "Triggers..., Edit"},
-    {"WEditTriggerPropertyMenu", "Triggers..., Edit, a condition or action"},
 };
 
 // The dialog classes are read from the sources: each is opened below and
@@ -958,14 +1015,106 @@ TEST(DialogClasses, everyDialogClassOfTheTreeIsOpenedHereOrNamedWithWhereItOpens
     EXPECT_EQ(stale, "") << "names of no dialog class of the tree";
 }
 
+// ---- The level editor's own keys -----------------------------------------------------
+
+/// A key of an editor's key handler, with the modifiers it is read with.
+struct EditorChord {
+    std::uint8_t key;
+    bool control;
+    bool alt;
+};
+
+/// The level editor's key handler's keys: modes, height, scrolling, grid,
+/// the edit and file commands, the tile and entity moves and its developer
+/// letters. Ctrl+Q is pressed last, as leaving.
+std::vector<EditorChord> levelEditorChords() {
+    namespace vk = platform::vk;
+    std::vector<EditorChord> chords;
+    for (std::uint8_t f = vk::kF1; f < vk::kF1 + 9; ++f) chords.push_back({f, false, false});
+    for (std::uint8_t k : {vk::kLeft, vk::kRight, vk::kUp, vk::kDown, vk::kPrior, vk::kNext, vk::kHome, vk::kEnd}) {
+        chords.push_back({k, false, false});
+        chords.push_back({k, true, false});
+    }
+    chords.push_back({vk::kDelete, true, false});
+    for (char c = '0'; c <= '9'; ++c) chords.push_back({static_cast<std::uint8_t>(c), false, false});
+    for (std::uint8_t n = vk::kNumpad0; n < vk::kNumpad0 + 10; ++n) chords.push_back({n, false, false});
+    for (char c : {'A', 'C', 'U', 'V', 'X', 'N', 'O', 'S', 'Y', 'Z'})
+        chords.push_back({static_cast<std::uint8_t>(c), true, false});
+    chords.push_back({vk::kF1 + 3, true, false});
+    chords.push_back({'Y', false, true});
+    chords.push_back({'Z', false, true});
+    for (char c : {'B', 'E', 'L', 'R', 'N'}) chords.push_back({static_cast<std::uint8_t>(c), false, false});
+    return chords;
+}
+
+class LevelEditorKeys : public sweep::SweepFixture {};
+
+// Every key of the level editor's handler, pressed in the editor: whatever a
+// key opens (a box, a question, a file dialog, the entity list) is left by
+// Escape as its Cancel, and the editor stays and answers the next key. Ctrl+Q
+// then leaves it for the title menu, a question about changes answered No.
+TEST_F(LevelEditorKeys, everyKeyOfTheEditorActsAndWhatItOpensIsLeftByEscape) {
+    const std::vector<EditorChord> chords = levelEditorChords();
+    std::set<std::string> opening;  // the keys that opened something left by Escape
+    const std::string failure =
+        sweep::runProgram(kScreen, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            sweep::waitForTheTitleMenu(script, root);
+            openTheLevelEditor(script, driver, root);
+            auto editorScope = std::make_shared<WWindow*>(nullptr);
+            script.then([&root, editorScope] { *editorScope = &guicheck::inputScope(root); });
+            for (const EditorChord& chord : chords) {
+                const std::string name = std::string(chord.control ? "Ctrl+" : "") + (chord.alt ? "Alt+" : "") +
+                                         keyCodeName(chord.key) + " (" + std::to_string(chord.key) + ")";
+                script.then([&driver, chord] {
+                    if (chord.alt) driver.keyDown(platform::vk::kMenu);
+                    if (chord.control) driver.keyDown(platform::vk::kControl);
+                    driver.pressKey(chord.key);
+                    if (chord.control) driver.keyUp(platform::vk::kControl);
+                    if (chord.alt) driver.keyUp(platform::vk::kMenu);
+                });
+                script.settle(3);
+                script.waitFor(
+                    "the level editor to answer again after " + name,
+                    [&root, &driver, &opening, editorScope, name] {
+                        if (findWindow<WEditorMain>(root) == nullptr) return false;
+                        if (&guicheck::inputScope(root) != *editorScope || findWindow<WDialog>(root) != nullptr) {
+                            opening.insert(name);
+                            driver.pressKey(platform::vk::kEscape);
+                            return false;
+                        }
+                        return true;
+                    },
+                    60);
+            }
+            script.then([&driver] { driver.pressChord(platform::vk::kControl, 'Q'); });
+            auto asked = std::make_shared<int>(0);
+            script.waitFor(
+                "Ctrl+Q to leave the level editor for the title menu",
+                [&root, &driver, asked] {
+                    if (findWindow<WEditorMain>(root) == nullptr) return titleMenuOnTop(root);
+                    // A question seen for a few frames first, then answered No.
+                    if (guidrive::findControl(root, "No") != nullptr && ++*asked > 3) driver.click("No");
+                    return false;
+                },
+                300);
+        });
+    EXPECT_EQ(failure, "");
+    // Ctrl+O's file dialog and Ctrl+F4's entity list at least.
+    EXPECT_GE(opening.size(), 2u) << testing::PrintToString(opening);
+}
+
 class DialogEscape : public sweep::SweepFixture, public testing::WithParamInterface<std::size_t> {};
 
 // Opened as a person opens it, each dialog closes on Escape and what lies
-// beneath stays: the title menu, or the game with no question asked.
+// beneath stays: the title menu, the editor it opened from (and the dialogs
+// under it), or the game, with no question asked.
 TEST_P(DialogEscape, escapeClosesTheDialogAndLeavesWhatLiesBeneath) {
     const DialogOpener& opener = dialogOpeners().at(GetParam());
     const std::string name = opener.name;
     bool questionAsked = false;
+    std::set<std::string> beneath;
+    std::set<std::string> beneathAfter;
     const sweep::Script run = [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
         WWindow& root = windows;
         if (opener.inAMission)
@@ -975,10 +1124,30 @@ TEST_P(DialogEscape, escapeClosesTheDialogAndLeavesWhatLiesBeneath) {
         opener.open(script, driver, root);
         script.waitFor(name + " to open", [&root, name] { return classShown(root, name); });
         script.settle(3);
+        // What lies beneath the dialog: the windows standing on the root beside
+        // it and those holding it (the editor it opened from).
+        script.then([&root, &beneath, name] {
+            for (WWindow* w = root.firstChild(); w != nullptr; w = w->next()) {
+                if (!w->isVisible() || classShown(*w, name)) continue;
+                beneath.insert(classNameOf(*w));
+                for (WWindow* c = w->firstChild(); c != nullptr; c = c->next())
+                    if (c->isVisible()) beneath.insert(classNameOf(*c));
+            }
+            sweep::forEachWindow(root, [&](WWindow& w) {
+                if (classNameOf(w) != name) return;
+                for (WWindow* up = w.parent(); up != nullptr && up != &root; up = up->parent())
+                    beneath.insert(classNameOf(*up));
+            });
+        });
         script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
         script.waitFor("Escape to close " + name, [&root, name] { return !classShown(root, name); });
         script.settle(5);
-        script.then([&root, &questionAsked] { questionAsked = findWindow<WQELMessageBox>(root) != nullptr; });
+        script.then([&root, &questionAsked, &beneathAfter] {
+            questionAsked = findWindow<WQELMessageBox>(root) != nullptr || findWindow<WMessageBox>(root) != nullptr;
+            sweep::forEachWindow(root, [&](WWindow& w) {
+                if (w.isVisible()) beneathAfter.insert(classNameOf(w));
+            });
+        });
         if (opener.inAMission)
             script.waitFor("the game, still there", [] { return WGameMain::current() != nullptr; });
         else
@@ -988,6 +1157,10 @@ TEST_P(DialogEscape, escapeClosesTheDialogAndLeavesWhatLiesBeneath) {
                                                   : sweep::runProgram(kScreen, run);
     EXPECT_EQ(failure, "") << name;
     EXPECT_FALSE(questionAsked) << "Escape on " << name << " reached the screen beneath";
+    std::string gone;
+    for (const std::string& window : beneath)
+        if (beneathAfter.count(window) == 0) gone += " " + window;
+    EXPECT_EQ(gone, "") << "Escape on " << name << " closed what lay beneath it too";
 }
 
 INSTANTIATE_TEST_SUITE_P(Openers, DialogEscape, testing::Range<std::size_t>(0, dialogOpeners().size()),
