@@ -189,7 +189,8 @@ TEST_F(CampaignFileFormatTest, wholeAndReferenceFilesReadBackAndWriteAgainByteFo
         EXPECT_EQ(again.coreMissions.size(), 2u);
         EXPECT_STREQ(again.currentMissionFile.c_str(), "missions/alpha.mis");
         EXPECT_EQ(again.gameClock, 1234567890123);
-        EXPECT_EQ(again.nextEncounterCheck, 1234567000000) << "the next encounter check goes with the rolls";
+        EXPECT_EQ(again.nextEncounterCheck, reference ? 1234567000000 : 0)
+            << "the next encounter check goes with the rolls, in a reference file only";
         ASSERT_EQ(again.carriedEntities.size(), 1u);
         EXPECT_EQ(again.carriedEntities[0]->size(), 6);
         EXPECT_EQ(again.squadGroups[1], (std::vector<std::int32_t>{3, 5}));

@@ -90,6 +90,11 @@ void WOptionsWindow::showCurrentTab(Event*) {
 }
 
 void WOptionsWindow::onDone(Event*) {
+    applySettings();
+    finish();
+}
+
+void WOptionsWindow::applySettings() {
     Options& o = Options::instance();
     if (theWorld != nullptr && theWorld->multiplayer == 0) {
         if (sendGameSettings) {
@@ -100,22 +105,28 @@ void WOptionsWindow::onDone(Event*) {
         }
     }
     optionsServices().setLanguageFilter(o.languageFilter);
-    finish();
 }
 
 void WOptionsWindow::onCancel(Event*) {
+    undoChanges();
+    onDone();
+}
+
+void WOptionsWindow::undoChanges() {
     Options& o = Options::instance();
     const Options::ShownMode shown = o.shownMode();
     o = savedOptions;
     // The mode kept from before may be one the display no longer takes.
     if (!o.apply()) o.keepShownMode(shown);
-    onDone();
+    applySettings();
 }
 
 bool WOptionsWindow::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
-    // Escape is Cancel everywhere: in a mission too the changes are undone
-    // before the window goes, as the World never heard of them.
-    if (key != controls::kEscapeKey) return WWindow::onKeyPress(key, character, modifiers);
+    // Escape is Cancel everywhere; in a mission the game window takes it: it
+    // undoes the changes and goes back to the game view, as from every
+    // window it opens.
+    if (key != controls::kEscapeKey || optionspage::runningGameWindow() != nullptr)
+        return WWindow::onKeyPress(key, character, modifiers);
     onCancel();
     return true;
 }

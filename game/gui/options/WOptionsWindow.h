@@ -35,6 +35,8 @@ public:
     void onDone(Event* event = nullptr);
     /// Puts the settings back as they were at opening, then as Done.
     void onCancel(Event* event = nullptr);
+    /// Puts the settings back as they were at opening and applies them.
+    void undoChanges();
     /// Escape is Cancel, over the title menu, the world map and in a mission alike.
     bool onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) override;
 
@@ -57,6 +59,8 @@ public:
     std::function<void(const GameSettings&)> sendGameSettings;
 
 private:
+    /// Hands the settings as they stand to the World and the services.
+    void applySettings();
     void finish();
 
     WorldPauseHolder worldPause_;

@@ -607,11 +607,10 @@ bool WGameMain::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16
             finishCharacterScreen(false);
             return true;
         }
-        // The options' Escape is their Cancel: closed unasked, their changes would stay unsent.
-        if (windowId == kOptions && options != nullptr) {
-            options->onCancel();
-            return true;
-        }
+        // The options' Escape is their Cancel: closed unasked, their changes
+        // would stay unsent. It goes back to the game view, not to the menu
+        // their buttons go to.
+        if (windowId == kOptions && options != nullptr) options->undoChanges();
         if (windowId != kGameView) {
             openWindow(kGameView);
             return true;
