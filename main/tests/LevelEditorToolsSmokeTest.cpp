@@ -19,12 +19,30 @@
 #include "engine/gui/WWindowManager.h"
 #include "engine/image/Image.h"
 #include "engine/stream/BIStream.h"
+#include "engine/time/TimeManager.h"
 #include "main/tests/LevelEditorRun.h"
 #include "main/tests/ProgramRun.h"
 #include "platform/window/tests/RealWindow.h"
 #include "std_app/tests/AppFixture.h"
 
 namespace {
+
+/// Answers the box that says where the picture went, as a person reads it
+/// and presses OK: a handler of its own, as the maker's tick is still on the
+/// stack under the box.
+class BoxReader : public EventHandler {
+public:
+    void onTimer(Event* event) {
+        (void)event;
+        WWindow* top = manager == nullptr ? nullptr : manager->topModal();
+        if (top != nullptr && top != editorstate::editorMain) {
+            seen = true;
+            top->close(DialogResult::kOk);
+        }
+    }
+    bool seen = false;
+    WWindowManager* manager = nullptr;
+};
 
 /// Opens the level and makes its picture once, then leaves the editor.
 class PictureMaker : public EventHandler {
@@ -36,7 +54,11 @@ public:
         if (!done) {
             done = true;
             loaded = frame->loadMission(String("missions/skirmish.mis"), false);
-            if (loaded) frame->makePicture(nullptr);
+            if (!loaded) return;
+            reader.manager = manager;
+            readerTick.start(100, true);
+            frame->makePicture(nullptr);
+            readerTick.stop();
             return;
         }
         if (WWindow* top = manager->topModal(); top != nullptr && top != frame) {
@@ -48,6 +70,8 @@ public:
     bool done = false;
     bool loaded = false;
     WWindowManager* manager = nullptr;
+    BoxReader reader;
+    RepeatTimer readerTick{EventCallback(&reader, &BoxReader::onTimer)};
 };
 
 class LevelEditorToolsSmokeTest : public apptest::AppFixture {};
@@ -89,6 +113,7 @@ TEST_F(LevelEditorToolsSmokeTest, makePictureDrawsTheLevelIntoTheNextNumberedPic
     programrun::run({"-path", levelPath.c_str(), "-path", QEL_STARTER_DATA, "-nosound"});
 
     EXPECT_TRUE(maker.loaded);
+    EXPECT_TRUE(maker.reader.seen) << "no box said where the picture went";
     EXPECT_EQ(written, (std::set<std::string>{"skirmish.mis", "SKIRMISH - 0000.JPG", "skirmish - 0001.jpg"}));
     EXPECT_GT(size.x, 800);
     EXPECT_GT(size.y, 400);
