@@ -109,7 +109,7 @@ void WOptionsWindow::applySettings() {
 
 void WOptionsWindow::onCancel(Event*) {
     undoChanges();
-    onDone();
+    finish();
 }
 
 void WOptionsWindow::undoChanges() {
