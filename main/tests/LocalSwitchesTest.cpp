@@ -13,22 +13,17 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/CommandLine.h"
 #include "data/generators/missions/SkirmishMission.h"
-#include "engine/dictionary/Dictionary.h"
 #include "engine/filemanager/FileManager.h"
 #include "game/core/GameData.h"
 #include "game/entity/Entity.h"
-#include "game/entity/EntityRegistry.h"
 #include "game/net/Client.h"
-#include "game/net/LocalServer.h"
 #include "game/net/Recording.h"
-#include "game/viewer/GameWindowRecord.h"
 #include "game/world/CurrentWorld.h"
 #include "game/world/MissionGenerator.h"
 #include "game/world/World.h"
@@ -37,11 +32,13 @@
 #include "script/Trigger.h"
 #include "script/TriggerManager.h"
 #include "std_app/tests/AppFixture.h"
-#include "tests/support/MemoryNetwork.h"
+#include "tests/support/game/ChecksumLines.h"
+#include "tests/support/game/LockstepPeer.h"
+#include "tests/support/game/StarterData.h"
 
 namespace {
 
-using ChecksumLines = std::vector<std::pair<std::int32_t, std::int32_t>>;
+using gametest::ChecksumLines;
 
 constexpr const char* kMission = "missions/skirmish.mis";
 
@@ -65,15 +62,7 @@ class LocalSwitchesTest : public apptest::AppFixture {
 protected:
     ~LocalSwitchesTest() override {
         setFrontEndFrameHookForTests({});
-        if (theWorld != nullptr) {
-            theWorld->endMission();
-            delete theWorld;
-            theWorld = nullptr;
-        }
-        resetTriggerActionState();
-        gameData().resetForTests();
-        fileManager().resetForTests();
-        Dictionary::setFileOpener({});
+        gametest::endGame();
     }
 
     std::string writeMission() {
@@ -106,12 +95,7 @@ protected:
         return folder.string() + ";" + QEL_STARTER_DATA;
     }
 
-    void readData(const std::string& search) {
-        fileManager().setSearchPath(String(search.c_str()));
-        Dictionary::setFileOpener([](const String& file, std::int32_t mode) { return fileManager().open(file, mode); });
-        registerEntityClasses();
-        gameData().load();
-    }
+    void readData(const std::string& search) { gametest::readGameData(String(search.c_str())); }
 };
 
 // Recorded by "qel -d -mission", played back in a World of its own without
@@ -123,9 +107,7 @@ TEST_F(LocalSwitchesTest, aGameRecordedWithRevealAllPlaysBackWithoutItThroughThe
     SightingsByTick programSightings;
     setFrontEndFrameHookForTests([&](Client& client) {
         noteSighting(programSightings);
-        for (const ChecksumRecord& record : client.localChecksums)
-            if (program.empty() || record.tick > program.back().first)
-                program.emplace_back(record.tick, Client::wholeStateValue(record));
+        gametest::keepChecksumLines(client, program);
     });
     const char* argv[] = {"qel", "-d", "-path", search.c_str(), "-nosound", "-mission", kMission, "-ticks", "900"};
     programMain(makeArgumentList(static_cast<int>(std::size(argv)), argv));
@@ -147,11 +129,7 @@ TEST_F(LocalSwitchesTest, aGameRecordedWithRevealAllPlaysBackWithoutItThroughThe
     ChecksumLines played;
     for (const HeadlessMissionResult::ChecksumLine& line : replay.checksumLines)
         played.emplace_back(line.tick, line.value);
-    ASSERT_GE(played.size(), program.size());
-    played.resize(program.size());
-    for (std::size_t i = 0; i < program.size(); ++i)
-        ASSERT_EQ(played[i], program[i]) << "the replay parts from the recorded game at checksum tick "
-                                         << program[i].first;
+    ASSERT_TRUE(gametest::replayPassesTheSameChecksums(program, played));
     // The sight trigger's draws, tick by tick, where both runs reached.
     for (const auto& [tick, end] : programSightings) {
         const auto replayed = replaySightings.find(tick);
@@ -161,62 +139,31 @@ TEST_F(LocalSwitchesTest, aGameRecordedWithRevealAllPlaysBackWithoutItThroughThe
     EXPECT_GT(replaySightings.size(), 100u);
 }
 
-/// One machine of a game between two: its World, its client, its window's
-/// record, and whether it was started with -d.
-struct Peer {
-    Peer(testsupport::MemoryHub& hub, bool revealAll) : world(std::make_unique<World>()), revealAll_(revealAll) {
-        client.attachNetwork(testsupport::MemoryNetwork::create(hub).get(), String());
-        client.joinSession(String(), nullptr);
-        client.started = true;
-        client.singleStep = true;
-        client.clock = [this] { return now; };
+/// One machine of a game between two, started with -d or without: its own
+/// switches are on while it loads and runs its frames.
+class Peer : public gametest::LockstepPeer {
+public:
+    Peer(testsupport::MemoryHub& hub, bool revealAll) : LockstepPeer(hub), revealAll_(revealAll) {
         window.textPopupHook = [](const String&, const String&) { return true; };
-        const CurrentWorld current(world.get());
         startState().revealAll = revealAll_;
-        world->reset();
-        world->playing = 1;
-        world->handler = &window;
-        world->loadMission(String(kMission), true, nullptr, &client);
-        loaded = world->players.size() >= 3;
-        world->multiplayer = 1;
-        // The raiders make up their squad, which the sight trigger asks about.
-        for (const EntityTableSlot& slot : world->table()) {
-            Entity* entity = slot.entity;
-            if (entity == nullptr || entity == world->getNullEntity() || !entity->isActor()) continue;
-            if (entity->playerIndex == 2) world->players[2].squad.push_back(entity->getHandle());
-        }
-        world->initTimeOfDay();
-        world->triggers.beforeFirstTick();
-        world->lastFrameTime = 0;
+        loadMission(String(kMission), [this](World& world) {
+            loaded = world.players.size() >= 3;
+            // The raiders make up their squad, which the sight trigger asks about.
+            for (const EntityTableSlot& slot : world.table()) {
+                Entity* entity = slot.entity;
+                if (entity == nullptr || entity == world.getNullEntity() || !entity->isActor()) continue;
+                if (entity->playerIndex == 2) world.players[2].squad.push_back(entity->getHandle());
+            }
+        });
         startState().revealAll = false;
     }
-    ~Peer() {
-        client.detachNetwork();
-        const CurrentWorld current(world.get());
-        world->handler = nullptr;
-        world.reset();
-    }
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
 
-    /// One frame as this machine runs it: its own switches on while it does.
-    void frame() {
-        const CurrentWorld current(world.get());
-        startState().revealAll = revealAll_;
-        now += 70;
-        client.tick();
-        startState().revealAll = false;
-        for (const ChecksumRecord& record : client.localChecksums) records[record.tick] = record.checksums;
-    }
-
-    std::unique_ptr<World> world;
-    Client client;
-    GameWindowRecord window;
-    std::int64_t now = 0;
     bool loaded = false;
-    std::map<std::int32_t, std::vector<std::int32_t>> records;
 
 private:
+    void beforeTick() override { startState().revealAll = revealAll_; }
+    void afterTick() override { startState().revealAll = false; }
+
     bool revealAll_;
 };
 
@@ -225,21 +172,12 @@ TEST_F(LocalSwitchesTest, aHostWithRevealAllAndAPlainJoinerStayInStepOverASightT
     ASSERT_FALSE(search.empty());
     readData(search);
     resetTriggerActionState();
-    testsupport::MemoryHub hub{NetworkKind::DirectPlay};
-    Server server;
-    server.addNetwork(testsupport::MemoryNetwork::create(hub).get());
-    server.hostSession(String("test"), 0, String());
-    server.frameInterval = 4;
-    server.running = true;
-    Peer host(hub, true);
-    host.client.server = &server;
-    Peer joiner(hub, false);
+    gametest::LockstepServer net;
+    Peer host(net.hub, true);
+    host.client.server = &net.server;
+    Peer joiner(net.hub, false);
     ASSERT_TRUE(host.loaded && joiner.loaded);
-    server.poll();
-    for (Peer* peer : {&host, &joiner}) {
-        peer->client.poll();
-        peer->client.ownPlayerId = 0;
-    }
+    net.start({&host, &joiner});
     for (int frame = 0; frame < 400; ++frame) {
         host.frame();
         joiner.frame();

@@ -10,32 +10,24 @@
 #include <utility>
 #include <vector>
 
-#include "engine/dictionary/Dictionary.h"
-#include "engine/filemanager/FileManager.h"
-#include "game/core/GameData.h"
-#include "game/entity/EntityRegistry.h"
 #include "game/net/Client.h"
 #include "game/net/Recording.h"
 #include "game/world/World.h"
 #include "main/ProgramMain.h"
 #include "main_menu/HeadlessMission.h"
 #include "std_app/tests/AppFixture.h"
+#include "tests/support/game/ChecksumLines.h"
+#include "tests/support/game/StarterData.h"
 
 namespace {
 
-using ChecksumLines = std::vector<std::pair<std::int32_t, std::int32_t>>;
+using gametest::ChecksumLines;
 
 class MissionReplayChecksumsTest : public apptest::AppFixture {
 protected:
     ~MissionReplayChecksumsTest() override {
         setFrontEndFrameHookForTests({});
-        if (theWorld != nullptr) {
-            theWorld->endMission();
-            delete theWorld;
-            theWorld = nullptr;
-        }
-        gameData().resetForTests();
-        fileManager().resetForTests();
+        gametest::endGame();
     }
 
     /// The state checksum of the program's result line; 0 when it printed none.
@@ -53,10 +45,7 @@ protected:
 
     /// Plays the replay file in a fresh World on the data, as the replay tool does.
     HeadlessMissionResult playReplay(const String& search, const String& path, std::int32_t ticks) {
-        fileManager().setSearchPath(search);
-        Dictionary::setFileOpener([](const String& file, std::int32_t mode) { return fileManager().open(file, mode); });
-        registerEntityClasses();
-        gameData().load();
+        gametest::readGameData(search);
         theWorld = new World();
         theWorld->reset();
         Recording recording;
@@ -70,11 +59,7 @@ TEST_F(MissionReplayChecksumsTest, theSkirmishAndItsReplayInAnotherWorldPassTheS
     std::filesystem::create_directories(drive.path() / "run");
     const std::string search = (drive.path() / "run").string() + ";" + QEL_STARTER_DATA;
     ChecksumLines program;
-    setFrontEndFrameHookForTests([&](Client& client) {
-        for (const ChecksumRecord& record : client.localChecksums)
-            if (program.empty() || record.tick > program.back().first)
-                program.emplace_back(record.tick, Client::wholeStateValue(record));
-    });
+    setFrontEndFrameHookForTests([&](Client& client) { gametest::keepChecksumLines(client, program); });
     // Past the fight's end: the mission's own end closes the run.
     const char* argv[] = {"qel", "-path", search.c_str(), "-nosound", "-mission", mission.c_str(), "-ticks", "8000"};
     programMain(makeArgumentList(static_cast<int>(std::size(argv)), argv));
@@ -89,11 +74,7 @@ TEST_F(MissionReplayChecksumsTest, theSkirmishAndItsReplayInAnotherWorldPassTheS
     ChecksumLines played;
     for (const HeadlessMissionResult::ChecksumLine& line : replay.checksumLines)
         played.emplace_back(line.tick, line.value);
-    ASSERT_GE(played.size(), program.size());
-    played.resize(program.size());
-    for (std::size_t i = 0; i < program.size(); ++i) {
-        ASSERT_EQ(played[i], program[i]) << "the replay parts from the program at checksum tick " << program[i].first;
-    }
+    ASSERT_TRUE(gametest::replayPassesTheSameChecksums(program, played));
     EXPECT_EQ(replay.checksum, programEnd) << "the replay ends where the program's result line does";
     EXPECT_EQ(replay.result, 1) << "side 1 wins in both";
 }

@@ -10,12 +10,8 @@
 #include <vector>
 
 #include "data/generators/missions/SkirmishMission.h"
-#include "engine/dictionary/Dictionary.h"
 #include "engine/file/RamFile.h"
-#include "engine/filemanager/FileManager.h"
 #include "engine/object/Ref.h"
-#include "game/core/GameData.h"
-#include "game/entity/EntityRegistry.h"
 #include "game/entity/WayPoint.h"
 #include "game/entity/actor/Actor.h"
 #include "game/entity/ai/Controller.h"
@@ -28,27 +24,13 @@
 #include "game/world/tests/SlotPositions.h"
 #include "script/TriggerManager.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/game/StarterData.h"
 
 namespace {
 
 class SkirmishCopiesTest : public testing::Test {
-protected:
-    SkirmishCopiesTest()
-        : previousOpener_(Dictionary::setFileOpener(
-              [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); })) {
-        fileManager().resetForTests();
-        fileManager().setSearchPath(String(QEL_STARTER_DATA));
-        registerEntityClasses();
-        gameData().load();
-    }
-    ~SkirmishCopiesTest() override {
-        gameData().resetForTests();
-        fileManager().resetForTests();
-        Dictionary::setFileOpener(previousOpener_);
-    }
-
 private:
-    Dictionary::FileOpener previousOpener_;
+    gametest::StarterData starterData_;
 };
 
 TEST_F(SkirmishCopiesTest, eachCopyHasItsOwnFightersPatrolsDoorAndMineAMapApart) {

@@ -5,120 +5,58 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "common/TriggerActionState.h"
 #include "data/generators/missions/TriggersMission.h"
-#include "engine/dictionary/Dictionary.h"
-#include "engine/filemanager/FileManager.h"
-#include "game/core/GameData.h"
-#include "game/entity/EntityRegistry.h"
-#include "game/net/Client.h"
-#include "game/net/LocalServer.h"
-#include "game/viewer/GameWindowRecord.h"
-#include "game/world/CurrentWorld.h"
-#include "game/world/World.h"
 #include "script/TriggerManager.h"
-#include "tests/support/MemoryNetwork.h"
+#include "tests/support/game/LockstepPeer.h"
+#include "tests/support/game/StarterData.h"
 
 namespace {
 
-/// One machine of the triggers game: its World, its client and a game window
-/// whose player reads the pop-ups (closing them at the next frame or never).
-struct TriggersPeer {
-    TriggersPeer(testsupport::MemoryHub& hub, bool closesPopups)
-        : world(std::make_unique<World>()), closesPopups_(closesPopups) {
-        client.attachNetwork(testsupport::MemoryNetwork::create(hub).get(), String());
-        client.joinSession(String(), nullptr);
-        client.started = true;
-        client.singleStep = true;
-        client.clock = [this] { return now; };
+/// One machine of the triggers game, whose player reads the pop-ups (closing
+/// them at the next frame or never).
+class TriggersPeer : public gametest::LockstepPeer {
+public:
+    TriggersPeer(testsupport::MemoryHub& hub, bool closesPopups) : LockstepPeer(hub), closesPopups_(closesPopups) {
         window.textPopupHook = [this](const String&, const String&) {
             ++popups;
             open_ = true;
             return true;
         };
-        const CurrentWorld current(world.get());
-        world->reset();
-        world->playing = 1;
-        world->handler = &window;
-        world->loadMission(String(triggersgen::kMissionPath), true, nullptr, &client);
-        world->multiplayer = 1;
-        world->initTimeOfDay();
-        world->triggers.beforeFirstTick();
-        world->lastFrameTime = 0;
+        loadMission(String(triggersgen::kMissionPath));
     }
-    ~TriggersPeer() {
-        client.detachNetwork();
-        const CurrentWorld current(world.get());
-        world->handler = nullptr;
-        world.reset();
-    }
-    TriggersPeer(const TriggersPeer&) = delete;
-    TriggersPeer& operator=(const TriggersPeer&) = delete;
 
-    void frame() {
-        const CurrentWorld current(world.get());
-        now += 70;
-        client.tick();
+    int popups = 0;
+
+private:
+    void afterTick() override {
         if (open_ && closesPopups_) {
             open_ = false;
             textPopupClosed() = true;
         }
-        for (const ChecksumRecord& record : client.localChecksums) records[record.tick] = record.checksums;
     }
 
-    std::unique_ptr<World> world;
-    Client client;
-    GameWindowRecord window;
-    std::int64_t now = 0;
-    int popups = 0;
-    std::map<std::int32_t, std::vector<std::int32_t>> records;
-
-private:
     bool closesPopups_;
     bool open_ = false;
 };
 
 class TriggersLockstepTest : public testing::Test {
 protected:
-    TriggersLockstepTest()
-        : previousOpener_(Dictionary::setFileOpener(
-              [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); })) {
-        fileManager().resetForTests();
-        fileManager().setSearchPath(String(QEL_STARTER_DATA));
-        registerEntityClasses();
-        gameData().load();
-        resetTriggerActionState();
-    }
-    ~TriggersLockstepTest() override {
-        resetTriggerActionState();
-        gameData().resetForTests();
-        fileManager().resetForTests();
-        Dictionary::setFileOpener(previousOpener_);
-    }
+    TriggersLockstepTest() { resetTriggerActionState(); }
+    ~TriggersLockstepTest() override { resetTriggerActionState(); }
 
-    Dictionary::FileOpener previousOpener_;
+private:
+    gametest::StarterData starterData_;
 };
 
 TEST_F(TriggersLockstepTest, onePlayerClosingThePopupsAndOneNeverStayInStepPastTheDebriefing) {
-    testsupport::MemoryHub hub{NetworkKind::DirectPlay};
-    Server server;
-    server.addNetwork(testsupport::MemoryNetwork::create(hub).get());
-    server.hostSession(String("test"), 0, String());
-    server.frameInterval = 4;
-    server.running = true;
-    TriggersPeer host(hub, true);
-    host.client.server = &server;
-    TriggersPeer guest(hub, false);
-    server.poll();
-    for (TriggersPeer* peer : {&host, &guest}) {
-        peer->client.poll();
-        peer->client.ownPlayerId = 0;
-    }
+    gametest::LockstepServer net;
+    TriggersPeer host(net.hub, true);
+    host.client.server = &net.server;
+    TriggersPeer guest(net.hub, false);
+    net.start({&host, &guest});
     // Past the debriefing: a multiplayer game has no main character to leave
     // by the exit grid, so it runs on.
     for (int frame = 0; frame < 300; ++frame) {

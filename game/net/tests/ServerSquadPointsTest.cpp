@@ -8,12 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/dictionary/Dictionary.h"
-#include "engine/filemanager/FileManager.h"
-#include "game/core/GameData.h"
 #include "game/entity/CharacterFiles.h"
 #include "game/entity/EntityLookup.h"
-#include "game/entity/EntityRegistry.h"
 #include "game/net/Client.h"
 #include "game/net/Server.h"
 #include "game/net/SquadCost.h"
@@ -21,6 +17,7 @@
 #include "game/net/tests/NetTestSupport.h"
 #include "game/world/CurrentWorld.h"
 #include "tests/support/WarningCapture.h"
+#include "tests/support/game/StarterData.h"
 
 namespace {
 
@@ -31,14 +28,7 @@ const char* const kReadyMade[] = {"entities/mplayer/mp_br01.chr", "entities/mpla
 
 class ServerSquadPointsTest : public ::testing::Test {
 protected:
-    ServerSquadPointsTest()
-        : previousOpener_(Dictionary::setFileOpener(
-              [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); })) {
-        fileManager().resetForTests();
-        fileManager().setSearchPath(String(QEL_STARTER_DATA));
-        registerEntityClasses();
-        // The rule tables a network game loads: the characters' worth as in a game.
-        gameData().load();
+    ServerSquadPointsTest() {
         nettest::hostOn(server, hub);
         sink.join(hub);
         server.poll();
@@ -50,12 +40,7 @@ protected:
         server.startGame(true);
         sink.poll();
     }
-    ~ServerSquadPointsTest() override {
-        sink.detachNetwork();
-        gameData().resetForTests();
-        fileManager().resetForTests();
-        Dictionary::setFileOpener(std::move(previousOpener_));
-    }
+    ~ServerSquadPointsTest() override { sink.detachNetwork(); }
 
     void send(const Bytes& message) {
         sink.send(message.data(), static_cast<std::uint32_t>(message.size()), true);
@@ -105,7 +90,8 @@ protected:
     nettest::MessageSink sink;
 
 private:
-    Dictionary::FileOpener previousOpener_;
+    // The rule tables a network game loads: the characters' worth as in a game.
+    gametest::StarterData starterData_;
 };
 
 TEST_F(ServerSquadPointsTest, aSquadAboveTheGamesPointsSpawnsEmptyWithAWarningAndOneWithinThemWhole) {

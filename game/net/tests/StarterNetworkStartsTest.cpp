@@ -11,13 +11,10 @@
 #include <vector>
 
 #include "common/Options.h"
-#include "engine/dictionary/Dictionary.h"
-#include "engine/filemanager/FileManager.h"
-#include "game/core/GameData.h"
-#include "game/entity/EntityRegistry.h"
 #include "game/net/PlayerInfo.h"
 #include "game/net/tests/NetTestSupport.h"
 #include "game/world/World.h"
+#include "tests/support/game/StarterData.h"
 
 namespace {
 
@@ -53,20 +50,6 @@ PlayerInfo lobbyEntry(std::int32_t id) {
 
 class StarterNetworkStartsTest : public ::testing::Test {
 protected:
-    StarterNetworkStartsTest()
-        : previousOpener_(Dictionary::setFileOpener(
-              [](const String& path, std::int32_t mode) { return fileManager().open(path, mode); })) {
-        fileManager().resetForTests();
-        fileManager().setSearchPath(String(QEL_STARTER_DATA));
-        registerEntityClasses();
-        gameData().load();
-    }
-    ~StarterNetworkStartsTest() override {
-        gameData().resetForTests();
-        fileManager().resetForTests();
-        Dictionary::setFileOpener(std::move(previousOpener_));
-    }
-
     /// The mission loaded and its players spawned in the client's three passes;
     /// each player's start, or nothing when the mission would not load.
     std::vector<Vector3> startsOf(const std::string& mission, std::int32_t& allowed) {
@@ -107,7 +90,7 @@ protected:
     worldtest::ScopedWorld scoped;
 
 private:
-    Dictionary::FileOpener previousOpener_;
+    gametest::StarterData starterData_;
 };
 
 TEST_F(StarterNetworkStartsTest, everySquadOfAFullGameStartsApartFromEveryOther) {
