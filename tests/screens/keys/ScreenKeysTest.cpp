@@ -1171,7 +1171,8 @@ struct NotOpenedHere {
 };
 constexpr NotOpenedHere kDialogsNotOpenedHere[] = {
     {"WStatus", "progress of long work (the work runs inside one call, painted by the clock: Escape cancels it)"},
-    {"WAnyKeyDialog", "tile tool, a folder imported one by one (its progress box beneath goes as the import ends)"},
+    {"WAnyKeyDialog",
+     "tile tool, a folder imported one by one (the import writes beside the renders, in the data tree read here)"},
     {"WModeRangeDialog", "never itself: the base of WQualifiedNumberDialog and WSetModifierDialog, opened here"},
     {"WNameListDialog", "never itself: the base of WUnitSelectDialog and WLocationDialog, opened here"},
     {"WRandomDialog", "nowhere: no property of the tree has a random range row"},
