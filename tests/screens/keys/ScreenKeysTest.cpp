@@ -28,14 +28,17 @@
 #include "common/WQELControls.h"
 #include "common/WQELMessageBox.h"
 #include "editor/WEditorMain.h"
+#include "editor/WPlayerSetup.h"
 #include "engine/display/win32/Win32KeyTranslation.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WCheckBox.h"
+#include "engine/gui/WColorButtons.h"
 #include "engine/gui/WDialog.h"
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WFileDialog.h"
 #include "engine/gui/WProfile.h"
+#include "engine/gui/WPullDown.h"
 #include "engine/window/KeyState.h"
 #include "game/gui/options/WGameOptions.h"
 #include "game/gui/options/WOptionsWindow.h"
@@ -49,11 +52,14 @@
 #include "game/gui/setup/WGameOptionsWindow.h"
 #include "game/gui/setup/WGameSetup.h"
 #include "game/gui/setup/WHostBoxes.h"
+#include "game/gui/widgets/WFolderBrowser.h"
+#include "game/gui/widgets/WParamWindows.h"
 #include "game/gui/widgets/WToolBar.h"
 #include "game/world/World.h"
 #include "main_menu/WMainMenu.h"
 #include "main_menu/multi/WMultiSetup.h"
 #include "platform/window/Window.h"
+#include "script/editor/WTriggerMenu.h"
 #include "sprite/WSpriteEditor.h"
 #include "sprite/entity_editor/WEntityEditor.h"
 #include "tests/screens/ScreenSweep.h"
@@ -885,20 +891,26 @@ void levelEditorMenu(ScriptWindow& script, ScreenDriver& driver, WWindow& root, 
     clickWhenShown(script, driver, entry);
 }
 
-/// The level editor's Level mode, from its mode bar, and a button of its column.
-void levelColumn(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const std::string& button) {
+/// A mode of the level editor, from its mode bar, and a button of that mode's column.
+void levelModeButton(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const std::string& mode,
+                     const std::string& button) {
     openTheLevelEditor(script, driver, root);
-    script.waitFor("the Level mode to take a click", [&driver, &root] {
+    script.waitFor("the " + mode + " mode to take a click", [&driver, &root, mode] {
         auto* editorMain = findWindow<WEditorMain>(root);
         for (WWindow* child = editorMain != nullptr ? editorMain->firstChild() : nullptr; child != nullptr;
              child = child->next()) {
             if (dynamic_cast<WGroupBox*>(child) == nullptr) continue;
-            if (WWindow* mode = guidrive::findControl(*child, "Level")) return driver.click(*mode);
+            if (WWindow* found = guidrive::findControl(*child, mode)) return driver.click(*found);
         }
         return false;
     });
     script.settle(5);
     clickWhenShown(script, driver, button);
+}
+
+/// The level editor's Level mode and a button of its column.
+void levelColumn(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const std::string& button) {
+    levelModeButton(script, driver, root, "Level", button);
 }
 
 /// The trigger list, a new trigger from it, and (deeper) a new condition of that trigger.
@@ -912,8 +924,116 @@ void newTrigger(ScriptWindow& script, ScreenDriver& driver, WWindow& root, int d
     }
 }
 
-const std::vector<DialogOpener>& dialogOpeners() {
-    static const std::vector<DialogOpener> openers = {
+/// Clicks the control, or turns the wheel on the strip's edge towards it, as a
+/// person scrolls it into view; true once clicked.
+bool clickScrolledInto(ScreenDriver& driver, WWindow& control, WWindow* strip) {
+    if (driver.click(control)) return true;
+    if (strip != nullptr)
+        driver.turnWheel(sweep::stripEdge(*strip), control.screenOrigin().y < strip->screenOrigin().y ? 1 : -1);
+    return false;
+}
+
+/// A new trigger's new condition, or from its Actions page a new action, of
+/// the class picked from the dialog's class list, scrolled to as a person does.
+void newPropertyOfClass(ScriptWindow& script, ScreenDriver& driver, WWindow& root, bool action,
+                        const std::string& className) {
+    newTrigger(script, driver, root, 1);
+    if (action) {
+        clickWhenShown(script, driver, "Actions");
+        script.settle(3);
+    }
+    clickWhenShown(script, driver, "New...");
+    script.waitFor("WEditTriggerPropertyMenu",
+                   [&root] { return findWindow<WEditTriggerPropertyMenu>(root) != nullptr; });
+    script.settle(5);
+    script.waitFor("the class list to take a click", [&driver, &root] {
+        auto* menu = findWindow<WEditTriggerPropertyMenu>(root);
+        return menu != nullptr && driver.click(*menu->classList()->button());
+    });
+    script.settle(3);
+    script.waitFor(
+        "\"" + className + "\" in the class list",
+        [&driver, &root, className] {
+            auto* drop = findWindow<WPullDown>(root);
+            if (drop == nullptr) return false;
+            if (WWindow* row = guidrive::findControl(*drop, className); row != nullptr && driver.click(*row))
+                return true;
+            driver.turnWheel(guidrive::centreOnScreen(*drop), -1);
+            return false;
+        },
+        200);
+    script.settle(5);
+}
+
+/// The button of the property's row of the type ("change", "list...", "..."),
+/// the row scrolled into view.
+template <class Row>
+void pressRowButton(ScriptWindow& script, ScreenDriver& driver, WWindow& root, std::function<WWindow*(Row&)> button) {
+    script.waitFor(
+        "the row's button to take a click",
+        [&driver, &root, button] {
+            auto* menu = findWindow<WEditTriggerPropertyMenu>(root);
+            Row* row = menu != nullptr ? findWindow<Row>(*menu) : nullptr;
+            return row != nullptr && clickScrolledInto(driver, *button(*row), findWindow<WToolBar>(*menu));
+        },
+        120);
+}
+
+/// A row of a parameter of a trigger property's class, its dialog opened by
+/// the row's button.
+template <class Row>
+void parameterDialog(ScriptWindow& script, ScreenDriver& driver, WWindow& root, bool action,
+                     const std::string& className) {
+    newPropertyOfClass(script, driver, root, action, className);
+    pressRowButton<Row>(script, driver, root, [](Row& row) -> WWindow* { return row.button(); });
+}
+
+/// The entity editor opened by its row of the title menu, then an entry of one of its menus.
+void entityEditorMenu(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const std::string& menu,
+                      const std::string& entry) {
+    clickWhenShown(script, driver, "Entity Editor");
+    script.waitFor("the entity editor", [&root] { return findWindow<WEntityEditor>(root) != nullptr; });
+    script.settle(10);
+    clickWhenShown(script, driver, menu);
+    script.settle(3);
+    clickWhenShown(script, driver, entry);
+}
+
+/// In the file dialog on top, the name typed into its name box and entered.
+void enterInFileDialog(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const std::string& name) {
+    script.waitFor("a file dialog", [&root] { return findWindow<WFileDialog>(root) != nullptr; });
+    script.settle(3);
+    script.waitFor("the file dialog's name box to take a click", [&driver, &root] {
+        auto* dialog = findWindow<WFileDialog>(root);
+        return dialog != nullptr && driver.click(*dialog->nameBox());
+    });
+    script.then([&driver, name] {
+        driver.type(name);
+        driver.pressKey(platform::vk::kReturn);
+    });
+}
+
+/// Once the dialog of the class shows, each window of it lies wholly inside the
+/// root: a dialog opened where its caller places it is moved in where that
+/// would cut it.
+void expectInsideTheRoot(ScriptWindow& script, WWindow& root, const std::string& name) {
+    script.waitFor(name + " to open", [&root, name] { return classShown(root, name); });
+    script.settle(2);
+    script.then([&root, name] {
+        const Point r = root.screenOrigin();
+        sweep::forEachWindow(root, [&](WWindow& w) {
+            if (classNameOf(w) != name) return;
+            const Point at = w.screenOrigin();
+            EXPECT_TRUE(at.x >= r.x && at.y >= r.y && at.x + w.width() <= r.x + root.width() &&
+                        at.y + w.height() <= r.y + root.height())
+                << name << " opens at (" << at.x << ", " << at.y << ") " << w.width() << " x " << w.height()
+                << ", not wholly inside the root of " << root.width() << " x " << root.height();
+        });
+    });
+}
+
+std::vector<DialogOpener> dialogOpenersAsAPersonOpens() {
+    return {
         {"WProfile", false, [](ScriptWindow& s, ScreenDriver& d, WWindow&) { pressCtrlAltP(s, d); }},
         {"WLog", false,
          [](ScriptWindow& s, ScreenDriver& d, WWindow&) {
@@ -963,7 +1083,84 @@ const std::vector<DialogOpener>& dialogOpeners() {
         {"WEditTriggerMenu", false, [](ScriptWindow& s, ScreenDriver& d, WWindow& r) { newTrigger(s, d, r, 1); }},
         {"WEditTriggerPropertyMenu", false,
          [](ScriptWindow& s, ScreenDriver& d, WWindow& r) { newTrigger(s, d, r, 2); }},
+        // A quantity of a player: its player, number, quantity and place rows.
+        {"WPlayerSelectDialog", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& r) {
+             parameterDialog<WPlayerSelectWindow>(s, d, r, false, "Quantity - Player");
+         }},
+        {"WQualifiedNumberDialog", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& r) {
+             parameterDialog<WQualifiedNumberWindow>(s, d, r, false, "Quantity - Player");
+         }},
+        {"WQuantityTypeDialog", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& r) {
+             parameterDialog<WQuantityTypeWindow>(s, d, r, false, "Quantity - Player");
+         }},
+        {"WLocationDialog", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& r) {
+             parameterDialog<WLocationWindow>(s, d, r, false, "Quantity - Player");
+         }},
+        {"WUnitSelectDialog", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& r) {
+             parameterDialog<WUnitSelectWindow>(s, d, r, false, "Quantity - Unit");
+         }},
+        {"WSetModifierDialog", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& r) {
+             parameterDialog<WSetModifierWindow>(s, d, r, true, "Set Timer");
+         }},
+        // A sound's folder browser, from the Play Wav action's file row.
+        {"WFolderBrowserDialog", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& r) {
+             newPropertyOfClass(s, d, r, true, "Play Wav");
+             pressRowButton<WBrowserWindow>(s, d, r,
+                                            [](WBrowserWindow& row) -> WWindow* { return row.browseButton(); });
+         }},
+        // A computer player's AI, from the player setup.
+        {"WControllerSetup", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& r) {
+             levelColumn(s, d, r, "Player...");
+             s.waitFor("the player setup's type list to take a click", [&d, &r] {
+                 auto* setup = findWindow<WPlayerSetup>(r);
+                 return setup != nullptr && d.click(*setup->typeList()->button());
+             });
+             s.settle(3);
+             clickWhenShown(s, d, "Computer");
+             s.settle(3);
+             clickWhenShown(s, d, "Setup AI...");
+         }},
+        // The map's background colour, from the swatch at the editor's top right.
+        {"WColorDialog", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& r) {
+             openTheLevelEditor(s, d, r);
+             s.waitFor("the background swatch to take a click", [&d, &r] {
+                 auto* editorMain = findWindow<WEditorMain>(r);
+                 return editorMain != nullptr && d.click(*editorMain->colorButton());
+             });
+         }},
+        {"WInputBox", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& r) { levelModeButton(s, d, r, "Man Group", "New Group"); }},
+        // The fields to print of an entity file picked for Print.
+        {"WEntityBool", false,
+         [](ScriptWindow& s, ScreenDriver& d, WWindow& r) {
+             entityEditorMenu(s, d, r, "File", "Print ...");
+             enterInFileDialog(s, d, r, "encounters/raider.ent");
+         }},
     };
+}
+
+/// Each opener, and the dialog it opens checked to lie inside the root.
+const std::vector<DialogOpener>& dialogOpeners() {
+    static const std::vector<DialogOpener> openers = [] {
+        std::vector<DialogOpener> all = dialogOpenersAsAPersonOpens();
+        for (DialogOpener& opener : all) {
+            opener.open = [open = opener.open, name = std::string(opener.name)](ScriptWindow& s, ScreenDriver& d,
+                                                                                WWindow& r) {
+                open(s, d, r);
+                expectInsideTheRoot(s, r, name);
+            };
+        }
+        return all;
+    }();
     return openers;
 }
 
@@ -973,22 +1170,12 @@ struct NotOpenedHere {
     const char* where;
 };
 constexpr NotOpenedHere kDialogsNotOpenedHere[] = {
-    {"WControllerSetup", "level editor, Players..., Setup AI"},
-    {"WStatus", "progress of long work (the work runs inside one call: Escape cancels it)"},
-    {"WColorDialog", "a colour button of the editors"},
-    {"WInputBox", "the editors' name questions (a group, a sequence)"},
-    {"WAnyKeyDialog", "tile tool, a folder imported one by one"},
-    {"WModeRangeDialog", "a trigger property's mode range"},
-    {"WPlayerSelectDialog", "a trigger property's player"},
-    {"WRandomDialog", "a trigger property's random range"},
-    {"WNameListDialog", "a trigger property's name list"},
-    {"WQuantityTypeDialog", "a trigger property's quantity"},
-    {"WLocationDialog", "a trigger property's location"},
-    {"WQualifiedNumberDialog", "a trigger property's compared number"},
-    {"WSetModifierDialog", "a trigger property's set modifier"},
-    {"WUnitSelectDialog", "a trigger property's units"},
-    {"WFolderBrowserDialog", "a property's folder browser"},
-    {"WEntityBool", "entity editor, Print ... fields"},
+    {"WStatus", "progress of long work (the work runs inside one call, painted by the clock: Escape cancels it)"},
+    {"WAnyKeyDialog",
+     "tile tool, a folder imported one by one (the import writes beside the renders, in the data tree read here)"},
+    {"WModeRangeDialog", "never itself: the base of WQualifiedNumberDialog and WSetModifierDialog, opened here"},
+    {"WNameListDialog", "never itself: the base of WUnitSelectDialog and WLocationDialog, opened here"},
+    {"WRandomDialog", "nowhere: no property of the tree has a random range row"},
 };
 
 // The dialog classes are read from the sources: each is opened below and
