@@ -1029,8 +1029,10 @@ struct EditorChord {
     char typed = 0;
 };
 
+/// The chord as the engine names its key, with the virtual key pressed.
 std::string chordName(const EditorChord& chord) {
-    return std::string(chord.control ? "Ctrl+" : "") + (chord.alt ? "Alt+" : "") + keyCodeName(chord.key) + " (" +
+    const auto code = static_cast<std::uint8_t>(translateVirtualKey(chord.key, 0).code & 0xFF);
+    return std::string(chord.control ? "Ctrl+" : "") + (chord.alt ? "Alt+" : "") + keyCodeName(code) + " (" +
            std::to_string(chord.key) + ")";
 }
 
@@ -1139,18 +1141,25 @@ std::string pressEveryKeyOf(const EditorKeyTable& editor, std::set<std::string>&
             const std::string name = chordName(chord);
             script.then([&driver, chord] { pressEditorChord(driver, chord); });
             script.settle(3);
+            // One Escape, and another only if what is open still stands some
+            // frames on: an Escape more would reach the editor, which leaves on it.
+            auto sinceEscape = std::make_shared<int>(0);
             script.waitFor(
                 "the " + editor.name + " to answer again after " + name,
-                [&root, &driver, &opening, editorScope, boxesBefore, stands, name] {
+                [&root, &driver, &opening, editorScope, boxesBefore, stands, name, sinceEscape] {
                     if (!stands(root)) return false;
                     if (&guicheck::inputScope(root) != *editorScope || boxesShown(root) != *boxesBefore) {
                         opening.insert(name);
-                        driver.pressKey(platform::vk::kEscape);
+                        if (*sinceEscape == 0 || *sinceEscape > 10) {
+                            driver.pressKey(platform::vk::kEscape);
+                            *sinceEscape = 0;
+                        }
+                        ++*sinceEscape;
                         return false;
                     }
                     return true;
                 },
-                60);
+                120);
         }
         leaveTheEditor(script, driver, root, editor.name, stands, editor.leave, editor.leftFor, editor.isLeftFor);
         if (editor.toTheTitleMenu) editor.toTheTitleMenu(script, driver, root);
@@ -1187,6 +1196,13 @@ Opener openByName(char key, const std::string& file, const Shown& opened) {
     };
 }
 
+EditorKeyTable levelEditorTable() {
+    return {"level editor", openTheLevelEditor, [](WWindow& root) { return findWindow<WEditorMain>(root) != nullptr; },
+            levelEditorChords(), ctrl('Q'),
+            // Ctrl+O's file dialog and Ctrl+F4's entity list.
+            {chordName(ctrl('O')), chordName({platform::vk::kF1 + 3, true, false})}};
+}
+
 class LevelEditorKeys : public sweep::SweepFixture {};
 
 // Every key of the level editor's handler, pressed in the editor: whatever a
@@ -1194,11 +1210,7 @@ class LevelEditorKeys : public sweep::SweepFixture {};
 // Escape as its Cancel, and the editor stays and answers the next key. Ctrl+Q
 // then leaves it for the title menu, a question about changes answered No.
 TEST_F(LevelEditorKeys, everyKeyOfTheEditorActsAndWhatItOpensIsLeftByEscape) {
-    EditorKeyTable editor{"level editor", openTheLevelEditor,
-                          [](WWindow& root) { return findWindow<WEditorMain>(root) != nullptr; },
-                          levelEditorChords(), ctrl('Q'),
-                          // Ctrl+O's file dialog and Ctrl+F4's entity list.
-                          {chordName(ctrl('O')), chordName({platform::vk::kF1 + 3, true, false})}};
+    const EditorKeyTable editor = levelEditorTable();
     std::set<std::string> opening;
     EXPECT_EQ(pressEveryKeyOf(editor, opening), "");
     EXPECT_EQ(openedNothing(editor, opening), "") << testing::PrintToString(opening);
@@ -1278,9 +1290,15 @@ EditorKeyTable triggerEditor(int depth) {
         return classNameOf(scope) == kDialogs[depth - 1];
     };
     editor.toTheTitleMenu = [](ScriptWindow& script, ScreenDriver& driver, WWindow& root) {
-        script.waitFor("Escape to leave the trigger editor's other dialogs", [&driver, &root] {
+        auto sinceEscape = std::make_shared<int>(0);
+        script.waitFor("Escape to leave the trigger editor's other dialogs", [&driver, &root, sinceEscape] {
             if (boxesShown(root).empty()) return true;
-            driver.pressKey(platform::vk::kEscape);
+            // Each dialog its Escape: one more would reach the level editor.
+            if (*sinceEscape == 0 || *sinceEscape > 10) {
+                driver.pressKey(platform::vk::kEscape);
+                *sinceEscape = 0;
+            }
+            ++*sinceEscape;
             return false;
         });
         leaveTheEditor(
@@ -1449,6 +1467,121 @@ TEST_P(DialogEscape, escapeClosesTheDialogAndLeavesWhatLiesBeneath) {
 INSTANTIATE_TEST_SUITE_P(Openers, DialogEscape, testing::Range<std::size_t>(0, dialogOpeners().size()),
                          [](const testing::TestParamInfo<std::size_t>& info) {
                              return std::string(dialogOpeners()[info.param].name);
+                         });
+
+// ---- Escape in the editors ----------------------------------------------------------
+
+class EditorEscape : public sweep::SweepFixture, public testing::WithParamInterface<std::size_t> {};
+
+/// The editors as they open, the level editor first, and the multiplayer
+/// screen with its name field: each leaves on Escape.
+const std::vector<EditorKeyTable>& editorsLeftByEscape() {
+    static const std::vector<EditorKeyTable> editors = [] {
+        std::vector<EditorKeyTable> e = {levelEditorTable()};
+        for (const EditorKeyTable& table : editorKeyTables()) {
+            // The entity editor's fields stand in a new entity's property rows.
+            if (table.name.find("trigger") == std::string::npos &&
+                (table.prepare == nullptr || table.name == "entity editor with a new entity"))
+                e.push_back(table);
+        }
+        e.push_back({"multiplayer screen",
+                     [](ScriptWindow& s, ScreenDriver& d, WWindow&) { clickWhenShown(s, d, "Multiplayer"); },
+                     [](WWindow& root) { return findWindow<WMultiSetup>(root) != nullptr; },
+                     {},
+                     plain(platform::vk::kEscape),
+                     {}});
+        return e;
+    }();
+    return editors;
+}
+
+// In an editor's field, Escape puts back the text typed and the editor
+// stays; the next Escape leaves the editor as its quit key does, a question
+// about changes answered No. An editor with no field in reach at its start
+// is left by the first Escape. The multiplayer screen's name field and Back
+// the same.
+TEST_P(EditorEscape, escapeInAFieldDropsTheTextTypedAndTheNextLeavesTheEditor) {
+    const EditorKeyTable& editor = editorsLeftByEscape().at(GetParam());
+    const Shown stands = editor.stands;
+    std::string before = "unread";
+    std::string after = "unread";
+    bool stoodAfterFieldEscape = false;
+    auto field = std::make_shared<WEditBox*>(nullptr);
+    const std::string failure =
+        sweep::runProgram(kScreen, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            sweep::waitForTheTitleMenu(script, root);
+            editor.open(script, driver, root);
+            script.waitFor("the " + editor.name, [&root, stands] { return stands(root); });
+            script.settle(10);
+            if (editor.prepare) {
+                editor.prepare(script, driver, root);
+                script.settle(5);
+            }
+            // The first field of the editor a click reaches; a group of a
+            // property strip opened from its header first where none shows.
+            auto looked = std::make_shared<int>(0);
+            script.waitFor("a field of the " + editor.name + " or none", [&root, &driver, field, looked] {
+                sweep::forEachWindow(root, [&](WWindow& w) {
+                    auto* box = dynamic_cast<WEditBox*>(&w);
+                    if (*field == nullptr && box != nullptr && box->isVisible() &&
+                        root.deepestChildAt(guidrive::centreOnScreen(*box)) == box)
+                        *field = box;
+                });
+                if (*field != nullptr || ++*looked > 30) return true;
+                WToolBar* strip = findWindow<WToolBar>(root);
+                WButton* header = nullptr;
+                if (strip != nullptr && *looked % 5 == 1) {
+                    sweep::forEachWindow(*strip, [&](WWindow& w) {
+                        auto* button = dynamic_cast<WButton*>(&w);
+                        if (header == nullptr && button != nullptr && button->isVisible() &&
+                            root.deepestChildAt(guidrive::centreOnScreen(*button)) == button)
+                            header = button;
+                    });
+                }
+                if (header != nullptr) driver.click(*header);
+                return false;
+            });
+            script.then([&driver, &before, field] {
+                if (*field == nullptr) return;
+                before = dialogText((*field)->getText());
+                driver.click(**field);
+            });
+            script.settle(3);
+            script.then([&driver, field] {
+                if (*field == nullptr) return;
+                driver.type("7");
+                driver.pressKey(platform::vk::kEscape);
+            });
+            script.settle(5);
+            script.then([&root, &after, &stoodAfterFieldEscape, stands, field] {
+                if (*field == nullptr) return;
+                stoodAfterFieldEscape = stands(root);
+                if (stoodAfterFieldEscape) after = dialogText((*field)->getText());
+            });
+            leaveTheEditor(script, driver, root, editor.name, stands, plain(platform::vk::kEscape), "the title menu",
+                           [](WWindow& r) { return titleMenuOnTop(r); });
+        });
+    EXPECT_EQ(failure, "") << editor.name;
+    if (*field == nullptr) {
+        std::printf("The %s shows no field at its start: Escape left it at once\n", editor.name.c_str());
+        return;
+    }
+    EXPECT_TRUE(stoodAfterFieldEscape) << "Escape in a field of the " << editor.name << " left it";
+    EXPECT_EQ(after, before) << "the text typed into the " << editor.name << "'s field";
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, EditorEscape, testing::Range<std::size_t>(0, editorsLeftByEscape().size()),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             std::string name;
+                             bool wordStart = true;
+                             for (char c : editorsLeftByEscape()[info.param].name) {
+                                 const auto u = static_cast<unsigned char>(c);
+                                 if (std::isalnum(u) != 0)
+                                     name += wordStart ? static_cast<char>(std::toupper(u)) : c;
+                                 wordStart = c == ' ';
+                             }
+                             return name;
                          });
 
 }  // namespace
