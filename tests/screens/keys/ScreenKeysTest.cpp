@@ -38,6 +38,7 @@
 #include "engine/gui/WEditBox.h"
 #include "engine/gui/WFileDialog.h"
 #include "engine/gui/WProfile.h"
+#include "engine/gui/WPullDown.h"
 #include "engine/window/KeyState.h"
 #include "game/gui/options/WGameOptions.h"
 #include "game/gui/options/WOptionsWindow.h"
@@ -1166,7 +1167,7 @@ std::string pressEveryKeyOf(const EditorKeyTable& editor, std::set<std::string>&
     });
 }
 
-/// The chords opening of the editor's must-open ones that opened nothing.
+/// The editor's must-open chords that opened nothing.
 std::string openedNothing(const EditorKeyTable& editor, const std::set<std::string>& opening) {
     std::string missing;
     for (const std::string& name : editor.mustOpen)
@@ -1495,17 +1496,19 @@ const std::vector<EditorKeyTable>& editorsLeftByEscape() {
     return editors;
 }
 
-// In an editor's field, Escape puts back the text typed and the editor
-// stays; the next Escape leaves the editor as its quit key does, a question
-// about changes answered No. An editor with no field in reach at its start
-// is left by the first Escape. The multiplayer screen's name field and Back
-// the same.
+// Escape on an editor's File menu closes the menu and the editor stays; in
+// its field Escape puts back the text typed and the editor stays; the next
+// Escape leaves the editor as its quit key does, a question about changes
+// answered No. An editor with no field in reach is left by the Escape after
+// the menu's. The multiplayer screen's name field and Back the same.
 TEST_P(EditorEscape, escapeInAFieldDropsTheTextTypedAndTheNextLeavesTheEditor) {
     const EditorKeyTable& editor = editorsLeftByEscape().at(GetParam());
     const Shown stands = editor.stands;
+    const bool hasMenu = editor.name != "multiplayer screen";
     std::string before = "unread";
     std::string after = "unread";
     bool stoodAfterFieldEscape = false;
+    bool stoodAfterMenuEscape = false;
     auto field = std::make_shared<WEditBox*>(nullptr);
     const std::string failure =
         sweep::runProgram(kScreen, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
@@ -1517,6 +1520,16 @@ TEST_P(EditorEscape, escapeInAFieldDropsTheTextTypedAndTheNextLeavesTheEditor) {
             if (editor.prepare) {
                 editor.prepare(script, driver, root);
                 script.settle(5);
+            }
+            if (hasMenu) {
+                clickWhenShown(script, driver, "File");
+                script.waitFor("the File menu", [&root] { return findWindow<WPullDown>(root) != nullptr; });
+                script.settle(3);
+                script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+                script.settle(5);
+                script.then([&root, &stoodAfterMenuEscape, stands] {
+                    stoodAfterMenuEscape = stands(root) && findWindow<WPullDown>(root) == nullptr;
+                });
             }
             // The first field of the editor a click reaches; a group of a
             // property strip opened from its header first where none shows.
@@ -1563,8 +1576,9 @@ TEST_P(EditorEscape, escapeInAFieldDropsTheTextTypedAndTheNextLeavesTheEditor) {
                            [](WWindow& r) { return titleMenuOnTop(r); });
         });
     EXPECT_EQ(failure, "") << editor.name;
+    EXPECT_TRUE(stoodAfterMenuEscape || !hasMenu) << "Escape on the File menu of the " << editor.name;
     if (*field == nullptr) {
-        std::printf("The %s shows no field at its start: Escape left it at once\n", editor.name.c_str());
+        std::printf("The %s shows no field in reach: the first Escape past its menu left it\n", editor.name.c_str());
         return;
     }
     EXPECT_TRUE(stoodAfterFieldEscape) << "Escape in a field of the " << editor.name << " left it";
