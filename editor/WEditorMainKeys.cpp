@@ -8,6 +8,7 @@
 #include "editor/WEditorMain.h"
 #include "editor/WEditorMap.h"
 #include "editor/WHeightSlider.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/map/MapProjection.h"
 #include "engine/map/TileFlags.h"
@@ -52,6 +53,12 @@ constexpr std::int32_t kTopHeight = 255;
 }  // namespace editorkeys
 
 bool WEditorMain::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
+    // Escape leaves as Ctrl+Q does, asking first about unsaved changes; one
+    // that dropped a field's typed text does only that.
+    if (key == controls::kEscapeKey) {
+        if (!controls::escapeDroppedTypedText(*this)) tryClose(DialogResult::kCancel);
+        return true;
+    }
     if (handleKey(key, character, modifiers)) mapView_->invalidate();
     return true;
 }

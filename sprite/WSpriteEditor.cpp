@@ -458,8 +458,9 @@ bool WSpriteEditor::onKeyPress(std::uint8_t key, std::uint8_t character, std::ui
             if (control) onAddDodgeSequences();
             break;
         case controls::kEscapeKey:
-            // Escape leaves as File, Quit does, asking first about unsaved changes.
-            tryClose(16);
+            // Escape leaves as File, Quit does, asking first about unsaved
+            // changes; one that dropped a field's typed text does only that.
+            if (!controls::escapeDroppedTypedText(*this)) tryClose(16);
             break;
         default:
             break;

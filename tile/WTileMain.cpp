@@ -386,8 +386,9 @@ bool WTileMain::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16
         fileList_->selectIndex(fileList_->getSelectedIndex() + step, true);
         openSelectedTile();
     }
-    // Escape leaves as File, Quit does, asking first about unsaved changes.
-    if (key == controls::kEscapeKey) tryClose(16);
+    // Escape leaves as File, Quit does, asking first about unsaved changes;
+    // one that dropped a field's typed text does only that.
+    if (key == controls::kEscapeKey && !controls::escapeDroppedTypedText(*this)) tryClose(16);
     return true;
 }
 

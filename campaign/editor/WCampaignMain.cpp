@@ -8,6 +8,7 @@
 #include "campaign/world_map/WWorldWindow.h"
 #include "engine/display/Display.h"
 #include "engine/display/DrawContext.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/gui/StandardDialogs.h"
 #include "engine/gui/WButton.h"
 #include "engine/gui/WCheckBox.h"
@@ -261,6 +262,12 @@ void WCampaignMain::moveSelection(std::uint8_t key) {
 
 bool WCampaignMain::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
     (void)character;
+    // Escape leaves as Ctrl+Q does, asking first about unsaved changes; one
+    // that dropped a field's typed text does only that.
+    if (key == controls::kEscapeKey) {
+        if (!controls::escapeDroppedTypedText(*this)) tryClose(DialogResult::kCancel);
+        return true;
+    }
     if (handleKey(key, modifiers)) worldView_->invalidate();
     return true;
 }

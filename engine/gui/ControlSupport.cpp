@@ -82,6 +82,14 @@ bool editNextField(WWindow& field, bool backwards) {
     return true;
 }
 
+bool escapeDroppedTypedText(WWindow& screen) {
+    bool dropped = false;
+    forEachShownIn(screen, [&dropped](WWindow& w) {
+        if (auto* field = dynamic_cast<WEditBox*>(&w)) dropped = field->takeDroppedByEscape() || dropped;
+    });
+    return dropped;
+}
+
 bool pressDefaultButton(WWindow& box) {
     if (!stillOpen(box) || isScreen(box) || fieldsOf(box).size() < 2) return false;
     WButton* found = nullptr;

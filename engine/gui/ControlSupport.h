@@ -46,6 +46,10 @@ bool editNextField(WWindow& field, bool backwards);
 /// Presses the box's default button when the box has more than one field
 /// and is still open; answers whether it did.
 bool pressDefaultButton(WWindow& box);
+/// Whether an Escape just now only dropped text typed into one of the
+/// screen's fields: a screen that leaves on Escape then stays. Clears the
+/// fields' marks.
+bool escapeDroppedTypedText(WWindow& screen);
 
 /// The window's style, or a style of built-in defaults when it has none.
 Style& styleOf(const WWindow& window);

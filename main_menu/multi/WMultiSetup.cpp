@@ -349,7 +349,8 @@ void WMultiSetup::onBack(Event* event) {
 
 bool WMultiSetup::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
     if (key != controls::kEscapeKey) return WPicture::onKeyPress(key, character, modifiers);
-    onBack(nullptr);
+    // Escape goes back as Back does; one that dropped a field's typed text does only that.
+    if (!controls::escapeDroppedTypedText(*this)) onBack(nullptr);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/display/DrawContext.h"
+#include "engine/gui/ControlSupport.h"
 #include "engine/file/FileDevice.h"
 #include "engine/file/RamFile.h"
 #include "engine/file/StringFile.h"
@@ -153,6 +154,12 @@ void WEntityEditor::tryClose(std::int32_t result) {
 }
 
 bool WEntityEditor::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint16_t modifiers) {
+    // Escape leaves as Ctrl+Q does, asking first about unsaved changes; one
+    // that dropped a field's typed text does only that.
+    if (key == controls::kEscapeKey) {
+        if (!controls::escapeDroppedTypedText(*this)) tryClose(16);
+        return true;
+    }
     if (character == 'e') {
         if (theWorld != nullptr) theWorld->printEntities();
         return true;

@@ -197,7 +197,7 @@ bool WGameSetup::onKeyPress(std::uint8_t key, std::uint8_t character, std::uint1
     }
     // Escape leaves as Leave does; one that dropped a typed chat line does only that.
     if (key == controls::kEscapeKey) {
-        if (!chatEdit->takeDroppedByEscape()) onLeaveGame(nullptr);
+        if (!controls::escapeDroppedTypedText(*this)) onLeaveGame(nullptr);
         return true;
     }
     return WWindow::onKeyPress(key, character, modifiers);

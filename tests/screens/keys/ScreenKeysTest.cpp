@@ -7,6 +7,7 @@
 #include <cxxabi.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "campaign/editor/WCampaignMain.h"
 #include "common/Options.h"
 #include "common/WLog.h"
 #include "common/WQELButton.h"
@@ -64,6 +66,7 @@
 #include "sprite/entity_editor/WEntityEditor.h"
 #include "tests/screens/ScreenSweep.h"
 #include "tests/support/gui/LayoutCheck.h"
+#include "tile/WTileMain.h"
 
 namespace {
 
@@ -1202,14 +1205,31 @@ TEST(DialogClasses, everyDialogClassOfTheTreeIsOpenedHereOrNamedWithWhereItOpens
     EXPECT_EQ(stale, "") << "names of no dialog class of the tree";
 }
 
-// ---- The level editor's own keys -----------------------------------------------------
+// ---- The editors' own keys -----------------------------------------------------------
 
-/// A key of an editor's key handler, with the modifiers it is read with.
+/// A key of an editor's key handler, with the modifiers it is read with and
+/// the character it types (for the letters a handler reads as characters).
 struct EditorChord {
     std::uint8_t key;
     bool control;
     bool alt;
+    char typed = 0;
 };
+
+/// The chord as the engine names its key, with the virtual key pressed.
+std::string chordName(const EditorChord& chord) {
+    const auto code = static_cast<std::uint8_t>(translateVirtualKey(chord.key, 0).code & 0xFF);
+    return std::string(chord.control ? "Ctrl+" : "") + (chord.alt ? "Alt+" : "") + keyCodeName(code) + " (" +
+           std::to_string(chord.key) + ")";
+}
+
+void pressEditorChord(ScreenDriver& driver, const EditorChord& chord) {
+    if (chord.alt) driver.keyDown(platform::vk::kMenu);
+    if (chord.control) driver.keyDown(platform::vk::kControl);
+    driver.pressKey(chord.key, chord.typed);
+    if (chord.control) driver.keyUp(platform::vk::kControl);
+    if (chord.alt) driver.keyUp(platform::vk::kMenu);
+}
 
 /// The level editor's key handler's keys: modes, height, scrolling, grid,
 /// the edit and file commands, the tile and entity moves and its developer
@@ -1234,6 +1254,142 @@ std::vector<EditorChord> levelEditorChords() {
     return chords;
 }
 
+using Opener = std::function<void(ScriptWindow&, ScreenDriver&, WWindow&)>;
+using Shown = std::function<bool(WWindow&)>;
+
+/// An editor as a person meets it: how it is opened, what shows that it
+/// stands, the keys of its handler, the key that leaves it and what stands
+/// once it is left; then the way on to the title menu where that is not it.
+struct EditorKeyTable {
+    std::string name;
+    Opener open;
+    Shown stands;
+    std::vector<EditorChord> chords;
+    EditorChord leave;
+    /// The chords that must open something (a box, a question, a dialog).
+    std::set<std::string> mustOpen;
+    std::string leftFor = "the title menu";
+    Shown isLeftFor = [](WWindow& root) { return titleMenuOnTop(root); };
+    Opener toTheTitleMenu = nullptr;
+    /// What a person does in the editor before the keys (a file opened).
+    Opener prepare = nullptr;
+};
+
+/// A dialog or question stands in the tree.
+std::set<WWindow*> boxesShown(WWindow& root) {
+    std::set<WWindow*> boxes;
+    sweep::forEachWindow(root, [&](WWindow& w) {
+        if (w.isVisible() && (dynamic_cast<WDialog*>(&w) != nullptr || dynamic_cast<WQELMessageBox*>(&w) != nullptr))
+            boxes.insert(&w);
+    });
+    return boxes;
+}
+
+/// The editor's leaving key; a question about changes is seen for a few
+/// frames, then answered No, and what stood before is in front again.
+void leaveTheEditor(ScriptWindow& script, ScreenDriver& driver, WWindow& root, const std::string& name,
+                    const Shown& stands, const EditorChord& chord, const std::string& leftFor,
+                    const Shown& isLeftFor) {
+    script.then([&driver, chord] { pressEditorChord(driver, chord); });
+    auto asked = std::make_shared<int>(0);
+    script.waitFor(
+        chordName(chord) + " to leave the " + name + " for " + leftFor,
+        [&root, &driver, asked, stands, isLeftFor] {
+            if (!stands(root)) return isLeftFor(root);
+            if (guidrive::findControl(root, "No") != nullptr && ++*asked > 3) driver.click("No");
+            return false;
+        },
+        300);
+}
+
+/// Opens the editor from the title menu, presses every key of its table in
+/// it and leaves it: the editor stays and answers the next key, and whatever
+/// a key opens (a box, a question, a file dialog, a list) is left by Escape
+/// as its Cancel. The chords that opened something are noted in opening.
+std::string pressEveryKeyOf(const EditorKeyTable& editor, std::set<std::string>& opening) {
+    return sweep::runProgram(kScreen, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+        WWindow& root = windows;
+        const Shown stands = editor.stands;
+        sweep::waitForTheTitleMenu(script, root);
+        editor.open(script, driver, root);
+        script.waitFor("the " + editor.name, [&root, stands] { return stands(root); });
+        script.settle(10);
+        if (editor.prepare) {
+            editor.prepare(script, driver, root);
+            script.settle(5);
+        }
+        auto editorScope = std::make_shared<WWindow*>(nullptr);
+        auto boxesBefore = std::make_shared<std::set<WWindow*>>();
+        script.then([&root, editorScope, boxesBefore] {
+            *editorScope = &guicheck::inputScope(root);
+            *boxesBefore = boxesShown(root);
+        });
+        for (const EditorChord& chord : editor.chords) {
+            const std::string name = chordName(chord);
+            script.then([&driver, chord] { pressEditorChord(driver, chord); });
+            script.settle(3);
+            // One Escape, and another only if what is open still stands some
+            // frames on: an Escape more would reach the editor, which leaves on it.
+            auto sinceEscape = std::make_shared<int>(0);
+            script.waitFor(
+                "the " + editor.name + " to answer again after " + name,
+                [&root, &driver, &opening, editorScope, boxesBefore, stands, name, sinceEscape] {
+                    if (!stands(root)) return false;
+                    if (&guicheck::inputScope(root) != *editorScope || boxesShown(root) != *boxesBefore) {
+                        opening.insert(name);
+                        if (*sinceEscape == 0 || *sinceEscape > 10) {
+                            driver.pressKey(platform::vk::kEscape);
+                            *sinceEscape = 0;
+                        }
+                        ++*sinceEscape;
+                        return false;
+                    }
+                    return true;
+                },
+                120);
+        }
+        leaveTheEditor(script, driver, root, editor.name, stands, editor.leave, editor.leftFor, editor.isLeftFor);
+        if (editor.toTheTitleMenu) editor.toTheTitleMenu(script, driver, root);
+    });
+}
+
+/// The editor's must-open chords that opened nothing.
+std::string openedNothing(const EditorKeyTable& editor, const std::set<std::string>& opening) {
+    std::string missing;
+    for (const std::string& name : editor.mustOpen)
+        if (opening.count(name) == 0) missing += " " + name;
+    return missing;
+}
+
+EditorChord ctrl(char c) { return {static_cast<std::uint8_t>(c), true, false}; }
+EditorChord alt(char c) { return {static_cast<std::uint8_t>(c), false, true}; }
+EditorChord plain(std::uint8_t key, char typed = 0) { return {key, false, false, typed}; }
+
+/// A file opened as a person opens one: the editor's open key, the file's
+/// name typed into its file dialog and Return.
+Opener openByName(char key, const std::string& file, const Shown& opened) {
+    return [key, file, opened](ScriptWindow& script, ScreenDriver& driver, WWindow& root) {
+        script.then([&driver, key] { driver.pressChord(platform::vk::kControl, static_cast<std::uint8_t>(key)); });
+        script.waitFor("Ctrl+" + std::string(1, key) + " to ask for a file",
+                       [&root] { return findWindow<WFileDialog>(root) != nullptr; });
+        script.settle(3);
+        script.then([&driver, file] {
+            driver.type(file);
+            driver.pressKey(platform::vk::kReturn);
+        });
+        script.waitFor(file + " opened", [&root, opened] {
+            return findWindow<WFileDialog>(root) == nullptr && boxesShown(root).empty() && opened(root);
+        });
+    };
+}
+
+EditorKeyTable levelEditorTable() {
+    return {"level editor", openTheLevelEditor, [](WWindow& root) { return findWindow<WEditorMain>(root) != nullptr; },
+            levelEditorChords(), ctrl('Q'),
+            // Ctrl+O's file dialog and Ctrl+F4's entity list.
+            {chordName(ctrl('O')), chordName({platform::vk::kF1 + 3, true, false})}};
+}
+
 class LevelEditorKeys : public sweep::SweepFixture {};
 
 // Every key of the level editor's handler, pressed in the editor: whatever a
@@ -1241,55 +1397,200 @@ class LevelEditorKeys : public sweep::SweepFixture {};
 // Escape as its Cancel, and the editor stays and answers the next key. Ctrl+Q
 // then leaves it for the title menu, a question about changes answered No.
 TEST_F(LevelEditorKeys, everyKeyOfTheEditorActsAndWhatItOpensIsLeftByEscape) {
-    const std::vector<EditorChord> chords = levelEditorChords();
-    std::set<std::string> opening;  // the keys that opened something left by Escape
-    const std::string failure =
-        sweep::runProgram(kScreen, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
-            WWindow& root = windows;
-            sweep::waitForTheTitleMenu(script, root);
-            openTheLevelEditor(script, driver, root);
-            auto editorScope = std::make_shared<WWindow*>(nullptr);
-            script.then([&root, editorScope] { *editorScope = &guicheck::inputScope(root); });
-            for (const EditorChord& chord : chords) {
-                const std::string name = std::string(chord.control ? "Ctrl+" : "") + (chord.alt ? "Alt+" : "") +
-                                         keyCodeName(chord.key) + " (" + std::to_string(chord.key) + ")";
-                script.then([&driver, chord] {
-                    if (chord.alt) driver.keyDown(platform::vk::kMenu);
-                    if (chord.control) driver.keyDown(platform::vk::kControl);
-                    driver.pressKey(chord.key);
-                    if (chord.control) driver.keyUp(platform::vk::kControl);
-                    if (chord.alt) driver.keyUp(platform::vk::kMenu);
-                });
-                script.settle(3);
-                script.waitFor(
-                    "the level editor to answer again after " + name,
-                    [&root, &driver, &opening, editorScope, name] {
-                        if (findWindow<WEditorMain>(root) == nullptr) return false;
-                        if (&guicheck::inputScope(root) != *editorScope || findWindow<WDialog>(root) != nullptr) {
-                            opening.insert(name);
-                            driver.pressKey(platform::vk::kEscape);
-                            return false;
-                        }
-                        return true;
-                    },
-                    60);
-            }
-            script.then([&driver] { driver.pressChord(platform::vk::kControl, 'Q'); });
-            auto asked = std::make_shared<int>(0);
-            script.waitFor(
-                "Ctrl+Q to leave the level editor for the title menu",
-                [&root, &driver, asked] {
-                    if (findWindow<WEditorMain>(root) == nullptr) return titleMenuOnTop(root);
-                    // A question seen for a few frames first, then answered No.
-                    if (guidrive::findControl(root, "No") != nullptr && ++*asked > 3) driver.click("No");
-                    return false;
-                },
-                300);
-        });
-    EXPECT_EQ(failure, "");
-    // Ctrl+O's file dialog and Ctrl+F4's entity list at least.
-    EXPECT_GE(opening.size(), 2u) << testing::PrintToString(opening);
+    const EditorKeyTable editor = levelEditorTable();
+    std::set<std::string> opening;
+    EXPECT_EQ(pressEveryKeyOf(editor, opening), "");
+    EXPECT_EQ(openedNothing(editor, opening), "") << testing::PrintToString(opening);
 }
+
+/// The campaign editor's handler: the modes (F1 to F5), the scrolling
+/// arrows, Ctrl with an arrow moving the selection, the file and undo
+/// commands, the block undo with Alt.
+std::vector<EditorChord> campaignEditorChords() {
+    namespace vk = platform::vk;
+    std::vector<EditorChord> chords;
+    for (std::uint8_t f = vk::kF1; f < vk::kF1 + 6; ++f) chords.push_back(plain(f));
+    for (std::uint8_t k : {vk::kLeft, vk::kRight, vk::kUp, vk::kDown}) {
+        chords.push_back(plain(k));
+        chords.push_back({k, true, false});
+    }
+    for (char c : {'N', 'O', 'S', 'Z', 'Y'}) chords.push_back(ctrl(c));
+    for (char c : {'Z', 'Y'}) chords.push_back(alt(c));
+    return chords;
+}
+
+/// The entity editor's handler: its developer letters (read as characters),
+/// the list's arrows, the file and undo commands, the block undo with Alt.
+std::vector<EditorChord> entityEditorChords() {
+    namespace vk = platform::vk;
+    std::vector<EditorChord> chords;
+    for (char c : {'e', 'l', 'r'}) chords.push_back(plain(static_cast<std::uint8_t>(c - 'a' + 'A'), c));
+    for (std::uint8_t k : {vk::kUp, vk::kDown}) chords.push_back(plain(k));
+    for (char c : {'N', 'O', 'S', 'Z', 'Y'}) chords.push_back(ctrl(c));
+    for (char c : {'Z', 'Y'}) chords.push_back(alt(c));
+    return chords;
+}
+
+/// The sprite editor's handler: directions, entries and sequences on the
+/// arrows and pages, Space and B to play and stop, the file and sequence
+/// commands with Control and the animation repeat with Alt+R.
+std::vector<EditorChord> spriteEditorChords() {
+    namespace vk = platform::vk;
+    std::vector<EditorChord> chords;
+    for (std::uint8_t k : {vk::kLeft, vk::kRight, vk::kUp, vk::kDown, vk::kPrior, vk::kNext})
+        chords.push_back(plain(k));
+    chords.push_back(plain(vk::kSpace, ' '));
+    chords.push_back(plain('B', 'b'));
+    for (char c : {'S', 'O', 'A', 'Z', 'E', 'R', 'D'}) chords.push_back(ctrl(c));
+    chords.push_back(alt('R'));
+    return chords;
+}
+
+/// The trigger editor's dialogs read Return (their default button), Tab
+/// (their fields) and Escape; a person at home in the level editor beneath
+/// presses its keys there too, and none may reach the editor beneath.
+std::vector<EditorChord> triggerEditorChords() {
+    std::vector<EditorChord> chords = {plain(platform::vk::kReturn), plain(platform::vk::kTab)};
+    for (const EditorChord& chord : levelEditorChords()) chords.push_back(chord);
+    chords.push_back(ctrl('Q'));
+    return chords;
+}
+
+/// The trigger list (depth 0), a new trigger (1) or a new condition of it
+/// (2), left by Escape for the one before, then the level editor by Ctrl+Q.
+EditorKeyTable triggerEditor(int depth) {
+    static const char* const kDialogs[] = {"WTriggerMenu", "WEditTriggerMenu", "WEditTriggerPropertyMenu"};
+    const std::string dialog = kDialogs[depth];
+    const std::string before = depth == 0 ? "the level editor" : kDialogs[depth - 1];
+    EditorKeyTable editor{"trigger editor's " + dialog,
+                          [depth](ScriptWindow& s, ScreenDriver& d, WWindow& r) { newTrigger(s, d, r, depth); },
+                          [dialog](WWindow& root) {
+                              return classShown(root, dialog) && findWindow<WEditorMain>(root) != nullptr;
+                          },
+                          triggerEditorChords(),
+                          plain(platform::vk::kEscape),
+                          {}};
+    editor.leftFor = before + " in front";
+    editor.isLeftFor = [depth](WWindow& root) {
+        if (depth == 0) return findWindow<WEditorMain>(root) != nullptr && boxesShown(root).empty();
+        WWindow& scope = guicheck::inputScope(root);
+        return classNameOf(scope) == kDialogs[depth - 1];
+    };
+    editor.toTheTitleMenu = [](ScriptWindow& script, ScreenDriver& driver, WWindow& root) {
+        auto sinceEscape = std::make_shared<int>(0);
+        script.waitFor("Escape to leave the trigger editor's other dialogs", [&driver, &root, sinceEscape] {
+            if (boxesShown(root).empty()) return true;
+            // Each dialog its Escape: one more would reach the level editor.
+            if (*sinceEscape == 0 || *sinceEscape > 10) {
+                driver.pressKey(platform::vk::kEscape);
+                *sinceEscape = 0;
+            }
+            ++*sinceEscape;
+            return false;
+        });
+        leaveTheEditor(
+            script, driver, root, "level editor", [](WWindow& r) { return findWindow<WEditorMain>(r) != nullptr; },
+            ctrl('Q'), "the title menu", [](WWindow& r) { return titleMenuOnTop(r); });
+    };
+    return editor;
+}
+
+const std::vector<EditorKeyTable>& editorKeyTables() {
+    namespace vk = platform::vk;
+    static const std::vector<EditorKeyTable> tables = [] {
+        std::vector<EditorKeyTable> t;
+        t.push_back({"campaign editor",
+                     [](ScriptWindow& s, ScreenDriver& d, WWindow&) { clickWhenShown(s, d, "Campaign Editor"); },
+                     [](WWindow& root) { return findWindow<WCampaignMain>(root) != nullptr; },
+                     campaignEditorChords(),
+                     ctrl('Q'),
+                     {chordName(ctrl('O'))}});
+        t.push_back({"entity editor",
+                     [](ScriptWindow& s, ScreenDriver& d, WWindow&) { clickWhenShown(s, d, "Entity Editor"); },
+                     [](WWindow& root) { return findWindow<WEntityEditor>(root) != nullptr; },
+                     entityEditorChords(),
+                     ctrl('Q'),
+                     {chordName(ctrl('N')), chordName(ctrl('O'))}});
+        t.push_back({"sprite editor",
+                     [](ScriptWindow& s, ScreenDriver& d, WWindow&) {
+                         s.then([&d] { d.pressKey(virtualKeyOf(WMainMenu::kSpriteEditorKey)); });
+                     },
+                     [](WWindow& root) { return findWindow<WSpriteEditor>(root) != nullptr; },
+                     spriteEditorChords(),
+                     plain(vk::kEscape),
+                     {chordName(ctrl('O')), chordName(ctrl('A')), chordName(ctrl('Z'))}});
+        t.push_back({"tile tool",
+                     [](ScriptWindow& s, ScreenDriver& d, WWindow&) {
+                         s.then([&d] { d.pressKey(virtualKeyOf(WMainMenu::kTileToolKey)); });
+                     },
+                     [](WWindow& root) { return findWindow<WTileMain>(root) != nullptr; },
+                     {plain(vk::kUp), plain(vk::kDown), plain(vk::kUp)},
+                     plain(vk::kEscape),
+                     {}});
+        // The same keys again over a file opened, where they have something to act on.
+        const auto with = [&t](std::size_t i, const std::string& what, Opener prepare,
+                               std::set<std::string> mustOpen) {
+            EditorKeyTable table = t[i];
+            table.name += " with " + what;
+            table.prepare = std::move(prepare);
+            table.mustOpen.insert(mustOpen.begin(), mustOpen.end());
+            t.push_back(table);
+        };
+        with(0, "the starter campaign", openByName('O', "qel.cam", [](WWindow&) { return true; }),
+             {chordName(ctrl('S'))});
+        with(1, "a new entity",
+             [](ScriptWindow& s, ScreenDriver& d, WWindow& root) {
+                 s.then([&d] { d.pressChord(platform::vk::kControl, 'N'); });
+                 s.waitFor("Ctrl+N to open the type chooser", [&root] { return !boxesShown(root).empty(); });
+                 s.settle(3);
+                 s.then([&d] { d.click("Ok"); });
+                 s.waitFor("a new entity", [&root] {
+                     auto* editor = findWindow<WEntityEditor>(root);
+                     return editor != nullptr && editor->currentEntity() != nullptr && boxesShown(root).empty();
+                 });
+             },
+             {chordName(ctrl('S'))});
+        with(2, "a sprite",
+             openByName('O', "skirmisher.spr",
+                        [](WWindow& root) {
+                            auto* editor = findWindow<WSpriteEditor>(root);
+                            return editor != nullptr && editor->sprite()->getAnimationCount() > 0;
+                        }),
+             {chordName(ctrl('R'))});
+        for (int depth = 0; depth < 3; ++depth) t.push_back(triggerEditor(depth));
+        return t;
+    }();
+    return tables;
+}
+
+class EditorKeys : public sweep::SweepFixture, public testing::WithParamInterface<std::size_t> {};
+
+// Every key of each editor's handler, pressed in the editor opened as a
+// person opens it: the editor stays and answers the next key, what a key
+// opens is left by Escape as its Cancel, and the editor's quit key (Ctrl+Q,
+// or Escape where it has no other meaning) leaves it, a question about
+// changes answered No.
+TEST_P(EditorKeys, everyKeyOfTheEditorActsAndWhatItOpensIsLeftByEscape) {
+    const EditorKeyTable& editor = editorKeyTables().at(GetParam());
+    std::set<std::string> opening;
+    EXPECT_EQ(pressEveryKeyOf(editor, opening), "") << editor.name;
+    std::printf("Keys of the %s that opened a window:%s\n", editor.name.c_str(),
+                testing::PrintToString(opening).c_str());
+    EXPECT_EQ(openedNothing(editor, opening), "") << editor.name << ": " << testing::PrintToString(opening);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, EditorKeys, testing::Range<std::size_t>(0, editorKeyTables().size()),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             std::string name;
+                             bool wordStart = true;
+                             for (char c : editorKeyTables()[info.param].name) {
+                                 const auto u = static_cast<unsigned char>(c);
+                                 if (std::isalnum(u) != 0)
+                                     name += wordStart ? static_cast<char>(std::toupper(u)) : c;
+                                 wordStart = c == ' ';
+                             }
+                             return name;
+                         });
 
 class DialogEscape : public sweep::SweepFixture, public testing::WithParamInterface<std::size_t> {};
 
@@ -1353,6 +1654,134 @@ TEST_P(DialogEscape, escapeClosesTheDialogAndLeavesWhatLiesBeneath) {
 INSTANTIATE_TEST_SUITE_P(Openers, DialogEscape, testing::Range<std::size_t>(0, dialogOpeners().size()),
                          [](const testing::TestParamInfo<std::size_t>& info) {
                              return std::string(dialogOpeners()[info.param].name);
+                         });
+
+// ---- Escape in the editors ----------------------------------------------------------
+
+class EditorEscape : public sweep::SweepFixture, public testing::WithParamInterface<std::size_t> {};
+
+/// The editors as they open, the level editor first, and the multiplayer
+/// screen with its name field: each leaves on Escape.
+const std::vector<EditorKeyTable>& editorsLeftByEscape() {
+    static const std::vector<EditorKeyTable> editors = [] {
+        std::vector<EditorKeyTable> e = {levelEditorTable()};
+        for (const EditorKeyTable& table : editorKeyTables()) {
+            // The entity editor's fields stand in a new entity's property rows.
+            if (table.name.find("trigger") == std::string::npos &&
+                (table.prepare == nullptr || table.name == "entity editor with a new entity"))
+                e.push_back(table);
+        }
+        e.push_back({"multiplayer screen",
+                     [](ScriptWindow& s, ScreenDriver& d, WWindow&) { clickWhenShown(s, d, "Multiplayer"); },
+                     [](WWindow& root) { return findWindow<WMultiSetup>(root) != nullptr; },
+                     {},
+                     plain(platform::vk::kEscape),
+                     {}});
+        return e;
+    }();
+    return editors;
+}
+
+// Escape on an editor's File menu closes the menu and the editor stays; in
+// its field Escape puts back the text typed and the editor stays; the next
+// Escape leaves the editor as its quit key does, a question about changes
+// answered No. An editor with no field in reach is left by the Escape after
+// the menu's. The multiplayer screen's name field and Back the same.
+TEST_P(EditorEscape, escapeInAFieldDropsTheTextTypedAndTheNextLeavesTheEditor) {
+    const EditorKeyTable& editor = editorsLeftByEscape().at(GetParam());
+    const Shown stands = editor.stands;
+    const bool hasMenu = editor.name != "multiplayer screen";
+    std::string before = "unread";
+    std::string after = "unread";
+    bool stoodAfterFieldEscape = false;
+    bool stoodAfterMenuEscape = false;
+    auto field = std::make_shared<WEditBox*>(nullptr);
+    const std::string failure =
+        sweep::runProgram(kScreen, [&](ScriptWindow& script, ScreenDriver& driver, WWindowManager& windows) {
+            WWindow& root = windows;
+            sweep::waitForTheTitleMenu(script, root);
+            editor.open(script, driver, root);
+            script.waitFor("the " + editor.name, [&root, stands] { return stands(root); });
+            script.settle(10);
+            if (editor.prepare) {
+                editor.prepare(script, driver, root);
+                script.settle(5);
+            }
+            if (hasMenu) {
+                clickWhenShown(script, driver, "File");
+                script.waitFor("the File menu", [&root] { return findWindow<WPullDown>(root) != nullptr; });
+                script.settle(3);
+                script.then([&driver] { driver.pressKey(platform::vk::kEscape); });
+                script.settle(5);
+                script.then([&root, &stoodAfterMenuEscape, stands] {
+                    stoodAfterMenuEscape = stands(root) && findWindow<WPullDown>(root) == nullptr;
+                });
+            }
+            // The first field of the editor a click reaches; a group of a
+            // property strip opened from its header first where none shows.
+            auto looked = std::make_shared<int>(0);
+            script.waitFor("a field of the " + editor.name + " or none", [&root, &driver, field, looked] {
+                sweep::forEachWindow(root, [&](WWindow& w) {
+                    auto* box = dynamic_cast<WEditBox*>(&w);
+                    if (*field == nullptr && box != nullptr && box->isVisible() &&
+                        root.deepestChildAt(guidrive::centreOnScreen(*box)) == box)
+                        *field = box;
+                });
+                if (*field != nullptr || ++*looked > 30) return true;
+                WToolBar* strip = findWindow<WToolBar>(root);
+                WButton* header = nullptr;
+                if (strip != nullptr && *looked % 5 == 1) {
+                    sweep::forEachWindow(*strip, [&](WWindow& w) {
+                        auto* button = dynamic_cast<WButton*>(&w);
+                        if (header == nullptr && button != nullptr && button->isVisible() &&
+                            root.deepestChildAt(guidrive::centreOnScreen(*button)) == button)
+                            header = button;
+                    });
+                }
+                if (header != nullptr) driver.click(*header);
+                return false;
+            });
+            script.then([&driver, &before, field] {
+                if (*field == nullptr) return;
+                before = dialogText((*field)->getText());
+                driver.click(**field);
+            });
+            script.settle(3);
+            script.then([&driver, field] {
+                if (*field == nullptr) return;
+                driver.type("7");
+                driver.pressKey(platform::vk::kEscape);
+            });
+            script.settle(5);
+            script.then([&root, &after, &stoodAfterFieldEscape, stands, field] {
+                if (*field == nullptr) return;
+                stoodAfterFieldEscape = stands(root);
+                if (stoodAfterFieldEscape) after = dialogText((*field)->getText());
+            });
+            leaveTheEditor(script, driver, root, editor.name, stands, plain(platform::vk::kEscape), "the title menu",
+                           [](WWindow& r) { return titleMenuOnTop(r); });
+        });
+    EXPECT_EQ(failure, "") << editor.name;
+    EXPECT_TRUE(stoodAfterMenuEscape || !hasMenu) << "Escape on the File menu of the " << editor.name;
+    if (*field == nullptr) {
+        std::printf("The %s shows no field in reach: the first Escape past its menu left it\n", editor.name.c_str());
+        return;
+    }
+    EXPECT_TRUE(stoodAfterFieldEscape) << "Escape in a field of the " << editor.name << " left it";
+    EXPECT_EQ(after, before) << "the text typed into the " << editor.name << "'s field";
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, EditorEscape, testing::Range<std::size_t>(0, editorsLeftByEscape().size()),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             std::string name;
+                             bool wordStart = true;
+                             for (char c : editorsLeftByEscape()[info.param].name) {
+                                 const auto u = static_cast<unsigned char>(c);
+                                 if (std::isalnum(u) != 0)
+                                     name += wordStart ? static_cast<char>(std::toupper(u)) : c;
+                                 wordStart = c == ' ';
+                             }
+                             return name;
                          });
 
 }  // namespace
