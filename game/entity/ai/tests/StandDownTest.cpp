@@ -157,6 +157,16 @@ TEST_F(StandDownTest, anEnemyThatLostTheSquadForThreeOfItsTurnsNoLongerHoldsTheF
     EXPECT_EQ(brain->turnsWithoutFoe, 0);
 }
 
+// Hurt by a foe it cannot see, an enemy that stood down is in the fight again.
+TEST_F(StandDownTest, anEnemyThatStoodDownIsBackInTheFightWhenHurt) {
+    seenThenLost();
+    ASSERT_FALSE(squadTurns(BaseAI::kTurnsToStandDown + 1).back().refused);
+    GameEvent hurt(String("tookDamage"), enemy->getHandle(), member->getHandle(), member->worldPosition(), 1.0f);
+    controller->onGameEvent(hurt);
+    EXPECT_EQ(brain->turnsWithoutFoe, 0);
+    EXPECT_TRUE(squadTurns(2).back().refused);
+}
+
 // A game saved while the enemy has lost the squad for some turns goes on as
 // the game never saved: the stand-down comes after the same turns.
 TEST_F(StandDownTest, aSavedGameKeepsTheTurnsTheEnemyHasGoneWithoutAFoe) {
