@@ -84,6 +84,7 @@ void BaseAI::initDefaults() {
     investigating = false;
     stillCount = 0;
     repeatedMoves = 0;
+    turnsWithoutFoe = 0;
     lastWeaponCheck = 0.0f;
     suppressed = false;
     attemptSuppressed = false;
@@ -128,6 +129,8 @@ bool BaseAI::isReadyForTurn() {
 bool BaseAI::isTurnFinished() {
     Entity* actor = live(attached);
     if (actor == nullptr || !actor->isAlive() || aiSwitchedOff()) return false;
+    // A brain that lost every foe keeps nobody in the fight, whatever it still remembers.
+    if (hasStoodDown()) return false;
     if (live(controller) == nullptr || !actor->isOnMap() || live(currentTarget) == nullptr) return false;
     return isInCombat() || controller.resolve()->getMoveTypePriority() >= 6;
 }
@@ -154,12 +157,30 @@ void BaseAI::listDesires(std::vector<std::pair<String, float>>& out) {
 bool BaseAI::finishTurn() {
     Entity* actor = live(attached);
     if (!turnBased() || actor == nullptr || !actor->canActInTurn()) return false;
+    // Asked before the turn ends: the last perception of this turn tells whether a foe was in sight.
+    if (!visList.empty()) {
+        turnsWithoutFoe = 0;
+    } else if (isTurnFinished() && ++turnsWithoutFoe == kTurnsToStandDown) {
+        standDown();
+    }
     hasActed = true;
     if (isInCombat() && actor->getActionPointFraction() > 1.0f) actor->setOverwatch(true);
     actor->endTurn();
     theWorld->endTurn(attached);
     stillCount = 0;
     return true;
+}
+
+void BaseAI::standDown() {
+    for (Demeanour& d : demeanours) d.relax(0.0f, controller, 0.0f);
+    highestDesire = 0.0f;
+    for (const Demeanour& d : demeanours) highestDesire = std::max(highestDesire, d.desire);
+    // The next decision begins its top demeanour afresh.
+    currentDemeanour = String();
+    currentTarget = EntityHandle();
+    targetRating = 0.0f;
+    suppressed = false;
+    attemptSuppressed = false;
 }
 
 void BaseAI::think() {
@@ -320,13 +341,15 @@ void BaseAI::describeFields(EntityStream& stream) {
 
 void BaseAI::writeTagged(BOStream& out) {
     if (!entityfiles::savedGameStreaming()) return;
-    StreamHeader(String(kTaggedTag), 2).write(out);
+    StreamHeader(String(kTaggedTag), 3).write(out);
     out.writeUInt(static_cast<std::uint32_t>(demeanours.size()));
     for (const Demeanour& d : demeanours) out.writeFloat(d.desire);
     // Version 1: the perception time, which a continued game needs.
     out.writeFloat(nextPerceptionTime);
     // Version 2: the state of the decisions.
     writeDecisionState(out);
+    // Version 3: the turns held without a foe in sight.
+    out.writeInt(turnsWithoutFoe);
 }
 
 bool BaseAI::readDesires(BIStream& in) {
@@ -368,7 +391,10 @@ void BaseAI::readTagged(BIStream& in) {
     float perception = nextPerceptionTime;
     in.readFloat(perception);
     if (!in.failed()) nextPerceptionTime = perception;
-    if (!in.failed() && head.version >= 2) readDecisionState(in);
+    if (in.failed() || head.version < 2 || !readDecisionState(in) || head.version < 3) return;
+    std::int32_t withoutFoe = 0;
+    in.readInt(withoutFoe);
+    if (!in.failed()) turnsWithoutFoe = std::clamp(withoutFoe, 0, kTurnsToStandDown);
 }
 
 void BaseAI::serialise(EntityBinaryStream& pair) {

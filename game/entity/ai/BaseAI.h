@@ -56,6 +56,8 @@ public:
     static constexpr std::uint32_t kMaxVisList = 65536;
     /// The thinks with unchanged action points after which the turn ends.
     static constexpr std::int32_t kStallThinks = 10;
+    /// Own turns held in the fight with no foe in sight after which the brain stands down.
+    static constexpr std::int32_t kTurnsToStandDown = 3;
 
     static ClassTypeBaseAI& classType();
     static BaseAI* createUnregistered();
@@ -99,6 +101,11 @@ public:
     EntityHandle getController() { return controller; }
     /// Ends the character's turn in turn-based play; false when no turn was ended.
     bool finishTurn();
+    /// Lost every foe: the desires go back to their base and the target is
+    /// dropped, so the brain returns to its rounds and holds nobody in turns.
+    void standDown();
+    /// The brain stood down and has seen no foe (nor been hurt) since.
+    bool hasStoodDown() const { return turnsWithoutFoe >= kTurnsToStandDown; }
     /// (demeanour name, desire) for each demeanour in table order, the list emptied first.
     void listDesires(std::vector<std::pair<String, float>>& out);
     String getNature() { return nature; }
@@ -262,6 +269,9 @@ public:
     std::vector<MoveRecord> recentMoves;
     EntityHandleList visList;
     float lastThink = 0.0f;
+    /// Own turns ended in the fight with no foe in sight since one was last
+    /// seen (or the character hurt); at kTurnsToStandDown the brain stands down.
+    std::int32_t turnsWithoutFoe = 0;
     /// The World's tick of the character's last hurt; -1 never. Not stored.
     std::int32_t lastHurtTick = -1;
     /// The table was built once (a failure is reported once). Not stored: it changes no result.

@@ -103,6 +103,8 @@ void BaseAI::scanSurroundings() {
         GameEvent seen(String("seeTarget"), attached, h, h.resolve()->worldPosition(), 1.0f);
         boss->onGameEvent(seen);
     }
+    // A foe in sight brings a brain that stood down back into the fight.
+    if (!visList.empty()) turnsWithoutFoe = 0;
     chooseTarget();
     const bool looter = nature == "Looter";
     if (isInCombat() && !looter) return;

@@ -178,6 +178,8 @@ void BaseAI::chooseDemeanour() {
 }
 
 void BaseAI::onGameEvent(GameEvent& event) {
+    // Hurt, the character is in the fight again whether or not it sees who hurt it.
+    if (event.name == "tookDamage" && event.reporter == attached) turnsWithoutFoe = 0;
     // A brain under fire has no attention to spare.
     if (suppressed) return;
     if (demeanours.empty()) buildDemeanourTable();

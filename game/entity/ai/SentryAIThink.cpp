@@ -61,6 +61,12 @@ void SentryAI::think() {
         if (!acquireTarget()) return;
     }
     if (!isAliveEntity(currentTarget)) return;
+    // A target kept between acquisitions may have gone out of sight since: the
+    // sentry fires only at what its character sees, as it acquires.
+    if (!actor->canSee(currentTarget)) {
+        currentTarget = EntityHandle();
+        return;
+    }
     if (!ensureWeaponReady()) return;
     // Readying may have swapped or reloaded: look everything up again.
     actor = liveEntity(attached);

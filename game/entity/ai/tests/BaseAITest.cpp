@@ -389,8 +389,9 @@ TEST_F(BaseAITest, aSavedGameKeepsTheMovesJustOrderedAndTheWeaponCheckAndRefuses
     EXPECT_EQ(fromSave->recentMoves[1].to, Vector3(10.0f, 11.0f, 12.0f));
     EXPECT_EQ(fromSave->recentMoves[0].firstMove, 0.5f);
 
-    // The count is the last word before the moves: one past the cap is refused unread.
-    std::string tooMany = saved.substr(0, saved.size() - 2 * 28);
+    // The count is the last word before the moves (and the turns without a foe
+    // after them): one past the cap is refused unread.
+    std::string tooMany = saved.substr(0, saved.size() - 4 - 2 * 28);
     const std::uint32_t count = BaseAI::kMaxStoredMoves + 1;
     std::memcpy(&tooMany[tooMany.size() - 4], &count, 4);
     tooMany.append(static_cast<std::size_t>(count) * 28, '\0');

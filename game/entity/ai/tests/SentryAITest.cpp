@@ -251,6 +251,39 @@ TEST_F(SentryAITest, engagesByModeOverwatchAndTurn) {
     }
 }
 
+// Between two acquisitions the sentry keeps its target; a target that went
+// out of its character's sight meanwhile (a foe walking off in the
+// computer's turn) is not fired at, and is taken again once seen.
+TEST_F(SentryAITest, aWatcherFiresOnlyAtATargetItStillSees) {
+    const struct {
+        const char* name;
+        bool userTarget;
+    } cases[] = {{"the nearest hostile", false}, {"the player's own target", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        world->turnMode = 1;
+        sentry->mode = SentryAI::kOff;
+        member->overwatch = true;
+        member->ownTurn = false;
+        member->sees = true;
+        member->attacks.clear();
+        sentry->acquireTimer = 0.0f;
+        if (c.userTarget) sentry->setUserTarget(hostile->getHandle(), 0);
+        think();
+        ASSERT_EQ(member->attacks.size(), 1u) << "seen: fired at";
+        member->sees = false;
+        for (int i = 0; i < 5; ++i) think();
+        EXPECT_LT(world->nextTickTime, sentry->acquireTimer) << "still inside one acquisition";
+        EXPECT_EQ(member->attacks.size(), 1u) << "out of sight: no shot";
+        EXPECT_TRUE(sentry->currentTarget.isNull());
+        member->sees = true;
+        world->nextTickTime = sentry->acquireTimer + 0.1f;
+        think();
+        EXPECT_EQ(member->attacks.size(), 2u) << "seen again: fired at";
+        sentry->clearTargets();
+    }
+}
+
 TEST_F(SentryAITest, aBusyOrMovingCharacterIsLeftAlone) {
     const struct {
         const char* name;
