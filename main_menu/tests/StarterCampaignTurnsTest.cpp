@@ -86,19 +86,23 @@ struct Opening {
 // with the game's turn setting off (as a new game has it) and on. The note
 // shows at the first tick and nothing moves until the player has read it; it
 // tells how to fight turn by turn only where the fight opened in real time;
-// with the setting off Return (after Return closed the note) starts turns
+// with the setting off the one Return that closes the note starts turns
 // with the squad first, with it on the meeting opens turn by turn at the
 // first tick. Either way no enemy has moved and no member has been hurt
 // when the first turn begins.
 TEST_F(CampaignRunTest, aMeetingOpensBeforeAnyoneMovesAndTheSquadMayFightItTurnByTurn) {
+    constexpr std::uint8_t kSpaceKey = 32;
     struct Case {
         const char* name;
         std::int32_t setting;
         bool startedByReturn;
+        /// The key that closes the note; Space closes it and asks for nothing.
+        std::uint8_t closingKey;
     } const cases[] = {
-        {"turn-based off", 0, true},
-        {"turn-based on", 1, false},
-        {"turn-based by team", 2, false},
+        {"turn-based off", 0, true, kReturnKey},
+        {"turn-based off, the note closed by Space", 0, true, kSpaceKey},
+        {"turn-based on", 1, false, kReturnKey},
+        {"turn-based by team", 2, false, kReturnKey},
     };
     Campaign starter;
     ASSERT_TRUE(starter.load(String("campaigns/qel.cam"), nullptr, false, false, false));
@@ -123,7 +127,7 @@ TEST_F(CampaignRunTest, aMeetingOpensBeforeAnyoneMovesAndTheSquadMayFightItTurnB
         std::vector<Vector3> startedAt;
         std::int32_t hitPointsAtStart = 0;
         int worldMapFrames = 0, noteFrames = 0;
-        bool turnsAsked = false;
+        std::int32_t noteClosedAtTick = -1, lastTick = -1;
         loop.frames = 0;
         loop.quitting = false;
         loop.eachFrame = [&] {
@@ -139,6 +143,7 @@ TEST_F(CampaignRunTest, aMeetingOpensBeforeAnyoneMovesAndTheSquadMayFightItTurnB
             }
             WGameMain* main = WGameMain::current();
             if (main == nullptr || theWorld == nullptr || squadMembers().empty() || loop.quitting) return;
+            lastTick = theWorld->tickCount;
             if (seen.firstTick < 0) {
                 seen.firstTick = theWorld->tickCount;
                 for (Entity* enemy : enemies()) startedAt.push_back(enemy->worldPosition());
@@ -161,20 +166,15 @@ TEST_F(CampaignRunTest, aMeetingOpensBeforeAnyoneMovesAndTheSquadMayFightItTurnB
                     seen.noteAtTick = theWorld->tickCount;
                     seen.note = note->text().c_str();
                 }
-                // The player reads for a second, then Return closes the note.
+                // The player reads for a second, then Return closes the note: one key, no other.
                 if (++noteFrames < 30) return;
                 seen.ticksUnderNote = theWorld->tickCount - seen.noteAtTick;
-                pressKey(manager, kReturnKey);
+                noteClosedAtTick = theWorld->tickCount;
+                pressKey(manager, c.closingKey);
                 return;
             }
             if (seen.turnsAtTick >= 0) {
                 loop.quitting = true;
-                return;
-            }
-            // Return again, now to the game: the squad asks for turns.
-            if (c.startedByReturn && !turnsAsked && seen.ticksUnderNote >= 0) {
-                turnsAsked = true;
-                pressKey(manager, kReturnKey);
                 return;
             }
             // Turns that never come end the case within ten seconds of play.
@@ -195,10 +195,15 @@ TEST_F(CampaignRunTest, aMeetingOpensBeforeAnyoneMovesAndTheSquadMayFightItTurnB
             EXPECT_NE(seen.note.find("runs turn by turn"), std::string::npos) << seen.note;
         }
         EXPECT_EQ(seen.ticksUnderNote, 0) << "nothing moved while the note stood";
+        if (c.closingKey != kReturnKey) {
+            EXPECT_LT(seen.turnsAtTick, 0) << "no turns were asked for";
+            EXPECT_GT(lastTick, 150) << "the fight went on in real time";
+            continue;
+        }
         EXPECT_GE(seen.turnsAtTick, 0) << "turns began";
         if (seen.turnsAtTick < 0) continue;
         if (c.startedByReturn) {
-            EXPECT_LE(seen.turnsAtTick, seen.noteAtTick + 6) << "Return's order ran at once";
+            EXPECT_LE(seen.turnsAtTick, noteClosedAtTick + 6) << "the Return that closed the note asked for turns";
             EXPECT_EQ(seen.firstTurnPlayer, campaignmissiongen::kSquadPlayer) << "the squad that asked moves first";
         } else {
             EXPECT_EQ(seen.turnsAtTick, 1) << "turn by turn from the first tick";
@@ -314,8 +319,8 @@ TEST_F(CampaignRunTest, aMeetingOpensInTheTurnSettingPickedOnTheWorldMapAfterThe
                 leaveOrderedAt = theWorld->tickCount;
                 main->runKeyAction(String("selectAll"));
                 const Vector3 at = squadMembers().front()->worldPosition();
-                main->worldView->orderGroupMove(
-                    Vector3(at.x, at.y, campaignmissiongen::kLandscapeSize * 0.25f - 1.0f), 0);
+                main->worldView->orderGroupMove(Vector3(at.x, at.y, campaignmissiongen::kLandscapeSize * 0.25f - 1.0f),
+                                                0);
                 return;
             }
             if (stage != SecondMeeting) return;
