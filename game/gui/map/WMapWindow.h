@@ -16,6 +16,8 @@
 #include "engine/math/Vector3.h"
 #include "engine/time/TimeManager.h"
 
+class Render;
+
 class Cursor;
 class Player;
 
@@ -120,6 +122,8 @@ protected:
     virtual Color emptyAreaColor() const { return Color(0, 0, 0, 255); }
     /// Drawn over the empty area before the map (the editor's guides).
     virtual void drawUnderMap(DrawContext& context) { (void)context; }
+    /// Drawn through the render over the whole map, in the same frame (the game's markers).
+    virtual void drawOverMap(Render& render) { (void)render; }
     /// A World with a loaded mission and a render to show it.
     static bool hasMission();
     /// The level editor's main window exists: no camera clamp.
