@@ -16,10 +16,9 @@
 #include "engine/math/Vector3.h"
 #include "engine/time/TimeManager.h"
 
-class Render;
-
 class Cursor;
 class Player;
+class Render;
 
 /// Whose view a map window shows: the game client in a game, the editor's
 /// own record in the editor.
