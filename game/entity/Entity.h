@@ -909,6 +909,12 @@ public:
     /// Draws the selection circle under a living character, then the sprite,
     /// lightened while hidden or fading in, or in the highlight colours.
     void render(Render& view, SpriteDrawRecord& record, bool highlight);
+    /// The selection circle under the entity in the colour, lit and faded as
+    /// the record says; nothing without the World's circle sprite.
+    void drawSelectionCircle(Render& view, const SpriteDrawRecord& record, const ColorVector& colour);
+    /// Where drawSelectionCircle draws on the map's screen (before the view
+    /// placement); empty without the circle sprite.
+    Rect selectionCircleRect();
     /// The light level the entity stands in, measured at most once per tick.
     float getLightLevel();
     /// 0 not seen, 1 seen, 2 not in sight but close enough to sense.

@@ -9,6 +9,8 @@
 #include "engine/map/Tile.h"
 #include "engine/render/Render.h"
 #include "engine/render/SpriteDrawRecord.h"
+#include "engine/sprite/Sprite.h"
+#include "engine/sprite/SpriteAnimation.h"
 #include "game/core/attribs/Attributes.h"
 #include "game/entity/Entity.h"
 #include "game/viewer/WorldHandler.h"
@@ -97,27 +99,7 @@ void Entity::render(Render& view, SpriteDrawRecord& record, bool highlight) {
                 colour = ColorVector(3.0f, 3.0f, 3.0f);
             }
         }
-        if (circle) {
-            Point at = theWorld->map.projection().worldToScreen(worldPosition() + drawingOffset);
-            const auto circleId = static_cast<std::uint16_t>(theWorld->selectionSprite);
-            if (Sprite* sprite = theWorld->map.getSprite(circleId)) {
-                at.x -= sprite->footPosition().x;
-                at.y -= sprite->footPosition().y;
-            }
-            const TintEntry base = tints[Base];
-            tints[Base] = TintEntry{colour, 1.0f, 0.0f};
-            SpriteDrawRecord ring = record;
-            ring.spriteId = circleId;
-            ring.animation = 0;
-            ring.frame = 0;
-            ring.direction = 0;
-            ring.tints = tints.data();
-            ring.x = at.x;
-            ring.y = at.y;
-            ring.opacity = opacity * 0.75f;
-            view.drawSprite(ring);
-            tints[Base] = base;
-        }
+        if (circle) drawSelectionCircle(view, record, colour);
     }
 
     // The draw tints are rebuilt on every call: drawing is not reentrant.
@@ -156,6 +138,48 @@ void Entity::render(Render& view, SpriteDrawRecord& record, bool highlight) {
     }
     record.tints = drawTints.data();
     view.drawSprite(record);
+}
+
+namespace {
+
+/// The circle's place on the map's screen: under the entity's feet, its own foot there.
+Point circlePlace(Entity& entity, Sprite* circle) {
+    Point at = theWorld->map.projection().worldToScreen(entity.worldPosition() + entity.drawingOffset);
+    if (circle != nullptr) {
+        at.x -= circle->footPosition().x;
+        at.y -= circle->footPosition().y;
+    }
+    return at;
+}
+
+}  // namespace
+
+void Entity::drawSelectionCircle(Render& view, const SpriteDrawRecord& record, const ColorVector& colour) {
+    const auto circleId = static_cast<std::uint16_t>(theWorld->selectionSprite);
+    const Point at = circlePlace(*this, theWorld->map.getSprite(circleId));
+    const TintEntry base = tints[Base];
+    tints[Base] = TintEntry{colour, 1.0f, 0.0f};
+    SpriteDrawRecord ring = record;
+    ring.spriteId = circleId;
+    ring.animation = 0;
+    ring.frame = 0;
+    ring.direction = 0;
+    ring.tints = tints.data();
+    ring.x = at.x;
+    ring.y = at.y;
+    ring.opacity = record.opacity * 0.75f;
+    view.drawSprite(ring);
+    tints[Base] = base;
+}
+
+Rect Entity::selectionCircleRect() {
+    Sprite* circle = theWorld->map.getSprite(static_cast<std::uint16_t>(theWorld->selectionSprite));
+    if (circle == nullptr || circle->getAnimationCount() == 0) return Rect();
+    const SpriteCell* cell = circle->getAnimation(0)->cell(0, 0);
+    if (cell == nullptr) return Rect();
+    const Point at = circlePlace(*this, circle);
+    const Rect& e = cell->extents;
+    return Rect(at.x + e.left, at.y + e.top, at.x + e.right, at.y + e.bottom);
 }
 
 float Entity::getLightLevel() {

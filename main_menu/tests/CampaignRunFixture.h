@@ -127,7 +127,8 @@ inline void pressKey(WWindowManager& manager, std::uint8_t code, std::uint8_t ch
 }
 
 /// A meeting opens with a note that holds the game: the player reads it for a
-/// second, then closes it with Return. True while a note is open.
+/// second, then closes it with Space, going on as the fight opened (Return
+/// would ask for turns too). True while a note is open.
 inline bool readAndCloseNote(WWindowManager& manager, int& framesOnNote) {
     if (WTutor::openTutor() == nullptr) {
         framesOnNote = 0;
@@ -135,8 +136,8 @@ inline bool readAndCloseNote(WWindowManager& manager, int& framesOnNote) {
     }
     if (++framesOnNote >= 30) {
         framesOnNote = 0;
-        constexpr std::uint8_t kReturnKey = 10;
-        pressKey(manager, kReturnKey);
+        constexpr std::uint8_t kSpaceKey = 32;
+        pressKey(manager, kSpaceKey, ' ');
     }
     return true;
 }

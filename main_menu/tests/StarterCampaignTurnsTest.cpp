@@ -19,6 +19,8 @@
 #include "common/Options.h"
 #include "common/WQELButton.h"
 #include "engine/format/ImageFormatManager.h"
+#include "engine/render/software/SoftwareRender.h"
+#include "engine/window/KeyState.h"
 #include "game/gui/options/WGameOptions.h"
 #include "game/gui/options/WOptionsWindow.h"
 #include "game/gui/options/WRadioButton.h"
@@ -86,19 +88,23 @@ struct Opening {
 // with the game's turn setting off (as a new game has it) and on. The note
 // shows at the first tick and nothing moves until the player has read it; it
 // tells how to fight turn by turn only where the fight opened in real time;
-// with the setting off Return (after Return closed the note) starts turns
+// with the setting off the one Return that closes the note starts turns
 // with the squad first, with it on the meeting opens turn by turn at the
 // first tick. Either way no enemy has moved and no member has been hurt
 // when the first turn begins.
 TEST_F(CampaignRunTest, aMeetingOpensBeforeAnyoneMovesAndTheSquadMayFightItTurnByTurn) {
+    constexpr std::uint8_t kSpaceKey = 32;
     struct Case {
         const char* name;
         std::int32_t setting;
         bool startedByReturn;
+        /// The key that closes the note; Space closes it and asks for nothing.
+        std::uint8_t closingKey;
     } const cases[] = {
-        {"turn-based off", 0, true},
-        {"turn-based on", 1, false},
-        {"turn-based by team", 2, false},
+        {"turn-based off", 0, true, kReturnKey},
+        {"turn-based off, the note closed by Space", 0, true, kSpaceKey},
+        {"turn-based on", 1, false, kReturnKey},
+        {"turn-based by team", 2, false, kReturnKey},
     };
     Campaign starter;
     ASSERT_TRUE(starter.load(String("campaigns/qel.cam"), nullptr, false, false, false));
@@ -123,7 +129,7 @@ TEST_F(CampaignRunTest, aMeetingOpensBeforeAnyoneMovesAndTheSquadMayFightItTurnB
         std::vector<Vector3> startedAt;
         std::int32_t hitPointsAtStart = 0;
         int worldMapFrames = 0, noteFrames = 0;
-        bool turnsAsked = false;
+        std::int32_t noteClosedAtTick = -1, lastTick = -1;
         loop.frames = 0;
         loop.quitting = false;
         loop.eachFrame = [&] {
@@ -139,6 +145,7 @@ TEST_F(CampaignRunTest, aMeetingOpensBeforeAnyoneMovesAndTheSquadMayFightItTurnB
             }
             WGameMain* main = WGameMain::current();
             if (main == nullptr || theWorld == nullptr || squadMembers().empty() || loop.quitting) return;
+            lastTick = theWorld->tickCount;
             if (seen.firstTick < 0) {
                 seen.firstTick = theWorld->tickCount;
                 for (Entity* enemy : enemies()) startedAt.push_back(enemy->worldPosition());
@@ -161,20 +168,15 @@ TEST_F(CampaignRunTest, aMeetingOpensBeforeAnyoneMovesAndTheSquadMayFightItTurnB
                     seen.noteAtTick = theWorld->tickCount;
                     seen.note = note->text().c_str();
                 }
-                // The player reads for a second, then Return closes the note.
+                // The player reads for a second, then Return closes the note: one key, no other.
                 if (++noteFrames < 30) return;
                 seen.ticksUnderNote = theWorld->tickCount - seen.noteAtTick;
-                pressKey(manager, kReturnKey);
+                noteClosedAtTick = theWorld->tickCount;
+                pressKey(manager, c.closingKey);
                 return;
             }
             if (seen.turnsAtTick >= 0) {
                 loop.quitting = true;
-                return;
-            }
-            // Return again, now to the game: the squad asks for turns.
-            if (c.startedByReturn && !turnsAsked && seen.ticksUnderNote >= 0) {
-                turnsAsked = true;
-                pressKey(manager, kReturnKey);
                 return;
             }
             // Turns that never come end the case within ten seconds of play.
@@ -195,10 +197,15 @@ TEST_F(CampaignRunTest, aMeetingOpensBeforeAnyoneMovesAndTheSquadMayFightItTurnB
             EXPECT_NE(seen.note.find("runs turn by turn"), std::string::npos) << seen.note;
         }
         EXPECT_EQ(seen.ticksUnderNote, 0) << "nothing moved while the note stood";
+        if (c.closingKey != kReturnKey) {
+            EXPECT_LT(seen.turnsAtTick, 0) << "no turns were asked for";
+            EXPECT_GT(lastTick, 150) << "the fight went on in real time";
+            continue;
+        }
         EXPECT_GE(seen.turnsAtTick, 0) << "turns began";
         if (seen.turnsAtTick < 0) continue;
         if (c.startedByReturn) {
-            EXPECT_LE(seen.turnsAtTick, seen.noteAtTick + 6) << "Return's order ran at once";
+            EXPECT_LE(seen.turnsAtTick, noteClosedAtTick + 6) << "the Return that closed the note asked for turns";
             EXPECT_EQ(seen.firstTurnPlayer, campaignmissiongen::kSquadPlayer) << "the squad that asked moves first";
         } else {
             EXPECT_EQ(seen.turnsAtTick, 1) << "turn by turn from the first tick";
@@ -314,8 +321,8 @@ TEST_F(CampaignRunTest, aMeetingOpensInTheTurnSettingPickedOnTheWorldMapAfterThe
                 leaveOrderedAt = theWorld->tickCount;
                 main->runKeyAction(String("selectAll"));
                 const Vector3 at = squadMembers().front()->worldPosition();
-                main->worldView->orderGroupMove(
-                    Vector3(at.x, at.y, campaignmissiongen::kLandscapeSize * 0.25f - 1.0f), 0);
+                main->worldView->orderGroupMove(Vector3(at.x, at.y, campaignmissiongen::kLandscapeSize * 0.25f - 1.0f),
+                                                0);
                 return;
             }
             if (stage != SecondMeeting) return;
@@ -373,9 +380,44 @@ struct Ending {
     bool noteClosed = false;
     /// An end screen showed before the closing word was closed.
     bool endScreenBeforeNoteClosed = false;
-    /// The first tick the north band was drawn as an exit band, and whether it went again.
+    /// When the player had scrolled the north edge into the view; the first
+    /// tick the band's pixels there were an exit band's, whether they ever
+    /// were not afterwards, and how often they were read.
+    std::int32_t scrolledToBandAtTick = -1;
     std::int32_t bandShownFromTick = -1;
     bool bandHidden = false;
+    int bandReads = 0;
+};
+
+/// A point of the ferry's north band, and of the ground south of it.
+const Vector3 kOnTheBand(10.0f, 0.0f, 30.0f);
+const Vector3 kSouthOfTheBand(10.0f, 0.0f, 26.0f);
+constexpr std::uint8_t kLeftKey = 24;
+constexpr std::uint8_t kUpKey = 26;
+
+/// A key pressed and held, or let go, through the window manager as the display reports it.
+void holdKey(WWindowManager& manager, std::uint8_t code, bool down) {
+    std::uint16_t modifiers = 0;
+    updateKeyState(code, down ? 1 : 0, modifiers);
+    if (down) {
+        KeyPressEvent press(0, 0, code, 0);
+        manager.evtKeyPress(&press);
+    } else {
+        KeyReleaseEvent release(0, 0, code, 0);
+        manager.evtKeyRelease(&release);
+    }
+}
+
+/// Where the game view draws a point of the world, on the screen.
+Point screenPointOf(WGameMain& main, const Vector3& at) {
+    const Point p = theWorld->map.projection().worldToScreen(at);
+    const Point origin = main.worldView->screenOrigin();
+    const Point offset = theWorld->map.getRender()->viewOffset();
+    return Point(origin.x + offset.x + p.x, origin.y + offset.y + p.y);
+}
+
+struct MeanColour {
+    float r = 0.0f, g = 0.0f, b = 0.0f;
 };
 
 /// The end screen the game ended on, if one shows.
@@ -389,7 +431,8 @@ WEndScreen* endScreenShown(WWindowManager& manager) {
 
 // The ferry played to its end: the squad walks through the fence's gap to
 // the north edge, whose band is drawn green from the start as every exit
-// band is; there
+// band is (the player scrolls there with the arrow keys and the screen shows
+// the band's ground greener than the ground south of it); there
 // the ferry's objective is done and the ferry marked
 // complete, a closing word shows and the game stands still under it, with no
 // end screen, for as long as the player reads; once Return closes it the
@@ -404,6 +447,28 @@ TEST_F(CampaignRunTest, theFerryEndsTheCampaignWonWithItsObjectiveDoneAndAClosin
         ASSERT_TRUE(writeCampaignSave(3, Point(ferry->locX, ferry->locY), {campaignmissiongen::kFerryLocationKey}));
     }
     Ending seen;
+    Ref<SoftwareRender> render;
+    std::int32_t lastBandRead = -1;
+    // The screen's pixels around a point, 13 by 13.
+    const auto meanColourAt = [&](Point at) {
+        Image* screen = display->getScreenImage();
+        ImageLock lock(*screen);
+        MeanColour mean;
+        int n = 0;
+        for (int y = at.y - 6; y <= at.y + 6; ++y) {
+            for (int x = at.x - 6; x <= at.x + 6; ++x) {
+                const Color c = screen->getPixel(Point(x, y));
+                mean.r += c.r;
+                mean.g += c.g;
+                mean.b += c.b;
+                ++n;
+            }
+        }
+        mean.r /= static_cast<float>(n);
+        mean.g /= static_cast<float>(n);
+        mean.b /= static_cast<float>(n);
+        return mean;
+    };
     int worldMapFrames = 0;
     std::int32_t lastOrders = -1;
     std::int32_t noteTick = -1;
@@ -456,9 +521,47 @@ TEST_F(CampaignRunTest, theFerryEndsTheCampaignWonWithItsObjectiveDoneAndAClosin
         // From the start the band is drawn as every exit band is: the map
         // lights its exit tiles green (the renderer halves their red and blue).
         if (theWorld->tickCount >= 2 && !members.empty()) {
-            const bool shown = theWorld->map.getWorldFlag() != 0;
-            if (seen.bandShownFromTick < 0 && shown) seen.bandShownFromTick = theWorld->tickCount;
-            if (seen.bandShownFromTick >= 0 && !shown) seen.bandHidden = true;
+            if (!render) {
+                // The map drawn on the screen from here on, as the program draws it.
+                render = makeRef<SoftwareRender>(nullptr, nullptr);
+                theWorld->map.setRender(render.get());
+                render->prepare(nullptr);
+                main->worldView->layout();
+                main->worldView->invalidate();
+                // The player scrolls up and left, towards the north edge.
+                holdKey(manager, kUpKey, true);
+                holdKey(manager, kLeftKey, true);
+                return;
+            }
+            const Point bandPoint = screenPointOf(*main, kOnTheBand);
+            const Point view = main->worldView->screenOrigin();
+            if (seen.scrolledToBandAtTick < 0) {
+                if (bandPoint.x < view.x + 150 || bandPoint.y < view.y + 150) return;
+                holdKey(manager, kUpKey, false);
+                holdKey(manager, kLeftKey, false);
+                seen.scrolledToBandAtTick = theWorld->tickCount;
+                return;
+            }
+            // Read while no member stands near enough to cover the band's pixels.
+            const bool covered = std::any_of(members.begin(), members.end(), [](Actor* member) {
+                const Vector3 d = member->worldPosition() - kOnTheBand;
+                return d.x * d.x + d.z * d.z < 16.0f;
+            });
+            if (!covered && theWorld->tickCount % 20 == 0 && theWorld->tickCount != lastBandRead) {
+                lastBandRead = theWorld->tickCount;
+                const MeanColour band = meanColourAt(bandPoint);
+                const MeanColour ground = meanColourAt(screenPointOf(*main, kSouthOfTheBand));
+                // An exit tile's light has its red and blue halved: the same
+                // ground greener, its green as it was.
+                const bool drawnAsExit = band.r < ground.r * 0.9f && band.b < ground.b * 0.9f &&
+                                         band.g > ground.g * 0.95f && band.g < ground.g * 1.05f;
+                if (seen.bandShownFromTick < 0 && drawnAsExit) seen.bandShownFromTick = theWorld->tickCount;
+                if (seen.bandShownFromTick >= 0 && !drawnAsExit) seen.bandHidden = true;
+                ++seen.bandReads;
+                if (seen.bandReads == 1)
+                    std::printf("the band at tick %d: %.0f %.0f %.0f, the ground south of it: %.0f %.0f %.0f\n",
+                                theWorld->tickCount, band.r, band.g, band.b, ground.r, ground.g, ground.b);
+            }
         }
         if (theWorld->tickCount < 2 || members.empty() || theWorld->tickCount == lastOrders ||
             theWorld->tickCount % 8 != 0)
@@ -487,8 +590,10 @@ TEST_F(CampaignRunTest, theFerryEndsTheCampaignWonWithItsObjectiveDoneAndAClosin
     EXPECT_FALSE(seen.endScreenUnderNote);
     EXPECT_FALSE(seen.endScreenBeforeNoteClosed) << "no end screen before the closing word was read";
     EXPECT_TRUE(seen.objectiveDone) << "the ferry's objective is done";
-    EXPECT_GE(seen.bandShownFromTick, 2) << "the north band is drawn as an exit band";
-    EXPECT_LE(seen.bandShownFromTick, 4) << "from the start";
+    ASSERT_GE(seen.scrolledToBandAtTick, 2) << "the player scrolled the north edge into the view";
+    EXPECT_GE(seen.bandReads, 2);
+    EXPECT_GE(seen.bandShownFromTick, seen.scrolledToBandAtTick) << "the north band is drawn as an exit band";
+    EXPECT_LE(seen.bandShownFromTick, seen.scrolledToBandAtTick + 20) << "from the start";
     EXPECT_FALSE(seen.bandHidden) << "and stays so";
     EXPECT_TRUE(seen.ferryComplete) << "the campaign marks the ferry complete";
     EXPECT_FALSE(seen.worldMapAfterFerry) << "the ferry's edge ends the campaign, it does not lead back";

@@ -458,6 +458,7 @@ void WMapWindow::draw(DrawContext& context) {
         render->setTarget(&context);
         render->beginTarget();
         theWorld->map.render(render, silent);
+        drawOverMap(*render);
         render->endTarget();
         render->setTarget(nullptr);
     }

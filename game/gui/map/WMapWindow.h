@@ -18,6 +18,7 @@
 
 class Cursor;
 class Player;
+class Render;
 
 /// Whose view a map window shows: the game client in a game, the editor's
 /// own record in the editor.
@@ -120,6 +121,8 @@ protected:
     virtual Color emptyAreaColor() const { return Color(0, 0, 0, 255); }
     /// Drawn over the empty area before the map (the editor's guides).
     virtual void drawUnderMap(DrawContext& context) { (void)context; }
+    /// Drawn through the render over the whole map, in the same frame (the game's markers).
+    virtual void drawOverMap(Render& render) { (void)render; }
     /// A World with a loaded mission and a render to show it.
     static bool hasMission();
     /// The level editor's main window exists: no camera clamp.

@@ -190,6 +190,8 @@ public:
     void endTurn(bool squad);
     /// Starts turn-based combat in real time, ends it on the local player's turn; not in multiplayer.
     void toggleTurnBased();
+    /// A campaign meeting run in real time in a game of one player: its note offers turns by Return.
+    bool opensMeetingInRealTime() const;
     void swapHands();
     /// The unit's equipment; a driver's, the vehicle's loot screen. Only for the first selected unit.
     void toggleInventory(EntityHandle unit);

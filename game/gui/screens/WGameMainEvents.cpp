@@ -117,8 +117,20 @@ bool WGameMain::showTextPopup(const String& title, const String& text) {
     }
     // The readable entry is filed by the trigger that shows the text, so a
     // replay and every peer, which show nothing, file it too.
-    WTutor::open(this, title.empty() ? text : title + "\n\n" + text);
+    const String shown = title.empty() ? text : title + "\n\n" + text;
+    WTutor* tutor = WTutor::open(this, shown);
+    // A meeting's note in real time tells the player to press Return for
+    // turns: the one Return that closes it asks for them too, the squad first.
+    if (tutor != nullptr && tutor->text() == shown && opensMeetingInRealTime())
+        tutor->afterReturn = [this] {
+            if (theWorld != nullptr && theWorld->turnMode == 0) toggleTurnBased();
+        };
     return true;
+}
+
+bool WGameMain::opensMeetingInRealTime() const {
+    return theWorld != nullptr && theWorld->turnMode == 0 && theWorld->multiplayer == 0 && theCampaign != nullptr &&
+           theCampaign->missionKind == MissionKindRandomEncounter;
 }
 
 void WGameMain::readDebriefAloud() {

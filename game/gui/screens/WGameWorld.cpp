@@ -14,6 +14,7 @@
 #include "engine/map/MapProjection.h"
 #include "engine/map/Tile.h"
 #include "engine/render/Render.h"
+#include "engine/render/SpriteDrawRecord.h"
 #include "engine/style/Style.h"
 #include "engine/window/KeyState.h"
 #include "game/core/ActorStatus.h"
@@ -165,6 +166,49 @@ void WGameWorld::draw(DrawContext& context) {
     WMapWindow::draw(context);
 }
 
+std::vector<Entity*> WGameWorld::unseenFightHolders() {
+    std::vector<Entity*> found;
+    Player* viewer = getPlayer();
+    if (theWorld == nullptr || theWorld->turnMode == 0 || viewer == nullptr) return found;
+    for (const Player& side : theWorld->players) {
+        if (&side == viewer) continue;
+        for (EntityHandle handle : side.squad) {
+            Entity* enemy = liveEntity(handle);
+            if (enemy == nullptr || !enemy->isAlive() || enemy->isVehicle()) continue;
+            // One the view draws has its own red circle.
+            if ((enemy->mapFlags & MapObject::kVisible) != 0 && !enemy->isHidden()) continue;
+            if (theWorld->getRelation(viewer->index, enemy->playerIndex) < 0 && theWorld->holdsFightOpen(handle))
+                found.push_back(enemy);
+        }
+    }
+    return found;
+}
+
+void WGameWorld::drawOverMap(Render& render) {
+    // In full light: the marker reads the same by night.
+    static const ColorVector fullLight[4] = {ColorVector::white, ColorVector::white, ColorVector::white,
+                                             ColorVector::white};
+    ringRects_.clear();
+    const Point offset = render.viewOffset();
+    for (Entity* enemy : unseenFightHolders()) {
+        SpriteDrawRecord record;
+        record.cornerLights = fullLight;
+        enemy->drawSelectionCircle(render, record, ColorVector(3.0f, 0.0f, 0.0f));
+        const Rect at = enemy->selectionCircleRect();
+        ringRects_.push_back(Rect(at.left + offset.x, at.top + offset.y, at.right + offset.x, at.bottom + offset.y));
+    }
+}
+
+void WGameWorld::invalidateFightHolderRings() {
+    for (const Rect& drawn : ringRects_) invalidateRect(drawn);
+    if (!hasMission()) return;
+    const Point offset = theWorld->map.getRender()->viewOffset();
+    for (Entity* enemy : unseenFightHolders()) {
+        const Rect at = enemy->selectionCircleRect();
+        invalidateRect(Rect(at.left + offset.x, at.top + offset.y, at.right + offset.x, at.bottom + offset.y));
+    }
+}
+
 void WGameWorld::tick() {
     if (Player* player = getPlayer(); player != nullptr && theWorld != nullptr) {
         if (Entity* current = liveEntity(player->currentEntity)) {
@@ -176,6 +220,7 @@ void WGameWorld::tick() {
     // The map tints exit grid tiles while its world flag is set: exits show while they are on.
     if (theWorld != nullptr) theWorld->map.setWorldFlag(theWorld->exitGridsOn);
     WMapWindow::tick();
+    invalidateFightHolderRings();
     for (EntityPopupStack& stack : popupStacks) layoutPopupStack(stack);
     keepScreenLinesBesidePopup();
     const std::int64_t now = worldClockMs();

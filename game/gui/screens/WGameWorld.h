@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <vector>
 
 #include "engine/image/Color.h"
 #include "game/entity/ActionResult.h"
@@ -86,6 +87,9 @@ public:
     // ---- Hover, cursor and mouse ------------------------------------------------
     void draw(DrawContext& context) override;
     void tick() override;
+    /// The enemies out of sight that hold the squad in turns: the view rings
+    /// them where they stand (the red circle of an enemy), so the player can find them.
+    std::vector<Entity*> unseenFightHolders();
     bool onMouseMove(const Point& point, std::uint16_t modifiers) override;
     bool onMouseRelease(const Point& point, std::uint8_t button, std::uint16_t modifiers) override;
     bool onMouseDouble(const Point& point, std::uint8_t button, std::uint16_t modifiers) override;
@@ -265,7 +269,12 @@ public:
     std::function<HitChance(EntityHandle unit, EntityHandle target)> hitChanceQuery;
     std::function<std::int32_t(Entity& unit, const Vector3& target)> moveCostQuery;
 
+protected:
+    void drawOverMap(Render& render) override;
+
 private:
+    /// Redraws where the rings of unseen fight holders were and are.
+    void invalidateFightHolderRings();
     void buildChanceLabel(Entity& hovered, EntityHandle unitHandle);
     void buildInfoLabel(Entity& hovered, EntityHandle unitHandle);
     void onMoveCostTimer(Event* event);
@@ -287,4 +296,6 @@ private:
     ClientMapViewer viewer_;
     /// Viewing is not acting: no command and no selection goes to the tick.
     EntityHandle viewedMember_;
+    /// The view rectangles the rings covered when last drawn.
+    std::vector<Rect> ringRects_;
 };

@@ -1,6 +1,7 @@
 #include "game/gui/screens/WTutor.h"
 
 #include <deque>
+#include <utility>
 
 #include "common/Language.h"
 #include "common/Options.h"
@@ -136,7 +137,11 @@ void WTutor::onDone(ButtonPressEvent*) {
 bool WTutor::onKeyPress(std::uint8_t key, std::uint8_t, std::uint16_t modifiers) {
     // A key held since before the text came is no answer to it.
     if ((modifiers & keymod::kAutoRepeat) != 0) return true;
-    if (key == kReturnKey || key == kEscapeKey || key == kSpaceKey) tryClose(16);
+    if (key != kReturnKey && key != kEscapeKey && key != kSpaceKey) return true;
+    // Taken before the close: without a window manager the tutor is deleted at once.
+    const std::function<void()> hook = key == kReturnKey ? std::exchange(afterReturn, nullptr) : nullptr;
+    tryClose(16);
+    if (hook) hook();
     return true;
 }
 

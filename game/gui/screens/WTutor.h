@@ -59,6 +59,9 @@ public:
     /// The timer's callback: reads out the debrief line at speechIndex.
     void playNextLine(Event* event);
 
+    /// Run after a Return closed the tutor, where the note tells the player
+    /// that Return does more than close it; empty for a plain note.
+    std::function<void()> afterReturn;
     /// The next debrief line to read out; -1 for none.
     std::int32_t speechIndex = -1;
     RepeatTimer speechTimer;

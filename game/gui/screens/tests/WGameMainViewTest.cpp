@@ -3,7 +3,10 @@
 // leaves a fresh World.
 #include <gtest/gtest.h>
 
+#include "engine/display/HeadlessDisplay.h"
 #include "engine/gui/ControlSupport.h"
+#include "engine/render/software/SoftwareRender.h"
+#include "engine/style/StyleManager.h"
 #include "engine/window/KeyEvent.h"
 #include "engine/window/KeyState.h"
 #include "game/entity/EntityLookup.h"
@@ -255,6 +258,98 @@ TEST_F(GameMainViewTest, freshDataEntriesOpenTheWristComputerOnItsDialoguePage) 
     EXPECT_TRUE(WKavdex::remembered().startMissionMode);
     EXPECT_EQ(theWorld->kavdexPending, 0);
     WKavdex::resetForTests();
+}
+
+// In turns an enemy out of the squad's sight that still holds the squad in
+// the fight is ringed in the view where it stands, in the red circle every
+// enemy in sight has, so the player can find it; one that does not hold the
+// fight, or any enemy in real time, is not. The ring goes from the screen
+// the frame the enemy stops holding the fight.
+TEST_F(GameMainViewTest, anUnseenEnemyThatHoldsTheSquadInTurnsIsRingedInTheView) {
+    fileManager().setSearchPath(String(QEL_STARTER_DATA));
+    world->map.createGrid(Box3(0, 0, 0, 1024, 0, 1024));
+    Ref<SoftwareRender> render = makeRef<SoftwareRender>(nullptr, nullptr);
+    world->map.setRender(render.get());
+    render->prepare(nullptr);
+    world->map.rebuildRenderLists();
+    world->loadSelectionSprite();
+    ASSERT_NE(world->map.getSprite(static_cast<std::uint16_t>(world->selectionSprite)), nullptr);
+    // The screen the program draws on, in a plain style.
+    Ref<Style> plain = makeRef<Style>();
+    styleManager().addStyle(plain.get());
+    Ref<HeadlessDisplay> display = makeRef<HeadlessDisplay>(false);
+    ASSERT_TRUE(display->setMode(800, 600, 0));
+    manager.openDisplay(display.get());
+    main->layout();
+
+    world->players[1].info.team = 1;
+    world->players[2].info.team = 2;
+    world->setRelation(-10, 1, 2);
+    world->setRelation(-10, 2, 1);
+    unit->attributes.derived.values[Derived::kMaxActionPoints] = 10;
+    unit->actionPoints = 10.0f;
+    // Far beyond the squad's sight, and hidden as well; the view stands over it.
+    const Vector3 at(60.0f, 0.0f, 60.0f);
+    auto* enemy = worldtest::TestUnit::create(at);
+    worldtest::give(*world, enemy, 2);
+    enemy->hiddenNow = true;
+    enemy->brain = true;
+    worldtest::TestUnit* mind = worldtest::TestUnit::create(Vector3(), Integer3(1, 1, 1), false);
+    enemy->attached = mind->getHandle();
+    main->worldView->centreOn(at);
+
+    // Strong red pixels on the screen around the enemy's feet.
+    const auto redAtEnemy = [&] {
+        const Point feet = world->map.projection().worldToScreen(enemy->worldPosition());
+        const Point origin = main->worldView->screenOrigin();
+        const Point centre(origin.x + render->viewOffset().x + feet.x, origin.y + render->viewOffset().y + feet.y);
+        Image* screen = display->getScreenImage();
+        ImageLock lock(*screen);
+        int red = 0;
+        for (std::int32_t y = centre.y - 40; y <= centre.y + 40; ++y) {
+            for (std::int32_t x = centre.x - 40; x <= centre.x + 40; ++x) {
+                const Color c = screen->getPixel(Point(x, y));
+                if (c.r > 120 && c.g < 60 && c.b < 60) ++red;
+            }
+        }
+        return red;
+    };
+    struct Step {
+        const char* name;
+        bool turns;
+        bool holds;
+        bool ringed;
+    } const steps[] = {
+        {"real time, alerted", false, true, false},
+        {"in turns, alerted with a live foe", true, true, true},
+        {"in turns, it no longer holds the fight", true, false, false},
+        {"in turns, it holds the fight again", true, true, true},
+        {"back in real time", false, true, false},
+    };
+    for (const Step& s : steps) {
+        mind->wantsCombatTurns = s.holds;
+        if (s.turns && world->turnMode == 0) {
+            world->gameSettings.turnBasedSingle = 2;
+            world->beginTurnBasedCombat(EntityHandle(), true);
+            ASSERT_NE(world->turnMode, 0) << s.name;
+        } else if (!s.turns) {
+            world->turnGroups.clear();
+            world->turnMode = 0;
+        }
+        // Frames as the program runs them: only what the view marks changed is drawn again.
+        for (int frame = 0; frame < 2; ++frame) {
+            manager.tick();
+            manager.refresh();
+        }
+        if (s.ringed) {
+            EXPECT_GT(redAtEnemy(), 40) << s.name;
+        } else {
+            EXPECT_EQ(redAtEnemy(), 0) << s.name;
+        }
+    }
+    manager.closeDisplay();
+    styleManager().removeStyle(plain.get());
+    world->map.setRender(nullptr);
 }
 
 }  // namespace
